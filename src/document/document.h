@@ -1,0 +1,34 @@
+// The open document: its stream, its index and its cache of loaded topics in
+// order of use, most recent first, kept to CACHE_LIMIT after every load.
+#pragma once
+
+#include <cstdint>
+
+#include "base/chain.h"
+#include "document/topic_records.h"
+#include "platform/text_stream.h"
+
+constexpr int CACHE_LIMIT = 10;
+constexpr size_t PATH_SIZE = 512;
+
+struct Document {
+  Chain topics;            // loaded Topics, most recently used first
+  Chain index;             // IndexEntry records, in document order
+  TextStream *file;        // the document, open for reading
+  int16_t back_count;      // back steps since the last FindTopic
+  char path[PATH_SIZE];    // the file name as opened
+};
+
+// Title of the document opened last (512 bytes, from its index file or scan).
+extern char document_title[PATH_SIZE];
+
+// A new Document, or null after printing its message.
+Document *OpenDocument(const char *document_name, const char *index_name);
+void CloseDocument(Document *document);
+Topic *FindTopic(Document *document, const char *name);
+Topic *StepBack(Document *document);
+void SaveIndexFile(Document *document, const char *file_name);
+
+Document *NewDocument(TextStream *file, const char *name);
+Topic *FindCachedTopic(Document *document, const char *name);
+void FreeCachedTopics(Document *document);

@@ -1,0 +1,36 @@
+// The topic index: topic names and the offsets of their texts in the
+// document, read from an index file or found by scanning the document, and
+// the lookups by name. Also ParseNumber, shared with the settings readers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/chain.h"
+#include "platform/text_stream.h"
+
+struct IndexEntry {
+  Chain link;      // next entry, or END_MARK
+  int32_t offset;  // first byte after the topic's marker line
+  char *name;      // zero-terminated, stored in the block
+};
+
+IndexEntry *NewIndexEntry(int32_t offset, const char *name);
+IndexEntry *AddIndexEntry(Chain *index, int32_t offset, const char *name);
+
+// Fill the index (appended in order) and the title (at most size - 1 bytes,
+// always terminated). End the program with status 1 when the line buffer
+// cannot be had.
+void ScanTopics(TextStream *document, Chain *index, char *title, size_t size);
+void ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size);
+void WriteIndexFile(TextStream *file, Chain *index, const char *title);
+
+// Offset of the first entry of that name, 0 when there is none.
+int32_t SerchIndex(Chain *index, const char *name);
+// Non-zero with the neighbour's name in `buffer` (cut to size - 1 bytes and
+// terminated); 0 with the buffer untouched when there is none.
+int16_t NextIndexName(Chain *index, const char *name, char *buffer, size_t size);
+int16_t PreviousIndexName(Chain *index, const char *name, char *buffer, size_t size);
+
+// Integer text to a signed 32-bit number; base 0 or 10; saturates.
+int32_t ParseNumber(const char *text, int base);

@@ -1,0 +1,43 @@
+// The records of a loaded topic: its display Lines, its Hotspots and the
+// viewer's window over it. Each record is one heap block that starts with its
+// link and holds its own texts, so freeing the record frees its texts.
+#pragma once
+
+#include <cstdint>
+
+#include "base/chain.h"
+
+struct Line {
+  Chain link;  // next Line of the topic, or END_MARK
+  char *text;  // display text, zero-terminated Shift-JIS, stored in the block
+};
+
+struct Hotspot {
+  Chain link;      // next Hotspot of the topic, or END_MARK
+  int16_t line;    // index from 0 of the Line holding it
+  int16_t column;  // byte column of its text's first byte in that Line
+  char *text;      // display part, stored in the block after target
+  char *target;    // topic name, or "@" and a command, stored in the block
+};
+
+struct Topic {
+  Chain link;               // link in the document's cache of topics
+  Chain lines;              // head of the Lines, in document order
+  Chain *first_shown;       // the link before the window's first Line
+  Chain *last_shown;        // the last link drawn in the window
+  int16_t top_line;         // index of the first Line in the window
+  int16_t left_column;      // horizontal offset of the window in bytes
+  Chain hotspots;           // head of the Hotspots, in document order
+  Hotspot *current_hotspot; // the selected Hotspot, or null
+  char *name;               // the name the topic was asked for by, in the block
+};
+
+Line *CreateLine(const char *text);
+Line *AddLine(Chain *lines, const char *text);  // CreateLine, then Append
+Topic *NewTopic(const char *name);
+Hotspot *NewHotspot(int16_t line, int16_t column, const char *text, const char *target);
+Hotspot *AddHotspot(Chain *hotspots, int16_t line, int16_t column, const char *text, const char *target);
+// Pops every record of the chain and frees it (records without inner chains).
+void FreeChain(Chain *head);
+// Frees the Lines, the Hotspots and the record; the caller unlinks it first.
+void FreeTopic(Topic *topic);

@@ -1,0 +1,3 @@
+#include "driver/startup.h"
+
+int RunProgram(int, char **) { return 0; }

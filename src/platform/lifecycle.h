@@ -1,0 +1,6 @@
+// The one way out of the program. Flushes the output layer, gives the
+// terminal its mode back (the screen is left as it is) and ends the process
+// with the status. Guarded against re-entry.
+#pragma once
+
+[[noreturn]] void ExitProgram(int status);

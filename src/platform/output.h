@@ -1,0 +1,39 @@
+// The output layer: every byte the program writes to standard output passes
+// here, Shift-JIS as the viewer composes it. It converts for the terminal
+// (to UTF-8, or passes the bytes through under a Shift-JIS locale), keeps the
+// column rule (every byte of Shift-JIS text takes one column, so a double-byte
+// character takes exactly two), and batches the writes. Three entry points:
+// sequences the program composes pass as they are; the program's own messages
+// are converted with CR and LF passing; text from outside (document lines,
+// names, settings values) is converted with every control byte shown as a
+// one-column placeholder, so a document can never drive the terminal.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Escape sequences composed by the program, written unchanged.
+void OutSequence(const char *bytes);
+void OutSequenceBytes(const char *bytes, size_t count);
+// A message of the program's own (Shift-JIS). CR and LF pass as they are.
+void OutMessage(const char *sjis);
+// A message with one "%s" filled with text from outside (treated as OutText).
+void OutFormat(const char *format, const char *argument);
+// Text from outside: exactly `count` bytes, each taking one column.
+void OutText(const char *sjis, size_t count);
+
+// Puts everything written so far on the screen. Called before every key read,
+// before a child process runs and on every way out of the program.
+void OutFlush();
+
+// Tests: while a capture string is set, the three entry points append the raw
+// Shift-JIS bytes they are given to it instead of converting and writing them.
+// Null ends the capture.
+void OutSetCapture(std::string *sink);
+
+// Converts Shift-JIS text for the terminal as OutText does, into a string
+// (used by the tests and the fuzz target). `placeholders` selects the
+// outside-text rule for control bytes.
+std::string OutConvert(const char *sjis, size_t count, bool placeholders);
+// True when the locale's codeset is Shift-JIS and bytes pass unconverted.
+bool OutPassThrough();

@@ -1,0 +1,26 @@
+// The console: raw mode on and off, and single bytes from the keyboard.
+// Raw mode is no echo, no canonical input, no signal keys, no flow control
+// and no CR to NL mapping, so every key reaches the viewer as bytes; output
+// processing stays on, as the DOS console moved to the next line on a line
+// feed. When standard input is not a terminal the mode is never touched and
+// keys are read from it as bytes.
+#pragma once
+
+// Enters raw mode (idempotent); installs the signal handlers the first time.
+void TermRaw();
+// Restores the mode saved by the first TermRaw (idempotent, async-signal-safe).
+void TermRestore();
+// True when standard input is a terminal.
+bool TermIsTerminal();
+enum {
+  TERM_END = -1,      // standard input ended, or a read error
+  TERM_TIMEOUT = -2,  // timeout_ms passed without a byte
+  TERM_REDRAW = -3,   // the program was stopped and continued: draw anew
+};
+// Waits for one byte (0 to 255) from standard input, or gives one of the
+// values above. timeout_ms < 0 waits without limit. Flushes the output layer
+// before it waits. Bytes are read in batches and handed out one by one, so a
+// burst of keys costs one system call.
+int TermReadByte(int timeout_ms);
+// True when bytes already read wait to be handed out (no waiting needed).
+bool TermPending();

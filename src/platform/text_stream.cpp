@@ -1,0 +1,223 @@
+// Text streams on file descriptors with their own buffer, so that the raw
+// byte position is always known (the C library's text mode on this host has
+// no carriage return handling to lean on).
+#include "platform/text_stream.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+static const size_t STREAM_BUFFER = 65536;
+
+struct TextStream {
+  int fd;               // the host's descriptor
+  bool writing;         // opened with "w" or "a"
+  bool at_end;          // a read met the end, a 0x1A byte or an error
+  bool failed;          // a read or write failed
+  int64_t buffer_pos;   // file offset of buffer[0]
+  size_t used;          // bytes held in buffer (read: filled; write: pending)
+  size_t next;          // read: index of the next byte to deliver
+  char buffer[STREAM_BUFFER];
+};
+
+// Retries a read or write that a signal interrupted.
+static ssize_t RobustRead(int fd, char *bytes, size_t count) {
+  ssize_t got;
+  do got = read(fd, bytes, count);
+  while (got < 0 && errno == EINTR);
+  return got;
+}
+
+static bool WriteAll(int fd, const char *bytes, size_t count) {
+  while (count > 0) {
+    ssize_t put = write(fd, bytes, count);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes += put;
+    count -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+TextStream *StreamOpen(const char *path, const char *mode) {
+  int flags;
+  if (std::strcmp(mode, "r") == 0) flags = O_RDONLY;
+  else if (std::strcmp(mode, "w") == 0) flags = O_WRONLY | O_CREAT | O_TRUNC;
+  else if (std::strcmp(mode, "a") == 0) flags = O_WRONLY | O_CREAT | O_APPEND;
+  else return nullptr;
+  // A stream is a host resource like the C library's FILE, not a record of
+  // the viewer, so it does not come from the heap whose failures tests drive.
+  auto *stream = static_cast<TextStream *>(std::malloc(sizeof(TextStream)));
+  if (stream == nullptr) return nullptr;
+  int fd;
+  do fd = open(path, flags | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  struct stat info;
+  if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+    close(fd);
+    fd = -1;
+  }
+  if (fd < 0) {
+    std::free(stream);
+    return nullptr;
+  }
+  stream->fd = fd;
+  stream->writing = flags != O_RDONLY;
+  stream->at_end = false;
+  stream->failed = false;
+  stream->buffer_pos = 0;
+  if (flags & O_APPEND) {
+    off_t end = lseek(fd, 0, SEEK_END);
+    stream->buffer_pos = end < 0 ? 0 : end;
+  }
+  stream->used = 0;
+  stream->next = 0;
+  return stream;
+}
+
+static bool FlushWrites(TextStream *stream) {
+  if (stream->used == 0) return !stream->failed;
+  if (!stream->failed && !WriteAll(stream->fd, stream->buffer, stream->used)) stream->failed = true;
+  stream->buffer_pos += static_cast<int64_t>(stream->used);
+  stream->used = 0;
+  return !stream->failed;
+}
+
+int StreamClose(TextStream *stream) {
+  if (stream == nullptr) return -1;
+  bool ok = true;
+  if (stream->writing) ok = FlushWrites(stream);
+  if (close(stream->fd) != 0) ok = false;
+  if (stream->failed) ok = false;
+  std::free(stream);
+  return ok ? 0 : -1;
+}
+
+// Refills the read buffer; false at the end of the file or on an error.
+static bool Refill(TextStream *stream) {
+  stream->buffer_pos += static_cast<int64_t>(stream->used);
+  stream->used = 0;
+  stream->next = 0;
+  ssize_t got = RobustRead(stream->fd, stream->buffer, STREAM_BUFFER);
+  if (got < 0) stream->failed = true;
+  if (got <= 0) return false;
+  stream->used = static_cast<size_t>(got);
+  return true;
+}
+
+size_t StreamReadLine(TextStream *stream, char *out, size_t limit) {
+  size_t stored = 0;
+  if (stream->writing || stream->at_end) {
+    out[0] = '\0';
+    return 0;
+  }
+  while (stored < limit) {
+    if (stream->next == stream->used && !Refill(stream)) {
+      stream->at_end = true;
+      break;
+    }
+    // Take a run of plain bytes at once; stop at the first byte that needs a
+    // decision (CR, LF, 0x1A) or at the limit.
+    const char *from = stream->buffer + stream->next;
+    size_t avail = stream->used - stream->next;
+    size_t room = limit - stored;
+    size_t span = avail < room ? avail : room;
+    size_t run = 0;
+    while (run < span) {
+      unsigned char c = static_cast<unsigned char>(from[run]);
+      if (c == '\n' || c == '\r' || c == 0x1A) break;
+      ++run;
+    }
+    std::memcpy(out + stored, from, run);
+    stored += run;
+    stream->next += run;
+    if (run == span) continue;
+    unsigned char c = static_cast<unsigned char>(from[run]);
+    if (c == 0x1A) {
+      stream->at_end = true;  // the byte stays unread: the position points at it
+      break;
+    }
+    ++stream->next;
+    if (c == '\r') continue;
+    out[stored++] = '\n';
+    break;
+  }
+  out[stored] = '\0';
+  return stored;
+}
+
+bool StreamAtEnd(const TextStream *stream) { return stream->at_end; }
+bool StreamFailed(const TextStream *stream) { return stream->failed; }
+
+int32_t StreamTell(const TextStream *stream) {
+  int64_t pos = stream->buffer_pos + static_cast<int64_t>(stream->writing ? stream->used : stream->next);
+  if (pos > INT32_MAX) return INT32_MAX;
+  return static_cast<int32_t>(pos);
+}
+
+int StreamSeek(TextStream *stream, int32_t offset) {
+  if (stream->writing) return -1;
+  if (offset < 0) {
+    stream->at_end = true;
+    return -1;
+  }
+  stream->at_end = false;
+  // A seek inside the buffer costs nothing; otherwise the buffer is refilled
+  // from the new place at the next read.
+  if (offset >= stream->buffer_pos && offset <= stream->buffer_pos + static_cast<int64_t>(stream->used)) {
+    stream->next = static_cast<size_t>(offset - stream->buffer_pos);
+    return 0;
+  }
+  if (lseek(stream->fd, offset, SEEK_SET) < 0) {
+    stream->at_end = true;
+    stream->failed = true;
+    return -1;
+  }
+  stream->buffer_pos = offset;
+  stream->used = 0;
+  stream->next = 0;
+  return 0;
+}
+
+int StreamWrite(TextStream *stream, const char *bytes, size_t count) {
+  if (!stream->writing) return -1;
+  for (size_t i = 0; i < count; ++i) {
+    if (stream->used + 2 > STREAM_BUFFER) FlushWrites(stream);
+    if (bytes[i] == '\n') stream->buffer[stream->used++] = '\r';
+    stream->buffer[stream->used++] = bytes[i];
+  }
+  return stream->failed ? -1 : 0;
+}
+
+int StreamPuts(TextStream *stream, const char *text) {
+  return StreamWrite(stream, text, std::strlen(text));
+}
+
+int StreamPrintf(TextStream *stream, const char *format, ...) {
+  char small[1024];
+  va_list args;
+  va_start(args, format);
+  int length = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (length < 0) return -1;
+  if (static_cast<size_t>(length) < sizeof small) return StreamWrite(stream, small, static_cast<size_t>(length));
+  char *large = static_cast<char *>(std::malloc(static_cast<size_t>(length) + 1));
+  if (large == nullptr) {
+    stream->failed = true;
+    return -1;
+  }
+  va_start(args, format);
+  std::vsnprintf(large, static_cast<size_t>(length) + 1, format, args);
+  va_end(args);
+  int result = StreamWrite(stream, large, static_cast<size_t>(length));
+  std::free(large);
+  return result;
+}
+
+bool FileAccessible(const char *path) { return access(path, R_OK) == 0; }
