@@ -1,0 +1,33 @@
+// The view loop over one topic: hotspot selection and the commands that stay
+// inside the topic; the others end the loop with a ViewExit.
+#pragma once
+
+#include <cstdint>
+
+#include "document/topic_records.h"
+
+enum ViewExit : int16_t {
+  VIEW_MAIN_TOPIC = 0,
+  VIEW_ENTER_HOTSPOT = 1,
+  VIEW_RETURN_TOPIC = 2,
+  VIEW_NEXT_TOPIC = 3,
+  VIEW_PREVIOS_TOPIC = 4,
+  VIEW_EXIT = 5,
+  VIEW_EDIT_TOPIC = 6,
+  VIEW_SYSTEM = 7,
+};
+
+int16_t RunViewer(Topic *topic);
+
+void DrawHotspot(Topic *topic, uint8_t attribute);
+void HighlightHotspot(Topic *topic);
+void UnhighlightHotspot(Topic *topic);
+Hotspot *SelectFirstHotspot(Topic *topic);
+void NextHotspot(Topic *topic);
+void PreviousHotspot(Topic *topic);
+void WindowTopHotspot(Topic *topic);
+void WindowEndHotspot(Topic *topic);
+// A start of null yields null; the walk begins after the start link.
+Hotspot *FindHotspotForward(Chain *start, int16_t first_line, int16_t end_line, int16_t column);
+Hotspot *FindHotspotBackward(Chain *hotspots, int16_t first_line, int16_t line, int16_t column);
+Hotspot *FindLastHotspotInRange(Chain *start, int16_t first_line, int16_t end_line, int16_t column);

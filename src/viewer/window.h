@@ -1,0 +1,32 @@
+// The topic window: the Lines of one Topic on rows 1 to 22, scrolled by
+// line, page and column, with Shift-JIS-safe edges; and the four display
+// attributes of the viewer.
+#pragma once
+
+#include <cstdint>
+
+#include "document/topic_records.h"
+
+extern uint8_t SystemLineColor;  // 0x70
+extern uint8_t TitleLineColor;   // 0x30
+extern uint8_t TextColor;        // 0x17
+extern uint8_t HighLightColor;   // 0x70
+
+void SetSystemLineColor(int16_t value);
+void SetTitleLineColor(int16_t value);
+void SetTextColor(int16_t value);
+void SetHighLightColor(int16_t value);
+
+int16_t WindowHeight();  // ScreenRows() - 2
+void DrawTextRow(int16_t row, const char *text, uint8_t attribute);
+void DrawLineText(int16_t row, const char *text, int16_t left);
+void PositionWindow(Topic *topic, int16_t line_index);
+void DrawWindow(Topic *topic);
+void LineUp(Topic *topic);
+void LineDown(Topic *topic);
+void PageUp(Topic *topic);
+void PageDown(Topic *topic);
+void PageTop(Topic *topic);
+void PageEnd(Topic *topic);
+void ScrollLeft(Topic *topic);
+void ScrollRight(Topic *topic);
