@@ -1,0 +1,41 @@
+// An arbitrary file read as an index file and scanned as a document; then
+// every lookup on the index it gave.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "document/topic_index.h"
+#include "document/topic_records.h"
+#include "fuzz_support.h"
+#include "platform/text_stream.h"
+
+static void WalkIndex(Chain *index) {
+  char neighbour[512];
+  for (Chain *at = index->link; at != END_MARK; at = at->link) {
+    IndexEntry *entry = RecordOf<IndexEntry>(at);
+    SerchIndex(index, entry->name);
+    NextIndexName(index, entry->name, neighbour, sizeof neighbour);
+    PreviousIndexName(index, entry->name, neighbour, sizeof neighbour);
+    if (strnlen(neighbour, sizeof neighbour) >= sizeof neighbour) std::abort();
+  }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const char *path = WriteScratchFile(data, size);
+  if (path == nullptr) return 0;
+  char title[512];
+  for (int pass = 0; pass < 2; ++pass) {
+    TextStream *stream = StreamOpen(path, "r");
+    if (stream == nullptr) return 0;
+    Chain index;
+    InitChain(&index);
+    std::memset(title, 'x', sizeof title);
+    if (pass == 0) ReadIndexFile(stream, &index, title, sizeof title);
+    else ScanTopics(stream, &index, title, sizeof title);
+    StreamClose(stream);
+    if (strnlen(title, sizeof title) >= sizeof title) std::abort();
+    WalkIndex(&index);
+    FreeChain(&index);
+  }
+  return 0;
+}
