@@ -1,0 +1,71 @@
+// Topic records. Each record and its texts share one heap block: the texts
+// follow the record's fields, so one HeapFree releases them all.
+#include "document/topic_records.h"
+
+#include <cstring>
+
+#include "platform/heap.h"
+
+Line *CreateLine(const char *text) {
+  size_t length = std::strlen(text);
+  auto *line = static_cast<Line *>(HeapAlloc(sizeof(Line) + length + 1));
+  if (line == nullptr) return nullptr;
+  line->link.link = END_MARK;
+  line->text = reinterpret_cast<char *>(line + 1);
+  std::memcpy(line->text, text, length + 1);
+  return line;
+}
+
+Line *AddLine(Chain *lines, const char *text) {
+  Line *line = CreateLine(text);
+  if (line != nullptr) Append(lines, LinkOf(line));
+  return line;
+}
+
+Topic *NewTopic(const char *name) {
+  size_t length = std::strlen(name);
+  auto *topic = static_cast<Topic *>(HeapAlloc(sizeof(Topic) + length + 1));
+  if (topic == nullptr) return nullptr;
+  topic->link.link = END_MARK;
+  InitChain(&topic->lines);
+  topic->first_shown = &topic->lines;
+  topic->last_shown = &topic->lines;  // set by the window before any use
+  topic->top_line = 0;
+  topic->left_column = 0;
+  InitChain(&topic->hotspots);
+  topic->current_hotspot = nullptr;
+  topic->name = reinterpret_cast<char *>(topic + 1);
+  std::memcpy(topic->name, name, length + 1);
+  return topic;
+}
+
+Hotspot *NewHotspot(int16_t line, int16_t column, const char *text, const char *target) {
+  size_t text_length = std::strlen(text);
+  size_t target_length = std::strlen(target);
+  auto *hotspot = static_cast<Hotspot *>(HeapAlloc(sizeof(Hotspot) + target_length + 1 + text_length + 1));
+  if (hotspot == nullptr) return nullptr;
+  hotspot->link.link = END_MARK;
+  hotspot->line = line;
+  hotspot->column = column;
+  hotspot->target = reinterpret_cast<char *>(hotspot + 1);
+  std::memcpy(hotspot->target, target, target_length + 1);
+  hotspot->text = hotspot->target + target_length + 1;
+  std::memcpy(hotspot->text, text, text_length + 1);
+  return hotspot;
+}
+
+Hotspot *AddHotspot(Chain *hotspots, int16_t line, int16_t column, const char *text, const char *target) {
+  Hotspot *hotspot = NewHotspot(line, column, text, target);
+  if (hotspot != nullptr) Append(hotspots, LinkOf(hotspot));
+  return hotspot;
+}
+
+void FreeChain(Chain *head) {
+  for (Chain *record = PopFront(head); record != END_MARK; record = PopFront(head)) HeapFree(record);
+}
+
+void FreeTopic(Topic *topic) {
+  FreeChain(&topic->lines);
+  FreeChain(&topic->hotspots);
+  HeapFree(topic);
+}
