@@ -15,3 +15,6 @@ constexpr size_t PARSE_LIMIT = 1023;
 // of LINE_BUFFER_SIZE bytes; on 0 it holds the display text. 1 when memory ran
 // out (the buffer then holds nothing usable; Hotspots added stay chained).
 int16_t ParseLine(Chain *hotspots, int16_t line_index, char *buffer);
+// The same, appending through a builder that the caller keeps for the whole
+// topic, so that building a topic's hotspots stays linear in its length.
+int16_t ParseLineInto(ChainBuilder *hotspots, int16_t line_index, char *buffer);

@@ -1,0 +1,148 @@
+// The open document and its cache of loaded topics. The cache order is the
+// order of last use: the topic on the screen first, the next to be dropped
+// last. A load that runs out of memory drops topics from the end and tries
+// again until it succeeds or nothing is left to drop.
+#include "document/document.h"
+
+#include <cstring>
+
+#include "document/text_format.h"
+#include "document/topic_index.h"
+#include "document/topic_loading.h"
+#include "platform/heap.h"
+#include "platform/lifecycle.h"
+#include "platform/output.h"
+#include "viewer/status_texts.h"
+
+char document_title[PATH_SIZE];
+
+// "ファイルをオープン出来ません"
+static const char CANNOT_OPEN[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1";
+// "ＫＶＦを作成出来ません"
+static const char CANNOT_CREATE[] =
+    "\x82\x6a\x82\x75\x82\x65\x82\xf0\x8d\xec\x90\xac\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1";
+// "\nメモリーが不足しています2"
+static const char NO_MEMORY_FOR_TOPIC[] =
+    "\n\x83\x81\x83\x82\x83\x8a\x81\x5b\x82\xaa\x95\x73\x91\xab\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7"
+    "2";
+
+static void CopyCut(char *buffer, size_t size, const char *text) {
+  size_t length = 0;
+  while (length < size - 1 && text[length] != '\0') ++length;
+  std::memcpy(buffer, text, length);
+  buffer[length] = '\0';
+}
+
+Document *NewDocument(TextStream *file, const char *name) {
+  auto *document = static_cast<Document *>(HeapAlloc(sizeof(Document)));
+  if (document == nullptr) return nullptr;
+  InitChain(&document->topics);
+  InitChain(&document->index);
+  document->file = file;
+  document->back_count = 0;
+  CopyCut(document->path, sizeof document->path, name);
+  return document;
+}
+
+Document *OpenDocument(const char *document_name, const char *index_name) {
+  TextStream *file = StreamOpen(document_name, "r");
+  if (file == nullptr) {
+    OutMessage(CANNOT_OPEN);
+    return nullptr;
+  }
+  Document *document = NewDocument(file, document_name);
+  if (document == nullptr) {
+    OutMessage(CANNOT_CREATE);
+    StreamClose(file);
+    return nullptr;
+  }
+  document_title[0] = '\0';
+  TextStream *index_file = index_name != nullptr ? StreamOpen(index_name, "r") : nullptr;
+  if (index_file != nullptr) {
+    ReadIndexFile(index_file, &document->index, document_title, sizeof document_title);
+    StreamClose(index_file);
+  } else {
+    ScanTopics(document->file, &document->index, document_title, sizeof document_title);
+  }
+  if (document_title[0] != '\0') SetTitle(document_title);
+  return document;
+}
+
+void FreeCachedTopics(Document *document) {
+  for (Chain *topic = PopFront(&document->topics); topic != END_MARK; topic = PopFront(&document->topics))
+    FreeTopic(RecordOf<Topic>(topic));
+}
+
+void CloseDocument(Document *document) {
+  FreeCachedTopics(document);
+  FreeChain(&document->index);
+  StreamClose(document->file);
+  HeapFree(document);
+}
+
+Topic *FindCachedTopic(Document *document, const char *name) {
+  for (Chain *at = document->topics.link; at != END_MARK; at = at->link) {
+    Topic *topic = RecordOf<Topic>(at);
+    if (NamesEqual(topic->name, name)) return topic;
+  }
+  return nullptr;
+}
+
+static Topic *FirstTopic(Document *document) {
+  return document->topics.link == END_MARK ? nullptr : RecordOf<Topic>(document->topics.link);
+}
+
+static void DropLastTopic(Document *document) {
+  Chain *last = LastLink(&document->topics);
+  Unlink(&document->topics, last);
+  FreeTopic(RecordOf<Topic>(last));
+}
+
+Topic *FindTopic(Document *document, const char *asked) {
+  // The name may be a hotspot's target inside a cached topic that a retry
+  // below frees, so the search works on a copy. A piece cannot hold a longer
+  // name than the line buffer, so the copy cuts nothing the index can hold.
+  char name[LINE_BUFFER_SIZE];
+  CopyCut(name, sizeof name, asked);
+
+  document->back_count = 0;
+  Topic *cached = FindCachedTopic(document, name);
+  if (cached != nullptr) {
+    Unlink(&document->topics, LinkOf(cached));
+    PushFront(&document->topics, LinkOf(cached));
+    return cached;
+  }
+  int32_t offset = SerchIndex(&document->index, name);
+  if (offset == 0) return FirstTopic(document);
+  Topic *topic;
+  while ((topic = LoadTopicFile(document->file, offset, name)) == nullptr) {
+    if (document->topics.link == END_MARK) {
+      OutMessage(NO_MEMORY_FOR_TOPIC);
+      ExitProgram(1);
+    }
+    DropLastTopic(document);
+  }
+  PushFront(&document->topics, LinkOf(topic));
+  if (Count(&document->topics) > CACHE_LIMIT) DropLastTopic(document);
+  return topic;
+}
+
+Topic *StepBack(Document *document) {
+  ++document->back_count;
+  Chain *back = NthLink(&document->topics, static_cast<int16_t>(document->back_count + 1));
+  if (back == nullptr) {
+    document->back_count = 0;
+    return FirstTopic(document);
+  }
+  Unlink(&document->topics, back);
+  PushFront(&document->topics, back);
+  return RecordOf<Topic>(back);
+}
+
+void SaveIndexFile(Document *document, const char *file_name) {
+  TextStream *file = StreamOpen(file_name, "w");
+  if (file == nullptr) return;
+  WriteIndexFile(file, &document->index, document_title);
+  StreamClose(file);
+}

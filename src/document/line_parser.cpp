@@ -1,0 +1,94 @@
+// The line parser. The source line is parsed from a private copy of its first
+// PARSE_LIMIT bytes, so the display text can be written over the caller's
+// buffer as it grows. Tabs make the display text longer than the source (up
+// to eight bytes for one), so it is cut where the line buffer ends; the
+// columns keep counting as if it were not, so hotspots keep the places the
+// mark-up gives them.
+#include "document/line_parser.h"
+
+#include <cstring>
+
+#include "base/pool.h"
+#include "document/text_format.h"
+#include "document/topic_records.h"
+#include "platform/heap.h"
+
+static const uint16_t WORK_BUFFER_SIZE = 1024;
+static const size_t DISPLAY_LIMIT = LINE_BUFFER_SIZE - 1;  // bytes of display text kept
+
+int16_t ParseLineInto(ChainBuilder *hotspots, int16_t line_index, char *buffer) {
+  ScratchPool *pool = NewPool();
+  char *source = PoolAlloc(pool, WORK_BUFFER_SIZE);
+  char *text = PoolAlloc(pool, WORK_BUFFER_SIZE);
+  char *target = PoolAlloc(pool, WORK_BUFFER_SIZE);
+  if (source == nullptr || text == nullptr || target == nullptr) {
+    FreePool(pool);
+    return 1;
+  }
+  size_t source_length = 0;
+  while (source_length < PARSE_LIMIT && buffer[source_length] != '\0') ++source_length;
+  std::memcpy(source, buffer, source_length);
+  source[source_length] = '\0';
+
+  size_t out = 0;           // bytes of display text written (and kept)
+  int16_t column = 0;       // bytes of display text the mark-up has produced
+  int16_t start_column = 0; // column of the current hotspot's first text byte
+  bool text_state = false, target_state = false, lead_state = false;
+  size_t text_length = 0, target_length = 0;
+
+  for (size_t i = 0; source[i] != '\0'; ++i) {
+    unsigned char b = static_cast<unsigned char>(source[i]);
+    bool escape = b == '\\' && source[i + 1] != '\0';
+    if (text_state) text[text_length++] = (escape && !lead_state) ? source[i + 1] : static_cast<char>(b);
+    bool output = true;
+    if (!lead_state) {
+      if (b == '<') {
+        text_length = 0;
+        start_column = static_cast<int16_t>(column + 1);
+        text_state = true;
+      } else if (b == '\t') {
+        while (column % 8 != 7) {
+          if (out < DISPLAY_LIMIT) buffer[out++] = ' ';
+          ++column;
+        }
+        b = ' ';
+      } else if (b == ':' && text_state) {
+        text_state = false;
+        target_state = true;
+        target_length = 0;
+        output = false;
+      } else if (b == '>' && (text_state || target_state)) {
+        text[text_length - 1] = '\0';  // drops the ">" or ":" collected last
+        if (target_state) target[target_length] = '\0';
+        const char *target_text = target_state ? target : text;
+        text_state = target_state = false;
+        Hotspot *hotspot = NewHotspot(line_index, start_column, text, target_text);
+        if (hotspot == nullptr) {
+          FreePool(pool);
+          return 1;
+        }
+        BuilderAppend(hotspots, LinkOf(hotspot));
+      } else if (escape) {
+        b = static_cast<unsigned char>(source[++i]);
+      }
+    }
+    if (output) {
+      if (target_state) {
+        target[target_length++] = static_cast<char>(b);
+      } else {
+        if (out < DISPLAY_LIMIT) buffer[out++] = static_cast<char>(b);
+        ++column;
+      }
+    }
+    if (lead_state) lead_state = false;
+    else lead_state = IsLeadByte(b);
+  }
+  buffer[out] = '\0';
+  FreePool(pool);
+  return 0;
+}
+
+int16_t ParseLine(Chain *hotspots, int16_t line_index, char *buffer) {
+  ChainBuilder builder = StartChain(hotspots);
+  return ParseLineInto(&builder, line_index, buffer);
+}

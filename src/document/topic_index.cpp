@@ -1,0 +1,182 @@
+// The topic index. The readers build the chain through a builder, so that an
+// index of many thousands of topics is read in one pass; the chain itself is
+// the same one that appending entry by entry would give.
+#include "document/topic_index.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "document/text_format.h"
+#include "platform/heap.h"
+#include "platform/lifecycle.h"
+#include "platform/output.h"
+
+// "\nメモリーが不足しています"
+static const char NO_MEMORY[] =
+    "\n\x83\x81\x83\x82\x83\x8a\x81\x5b\x82\xaa\x95\x73\x91\xab\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
+
+// Bytes in an index file line before the name: an 8-character offset and ":".
+static const size_t NAME_START = 9;
+static const size_t NUMBER_COPY = 511;  // ParseNumber reads this much of its text
+
+IndexEntry *NewIndexEntry(int32_t offset, const char *name) {
+  size_t length = std::strlen(name);
+  auto *entry = static_cast<IndexEntry *>(HeapAlloc(sizeof(IndexEntry) + length + 1));
+  if (entry == nullptr) return nullptr;
+  entry->link.link = END_MARK;
+  entry->offset = offset;
+  entry->name = reinterpret_cast<char *>(entry + 1);
+  std::memcpy(entry->name, name, length + 1);
+  return entry;
+}
+
+IndexEntry *AddIndexEntry(Chain *index, int32_t offset, const char *name) {
+  IndexEntry *entry = NewIndexEntry(offset, name);
+  if (entry != nullptr) Append(index, LinkOf(entry));
+  return entry;
+}
+
+// An entry that cannot be had is left out; the reader goes on.
+static void BuildEntry(ChainBuilder *builder, int32_t offset, const char *name) {
+  IndexEntry *entry = NewIndexEntry(offset, name);
+  if (entry != nullptr) BuilderAppend(builder, LinkOf(entry));
+}
+
+static void CopyCut(char *buffer, size_t size, const char *text) {
+  if (size == 0) return;
+  size_t length = 0;
+  while (length < size - 1 && text[length] != '\0') ++length;
+  std::memcpy(buffer, text, length);
+  buffer[length] = '\0';
+}
+
+static char *TakeLineBuffer() {
+  auto *buffer = static_cast<char *>(HeapAlloc(LINE_BUFFER_SIZE));
+  if (buffer == nullptr) {
+    OutMessage(NO_MEMORY);
+    ExitProgram(1);
+  }
+  return buffer;
+}
+
+void ScanTopics(TextStream *document, Chain *index, char *title, size_t size) {
+  char *piece = TakeLineBuffer();
+  ChainBuilder builder = StartChain(index);
+  StreamSeek(document, 0);
+  while (!StreamAtEnd(document)) {
+    size_t length = StreamReadLine(document, piece, PIECE_LIMIT);
+    if (length == 0) break;
+    if (IsTitleLine(piece)) {
+      RemoveLineEnd(piece, length);
+      CopyCut(title, size, piece + 6);
+      continue;
+    }
+    MarkerKind kind = MarkerOf(piece);
+    if (kind == TOPIC_MARKER || kind == AT_MARKER) {
+      RemoveLineEnd(piece, length);
+      BuildEntry(&builder, StreamTell(document), piece + (kind == TOPIC_MARKER ? 6 : 1));
+    }
+  }
+  HeapFree(piece);
+}
+
+void ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size) {
+  char *piece = TakeLineBuffer();
+  ChainBuilder builder = StartChain(index);
+  StreamSeek(file, 0);
+  size_t length = StreamReadLine(file, piece, PIECE_LIMIT);
+  if (length == 0) {
+    if (size > 0) title[0] = '\0';
+    HeapFree(piece);
+    return;
+  }
+  RemoveLineEnd(piece, length);
+  CopyCut(title, size, piece);
+  while (!StreamAtEnd(file)) {
+    length = StreamReadLine(file, piece, PIECE_LIMIT);
+    if (length == 0) break;
+    length = RemoveLineEnd(piece, length);
+    // A line too short to reach the name carries no entry: such lines come
+    // only from a hand-made file, and the bytes after them are not the line's.
+    if (length < NAME_START) continue;
+    BuildEntry(&builder, ParseNumber(piece, 10), piece + NAME_START);
+  }
+  HeapFree(piece);
+}
+
+void WriteIndexFile(TextStream *file, Chain *index, const char *title) {
+  StreamPrintf(file, "%s\n", title);
+  for (Chain *at = index->link; at != END_MARK; at = at->link) {
+    IndexEntry *entry = RecordOf<IndexEntry>(at);
+    StreamPrintf(file, "%8ld:%s\n", static_cast<long>(entry->offset), entry->name);
+  }
+}
+
+static IndexEntry *FindEntry(Chain *index, const char *name, IndexEntry **before) {
+  IndexEntry *previous = nullptr;
+  for (Chain *at = index->link; at != END_MARK; at = at->link) {
+    IndexEntry *entry = RecordOf<IndexEntry>(at);
+    if (NamesEqual(entry->name, name)) {
+      if (before != nullptr) *before = previous;
+      return entry;
+    }
+    previous = entry;
+  }
+  return nullptr;
+}
+
+int32_t SerchIndex(Chain *index, const char *name) {
+  IndexEntry *entry = FindEntry(index, name, nullptr);
+  return entry == nullptr ? 0 : entry->offset;
+}
+
+int16_t NextIndexName(Chain *index, const char *name, char *buffer, size_t size) {
+  IndexEntry *entry = FindEntry(index, name, nullptr);
+  if (entry == nullptr || entry->link.link == END_MARK) return 0;
+  CopyCut(buffer, size, RecordOf<IndexEntry>(entry->link.link)->name);
+  return 1;
+}
+
+int16_t PreviousIndexName(Chain *index, const char *name, char *buffer, size_t size) {
+  IndexEntry *before = nullptr;
+  IndexEntry *entry = FindEntry(index, name, &before);
+  if (entry == nullptr || before == nullptr) return 0;
+  CopyCut(buffer, size, before->name);
+  return 1;
+}
+
+static int DigitValue(unsigned char b) {
+  if (b >= '0' && b <= '9') return b - '0';
+  if (b >= 'a' && b <= 'z') return b - 'a' + 10;
+  if (b >= 'A' && b <= 'Z') return b - 'A' + 10;
+  return 99;
+}
+
+int32_t ParseNumber(const char *text, int base) {
+  char copy[NUMBER_COPY + 1];
+  CopyCut(copy, sizeof copy, text);
+  const unsigned char *at = reinterpret_cast<const unsigned char *>(copy);
+  while (*at == ' ' || (*at >= 0x09 && *at <= 0x0D)) ++at;
+  bool negative = false;
+  if (*at == '+' || *at == '-') negative = *at++ == '-';
+  if (base == 0) {
+    if (at[0] == '0' && (at[1] == 'x' || at[1] == 'X')) {
+      base = 16;
+      at += 2;
+    } else if (at[0] == '0') {
+      base = 8;
+    } else {
+      base = 10;
+    }
+  }
+  // The magnitude stops growing once it is past every 32-bit limit, so no
+  // run of digits can overflow it.
+  const uint64_t beyond = UINT64_C(0x80000001);
+  uint64_t magnitude = 0;
+  for (int digit; (digit = DigitValue(*at)) < base; ++at) {
+    magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+    if (magnitude > beyond) magnitude = beyond;
+  }
+  if (negative) return magnitude >= UINT64_C(0x80000000) ? INT32_MIN : -static_cast<int32_t>(magnitude);
+  return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
+}

@@ -1,0 +1,90 @@
+// Topic loading and the raw copy. Both read the document one piece at a time
+// from the topic's offset to the next marker line. A load builds its Lines and
+// Hotspots through builders, so a topic of many lines is built in one pass.
+#include "document/topic_loading.h"
+
+#include <cstring>
+
+#include "document/line_parser.h"
+#include "document/text_format.h"
+#include "driver/reserve.h"
+#include "platform/heap.h"
+#include "platform/lifecycle.h"
+#include "platform/output.h"
+
+// "\nメモリーが不足しています"
+static const char NO_MEMORY[] =
+    "\n\x83\x81\x83\x82\x83\x8a\x81\x5b\x82\xaa\x95\x73\x91\xab\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
+
+static char *TakeLineBuffer() {
+  auto *buffer = static_cast<char *>(HeapAlloc(LINE_BUFFER_SIZE));
+  if (buffer == nullptr) {
+    OutMessage(NO_MEMORY);
+    ExitProgram(1);
+  }
+  return buffer;
+}
+
+Topic *LoadTopicFile(TextStream *document, int32_t offset, const char *name) {
+  Topic *topic = NewTopic(name);
+  if (topic == nullptr) return nullptr;
+  char *piece = TakeLineBuffer();
+  ChainBuilder lines = StartChain(&topic->lines);
+  ChainBuilder hotspots = StartChain(&topic->hotspots);
+  // A negative offset (from a hand-made index file) fails the seek and leaves
+  // the stream at its end, so the topic loads empty.
+  StreamSeek(document, offset);
+  // Line indexes are 16-bit in the records; a topic past 32767 lines wraps
+  // them, as the records' width says.
+  long line_index = 0;
+  while (!StreamAtEnd(document)) {
+    size_t length = StreamReadLine(document, piece, PIECE_LIMIT);
+    if (length == 0) break;
+    RemoveLineEnd(piece, length);
+    if (MarkerOf(piece) != NOT_MARKER) break;
+    Line *line = nullptr;
+    if (ParseLineInto(&hotspots, static_cast<int16_t>(line_index), piece) == 0) line = CreateLine(piece);
+    if (line == nullptr) {
+      // Out of memory: give the reserve back so that the caller's retry,
+      // after it drops cached topics, has room to work.
+      ReleaseReserve();
+      FreeTopic(topic);
+      HeapFree(piece);
+      return nullptr;
+    }
+    BuilderAppend(&lines, LinkOf(line));
+    ++line_index;
+  }
+  if (topic->hotspots.link != END_MARK) topic->current_hotspot = RecordOf<Hotspot>(topic->hotspots.link);
+  HeapFree(piece);
+  return topic;
+}
+
+int32_t WriteTopicFileRaw(TextStream *document, int32_t offset, const char *file_name) {
+  char *piece = TakeLineBuffer();
+  TextStream *copy = StreamOpen(file_name, "w");
+  if (copy == nullptr) {
+    HeapFree(piece);
+    return -1;
+  }
+  StreamSeek(document, offset);
+  int32_t result = -1;
+  bool at_marker = false;
+  while (!StreamAtEnd(document)) {
+    result = StreamTell(document);
+    size_t length = StreamReadLine(document, piece, PIECE_LIMIT);
+    if (length == 0) break;
+    if (MarkerOf(piece) != NOT_MARKER) {
+      at_marker = true;
+      break;
+    }
+    // Written by its count: a NUL byte inside a line is copied like any other.
+    StreamWrite(copy, piece, length);
+  }
+  if (!at_marker) result = StreamTell(document);
+  // A copy that lost a write is incomplete; splicing it back would lose the
+  // rest of the topic, so it counts as a copy that could not be made.
+  if (StreamClose(copy) != 0) result = -1;
+  HeapFree(piece);
+  return result;
+}
