@@ -1,21 +1,26 @@
 // Raw mode and the signals that must give the terminal back. The saved mode
-// lives here alone; signal handlers only restore it or set a flag.
+// lives here alone. Signal handlers only restore the mode or set a flag: a
+// continue is noticed by the key wait, which takes raw mode again there and
+// tells the viewer to draw the whole screen anew.
 #include "platform/terminal.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/output.h"
 
-static struct termios saved_mode;           // the mode before the first TermRaw
-static volatile sig_atomic_t have_saved = 0; // saved_mode holds a mode
-static volatile sig_atomic_t raw_on = 0;     // the terminal is in raw mode now
-static volatile sig_atomic_t continued = 0;  // stopped and continued since last asked
+static struct termios saved_mode;             // the mode before the first TermRaw
+static volatile sig_atomic_t have_saved = 0;  // saved_mode holds a mode
+static volatile sig_atomic_t raw_on = 0;      // the terminal is in raw mode now
+static volatile sig_atomic_t raw_wanted = 0;  // raw mode is to be taken again after a stop
+static volatile sig_atomic_t continued = 0;   // stopped and continued since last asked
 static bool handlers_installed = false;
+static int wake_pipe[2] = {-1, -1};  // the continue handler writes here to end a wait
 
 static unsigned char input[4096];  // bytes read and not yet handed out
 static size_t input_next = 0;
@@ -28,43 +33,53 @@ static void SetRawMode() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;  // block for one byte; timeouts use poll
   raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
-  raw_on = 1;
+  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) == 0) raw_on = 1;
 }
 
-void TermRestore() {
+// Async-signal-safe: one tcsetattr.
+static void GiveBackMode() {
   if (have_saved && raw_on) {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode);
     raw_on = 0;
   }
 }
 
-static void OnTerminate(int signo) {
-  TermRestore();
-  signal(signo, SIG_DFL);
-  raise(signo);
+void TermRestore() {
+  raw_wanted = 0;
+  GiveBackMode();
 }
 
-static void OnStop(int signo) {
-  int was_raw = raw_on;
-  TermRestore();
-  raw_on = was_raw;  // remembered, so that SIGCONT knows to take raw mode again
+static void OnTerminate(int signo) {
+  GiveBackMode();
   signal(signo, SIG_DFL);
+  raise(signo);  // delivered when the handler returns: the status names the signal
+}
+
+static void OnStop(int) {
+  GiveBackMode();  // raw_wanted stays, so the continue takes raw mode again
   raise(SIGSTOP);
 }
 
 static void OnContinue(int) {
-  signal(SIGTSTP, OnStop);
-  if (have_saved && raw_on) {
-    raw_on = 0;
-    SetRawMode();
-  }
+  int saved_errno = errno;
   continued = 1;
+  if (wake_pipe[1] >= 0 && write(wake_pipe[1], "c", 1) < 0) {
+    // a full pipe already holds a wake-up
+  }
+  errno = saved_errno;
 }
 
 static void InstallHandlers() {
   if (handlers_installed) return;
   handlers_installed = true;
+  if (pipe(wake_pipe) == 0) {
+    for (int fd : wake_pipe) {
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+  } else {
+    wake_pipe[0] = wake_pipe[1] = -1;
+  }
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a waiting read returns to notice a continue
@@ -86,10 +101,17 @@ void TermRaw() {
     if (tcgetattr(STDIN_FILENO, &saved_mode) != 0) return;
     have_saved = 1;
   }
+  raw_wanted = 1;
   if (!raw_on) SetRawMode();
 }
 
 bool TermPending() { return input_next < input_used; }
+
+static void DrainWakePipe() {
+  char sink[16];
+  while (wake_pipe[0] >= 0 && read(wake_pipe[0], sink, sizeof sink) > 0) {
+  }
+}
 
 int TermReadByte(int timeout_ms) {
   if (input_next < input_used) return input[input_next++];
@@ -97,15 +119,21 @@ int TermReadByte(int timeout_ms) {
   for (;;) {
     if (continued) {
       continued = 0;
+      DrainWakePipe();
+      if (raw_wanted && !raw_on) SetRawMode();
       return TERM_REDRAW;
     }
-    struct pollfd wait_for{STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&wait_for, 1, timeout_ms);
+    struct pollfd wait_for[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    int ready = poll(wait_for, wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return TERM_END;
     }
     if (ready == 0) return TERM_TIMEOUT;
+    if (wait_for[0].revents == 0) {  // only the wake-up: the flag is seen above
+      DrainWakePipe();
+      continue;
+    }
     ssize_t got = read(STDIN_FILENO, input, sizeof input);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) return TERM_END;

@@ -21,10 +21,31 @@ struct KeyBinding {
 
 extern Chain key_bindings;
 
+// What the console gives besides keys. ReadRawKey and ReadKey pass them on;
+// ReadCommand turns the end of input into EXIT and a continue into
+// REDRAW_SCREEN, so the view loop ends or draws the whole screen anew.
+constexpr int16_t KEY_INPUT_END = -1;  // standard input ended
+constexpr int16_t KEY_REDRAW = -3;     // stopped and continued: the screen is lost
+constexpr int16_t REDRAW_SCREEN = -3;  // ReadCommand's answer to KEY_REDRAW
+
+struct KeySetting {
+  int16_t command;   // Command
+  const char *name;  // the setting that adds a key to it
+};
+struct DefaultKey {
+  int16_t key;      // key code; -1 ends the table
+  int16_t command;  // Command; -1 ends the table
+};
+extern const KeySetting KeySettingTable[19];
+extern const DefaultKey DefaultKeyTable[36];  // 35 pairs and the end pair
+
+// One console byte (0 to 255), or KEY_INPUT_END or KEY_REDRAW.
 int ReadRawKey();
+// A key code, or KEY_INPUT_END or KEY_REDRAW.
 int16_t ReadKey();
 void AddBinding(int16_t key, int16_t command);
 void BuildKeyBindings();
 int16_t LookupKey(int16_t key);
+// A Command, -1 for an unbound key, EXIT at the end of input, REDRAW_SCREEN.
 int16_t ReadCommand();
 void FreeKeyBindings();

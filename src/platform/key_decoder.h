@@ -1,0 +1,31 @@
+// Turns the bytes a POSIX terminal sends for keys into the bytes the PC
+// console delivers: a key without a character becomes a zero byte and its
+// scan code, 0x7F (Backspace) becomes 8, a typed NUL becomes 0 and scan code 3.
+// The decoder is plain state fed one byte at a time, so it runs on a table of
+// bytes in the tests exactly as it runs on the keyboard.
+#pragma once
+
+#include <cstddef>
+
+constexpr int KEY_FEED_TIMEOUT = -1;   // fed when no byte came within KeyDecoderWait
+constexpr size_t KEY_SEQUENCE_LIMIT = 16;
+
+struct KeyDecoder {
+  unsigned char sequence[KEY_SEQUENCE_LIMIT];  // an escape sequence read so far, Esc included
+  size_t length;                               // bytes in sequence; 0 when none is open
+  bool skipping;                               // consuming an unknown sequence up to its final byte
+  unsigned char ready[4];                      // decoded console bytes not yet taken
+  size_t ready_count;                          // bytes in ready
+  size_t ready_next;                           // the next one to take
+};
+
+void KeyDecoderReset(KeyDecoder *decoder);
+// Feeds one byte from the terminal (0 to 255), or KEY_FEED_TIMEOUT when the
+// wait that KeyDecoderWait asked for passed without one. Only call it when
+// KeyDecoderTake has nothing left.
+void KeyDecoderFeed(KeyDecoder *decoder, int byte);
+// The next decoded console byte (0 to 255), or -1 when none is ready.
+int KeyDecoderTake(KeyDecoder *decoder);
+// How long to wait for the next byte: -1 without limit, otherwise the
+// milliseconds after which KEY_FEED_TIMEOUT is to be fed (inside a sequence).
+int KeyDecoderWait(const KeyDecoder *decoder);

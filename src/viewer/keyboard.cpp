@@ -1,0 +1,140 @@
+// Keys come from the terminal layer as bytes; the key decoder turns the
+// terminal's escape sequences into the PC console's zero byte and scan code,
+// so everything from ReadKey on reads like the DOS console.
+#include "viewer/keyboard.h"
+
+#include "document/topic_index.h"
+#include "platform/heap.h"
+#include "platform/key_decoder.h"
+#include "platform/terminal.h"
+#include "settings/settings_store.h"
+
+Chain key_bindings = {END_MARK};
+
+const KeySetting KeySettingTable[19] = {
+    {EXIT, "EXIT_KEY"},
+    {MAIN_TOPIC, "MAIN_TOPIC_KEY"},
+    {PREVIOS_TOPIC, "PREVIOS_TOPIC_KEY"},
+    {NEXT_TOPIC, "NEXT_TOPIC_KEY"},
+    {ENTER_HOTSPOT, "ENTER_HOTSPOT_KEY"},
+    {SYSTEM, "SYSTEM_KEY"},
+    {RETURN_TOPIC, "RETURN_TOPIC_KEY"},
+    {LEFT_SCROLL, "LEFT_SCROLL_KEY"},
+    {RIGHT_SCROLL, "RIGHT_SCROLL_KEY"},
+    {PREVIOS_HOTSPOT, "PREVIOS_HOTSPOT_KEY"},
+    {NEXT_HOTSPOT, "NEXT_HOTSPOT_KEY"},
+    {PAGE_UP, "PAGE_UP_KEY"},
+    {PAGE_DOWN, "PAGE_DOWN_KEY"},
+    {PAGE_TOP, "PAGE_TOP_KEY"},
+    {PAGE_END, "PAGE_END_KEY"},
+    {WIN_TOP_HOTSPOT, "WIN_TOP_HOTSPOT_KEY"},
+    {WIN_END_HOTSPOT, "WIN_END_HOTSPOT_KEY"},
+    {WRITE_FILE_TOPIC, "WRITE_FILE_TOPIC_KEY"},
+    {EDIT_TOPIC, "EDIT_TOPIC_KEY"},
+};
+
+const DefaultKey DefaultKeyTable[36] = {
+    {0x0071, EXIT},              // q
+    {0x001B, EXIT},              // Esc
+    {0x0009, MAIN_TOPIC},        // Tab
+    {0x0184, PREVIOS_TOPIC},     // Ctrl+Page Up
+    {0x0176, NEXT_TOPIC},        // Ctrl+Page Down
+    {0x0010, PREVIOS_TOPIC},     // Ctrl+P
+    {0x000E, NEXT_TOPIC},        // Ctrl+N
+    {0x0020, ENTER_HOTSPOT},     // Space
+    {0x000D, ENTER_HOTSPOT},     // Enter
+    {0x002B, SYSTEM},            // +
+    {0x0008, RETURN_TOPIC},      // Backspace
+    {0x014B, LEFT_SCROLL},       // Left arrow
+    {0x014D, RIGHT_SCROLL},      // Right arrow
+    {0x0001, LEFT_SCROLL},       // Ctrl+A
+    {0x0006, RIGHT_SCROLL},      // Ctrl+F
+    {0x000B, PREVIOS_HOTSPOT},   // Ctrl+K
+    {0x0005, PREVIOS_HOTSPOT},   // Ctrl+E
+    {0x0148, PREVIOS_HOTSPOT},   // Up arrow
+    {0x000A, NEXT_HOTSPOT},      // Ctrl+J
+    {0x0018, NEXT_HOTSPOT},      // Ctrl+X
+    {0x0150, NEXT_HOTSPOT},      // Down arrow
+    {0x0012, PAGE_UP},           // Ctrl+R
+    {0x0149, PAGE_UP},           // Page Up
+    {0x0003, PAGE_DOWN},         // Ctrl+C
+    {0x0151, PAGE_DOWN},         // Page Down
+    {0x0147, PAGE_TOP},          // Home
+    {0x014F, PAGE_END},          // End
+    {0x0177, WIN_TOP_HOTSPOT},   // Ctrl+Home
+    {0x0175, WIN_END_HOTSPOT},   // Ctrl+End
+    {0x0017, WIN_TOP_HOTSPOT},   // Ctrl+W
+    {0x001A, WIN_END_HOTSPOT},   // Ctrl+Z
+    {0x0152, WRITE_FILE_TOPIC},  // Insert
+    {0x0046, WRITE_FILE_TOPIC},  // F (capital only)
+    {0x0065, EDIT_TOPIC},        // e
+    {0x0045, EDIT_TOPIC},        // E
+    {-1, -1},
+};
+
+static KeyDecoder decoder = {};  // all zero: no sequence open, nothing ready
+
+int ReadRawKey() {
+  for (;;) {
+    int ready = KeyDecoderTake(&decoder);
+    if (ready >= 0) return ready;
+    int got = TermReadByte(KeyDecoderWait(&decoder));
+    if (got == TERM_REDRAW) return KEY_REDRAW;
+    if (got == TERM_END) {
+      // A lone Esc just before the end is still the Esc key.
+      KeyDecoderFeed(&decoder, KEY_FEED_TIMEOUT);
+      ready = KeyDecoderTake(&decoder);
+      return ready >= 0 ? ready : KEY_INPUT_END;
+    }
+    KeyDecoderFeed(&decoder, got == TERM_TIMEOUT ? KEY_FEED_TIMEOUT : got);
+  }
+}
+
+int16_t ReadKey() {
+  int byte = ReadRawKey();
+  if (byte != 0) return static_cast<int16_t>(byte);
+  int scan = ReadRawKey();
+  if (scan < 0) return static_cast<int16_t>(scan);
+  return static_cast<int16_t>(0x100 + scan);
+}
+
+void AddBinding(int16_t key, int16_t command) {
+  KeyBinding *binding = static_cast<KeyBinding *>(HeapAlloc(sizeof(KeyBinding)));
+  if (binding == nullptr) return;
+  binding->link.link = END_MARK;
+  binding->key = key;
+  binding->command = command;
+  PushFront(&key_bindings, LinkOf(binding));
+}
+
+void BuildKeyBindings() {
+  InitChain(&key_bindings);
+  for (const DefaultKey *row = DefaultKeyTable; row->key != -1 || row->command != -1; ++row)
+    AddBinding(row->key, row->command);
+  for (const KeySetting &row : KeySettingTable) {
+    char value[80];
+    if (GetSetting(row.name, value, sizeof value) == nullptr) continue;
+    int32_t number = ParseNumber(value, 0);
+    AddBinding(static_cast<int16_t>(static_cast<uint16_t>(number & 0xFFFF)), row.command);
+  }
+}
+
+int16_t LookupKey(int16_t key) {
+  for (Chain *at = key_bindings.link; at != END_MARK; at = at->link) {
+    KeyBinding *binding = RecordOf<KeyBinding>(at);
+    if (binding->key == key) return binding->command;
+  }
+  return -1;
+}
+
+int16_t ReadCommand() {
+  int16_t key = ReadKey();
+  if (key == KEY_INPUT_END) return EXIT;
+  if (key == KEY_REDRAW) return REDRAW_SCREEN;
+  return LookupKey(key);
+}
+
+void FreeKeyBindings() {
+  for (Chain *at = PopFront(&key_bindings); at != END_MARK; at = PopFront(&key_bindings))
+    HeapFree(at);
+}

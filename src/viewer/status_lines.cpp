@@ -1,0 +1,58 @@
+// The title and system lines, and the export of the topic on view. The export
+// writes the display text of the Lines, as the window shows it, through a text
+// stream, so each line ends in CR LF like every file the program writes.
+#include "viewer/status_lines.h"
+
+#include <cstddef>
+#include <initializer_list>
+
+#include "platform/text_stream.h"
+#include "settings/settings_store.h"
+#include "viewer/screen.h"
+#include "viewer/status_texts.h"
+#include "viewer/window.h"
+
+static const char EXPORT_DEFAULT_NAME[] = "KOVEX.OUT";
+// "ファイルをオープン出来ません..."
+static const char OPEN_FAILED_TEXT[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1...";
+// "ファイルへトピックを書き出します...."
+static const char EXPORTING_TEXT[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xd6\x83\x67\x83\x73\x83\x62\x83\x4e\x82\xf0\x8f\x91\x82\xab\x8f\x6f\x82\xb5\x82\xdc\x82\xb7....";
+
+static size_t AppendBounded(char *row, size_t length, const char *part) {
+  while (*part != '\0' && length < STATUS_TEXT_SIZE - 1) row[length++] = *part++;
+  return length;
+}
+
+void DrawTitleLine(const char *title, const char *topic_name) {
+  if (title != nullptr) SetTitle(title);
+  // " %s :[%s] ", cut to 127 bytes; the row shows 80 of them.
+  char row[STATUS_TEXT_SIZE];
+  size_t length = 0;
+  for (const char *part : {" ", static_cast<const char *>(title_text), " :[", topic_name, "] "})
+    length = AppendBounded(row, length, part);
+  row[length] = '\0';
+  DrawTextRow(0, row, TitleLineColor);
+}
+
+void DrawSystemLine(const char *text) {
+  if (text != nullptr) SetSystemLine(text);
+  DrawTextRow(static_cast<int16_t>(ScreenRows() - 1), system_line_text, SystemLineColor);
+}
+
+void ExportTopic(Topic *topic) {
+  char name[128];
+  const char *path = GetSetting("WriteFile", name, 127) != nullptr ? name : EXPORT_DEFAULT_NAME;
+  int16_t system_row = static_cast<int16_t>(ScreenRows() - 1);
+  TextStream *file = StreamOpen(path, "a");
+  if (file == nullptr) {
+    DrawTextRow(system_row, OPEN_FAILED_TEXT, SystemLineColor);
+    return;
+  }
+  DrawTextRow(system_row, EXPORTING_TEXT, SystemLineColor);
+  for (Chain *at = topic->lines.link; at != END_MARK; at = at->link)
+    StreamPrintf(file, "%s\n", RecordOf<Line>(at)->text);
+  StreamClose(file);
+  DrawSystemLine(nullptr);
+}

@@ -1,0 +1,149 @@
+// The window over a topic. Its position lives in the Topic itself, so a topic
+// shown again from the cache reappears where it was left. Drawing minds the
+// Shift-JIS boundaries at both edges of a row, so that no half character
+// reaches the terminal.
+#include "viewer/window.h"
+
+#include <cstring>
+
+#include "document/text_format.h"
+#include "viewer/screen.h"
+
+uint8_t SystemLineColor = 0x70;
+uint8_t TitleLineColor = 0x30;
+uint8_t TextColor = 0x17;
+uint8_t HighLightColor = 0x70;
+
+void SetSystemLineColor(int16_t value) { SystemLineColor = static_cast<uint8_t>(value & 0xFF); }
+void SetTitleLineColor(int16_t value) { TitleLineColor = static_cast<uint8_t>(value & 0xFF); }
+void SetTextColor(int16_t value) { TextColor = static_cast<uint8_t>(value & 0xFF); }
+void SetHighLightColor(int16_t value) { HighLightColor = static_cast<uint8_t>(value & 0xFF); }
+
+int16_t WindowHeight() { return static_cast<int16_t>(ScreenRows() - 2); }
+
+static const char *LineText(Chain *link) { return RecordOf<Line>(link)->text; }
+
+void DrawTextRow(int16_t row, const char *text, uint8_t attribute) {
+  WriteClipped(row, 0, text, attribute);
+  // A text that fills the row needs no clearing: the erase would name a
+  // column beyond the screen, which terminals take as the last column and
+  // so would wipe the last character written.
+  size_t length = std::strlen(text);
+  if (length < static_cast<size_t>(ScreenColumns()))
+    EraseToEnd(row, static_cast<int16_t>(length), attribute);
+  int16_t last = static_cast<int16_t>(ScreenColumns() - 1);
+  if (ByteClassAt(text, last) == 1) EraseToEnd(row, last, attribute);
+}
+
+void DrawLineText(int16_t row, const char *text, int16_t left) {
+  size_t length = std::strlen(text);
+  if (length <= static_cast<size_t>(static_cast<uint16_t>(left))) {
+    EraseToEnd(row, 0, TextColor);
+    return;
+  }
+  if (ByteClassAt(text, left) == 2) {
+    // The left edge cuts a double-byte character: a blank stands for its
+    // second half.
+    WriteClipped(row, 0, " ", TextColor);
+    WriteClipped(row, 1, text + left + 1, TextColor);
+    size_t rest = length - static_cast<size_t>(left);
+    if (rest < static_cast<size_t>(ScreenColumns()))
+      EraseToEnd(row, static_cast<int16_t>(rest), TextColor);
+    // A lead byte in the last column shows as nothing and would leave the
+    // old character standing there; clear it as DrawTextRow does.
+    int16_t last = static_cast<int16_t>(ScreenColumns() - 1);
+    if (ByteClassAt(text, left + last) == 1) EraseToEnd(row, last, TextColor);
+    return;
+  }
+  DrawTextRow(row, text + left, TextColor);
+}
+
+void PositionWindow(Topic *topic, int16_t line_index) {
+  Chain *at;
+  int steps;
+  if (line_index > topic->top_line) {
+    at = topic->first_shown;
+    steps = line_index - topic->top_line;
+  } else {
+    at = &topic->lines;
+    steps = line_index;
+  }
+  if (steps < 0) return;  // a negative index leaves the window as it is
+  for (; steps > 0; --steps) {
+    if (at->link == END_MARK) return;
+    at = at->link;
+  }
+  topic->top_line = line_index;
+  topic->first_shown = at;
+  for (int16_t rows = WindowHeight(); rows > 0 && at->link != END_MARK; --rows) at = at->link;
+  topic->last_shown = at;
+}
+
+void DrawWindow(Topic *topic) {
+  Chain *at = topic->first_shown;
+  int16_t height = WindowHeight();
+  for (int16_t row = 1; row <= height; ++row) {
+    if (at->link == END_MARK) {
+      topic->last_shown = at;
+      EraseToEnd(row, 0, TextColor);
+    } else {
+      at = at->link;
+      DrawLineText(row, LineText(at), topic->left_column);
+      topic->last_shown = at;
+    }
+  }
+}
+
+void LineUp(Topic *topic) {
+  if (topic->top_line == 0) return;
+  PositionWindow(topic, static_cast<int16_t>(topic->top_line - 1));
+  ShiftRegionDown(1, 0, static_cast<int16_t>(ScreenRows() - 3), ScreenColumns(), 1);
+  DrawLineText(1, LineText(topic->first_shown->link), topic->left_column);
+}
+
+void LineDown(Topic *topic) {
+  if (topic->last_shown->link == END_MARK) return;
+  ++topic->top_line;
+  topic->last_shown = topic->last_shown->link;
+  topic->first_shown = topic->first_shown->link;
+  ShiftRegionUp(1, 0, static_cast<int16_t>(ScreenRows() - 3), ScreenColumns(), 1);
+  DrawLineText(WindowHeight(), LineText(topic->last_shown), topic->left_column);
+}
+
+void PageUp(Topic *topic) {
+  int n = topic->top_line - WindowHeight();
+  if (n < 0) n = 0;
+  PositionWindow(topic, static_cast<int16_t>(n));
+  DrawWindow(topic);
+}
+
+void PageDown(Topic *topic) {
+  int count = Count(&topic->lines);
+  int n = topic->top_line + WindowHeight();
+  if (n >= count) n = count - 3;
+  PositionWindow(topic, static_cast<int16_t>(n));
+  DrawWindow(topic);
+}
+
+void PageTop(Topic *topic) {
+  PositionWindow(topic, 0);
+  DrawWindow(topic);
+}
+
+void PageEnd(Topic *topic) {
+  int n = Count(&topic->lines) - WindowHeight();
+  if (n < 0) n = 0;
+  PositionWindow(topic, static_cast<int16_t>(n));
+  DrawWindow(topic);
+}
+
+void ScrollLeft(Topic *topic) {
+  if (topic->left_column == 0) return;
+  --topic->left_column;
+  DrawWindow(topic);
+}
+
+void ScrollRight(Topic *topic) {
+  ++topic->left_column;
+  DrawWindow(topic);
+}
