@@ -1,0 +1,31 @@
+#include "settings/display_settings.h"
+
+#include <cstdint>
+
+#include "base/pool.h"
+#include "document/topic_index.h"
+#include "settings/settings_store.h"
+#include "viewer/status_texts.h"
+#include "viewer/window.h"
+
+static constexpr uint16_t VALUE_SIZE = 128;
+
+void ApplyDisplaySettings() {
+  ScratchPool *pool = NewPool();
+  char *value = PoolAlloc(pool, VALUE_SIZE + 1);
+  // Without the buffer the built-in look stays: it is a complete one.
+  if (value == nullptr) {
+    FreePool(pool);
+    return;
+  }
+  if (GetSetting("TitleLineColor", value, VALUE_SIZE) != nullptr)
+    SetTitleLineColor(static_cast<int16_t>(ParseNumber(value, 0) & 0xFFFF));
+  if (GetSetting("SystemLineColor", value, VALUE_SIZE) != nullptr)
+    SetSystemLineColor(static_cast<int16_t>(ParseNumber(value, 0) & 0xFFFF));
+  if (GetSetting("TextColor", value, VALUE_SIZE) != nullptr)
+    SetTextColor(static_cast<int16_t>(ParseNumber(value, 0) & 0xFFFF));
+  if (GetSetting("HighLightColor", value, VALUE_SIZE) != nullptr)
+    SetHighLightColor(static_cast<int16_t>(ParseNumber(value, 0) & 0xFFFF));
+  if (GetSetting("SystemLine", value, VALUE_SIZE) != nullptr) SetSystemLine(value);
+  FreePool(pool);
+}
