@@ -1,0 +1,109 @@
+#include "driver/navigation.h"
+
+#include <cstring>
+
+#include "base/pool.h"
+#include "driver/reserve.h"
+#include "editing/edit_topic.h"
+#include "document/topic_index.h"
+#include "platform/lifecycle.h"
+#include "platform/output.h"
+#include "platform/process.h"
+#include "settings/display_settings.h"
+#include "viewer/screen.h"
+#include "viewer/view_loop.h"
+
+static constexpr uint16_t NAME_BUFFER_SIZE = 512;
+
+static const char MSG_TOPIC_NOT_FOUND[] =
+    "\x83g\x83s\x83" "b\x83N[%s]\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD";
+static const char MSG_TOPIC_NOT_LOADED[] =
+    "\x83g\x83s\x83" "b\x83N[%s]\x82\xF0\x83\x8D\x81[\x83h\x8Fo\x97\x88\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD";
+
+static const char MSG_NO_MEMORY[] =
+    "\n\x83\x81\x83\x82\x83\x8A\x81[\x82\xAA\x95s\x91\xAB\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+
+static const char MAIN_TOPIC[] = "main";
+
+// Copies a name into the loop's buffer; a name that does not fit is cut, as
+// the index's neighbour lookups cut theirs.
+static void CopyName(char *buffer, const char *name) {
+  std::strncpy(buffer, name, NAME_BUFFER_SIZE - 1);
+  buffer[NAME_BUFFER_SIZE - 1] = '\0';
+}
+
+Document *RunNavigation(Document *document, const char *first_name) {
+  ScratchPool *pool = NewPool();
+  char *name = PoolAlloc(pool, NAME_BUFFER_SIZE);
+  // Without it no next, previous or edit could work: the loop cannot go on.
+  if (name == nullptr) {
+    FreePool(pool);
+    OutMessage(MSG_NO_MEMORY);
+    ExitProgram(1);
+  }
+  ApplyDisplaySettings();
+
+  if (SerchIndex(&document->index, first_name) == 0) {
+    OutFormat(MSG_TOPIC_NOT_FOUND, first_name);
+    FreePool(pool);
+    ExitProgram(1);
+  }
+  Topic *current = FindTopic(document, first_name);
+
+  for (;;) {
+    AcquireReserve();
+    int16_t code = RunViewer(current);
+    Topic *next = current;
+    switch (code) {
+      case VIEW_MAIN_TOPIC:
+        next = FindTopic(document, MAIN_TOPIC);
+        break;
+      case VIEW_ENTER_HOTSPOT: {
+        Hotspot *hotspot = current->current_hotspot;
+        if (hotspot == nullptr) break;
+        if (hotspot->target[0] == '@') {
+          ResetScreen();
+          RunCommand(hotspot->target + 1);
+        } else {
+          next = FindTopic(document, hotspot->target);
+        }
+        break;
+      }
+      case VIEW_RETURN_TOPIC:
+        next = StepBack(document);
+        break;
+      case VIEW_NEXT_TOPIC:
+        if (NextIndexName(&document->index, current->name, name, NAME_BUFFER_SIZE) != 0)
+          next = FindTopic(document, name);
+        break;
+      case VIEW_PREVIOS_TOPIC:
+        if (PreviousIndexName(&document->index, current->name, name, NAME_BUFFER_SIZE) != 0)
+          next = FindTopic(document, name);
+        break;
+      case VIEW_EXIT:
+        FreePool(pool);
+        return document;
+      case VIEW_EDIT_TOPIC:
+        // The edit frees every loaded topic, this one and its name included.
+        CopyName(name, current->name);
+        document = EditTopic(document, name);
+        next = FindTopic(document, name);
+        if (next == nullptr) next = FindTopic(document, MAIN_TOPIC);
+        if (next == nullptr) {
+          OutFormat(MSG_TOPIC_NOT_LOADED, first_name);
+          FreePool(pool);
+          ExitProgram(1);
+        }
+        break;
+      case VIEW_SYSTEM:
+        ResetScreen();
+        RunShell();
+        break;
+      default:
+        break;
+    }
+    // A lookup that finds nothing on an empty cache cannot happen outside
+    // the edit: the topic on the screen is always cached.
+    if (next != nullptr) current = next;
+  }
+}

@@ -1,0 +1,11 @@
+// The navigation loop: shows one topic after another through the view loop
+// and acts on how each view ends (links, back steps, the main topic, next and
+// previous, commands, the shell, the edit), until the user leaves.
+#pragma once
+
+#include "document/document.h"
+
+// Returns the document open at the end: after an edit, another one than the
+// document passed in. Ends the program with status 1 when the first name is
+// not in the index, or when no topic can be shown after an edit.
+Document *RunNavigation(Document *document, const char *first_name);
