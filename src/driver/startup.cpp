@@ -1,3 +1,127 @@
+// Start-up and shut-down: the banner, the command line, the settings search
+// and the order in which everything is released at the end.
 #include "driver/startup.h"
 
-int RunProgram(int, char **) { return 0; }
+#include <cstring>
+
+#include "driver/file_names.h"
+#include "driver/reserve.h"
+#include "platform/lifecycle.h"
+#include "platform/output.h"
+#include "platform/program_path.h"
+#include "settings/settings_store.h"
+
+static const char BANNER[] = "Taskelo for DOS\x94\xC4\x97p Version 1.3\n";
+static const char USAGE[] =
+    "usage: [-Option ..] FileName\n"
+    " Option:\n"
+    " -T????????? \x8D\xC5\x8F\x89\x82\xCC\x95\\\x8E\xA6\x82\xB7\x82\xE9\x83g\x83s\x83" "b\x83N\x82\xF0\x8Ew\x92\xE8"
+    "\x82\xB5\x82\xDC\x82\xB7(\x8Ew\x92\xE8\x82\xB5\x82\xC8\x82\xAF\x82\xEA\x82\xCE\"main\")\n"
+    " -I????????? IndexFile\x82\xCC\x96\xBC\x91O\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xDC\x82\xB7(\x8Ew\x92\xE8"
+    "\x82\xB5\x82\xC8\x82\xAF\x82\xEA\x82\xCE\"*.Idx\")\n"
+    " -M          Index\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x8D\xEC\x90\xAC\x82\xB5\x82\xDC\x82\xB7\n"
+    " -H          \x82\xB1\x82\xCC\x83\x81\x83" "b\x83Z\x81[\x83W\x82\xCC\x95\\\x8E\xA6\n";
+static const char BAD_OPTION[] =
+    "\x83I\x83v\x83V\x83\x87\x83\x93[%s]\x82\xCC\x88\xD3\x96\xA1\x82\xF0\x89\xF0\x8E\xDF\x82\xC5\x82\xAB\x82\xDC"
+    "\x82\xB9\x82\xF1\x81I\n";
+static const char NO_MEMORY[] = "\n\x83\x81\x83\x82\x83\x8A\x81[\x82\xAA\x95s\x91\xAB\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+static const char SETTINGS_NAME[] = "kovex.ini";
+// The limit the design gives the program's directory in the name buffer.
+static const size_t DIRECTORY_LIMIT = 255;
+
+void PrintUsage() { OutMessage(USAGE); }
+
+void ReportBadOption(const char *argument) { OutFormat(BAD_OPTION, argument); }
+
+// Copies a value into a name buffer, cut to the buffer's 511 bytes of text.
+static void SetName(char *buffer, const char *value) {
+  size_t length = std::strlen(value);
+  if (length > NAME_BUFFER_SIZE - 1) length = NAME_BUFFER_SIZE - 1;
+  std::memcpy(buffer, value, length);
+  buffer[length] = '\0';
+}
+
+static unsigned char FoldOption(char c) {
+  unsigned char b = static_cast<unsigned char>(c);
+  return (b >= 0x61 && b <= 0x7A) ? static_cast<unsigned char>(b - 0x20) : b;
+}
+
+int ParseCommandLine(int argc, char **argv, CommandLine *line) {
+  line->index_name[0] = '\0';
+  line->document_name[0] = '\0';
+  SetName(line->first_topic, "main");
+  line->write_index = false;
+  for (int i = 1; i < argc; ++i) {
+    const char *argument = argv[i];
+    if (argument[0] != '-') {
+      SetName(line->document_name, argument);
+      continue;
+    }
+    switch (FoldOption(argument[1])) {
+      case 'T': SetName(line->first_topic, argument + 2); break;
+      case 'I': SetName(line->index_name, argument + 2); break;
+      case 'M': line->write_index = true; break;
+      case '?':
+      case 'H': PrintUsage(); return 1;
+      default: ReportBadOption(argument); break;
+    }
+  }
+  return 0;
+}
+
+int LoadStartupSettings(const char *argument0, char *path_buffer, ScratchPool *pool) {
+  int result = LoadSettingsFile(SETTINGS_NAME);
+  if (result != 0) return result;
+  const char *program = ProgramPath(argument0);
+  char *path = path_buffer;
+  if (ProgramDirectory(path, DIRECTORY_LIMIT, program) != 0) {
+    // A directory longer than the design's limit is still searched, from a
+    // buffer that holds any path of the host.
+    path = PoolAlloc(pool, static_cast<uint16_t>(HOST_PATH_SIZE + sizeof SETTINGS_NAME));
+    if (path == nullptr || ProgramDirectory(path, HOST_PATH_SIZE - 1, program) != 0) return 0;
+  }
+  std::strcat(path, SETTINGS_NAME);
+  return LoadSettingsFile(path);
+}
+
+int RunProgram(int argc, char **argv) {
+  OutUseLocale();
+  ScratchPool *pool = NewPool();
+  char *index_name = PoolAlloc(pool, NAME_BUFFER_SIZE);
+  char *document_name = PoolAlloc(pool, NAME_BUFFER_SIZE);
+  char *first_topic = PoolAlloc(pool, NAME_BUFFER_SIZE);
+  char *settings_path = PoolAlloc(pool, NAME_BUFFER_SIZE);
+  OutMessage(BANNER);
+  if (index_name == nullptr || document_name == nullptr || first_topic == nullptr || settings_path == nullptr) {
+    OutMessage(NO_MEMORY);
+    ExitProgram(1);
+  }
+  if (argc < 2) {
+    PrintUsage();
+    FreePool(pool);
+    ExitProgram(1);
+  }
+  CommandLine line{index_name, document_name, first_topic, false};
+  if (ParseCommandLine(argc, argv, &line) != 0) {
+    FreePool(pool);
+    ExitProgram(1);
+  }
+  DeriveFileName(line.index_name, NAME_BUFFER_SIZE, ".IDX", line.document_name);
+
+  // OPEN THE DOCUMENT HERE: OpenDocument (document_name, index_name); when it
+  // gives none, release the pool and ExitProgram(1). The document store is
+  // not in the tree yet, so start-up goes on to the settings and ends.
+
+  ResetSettings();
+  LoadStartupSettings(argv[0], settings_path, pool);
+
+  // BUILD THE KEY BINDINGS AND RUN THE NAVIGATION LOOP HERE, then the
+  // shut-down: SaveIndexFile when write_index, CloseDocument, ResetScreen,
+  // FreeSettings, FreeKeyBindings, ReleaseReserve, release the pool.
+
+  FreeSettings();
+  ReleaseReserve();
+  FreePool(pool);
+  OutFlush();
+  return 0;
+}

@@ -1,19 +1,314 @@
-// Placeholder until the converting output layer lands: bytes pass unchanged.
+// The output layer: one fixed buffer in front of standard output, and the
+// conversion of Shift-JIS for the terminal with the column rule. The terminal
+// form of every double-byte character is looked up in a table per lead byte,
+// filled through iconv the first time that lead byte is met, so a screen row
+// costs one lookup per character however large the document is.
 #include "platform/output.h"
 
+#include <cerrno>
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <strings.h>
 #include <unistd.h>
 
-static std::string *capture = nullptr;
-void OutSetCapture(std::string *sink) { capture = sink; }
-void OutSequenceBytes(const char *bytes, size_t count) {
-  if (capture) capture->append(bytes, count);
-  else if (write(STDOUT_FILENO, bytes, count) < 0) {}
+static const size_t OUT_BUFFER_SIZE = 16384;
+// The most bytes one input character turns into (three of UTF-8 and the
+// blank of a one-column form), with room to spare.
+static const size_t UNIT_ROOM = 8;
+static const char PLACEHOLDER = '?';
+
+static char out_buffer[OUT_BUFFER_SIZE];  // converted bytes not yet written
+static size_t out_used = 0;               // bytes held in out_buffer
+static bool out_broken = false;           // standard output failed for good
+static bool exit_flush_armed = false;     // OutFlush is registered with atexit
+static std::string *capture = nullptr;    // tests: raw bytes go here instead
+
+enum OutMode { MODE_UNDECIDED, MODE_UTF8, MODE_PASS };
+static OutMode out_mode = MODE_UNDECIDED;
+
+// The terminal form of one double-byte character: always two columns.
+struct PairForm {
+  char bytes[7];   // UTF-8, with a blank after a form one column wide
+  uint8_t length;  // bytes used
+};
+static const int LEAD_COUNT = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
+static const int TRAIL_FIRST = 0x40;
+static const int TRAIL_SPAN = 0xFC - TRAIL_FIRST + 1;
+static PairForm pair_forms[LEAD_COUNT][TRAIL_SPAN];  // by lead, then trail - 0x40
+static bool lead_filled[LEAD_COUNT];                 // the lead's row is filled
+
+static inline bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+static inline bool IsTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+static inline int LeadIndex(unsigned char lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1); }
+
+// ---- Deciding between conversion and pass-through ----
+
+void OutUseCodeset(const char *codeset) {
+  static const char *const SHIFT_JIS_NAMES[] = {"Shift_JIS", "Shift-JIS", "SJIS", "CP932", "Windows-31J"};
+  out_mode = MODE_UTF8;
+  if (codeset == nullptr) return;
+  for (const char *name : SHIFT_JIS_NAMES)
+    if (strcasecmp(codeset, name) == 0) out_mode = MODE_PASS;
 }
+
+void OutUseLocale() {
+  std::setlocale(LC_ALL, "");
+  OutUseCodeset(nl_langinfo(CODESET));
+}
+
+static void DecideMode() {
+  if (out_mode == MODE_UNDECIDED) OutUseCodeset(nl_langinfo(CODESET));
+}
+
+bool OutPassThrough() {
+  DecideMode();
+  return out_mode == MODE_PASS;
+}
+
+// ---- The table of double-byte forms ----
+
+// The widths are asked under a UTF-8 character type whatever the user's
+// locale is, so the column rule holds under "C" too. Null when the host has
+// no such locale.
+static locale_t UnicodeLocale() {
+  static bool tried = false;
+  static locale_t unicode = static_cast<locale_t>(0);
+  if (!tried) {
+    tried = true;
+    for (const char *name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+      unicode = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
+      if (unicode != static_cast<locale_t>(0)) break;
+    }
+  }
+  return unicode;
+}
+
+// One code point from exactly `length` bytes of UTF-8; false for anything else.
+static bool DecodeOne(const unsigned char *bytes, size_t length, uint32_t *code) {
+  if (length == 2 && (bytes[0] & 0xE0) == 0xC0) {
+    *code = ((bytes[0] & 0x1Fu) << 6) | (bytes[1] & 0x3Fu);
+  } else if (length == 3 && (bytes[0] & 0xF0) == 0xE0) {
+    *code = ((bytes[0] & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu);
+  } else if (length == 4 && (bytes[0] & 0xF8) == 0xF0) {
+    *code = ((bytes[0] & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) | ((bytes[2] & 0x3Fu) << 6) | (bytes[3] & 0x3Fu);
+  } else {
+    return false;
+  }
+  return *code >= 0xA0;  // never a control character
+}
+
+static void SetGeta(PairForm *form) {
+  // U+3013, the mark for a character that has no form of its own.
+  std::memcpy(form->bytes, "\xE3\x80\x93", 3);
+  form->length = 3;
+}
+
+static void FillLead(unsigned char lead) {
+  static bool opened = false;
+  static iconv_t to_utf8 = reinterpret_cast<iconv_t>(-1);
+  if (!opened) {
+    opened = true;
+    to_utf8 = iconv_open("UTF-8", "CP932");
+  }
+  locale_t unicode = UnicodeLocale();
+  locale_t previous = unicode != static_cast<locale_t>(0) ? uselocale(unicode) : static_cast<locale_t>(0);
+  PairForm *row = pair_forms[LeadIndex(lead)];
+  for (int i = 0; i < TRAIL_SPAN; ++i) {
+    PairForm *form = &row[i];
+    SetGeta(form);
+    unsigned char trail = static_cast<unsigned char>(TRAIL_FIRST + i);
+    if (!IsTrail(trail) || to_utf8 == reinterpret_cast<iconv_t>(-1)) continue;
+    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    char out[8];
+    char *in_at = in, *out_at = out;
+    size_t in_left = sizeof in, out_left = sizeof out;
+    iconv(to_utf8, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(to_utf8, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1) || in_left != 0) continue;
+    size_t length = static_cast<size_t>(out_at - out);
+    uint32_t code;
+    if (!DecodeOne(reinterpret_cast<unsigned char *>(out), length, &code)) continue;
+    int width;
+    if (unicode != static_cast<locale_t>(0)) width = wcwidth(static_cast<wchar_t>(code));
+    else width = code < 0x1100 ? 1 : 2;
+    if (width == 2) {
+      std::memcpy(form->bytes, out, length);
+      form->length = static_cast<uint8_t>(length);
+    } else if (width == 1) {
+      std::memcpy(form->bytes, out, length);
+      form->bytes[length] = ' ';
+      form->length = static_cast<uint8_t>(length + 1);
+    }
+    // A form the terminal would show in no column, or not at all, keeps U+3013.
+  }
+  if (unicode != static_cast<locale_t>(0)) uselocale(previous);
+  lead_filled[LeadIndex(lead)] = true;
+}
+
+static inline const PairForm *FormOf(unsigned char lead, unsigned char trail) {
+  if (!lead_filled[LeadIndex(lead)]) FillLead(lead);
+  return &pair_forms[LeadIndex(lead)][trail - TRAIL_FIRST];
+}
+
+// ---- Conversion ----
+
+// Converts from *at towards end into out (room bytes, at least UNIT_ROOM),
+// stopping when the input ends or the room runs short; returns the bytes
+// produced and moves *at past what was taken. Every input byte comes out as
+// exactly the columns it takes in the document, except a lead byte that is
+// the last byte of the input, which shows as nothing.
+static size_t ConvertSome(const unsigned char **at, const unsigned char *end, char *out, size_t room,
+                          bool placeholders) {
+  const unsigned char *p = *at;
+  char *o = out;
+  char *const last = out + (room - UNIT_ROOM);
+  const bool pass = out_mode == MODE_PASS;
+  while (p < end && o <= last) {
+    unsigned char b = *p;
+    if (b >= 0x20 && b < 0x7F) {
+      *o++ = static_cast<char>(b);
+      ++p;
+    } else if (b < 0x20 || b == 0x7F) {
+      *o++ = placeholders ? PLACEHOLDER : static_cast<char>(b);
+      ++p;
+    } else if (b >= 0xA1 && b <= 0xDF) {
+      if (pass) {
+        *o++ = static_cast<char>(b);
+      } else {
+        uint32_t code = 0xFF61u + (b - 0xA1u);  // half-width katakana
+        *o++ = static_cast<char>(0xE0 | (code >> 12));
+        *o++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (code & 0x3F));
+      }
+      ++p;
+    } else if (IsLead(b) && p + 1 == end) {
+      ++p;  // its trail byte is not in this write
+    } else if (IsLead(b) && IsTrail(p[1])) {
+      if (pass) {
+        *o++ = static_cast<char>(b);
+        *o++ = static_cast<char>(p[1]);
+      } else {
+        const PairForm *form = FormOf(b, p[1]);
+        std::memcpy(o, form->bytes, form->length);
+        o += form->length;
+      }
+      p += 2;
+    } else {
+      // 0x80, 0xA0, 0xFD to 0xFF, or a lead byte before a byte that cannot
+      // follow it (that byte is then taken on its own).
+      *o++ = PLACEHOLDER;
+      ++p;
+    }
+  }
+  *at = p;
+  return static_cast<size_t>(o - out);
+}
+
+std::string OutConvert(const char *sjis, size_t count, bool placeholders) {
+  DecideMode();
+  std::string shown;
+  shown.reserve(count + count / 2);
+  char chunk[4096];
+  const unsigned char *at = reinterpret_cast<const unsigned char *>(sjis);
+  const unsigned char *end = at + count;
+  while (at < end) shown.append(chunk, ConvertSome(&at, end, chunk, sizeof chunk, placeholders));
+  return shown;
+}
+
+// ---- Writing ----
+
+// Writes all bytes to standard output, over partial writes, signals and a
+// descriptor that would block. A failure for good is told once on standard
+// error, and later output is dropped, since nothing can show it.
+static void WriteAll(const char *bytes, size_t count) {
+  while (count > 0 && !out_broken) {
+    ssize_t put = write(STDOUT_FILENO, bytes, count);
+    if (put > 0) {
+      bytes += put;
+      count -= static_cast<size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd wait_for{STDOUT_FILENO, POLLOUT, 0};
+      if (poll(&wait_for, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    int error = put < 0 ? errno : EIO;
+    out_broken = true;
+    char notice[160];
+    int length = std::snprintf(notice, sizeof notice, "kovex: standard output: %s\n", std::strerror(error));
+    if (length > 0 && write(STDERR_FILENO, notice, static_cast<size_t>(length)) < 0) {
+      // Nowhere left to tell it.
+    }
+  }
+}
+
+void OutFlush() {
+  if (out_used == 0) return;
+  WriteAll(out_buffer, out_used);
+  out_used = 0;
+}
+
+static void ArmExitFlush() {
+  if (exit_flush_armed) return;
+  exit_flush_armed = true;
+  std::atexit(OutFlush);
+}
+
+void OutSequenceBytes(const char *bytes, size_t count) {
+  if (capture != nullptr) {
+    capture->append(bytes, count);
+    return;
+  }
+  ArmExitFlush();
+  if (count > OUT_BUFFER_SIZE - out_used) {
+    OutFlush();
+    if (count >= OUT_BUFFER_SIZE) {
+      WriteAll(bytes, count);
+      return;
+    }
+  }
+  std::memcpy(out_buffer + out_used, bytes, count);
+  out_used += count;
+}
+
 void OutSequence(const char *bytes) { OutSequenceBytes(bytes, std::strlen(bytes)); }
-void OutMessage(const char *sjis) { OutSequence(sjis); }
-void OutText(const char *sjis, size_t count) { OutSequenceBytes(sjis, count); }
-void OutFormat(const char *format, const char *argument) { (void)format; OutSequence(argument); }
-void OutFlush() {}
-std::string OutConvert(const char *sjis, size_t count, bool) { return std::string(sjis, count); }
-bool OutPassThrough() { return false; }
+
+static void OutConverted(const char *sjis, size_t count, bool placeholders) {
+  if (capture != nullptr) {
+    capture->append(sjis, count);
+    return;
+  }
+  ArmExitFlush();
+  DecideMode();
+  const unsigned char *at = reinterpret_cast<const unsigned char *>(sjis);
+  const unsigned char *end = at + count;
+  while (at < end) {
+    if (OUT_BUFFER_SIZE - out_used < UNIT_ROOM) OutFlush();
+    out_used += ConvertSome(&at, end, out_buffer + out_used, OUT_BUFFER_SIZE - out_used, placeholders);
+  }
+}
+
+void OutMessage(const char *sjis) { OutConverted(sjis, std::strlen(sjis), false); }
+
+void OutText(const char *sjis, size_t count) { OutConverted(sjis, count, true); }
+
+void OutFormat(const char *format, const char *argument) {
+  const char *slot = std::strstr(format, "%s");
+  if (slot == nullptr) {
+    OutMessage(format);
+    return;
+  }
+  OutConverted(format, static_cast<size_t>(slot - format), false);
+  OutText(argument, std::strlen(argument));
+  OutMessage(slot + 2);
+}
+
+void OutSetCapture(std::string *sink) { capture = sink; }

@@ -37,3 +37,12 @@ void OutSetCapture(std::string *sink);
 std::string OutConvert(const char *sjis, size_t count, bool placeholders);
 // True when the locale's codeset is Shift-JIS and bytes pass unconverted.
 bool OutPassThrough();
+
+// Takes the user's locale (setlocale(LC_ALL, "")) and decides from its codeset
+// between converting to UTF-8 and passing the bytes through. Called once at
+// start-up, before the first byte goes out; without it the locale in force at
+// the first write decides.
+void OutUseLocale();
+// Decides as the codeset named would (tests): "Shift_JIS", "CP932", "SJIS"
+// (without regard to case) pass through, any other name converts.
+void OutUseCodeset(const char *codeset);

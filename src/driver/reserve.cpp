@@ -1,0 +1,17 @@
+#include "driver/reserve.h"
+
+#include "platform/heap.h"
+
+static void *reserve = nullptr;  // the held block, null when not held
+
+void AcquireReserve() {
+  if (reserve == nullptr) reserve = HeapAlloc(RESERVE_SIZE);
+}
+
+void ReleaseReserve() {
+  if (reserve == nullptr) return;
+  HeapFree(reserve);
+  reserve = nullptr;
+}
+
+bool ReserveHeld() { return reserve != nullptr; }

@@ -1,0 +1,14 @@
+// Where the running program lives: the path it was started by when that
+// names a directory, else the host's own record of the executable. The
+// second settings search looks in that directory.
+#pragma once
+
+#include <cstddef>
+
+// Room for any path of the host, its terminator included.
+constexpr size_t HOST_PATH_SIZE = 4096;
+
+// argument0 itself when it holds a "/" (or when the host keeps no record of
+// the executable); otherwise the executable's path as the host records it
+// (/proc/self/exe), held in static storage until the next call.
+const char *ProgramPath(const char *argument0);

@@ -1,0 +1,118 @@
+#include "settings/settings_store.h"
+
+#include <cstring>
+
+#include "base/pool.h"
+#include "platform/heap.h"
+#include "platform/text_stream.h"
+
+// The empty chain, written as the bit pattern of END_MARK, so the store is
+// empty before any initialiser of another module has run.
+Chain settings = {reinterpret_cast<Chain *>(~static_cast<uintptr_t>(0))};
+
+// A settings line is read in pieces of at most this many bytes.
+static const size_t SETTINGS_PIECE = 510;
+static const uint16_t LINE_BUFFER = 512;
+
+void ResetSettings() { InitChain(&settings); }
+
+int LoadSettingsFile(const char *path) {
+  ResetSettings();
+  if (!FileAccessible(path)) return 0;
+  TextStream *file = StreamOpen(path, "r");
+  if (file == nullptr) return -1;
+  ScratchPool *pool = NewPool();
+  char *line = PoolAlloc(pool, LINE_BUFFER);
+  int result = 1;
+  if (line == nullptr) {
+    // Without a line buffer the file cannot be read: it is there, unread,
+    // and the defaults stay in force as for a file that cannot be opened.
+    result = -1;
+  } else {
+    while (StreamReadLine(file, line, SETTINGS_PIECE) > 0) ParseSettingsLine(line);
+  }
+  StreamClose(file);
+  FreePool(pool);
+  return result;
+}
+
+static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+void ParseSettingsLine(char *line) {
+  char *end = std::strchr(line, '\n');
+  if (end != nullptr) *end = '\0';
+  char *comment = std::strchr(line, '#');
+  if (comment != nullptr) *comment = '\0';
+  char *equals = std::strchr(line, '=');
+  if (equals == nullptr) return;
+  *equals = '\0';
+  char *value = equals + 1;
+  char *key = line;
+  while (IsBlank(*key)) ++key;
+  if (*key == '\0') return;
+  char *key_end = key;
+  while (*key_end != '\0' && !IsBlank(*key_end)) ++key_end;
+  *key_end = '\0';
+  AddSetting(key, value);
+}
+
+static char *HeapCopy(const char *text) {
+  size_t size = std::strlen(text) + 1;
+  char *copy = static_cast<char *>(HeapAlloc(size));
+  if (copy != nullptr) std::memcpy(copy, text, size);
+  return copy;
+}
+
+Setting *AddSetting(const char *key, const char *value) {
+  auto *record = static_cast<Setting *>(HeapAlloc(sizeof(Setting)));
+  if (record == nullptr) return nullptr;
+  record->key = HeapCopy(key);
+  record->value = record->key != nullptr ? HeapCopy(value) : nullptr;
+  if (record->value == nullptr) {
+    HeapFree(record->key);
+    HeapFree(record);
+    return nullptr;
+  }
+  record->link.link = END_MARK;
+  Append(&settings, LinkOf(record));
+  return record;
+}
+
+// The name comparison of setting keys: only a to z fold, byte by byte.
+static bool KeysEqual(const char *a, const char *b) {
+  for (;; ++a, ++b) {
+    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x >= 0x61 && x <= 0x7A) x -= 0x20;
+    if (y >= 0x61 && y <= 0x7A) y -= 0x20;
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+}
+
+Setting *FindSetting(const char *key) {
+  for (Chain *at = settings.link; at != END_MARK; at = at->link) {
+    Setting *record = RecordOf<Setting>(at);
+    if (KeysEqual(record->key, key)) return record;
+  }
+  return nullptr;
+}
+
+char *GetSetting(const char *key, char *buffer, uint16_t size) {
+  Setting *record = FindSetting(key);
+  if (record == nullptr) return nullptr;
+  if (size == 0) return buffer;  // no room even for the terminator
+  size_t length = std::strlen(record->value);
+  if (length > static_cast<size_t>(size - 1)) length = size - 1u;
+  std::memcpy(buffer, record->value, length);
+  std::memset(buffer + length, 0, size - length);
+  return buffer;
+}
+
+void FreeSettings() {
+  for (Chain *at = PopFront(&settings); at != END_MARK; at = PopFront(&settings)) {
+    Setting *record = RecordOf<Setting>(at);
+    HeapFree(record->key);
+    HeapFree(record->value);
+    HeapFree(record);
+  }
+}
