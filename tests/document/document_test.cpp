@@ -1,0 +1,217 @@
+#include "document/document.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "document/topic_index.h"
+#include "driver/reserve.h"
+#include "document_files.h"
+#include "platform/heap.h"
+#include "platform/output.h"
+#include "viewer/status_texts.h"
+
+namespace {
+
+// Topics A to L with one line each; "hub" links to B; ア and ヂ differ only in
+// the case of their second bytes.
+std::string CacheDocument() {
+  std::string bytes;
+  for (char name = 'A'; name <= 'L'; ++name) bytes += CrLf({std::string("Topic:") + name, std::string("text of ") + name});
+  bytes += CrLf({"Topic:hub", "go to <B>", "Topic:\x83\x41", "katakana a", "@" + std::string(3000, 'N'), "long"});
+  return bytes;
+}
+
+class Cache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBytes("cache.txt", CacheDocument());
+    document = OpenDocument("cache.txt", "cache_absent.IDX");
+    ASSERT_NE(document, nullptr);
+  }
+  void TearDown() override {
+    HeapFailNever();
+    ReleaseReserve();
+    CloseDocument(document);
+  }
+  // The cache's names, most recently used first.
+  std::string Order() {
+    std::string names;
+    for (Chain *at = document->topics.link; at != END_MARK; at = at->link) names += RecordOf<Topic>(at)->name;
+    return names;
+  }
+  void Show(const char *names) {
+    for (const char *name = names; *name != '\0'; ++name) ASSERT_NE(FindTopic(document, std::string(1, *name).c_str()), nullptr);
+  }
+  Document *document = nullptr;
+};
+
+TEST_F(Cache, NameNotInTheIndex) {
+  EXPECT_EQ(FindTopic(document, "absent"), nullptr);  // empty cache
+  Show("AB");
+  StepBack(document);
+  EXPECT_EQ(document->back_count, 1);
+  Topic *shown = FindTopic(document, "absent");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_STREQ(shown->name, "A");  // the one on the screen after the back step
+  EXPECT_EQ(document->back_count, 0);
+}
+
+TEST_F(Cache, HitIgnoresCaseAndKeepsWindow) {
+  Show("ABC");
+  Topic *b = FindTopic(document, "B");
+  b->top_line = 5;
+  Show("D");
+  EXPECT_EQ(FindTopic(document, "b"), b);
+  EXPECT_EQ(b->top_line, 5);
+  EXPECT_EQ(Order(), "BDCA");
+  Topic *katakana = FindTopic(document, "\x83\x61");  // found by the name \x83\x41
+  ASSERT_NE(katakana, nullptr);
+  EXPECT_STREQ(RecordOf<Line>(katakana->lines.link)->text, "katakana a");
+  EXPECT_EQ(FindTopic(document, "\x83\x41"), katakana);
+}
+
+TEST_F(Cache, ElevenTopicsKeepTheLastTen) {
+  Topic *a = FindTopic(document, "A");
+  a->top_line = 3;
+  Show("BCDEFGHIJK");
+  EXPECT_EQ(Count(&document->topics), CACHE_LIMIT);
+  EXPECT_EQ(Order(), "KJIHGFEDCB");
+  Topic *again = FindTopic(document, "A");
+  EXPECT_EQ(again->top_line, 0);  // loaded afresh
+  EXPECT_EQ(Order(), "AKJIHGFEDC");
+}
+
+TEST_F(Cache, StepBackWalksTheCache) {
+  Show("DCBA");
+  const char *expected[] = {"BACD", "CBAD", "DCBA", "DCBA", "CDBA", "BCDA", "ABCD", "ABCD"};
+  const int counts[] = {1, 2, 3, 0, 1, 2, 3, 0};
+  for (int step = 0; step < 8; ++step) {
+    Topic *shown = StepBack(document);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(std::string(1, shown->name[0]), std::string(1, expected[step][0])) << step;
+    EXPECT_EQ(Order(), expected[step]) << step;
+    EXPECT_EQ(document->back_count, counts[step]) << step;
+  }
+  StepBack(document);
+  StepBack(document);  // CABD
+  FindTopic(document, "B");
+  EXPECT_EQ(document->back_count, 0);
+  EXPECT_STREQ(StepBack(document)->name, "C");  // the walk starts over
+}
+
+TEST_F(Cache, StepBackOnOneOrNoTopic) {
+  EXPECT_EQ(StepBack(document), nullptr);
+  EXPECT_EQ(document->back_count, 0);
+  Topic *a = FindTopic(document, "A");
+  EXPECT_EQ(StepBack(document), a);
+  EXPECT_EQ(document->back_count, 0);
+}
+
+TEST_F(Cache, NamesLongerThanTheNameBuffers) {
+  std::string name(3000, 'n');
+  Topic *topic = FindTopic(document, name.c_str());
+  ASSERT_NE(topic, nullptr);
+  EXPECT_EQ(std::string(topic->name), name);
+  EXPECT_STREQ(RecordOf<Line>(topic->lines.link)->text, "long");
+}
+
+TEST_F(Cache, OutOfMemoryDropsTheLeastRecentlyUsed) {
+  Show("ABC");  // cache C B A
+  AcquireReserve();
+  HeapFailAt(4);  // the first load's first Line or pool
+  Topic *d = FindTopic(document, "D");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(Order(), "DCB");
+  EXPECT_FALSE(ReserveHeld());
+}
+
+TEST_F(Cache, LinkTargetInsideAFreedTopic) {
+  Topic *hub = FindTopic(document, "hub");
+  ASSERT_NE(hub->current_hotspot, nullptr);
+  // The only cached topic is freed by the retry; the name it holds must
+  // still name the topic that loads.
+  HeapFailAt(4);
+  Topic *b = FindTopic(document, hub->current_hotspot->target);
+  ASSERT_NE(b, nullptr);
+  EXPECT_STREQ(b->name, "B");
+  EXPECT_EQ(Order(), "B");
+}
+
+TEST_F(Cache, OutOfMemoryWithNothingLeftToDropEnds) {
+  std::string message = "\x83\x81\x83\x82\x83\x8a\x81\x5b\x82\xaa\x95\x73\x91\xab\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7" "2";
+  // The output layer may pass Shift-JIS through, whose bytes include regex
+  // metacharacters ("\x81\x5b" holds a "["), so every such byte is escaped.
+  std::string converted = OutConvert(message.data(), message.size(), false), shown;
+  for (char c : converted) {
+    if (std::strchr(".[]()*+?{}|^$\\", c) != nullptr && c != '\0') shown += '\\';
+    shown += c;
+  }
+  Show("AB");
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);  // the message goes to standard output
+        HeapFailFrom(3);
+        FindTopic(document, "C");
+      },
+      ::testing::ExitedWithCode(1), shown);
+}
+
+TEST(Document, MissingFileAndTitles) {
+  std::string out;
+  OutSetCapture(&out);
+  EXPECT_EQ(OpenDocument("no_such_document.txt", "no_such.IDX"), nullptr);
+  OutSetCapture(nullptr);
+  EXPECT_EQ(out, "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1");
+
+  SetTitle("previous");
+  WriteBytes("untitled.txt", CrLf({"Topic:main", "x"}));
+  Document *document = OpenDocument("untitled.txt", "untitled_absent.IDX");
+  ASSERT_NE(document, nullptr);
+  EXPECT_STREQ(document_title, "");
+  EXPECT_STREQ(title_text, "previous");
+  CloseDocument(document);
+
+  WriteBytes("titled.txt", CrLf({"Title:" + std::string(300, 'T'), "Topic:main"}));
+  document = OpenDocument("titled.txt", "titled_absent.IDX");
+  EXPECT_EQ(std::string(title_text), std::string(127, 'T'));
+  CloseDocument(document);
+}
+
+TEST(Document, RecordThatCannotBeHad) {
+  WriteBytes("record.txt", CrLf({"Topic:main"}));
+  std::string out;
+  OutSetCapture(&out);
+  HeapFailAt(1);
+  EXPECT_EQ(OpenDocument("record.txt", "record_absent.IDX"), nullptr);
+  HeapFailNever();
+  OutSetCapture(nullptr);
+  EXPECT_EQ(out, "\x82\x6a\x82\x75\x82\x65\x82\xf0\x8d\xec\x90\xac\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1");
+}
+
+TEST(Document, IndexFileThatCannotBeCreated) {
+  WriteBytes("saved.txt", CrLf({"Topic:main"}));
+  Document *document = OpenDocument("saved.txt", "saved_absent.IDX");
+  SaveIndexFile(document, "no_such_directory/saved.IDX");  // nothing to see, nothing fails
+  CloseDocument(document);
+}
+
+TEST(Document, HandMadeIndexOffsets) {
+  WriteBytes("handmade.txt", CrLf({"Topic:first", "first text", "Topic:second", "second text"}));
+  WriteBytes("handmade.IDX", "t\r\n      -7:negative\r\n 9999999:beyond\r\n       0:zero\r\n");
+  Document *document = OpenDocument("handmade.txt", "handmade.IDX");
+  ASSERT_NE(document, nullptr);
+  Topic *negative = FindTopic(document, "negative");
+  ASSERT_NE(negative, nullptr);
+  EXPECT_EQ(Count(&negative->lines), 0);
+  Topic *beyond = FindTopic(document, "beyond");
+  ASSERT_NE(beyond, nullptr);
+  EXPECT_EQ(Count(&beyond->lines), 0);
+  EXPECT_EQ(FindTopic(document, "zero"), beyond);  // offset 0 is taken as absent
+  CloseDocument(document);
+}
+
+}  // namespace

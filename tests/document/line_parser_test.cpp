@@ -1,0 +1,168 @@
+#include "document/line_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "document/text_format.h"
+#include "document/topic_records.h"
+#include "platform/heap.h"
+
+namespace {
+
+struct Spot {
+  int column;
+  std::string text;
+  std::string target;
+};
+
+struct Parsed {
+  int16_t result;
+  std::string display;
+  std::vector<Spot> spots;
+};
+
+Parsed Parse(const std::string &source, int16_t line_index = 0) {
+  std::vector<char> buffer(LINE_BUFFER_SIZE, '\x7f');
+  std::memcpy(buffer.data(), source.c_str(), source.size() + 1);
+  Chain hotspots;
+  InitChain(&hotspots);
+  Parsed parsed;
+  parsed.result = ParseLine(&hotspots, line_index, buffer.data());
+  if (parsed.result == 0) parsed.display = buffer.data();
+  for (Chain *at = hotspots.link; at != END_MARK; at = at->link) {
+    Hotspot *spot = RecordOf<Hotspot>(at);
+    EXPECT_EQ(spot->line, line_index);
+    parsed.spots.push_back({spot->column, spot->text, spot->target});
+  }
+  FreeChain(&hotspots);
+  return parsed;
+}
+
+struct Case {
+  const char *id;
+  std::string source;
+  std::string display;
+  std::vector<Spot> spots;
+};
+
+const std::string HYO = "\x95\x5c";  // a double-byte character whose trail byte is a backslash
+
+const std::vector<Case> CASES = {
+    {"empty", "", "", {}},
+    {"plain", "plain text: a > b", "plain text: a > b", {}},
+    {"guide line 0", "Welcome. See <Installation> or <the options:options>.",
+     "Welcome. See <Installation> or <the options>.",
+     {{14, "Installation", "Installation"}, {32, "the options", "options"}}},
+    {"command", "Run <@dir:@dir /w> to list files. Type \\<Enter\\> to go on.",
+     "Run <@dir> to list files. Type <Enter> to go on.", {{5, "@dir", "@dir /w"}}},
+    {"two hotspots", "<a:b> and <c>", "<a> and <c>", {{1, "a", "b"}, {9, "c", "c"}}},
+    {"empty target", "<a:>", "<a>", {{1, "a", ""}}},
+    {"colon in target", "<a:b:c>", "<a>", {{1, "a", "b:c"}}},
+    {"escaped close", "<a\\>b>", "<a>b>", {{1, "a>b", "a>b"}}},
+    {"open inside display part", "<a<b>", "<a<b>", {{3, "b", "b"}}},
+    {"open inside target part", "<a:b<c>", "<a>", {{3, "c", "b<c"}}},
+    {"colon after open inside target", "<a:b<c:d>", "<a>", {{3, "c", "d"}}},
+    {"unclosed with target", "<abc:def", "<abc", {}},
+    {"unclosed display", "x <abc", "x <abc", {}},
+    {"stray close and colon", "a>b:c", "a>b:c", {}},
+    {"escaped open", "\\<y>", "<y>", {}},
+    {"two backslashes", "C:\\\\APP", "C:\\APP", {}},
+    {"backslash at end", "end\\", "end\\", {}},
+    {"escaped tab", "\\\tx", "\tx", {}},
+    {"tab at 0", "\tx", "        x", {}},
+    {"tab at 6", "abcdef\tx", "abcdef  x", {}},
+    {"tab at 7", "abcdefg\tx", "abcdefg x", {}},
+    {"tab at 8", "abcdefgh\tx", "abcdefgh        x", {}},
+    {"tab in display part", "<a\tb>", "<a      b>", {{1, "a\tb", "a\tb"}}},
+    {"tab in target part", "<ab:c\td>", "<ab    >", {{1, "ab", "c d"}}},
+    {"trail backslash then escape", HYO + "\\<x>", HYO + "<x>", {}},
+    {"trail backslash is no escape", HYO + "<x>", HYO + "<x>", {{3, "x", "x"}}},
+    {"trail byte is no mark-up", "\x81<x>", "\x81<x>", {}},
+    {"lead byte at the end", "ab\x81", "ab\x81", {}},
+    {"invalid pair", "\x81 <a>", "\x81 <a>", {{3, "a", "a"}}},
+    {"double-byte text", "\x83\x81\x83\x82<\x8a\xbf:k>", "\x83\x81\x83\x82<\x8a\xbf>", {{5, "\x8a\xbf", "k"}}},
+};
+
+TEST(LineParser, TableOfSourceLines) {
+  for (const Case &c : CASES) {
+    Parsed parsed = Parse(c.source);
+    EXPECT_EQ(parsed.result, 0) << c.id;
+    EXPECT_EQ(parsed.display, c.display) << c.id;
+    ASSERT_EQ(parsed.spots.size(), c.spots.size()) << c.id;
+    for (size_t i = 0; i < c.spots.size(); ++i) {
+      EXPECT_EQ(parsed.spots[i].column, c.spots[i].column) << c.id << " hotspot " << i;
+      EXPECT_EQ(parsed.spots[i].text, c.spots[i].text) << c.id << " hotspot " << i;
+      EXPECT_EQ(parsed.spots[i].target, c.spots[i].target) << c.id << " hotspot " << i;
+    }
+  }
+}
+
+TEST(LineParser, HotspotsCarryTheLineIndex) {
+  Parsed parsed = Parse("<a> <b>", 41);
+  ASSERT_EQ(parsed.spots.size(), 2u);  // the index is checked inside Parse
+}
+
+TEST(LineParser, OnlyTheFirst1023BytesAreParsed) {
+  std::string source(1020, 'x');
+  source += "<abc>";
+  Parsed parsed = Parse(source);
+  EXPECT_EQ(parsed.display, std::string(1020, 'x') + "<ab");
+  EXPECT_TRUE(parsed.spots.empty());
+}
+
+TEST(LineParser, TabsExpandingPastTheBufferAreCut) {
+  std::vector<char> buffer(LINE_BUFFER_SIZE + 16, '\x7f');
+  std::memset(buffer.data(), '\t', 1023);
+  buffer[1023] = '\0';
+  Chain hotspots;
+  InitChain(&hotspots);
+  ASSERT_EQ(ParseLine(&hotspots, 0, buffer.data()), 0);
+  EXPECT_EQ(std::strlen(buffer.data()), LINE_BUFFER_SIZE - 1);
+  EXPECT_EQ(std::string(buffer.data(), 8), std::string(8, ' '));
+  EXPECT_EQ(buffer[LINE_BUFFER_SIZE], '\x7f');  // nothing written past the buffer
+}
+
+TEST(LineParser, HotspotBeyondTheCutKeepsItsColumn) {
+  std::string source(600, '\t');
+  source += "<far>";
+  Parsed parsed = Parse(source);
+  EXPECT_EQ(parsed.display.size(), LINE_BUFFER_SIZE - 1);
+  ASSERT_EQ(parsed.spots.size(), 1u);
+  EXPECT_EQ(parsed.spots[0].column, 600 * 8 + 1);
+}
+
+TEST(LineParser, SecondHotspotOutOfMemoryKeepsTheFirst) {
+  // One block for the pool, three for its buffers, then one per hotspot.
+  std::vector<char> buffer(LINE_BUFFER_SIZE);
+  std::strcpy(buffer.data(), "<a:b> and <c>");
+  Chain hotspots;
+  InitChain(&hotspots);
+  long live = HeapLiveBlocks();
+  HeapFailAt(6);
+  EXPECT_EQ(ParseLine(&hotspots, 0, buffer.data()), 1);
+  HeapFailNever();
+  ASSERT_EQ(Count(&hotspots), 1);
+  EXPECT_STREQ(RecordOf<Hotspot>(hotspots.link)->target, "b");
+  EXPECT_EQ(HeapLiveBlocks(), live + 1);  // the pool went back, the hotspot stays
+  FreeChain(&hotspots);
+}
+
+TEST(LineParser, EveryFailedAllocationReportsOne) {
+  for (long n = 1; n <= 4; ++n) {
+    std::vector<char> buffer(LINE_BUFFER_SIZE);
+    std::strcpy(buffer.data(), "<a>");
+    Chain hotspots;
+    InitChain(&hotspots);
+    long live = HeapLiveBlocks();
+    HeapFailAt(n);
+    EXPECT_EQ(ParseLine(&hotspots, 0, buffer.data()), 1) << n;
+    HeapFailNever();
+    EXPECT_EQ(Count(&hotspots), 0) << n;
+    EXPECT_EQ(HeapLiveBlocks(), live) << n;
+  }
+}
+
+}  // namespace

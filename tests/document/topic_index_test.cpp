@@ -1,0 +1,176 @@
+#include "document/topic_index.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/text_format.h"
+#include "document/topic_records.h"
+#include "document_files.h"
+
+namespace {
+
+using Entries = std::vector<std::pair<long, std::string>>;
+
+Entries EntriesOf(Chain *index) {
+  Entries entries;
+  for (Chain *at = index->link; at != END_MARK; at = at->link) {
+    IndexEntry *entry = RecordOf<IndexEntry>(at);
+    entries.push_back({entry->offset, entry->name});
+  }
+  return entries;
+}
+
+// Scans (or reads as an index file) the bytes written to a file.
+Entries Load(const std::string &bytes, bool index_file, std::string *title, size_t size = 512) {
+  const char *path = index_file ? "index_reader.IDX" : "index_scan.txt";
+  WriteBytes(path, bytes);
+  TextStream *stream = StreamOpen(path, "r");
+  EXPECT_NE(stream, nullptr);
+  Chain index;
+  InitChain(&index);
+  std::vector<char> buffer(size + 8, '\x7f');
+  std::strcpy(buffer.data(), "old");
+  if (index_file) ReadIndexFile(stream, &index, buffer.data(), size);
+  else ScanTopics(stream, &index, buffer.data(), size);
+  StreamClose(stream);
+  EXPECT_EQ(buffer[size], '\x7f');
+  *title = buffer.data();
+  Entries entries = EntriesOf(&index);
+  FreeChain(&index);
+  return entries;
+}
+
+TEST(ParseNumber, TableOfTexts) {
+  struct Case {
+    const char *text;
+    int base;
+    int32_t value;
+  };
+  const std::vector<Case> cases = {
+      {"     155:options", 10, 155}, {"0x1F", 0, 31},      {"0x1F", 10, 0},          {"017", 0, 15},
+      {" -1", 10, -1},              {"", 10, 0},          {"+12", 10, 12},          {"\t\n\v\f\r 42", 10, 42},
+      {"\xa0" "5", 10, 0},          {"abc", 10, 0},       {"09", 0, 0},             {"-0x10", 0, -16},
+      {"0X7fffffff", 0, INT32_MAX}, {"0xFFFFFFFF", 0, INT32_MAX}, {"2147483647", 10, INT32_MAX},
+      {"2147483648", 10, INT32_MAX}, {"-2147483648", 10, INT32_MIN}, {"-2147483649", 10, INT32_MIN},
+      {"99999999999999999999999", 10, INT32_MAX}, {"-99999999999999999999", 10, INT32_MIN},
+      {"0x", 0, 0},                 {"--5", 10, 0},       {"12ab", 10, 12},         {"0", 0, 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(ParseNumber(c.text, c.base), c.value) << '"' << c.text << "\" base " << c.base;
+}
+
+TEST(ParseNumber, ReadsOnlyTheFirst511Bytes) {
+  std::string text(510, ' ');
+  text += "79";
+  EXPECT_EQ(ParseNumber(text.c_str(), 10), 7);
+}
+
+TEST(ScanTopics, MarkerFormsTitlesAndPieces) {
+  std::string title;
+  std::string long_name(5000, 'n');
+  Entries entries = Load(CrLf({"text before any topic", "Title:first", "topic:Main", "Title:second", " Topic:not",
+                               "HIDDEN:h", "@", "@" + long_name, "Topic:last"}),
+                         false, &title);
+  EXPECT_EQ(title, "second");
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].second, "Main");
+  EXPECT_EQ(entries[1].second, "");
+  // A line longer than a piece: its first piece names the topic.
+  EXPECT_EQ(entries[2].second, std::string(PIECE_LIMIT - 1, 'n'));
+  EXPECT_EQ(entries[3].second, "last");
+  // The last marker line, with its line end, gives the end of the file.
+  EXPECT_EQ(entries[3].first, static_cast<long>(ReadBytes("index_scan.txt").size()));
+}
+
+TEST(ScanTopics, LongTitleIsCutToTheBuffer) {
+  std::string title;
+  Load(CrLf({"Title:" + std::string(600, 't')}), false, &title, 512);
+  EXPECT_EQ(title, std::string(511, 't'));
+}
+
+TEST(ScanTopics, NoMarkersNoTitle) {
+  std::string title;
+  EXPECT_TRUE(Load(CrLf({"just", "text"}), false, &title).empty());
+  EXPECT_EQ(title, "old");  // a scan sets the title only from a "Title:" line
+  EXPECT_TRUE(Load("", false, &title).empty());
+}
+
+TEST(ReadIndexFile, HandMadeLines) {
+  std::string title;
+  Entries entries = Load(std::string("My title\r\n") + "      30:main\r\n" + "short\r\n" + "\r\n" +
+                             "        :no digits\r\n" + "      -5:negative\r\n" + "       0:zero\r\n" +
+                             "123456789:big",  // no final line end, more than 8 digits
+                         true, &title);
+  EXPECT_EQ(title, "My title");
+  Entries expected = {{30, "main"}, {0, "no digits"}, {-5, "negative"}, {0, "zero"}, {123456789, ":big"}};
+  EXPECT_EQ(entries, expected);
+}
+
+TEST(ReadIndexFile, EmptyFileGivesEmptyTitleAndIndex) {
+  std::string title;
+  EXPECT_TRUE(Load("", true, &title).empty());
+  EXPECT_EQ(title, "");
+  EXPECT_TRUE(Load("title only", true, &title).empty());
+  EXPECT_EQ(title, "title only");
+}
+
+class IndexLookup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitChain(&index);
+    for (auto &entry : Entries{{30, "main"}, {155, "options"}, {213, "Installation"}, {300, "x"}, {400, "after x"},
+                               {500, "x"}, {600, "\x83\x41"}})
+      AddIndexEntry(&index, static_cast<int32_t>(entry.first), entry.second.c_str());
+  }
+  void TearDown() override { FreeChain(&index); }
+  Chain index;
+};
+
+TEST_F(IndexLookup, SerchIndexIgnoresCaseOfLetterBytes) {
+  EXPECT_EQ(SerchIndex(&index, "MAIN"), 30);
+  EXPECT_EQ(SerchIndex(&index, "installation"), 213);
+  EXPECT_EQ(SerchIndex(&index, "x"), 300);           // the first of two
+  EXPECT_EQ(SerchIndex(&index, "\x83\x61"), 600);    // the fold reaches a second byte
+  EXPECT_EQ(SerchIndex(&index, "absent"), 0);
+  Chain empty;
+  InitChain(&empty);
+  EXPECT_EQ(SerchIndex(&empty, "main"), 0);
+}
+
+TEST_F(IndexLookup, NeighbourNames) {
+  char buffer[512] = "untouched";
+  EXPECT_NE(NextIndexName(&index, "main", buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "options");
+  EXPECT_NE(NextIndexName(&index, "X", buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "after x");
+  EXPECT_NE(PreviousIndexName(&index, "options", buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "main");
+  std::strcpy(buffer, "untouched");
+  EXPECT_EQ(NextIndexName(&index, "\x83\x41", buffer, sizeof buffer), 0);
+  EXPECT_EQ(PreviousIndexName(&index, "main", buffer, sizeof buffer), 0);
+  EXPECT_EQ(NextIndexName(&index, "absent", buffer, sizeof buffer), 0);
+  EXPECT_EQ(PreviousIndexName(&index, "absent", buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "untouched");
+}
+
+TEST(IndexLookupLongNames, CopiesAreCutToTheBuffer) {
+  Chain index;
+  InitChain(&index);
+  std::string long_name(3000, 'L');
+  AddIndexEntry(&index, 10, "a");
+  AddIndexEntry(&index, 20, long_name.c_str());
+  AddIndexEntry(&index, 30, "b");
+  std::vector<char> buffer(600, '\x7f');
+  ASSERT_NE(NextIndexName(&index, "a", buffer.data(), 512), 0);
+  EXPECT_EQ(std::string(buffer.data()), std::string(511, 'L'));
+  EXPECT_EQ(buffer[512], '\x7f');
+  ASSERT_NE(PreviousIndexName(&index, "b", buffer.data(), 512), 0);
+  EXPECT_EQ(std::strlen(buffer.data()), 511u);
+  FreeChain(&index);
+}
+
+}  // namespace

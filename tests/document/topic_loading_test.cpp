@@ -1,0 +1,136 @@
+#include "document/topic_loading.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/line_parser.h"
+#include "document/text_format.h"
+#include "driver/reserve.h"
+#include "document_files.h"
+#include "platform/heap.h"
+
+namespace {
+
+class Loading : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    HeapFailNever();
+    if (file != nullptr) StreamClose(file);
+  }
+  void Open(const std::string &bytes) {
+    WriteBytes("loading.txt", bytes);
+    file = StreamOpen("loading.txt", "r");
+    ASSERT_NE(file, nullptr);
+  }
+  std::vector<std::string> Lines(int32_t offset, size_t *hotspots = nullptr) {
+    std::vector<std::string> lines;
+    Topic *topic = LoadTopicFile(file, offset, "t");
+    EXPECT_NE(topic, nullptr);
+    if (topic == nullptr) return lines;
+    for (Chain *at = topic->lines.link; at != END_MARK; at = at->link) lines.push_back(RecordOf<Line>(at)->text);
+    if (hotspots != nullptr) *hotspots = static_cast<size_t>(Count(&topic->hotspots));
+    FreeTopic(topic);
+    return lines;
+  }
+  TextStream *file = nullptr;
+};
+
+TEST_F(Loading, StopsAtEveryMarkerFormButNotAtTitle) {
+  Open(CrLf({"one", "Title:kept", "@x", "two", "HIDDEN:y", "three", "topic:z", "four", " Topic:text"}));
+  EXPECT_EQ(Lines(0), (std::vector<std::string>{"one", "Title:kept"}));
+  EXPECT_EQ(Lines(21), std::vector<std::string>{"two"});
+  EXPECT_EQ(Lines(36), std::vector<std::string>{"three"});
+  EXPECT_EQ(Lines(52), (std::vector<std::string>{"four", " Topic:text"}));
+}
+
+TEST_F(Loading, TopicWithoutTextLines) {
+  Open(CrLf({"Topic:a", "Topic:b"}));
+  EXPECT_TRUE(Lines(9).empty());   // followed at once by a marker
+  EXPECT_TRUE(Lines(18).empty());  // the marker was the last line
+}
+
+TEST_F(Loading, OffsetsFromHandMadeIndexFiles) {
+  Open(CrLf({"Topic:a", "text"}));
+  EXPECT_TRUE(Lines(-5).empty());
+  EXPECT_TRUE(Lines(1000000).empty());
+  EXPECT_EQ(Lines(0), std::vector<std::string>{});  // stops at its own marker
+}
+
+TEST_F(Loading, OnlyHotspotFarDownIsCurrent) {
+  std::vector<std::string> lines(30, "filler");
+  lines.push_back("see <far>");
+  std::string bytes;
+  for (auto &line : lines) bytes += line + "\r\n";
+  Open(bytes);
+  Topic *topic = LoadTopicFile(file, 0, "t");
+  ASSERT_NE(topic->current_hotspot, nullptr);
+  EXPECT_EQ(topic->current_hotspot->line, 30);
+  EXPECT_EQ(topic->top_line, 0);
+  FreeTopic(topic);
+}
+
+TEST_F(Loading, BytesThatACarelessReaderTripsOn) {
+  std::string bytes;
+  bytes += std::string("ab\0cd<x>", 8) + "\r\n";      // a NUL ends the line's text
+  bytes += "lead at end\x81\r\n";
+  bytes += "\x81\x0a";                                // a lead byte before the line feed
+  bytes += std::string(10000, 'w') + "\r\n";          // three pieces
+  bytes += std::string(1023, '\t') + "\r\n";
+  bytes += "before\x1a after the end";
+  Open(bytes);
+  size_t hotspots = 0;
+  std::vector<std::string> lines = Lines(0, &hotspots);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "ab");
+  EXPECT_EQ(lines[1], "lead at end\x81");
+  EXPECT_EQ(lines[2], "\x81");
+  EXPECT_EQ(lines[3], std::string(PARSE_LIMIT, 'w'));
+  EXPECT_EQ(lines[4], std::string(PARSE_LIMIT, 'w'));
+  EXPECT_EQ(lines[5], std::string(PARSE_LIMIT, 'w'));
+  EXPECT_EQ(lines[6], std::string(LINE_BUFFER_SIZE - 1, ' '));
+  EXPECT_EQ(lines[7], "before");
+  EXPECT_EQ(hotspots, 0u);
+}
+
+TEST_F(Loading, RawCopyKeepsNulBytesAndLongLines) {
+  std::string text = std::string("a\0b", 3) + "\r\n" + std::string(5000, 'x') + "\r\n";
+  Open(text + "@next\r\n");
+  EXPECT_EQ(WriteTopicFileRaw(file, 0, "raw_loading.txt"), static_cast<int32_t>(text.size()));
+  EXPECT_EQ(ReadBytes("raw_loading.txt"), text);
+  std::remove("raw_loading.txt");
+}
+
+TEST_F(Loading, RawCopyThatCannotBeWrittenFails) {
+  Open(CrLf({"text", "@next"}));
+  EXPECT_EQ(WriteTopicFileRaw(file, 0, "no_such_directory/raw.txt"), -1);
+  // A copy whose writes fail is incomplete and reported as not made.
+  EXPECT_EQ(WriteTopicFileRaw(file, 0, "/dev/full"), -1);
+}
+
+TEST_F(Loading, OutOfMemoryAtEachAllocationHandsTheReserveBack) {
+  Open(CrLf({"<a> and <b:c>", "plain", "last <d>"}));
+  HeapResetCounts();
+  Topic *whole = LoadTopicFile(file, 0, "t");
+  long allocations = HeapAllocations();
+  FreeTopic(whole);
+  // The first allocation is the Topic record, the second the line buffer;
+  // every later one is a pool, a Hotspot or a Line of the topic.
+  for (long n = 3; n <= allocations; ++n) {
+    AcquireReserve();
+    long live = HeapLiveBlocks();
+    HeapFailAt(n);
+    EXPECT_EQ(LoadTopicFile(file, 0, "t"), nullptr) << n;
+    HeapFailNever();
+    EXPECT_FALSE(ReserveHeld()) << n;
+    EXPECT_EQ(HeapLiveBlocks(), live - 1) << n;  // the reserve itself went back
+  }
+  AcquireReserve();
+  HeapFailAt(1);
+  EXPECT_EQ(LoadTopicFile(file, 0, "t"), nullptr);
+  EXPECT_TRUE(ReserveHeld());  // a Topic record that cannot be had leaves it alone
+  ReleaseReserve();
+}
+
+}  // namespace
