@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cwchar>
+#include <fcntl.h>
+#include <locale.h>
+#include <string>
+#include <unistd.h>
+
+#include "platform/output.h"
+
+namespace {
+struct OutputTest : ::testing::Test {
+  void SetUp() override { OutUseCodeset("UTF-8"); }
+  void TearDown() override {
+    OutSetCapture(nullptr);
+    OutUseCodeset("UTF-8");
+  }
+};
+
+std::string Convert(const std::string &sjis, bool placeholders = true) {
+  return OutConvert(sjis.data(), sjis.size(), placeholders);
+}
+
+// Terminal columns of UTF-8 text, as a terminal that follows wcwidth counts
+// them; -1 when a character has no width (a control, or not UTF-8).
+int Columns(const std::string &utf8) {
+  locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (unicode == static_cast<locale_t>(0)) return -2;
+  locale_t previous = uselocale(unicode);
+  std::mbstate_t state{};
+  int columns = 0;
+  for (size_t at = 0; at < utf8.size();) {
+    wchar_t wide;
+    size_t used = std::mbrtowc(&wide, utf8.data() + at, utf8.size() - at, &state);
+    int width = (used == 0 || used > utf8.size() - at) ? -1 : wcwidth(wide);
+    if (width < 0) {
+      columns = -1;
+      break;
+    }
+    columns += width;
+    at += used;
+  }
+  uselocale(previous);
+  freelocale(unicode);
+  return columns;
+}
+
+struct ConvertCase {
+  const char *id;
+  std::string sjis;
+  bool placeholders;  // outside text
+  std::string shown;
+};
+
+const ConvertCase CONVERT_CASES[] = {
+    {"ascii", "Topic: main", true, "Topic: main"},
+    {"wide-kana", "\x82\xA0\x82\xA2", true, "\xE3\x81\x82\xE3\x81\x84"},                 // two columns each
+    {"box-drawing-gets-blank", "|\x84\xA1|", true, "|\xE2\x94\x8C |"},                    // one-column form
+    {"greek-gets-blank", "\x83\x9F", true, "\xCE\x91 "},                                   // Alpha
+    {"trail-5c-is-no-backslash", "\x95\x5C", true, "\xE8\xA1\xA8"},                        // 表
+    {"half-width-katakana", "\xB1\xDF", true, "\xEF\xBD\xB1\xEF\xBE\x9F"},
+    {"unmappable-pair", "a\x85\x40z", true, "a\xE3\x80\x93z"},
+    {"lone-lead-at-end", "ab\x82", true, "ab"},
+    {"lead-before-non-trail", "\x82\x31", true, "?1"},
+    {"lead-before-control", "\x82\x0A", false, "?\n"},
+    {"bad-single-bytes", std::string("\x80\xA0\xFD\xFE\xFF", 5), true, "?????"},
+    {"escape-in-outside-text", "a\x1B]52;c;x\x07" "b", true, "a?]52;c;x?b"},
+    {"nul-and-del", std::string("\x00\x7F", 2), true, "??"},
+    {"message-keeps-cr-lf", "\r\nx\n", false, "\r\nx\n"},
+    {"outside-text-hides-cr-lf", "\r\nx", true, "??x"},
+};
+
+TEST_F(OutputTest, ConvertCases) {
+  for (const ConvertCase &c : CONVERT_CASES) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(Convert(c.sjis, c.placeholders), c.shown);
+  }
+}
+
+TEST_F(OutputTest, EveryPairTakesTwoColumns) {
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (lead > 0x9F && lead < 0xE0) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+      std::string shown = Convert(pair);
+      ASSERT_EQ(Columns(shown), 2) << std::hex << lead << " " << trail;
+    }
+  }
+}
+
+TEST_F(OutputTest, EverySingleByteTakesOneColumn) {
+  for (int b = 0; b <= 0xFF; ++b) {
+    std::string text{static_cast<char>(b), 'x'};  // a lead byte is followed by a non-trail byte
+    std::string shown = Convert(text);
+    ASSERT_EQ(Columns(shown), 2) << std::hex << b;
+    ASSERT_EQ(shown.find_first_of(std::string("\x00\x1B\x7F\r\n", 5)), std::string::npos) << std::hex << b;
+  }
+}
+
+TEST_F(OutputTest, PassThroughUnderShiftJisLocale) {
+  for (const char *name : {"Shift_JIS", "SHIFT_JIS", "cp932", "SJIS"}) {
+    OutUseCodeset(name);
+    EXPECT_TRUE(OutPassThrough()) << name;
+  }
+  OutUseCodeset("SJIS");
+  EXPECT_EQ(Convert("\x84\xA1\xB1" "a"), "\x84\xA1\xB1" "a");
+  EXPECT_EQ(Convert("a\x1B[2J"), "a?[2J");  // outside text still never drives the terminal
+  EXPECT_EQ(Convert("a\x82"), "a");
+  OutUseCodeset("UTF-8");
+  EXPECT_FALSE(OutPassThrough());
+}
+
+TEST_F(OutputTest, CaptureTakesTheRawBytes) {
+  std::string captured;
+  OutSetCapture(&captured);
+  OutSequence("\x1B[1;1H");
+  OutMessage("\n\x83\x81");
+  OutFormat("[%s]!", "\x1B" "x");
+  OutText("\x84\xA1\x00", 3);
+  OutSetCapture(nullptr);
+  EXPECT_EQ(captured, std::string("\x1B[1;1H\n\x83\x81[\x1Bx]!\x84\xA1\x00", 17));
+}
+
+// Points standard output at a file for the writes of one test.
+struct StdoutToFile {
+  std::string path = ::testing::TempDir() + "kovex_output_test.out";
+  int saved = -1;
+  StdoutToFile() {
+    OutFlush();
+    std::fflush(stdout);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    saved = dup(STDOUT_FILENO);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+  }
+  std::string Finish() {
+    OutFlush();
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string written;
+    if (FILE *file = std::fopen(path.c_str(), "rb")) {
+      char chunk[4096];
+      size_t got;
+      while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) written.append(chunk, got);
+      std::fclose(file);
+    }
+    std::remove(path.c_str());
+    return written;
+  }
+};
+
+TEST_F(OutputTest, WritesKeepEveryByteAcrossTheBuffer) {
+  // Far more than one buffer, with pairs and wide forms at every offset.
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += (i % 3 == 0) ? "\x84\xA1" : (i % 3 == 1) ? "\x82\xA0" : "x";
+  std::string expected = "\x1B[2J" + Convert(text) + "\nEnd";
+  StdoutToFile redirect;
+  OutSequence("\x1B[2J");
+  OutText(text.data(), text.size());
+  OutMessage("\nEnd");
+  std::string written = redirect.Finish();
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);
+}
+
+TEST_F(OutputTest, LongSequencePassesWhole) {
+  std::string sequence(70000, 'q');
+  StdoutToFile redirect;
+  OutSequence("<");
+  OutSequenceBytes(sequence.data(), sequence.size());
+  OutSequence(">");
+  EXPECT_EQ(redirect.Finish(), "<" + sequence + ">");
+}
+}  // namespace
