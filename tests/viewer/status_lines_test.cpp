@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "settings/settings_store.h"
+#include "viewer/status_lines.h"
+#include "viewer/status_texts.h"
+#include "viewer/window.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+const char OPEN_FAILED[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1...";
+const char EXPORTING[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xd6\x83\x67\x83\x73\x83\x62\x83\x4e\x82\xf0\x8f\x91\x82\xab\x8f\x6f\x82\xb5\x82\xdc\x82\xb7....";
+
+std::string ReadAll(const char *path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+struct StatusLines : ::testing::Test {
+  std::string saved_title = title_text;
+  std::string saved_system = system_line_text;
+  Capture capture;
+  ScreenModel screen;
+  void SetUp() override {
+    ResetSettings();
+    std::remove("KOVEX.OUT");
+  }
+  void TearDown() override {
+    SetTitle(saved_title.c_str());
+    SetSystemLine(saved_system.c_str());
+    FreeSettings();
+    std::remove("KOVEX.OUT");
+    std::remove("export-test.txt");
+  }
+};
+
+TEST_F(StatusLines, TitleLine) {
+  DrawTitleLine("Sample", "main");
+  screen.Play(capture.Take());
+  EXPECT_STREQ(title_text, "Sample");
+  EXPECT_EQ(screen.Row(0), " Sample :[main]");
+  for (int col = 0; col < 80; ++col) EXPECT_TRUE(screen.reverse[0][col]) << col;
+  DrawTitleLine(nullptr, "other");
+  screen.Play(capture.Take());
+  EXPECT_EQ(screen.Row(0), " Sample :[other]");
+}
+
+TEST_F(StatusLines, LongTitleIsBoundedAndClipped) {
+  std::string name(200, 'n');
+  DrawTitleLine(std::string(120, 't').c_str(), name.c_str());
+  std::string written = capture.Take();
+  screen.Play(written);
+  EXPECT_EQ(screen.Row(0), " " + std::string(79, 't'));
+  EXPECT_EQ(written.find(std::string(80, 't')), std::string::npos);
+}
+
+TEST_F(StatusLines, SystemLine) {
+  DrawSystemLine(nullptr);
+  screen.Play(capture.Take());
+  std::string expected = system_line_text;
+  expected = expected.substr(0, expected.find_last_not_of(' ') + 1);
+  EXPECT_EQ(screen.Row(23), expected);
+  EXPECT_TRUE(screen.reverse[23][79]);
+  // more than 80 bytes with a lead byte at 79: 79 columns
+  std::string text = std::string(79, 's') + "\x82\xa0" + "tail";
+  DrawSystemLine(text.c_str());
+  screen.Play(capture.Take());
+  EXPECT_EQ(screen.Row(23), std::string(79, 's'));
+  EXPECT_EQ(std::string(system_line_text), text);
+}
+
+TEST_F(StatusLines, ExportAppendsDisplayTextWithCrLf) {
+  Topic *topic = MakeTopic("main", {"first <link>", "", "\x82\xa0 last"});
+  ExportTopic(topic);
+  std::string written = capture.Take();
+  EXPECT_NE(written.find(EXPORTING), std::string::npos);
+  screen.Play(written);
+  std::string guide = system_line_text;
+  EXPECT_EQ(screen.Row(23), guide.substr(0, guide.find_last_not_of(' ') + 1));
+  ExportTopic(topic);
+  EXPECT_EQ(ReadAll("KOVEX.OUT"), "first <link>\r\n\r\n\x82\xa0 last\r\nfirst <link>\r\n\r\n\x82\xa0 last\r\n");
+  FreeTopic(topic);
+}
+
+TEST_F(StatusLines, ExportOfEmptyTopicCreatesFile) {
+  Topic *topic = MakeTopic("none", {});
+  ExportTopic(topic);
+  EXPECT_TRUE(std::ifstream("KOVEX.OUT").good());
+  EXPECT_EQ(ReadAll("KOVEX.OUT"), "");
+  FreeTopic(topic);
+}
+
+TEST_F(StatusLines, ExportToSettingName) {
+  AddSetting("WriteFile", "export-test.txt");
+  Topic *topic = MakeTopic("main", {"one"});
+  ExportTopic(topic);
+  EXPECT_EQ(ReadAll("export-test.txt"), "one\r\n");
+  EXPECT_FALSE(std::ifstream("KOVEX.OUT").good());
+  FreeTopic(topic);
+}
+
+TEST_F(StatusLines, ExportFailureStaysOnSystemLine) {
+  AddSetting("WriteFile", "no-such-directory/x/out.txt");
+  Topic *topic = MakeTopic("main", {"one"});
+  ExportTopic(topic);
+  screen.Play(capture.Take());
+  EXPECT_EQ(screen.Row(23), OPEN_FAILED);
+  EXPECT_TRUE(screen.reverse[23][0]);
+  FreeTopic(topic);
+}
+
+}  // namespace

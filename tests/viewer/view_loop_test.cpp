@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "platform/terminal.h"
+#include "settings/settings_store.h"
+#include "viewer/keyboard.h"
+#include "viewer/status_texts.h"
+#include "viewer/view_loop.h"
+#include "viewer/window.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+// Lines 0..39; hotspots A and B on line 3, C on line 30.
+struct Hotspots : ::testing::Test {
+  Topic *topic = nullptr;
+  Hotspot *a = nullptr, *b = nullptr, *c = nullptr;
+  ScreenModel screen;
+  Capture capture;
+
+  void SetUp() override {
+    std::vector<std::string> lines = NumberedLines(40);
+    lines[3] = "see <A> and <B> here";
+    lines[30] = "   <C> at the end";
+    topic = MakeTopic("t", lines);
+    a = AddHotspot(&topic->hotspots, 3, 5, "A", "A");
+    b = AddHotspot(&topic->hotspots, 3, 13, "B", "B");
+    c = AddHotspot(&topic->hotspots, 30, 4, "C", "C");
+    topic->current_hotspot = a;
+    DrawWindow(topic);
+    HighlightHotspot(topic);
+    Refresh();
+  }
+  void TearDown() override { FreeTopic(topic); }
+  void Refresh() { screen.Play(capture.Take()); }
+  bool ShownHighlighted(Hotspot *h) {
+    int row = h->line - topic->top_line + 1;
+    int col = h->column - topic->left_column;
+    return screen.cell[row][col] == h->text[0] && screen.reverse[row][col];
+  }
+};
+
+TEST_F(Hotspots, Searches) {
+  EXPECT_EQ(FindHotspotForward(nullptr, 0, 22, 0), nullptr);
+  EXPECT_EQ(FindHotspotForward(&topic->hotspots, 0, 22, 0), a);
+  EXPECT_EQ(FindHotspotForward(LinkOf(a), 0, 22, 0), b);
+  EXPECT_EQ(FindHotspotForward(LinkOf(b), 0, 22, 0), nullptr);
+  EXPECT_EQ(FindHotspotForward(LinkOf(b), 9, 31, 0), c);
+  EXPECT_EQ(FindHotspotForward(&topic->hotspots, 3, 3, 5), b);  // same line, further column
+  EXPECT_EQ(FindHotspotBackward(&topic->hotspots, 9, 30, 4), nullptr);
+  EXPECT_EQ(FindHotspotBackward(&topic->hotspots, 3, 30, 4), b);
+  EXPECT_EQ(FindHotspotBackward(&topic->hotspots, 0, 3, 13), a);  // same line, nearer column
+  EXPECT_EQ(FindHotspotBackward(nullptr, 0, 3, 13), nullptr);
+  EXPECT_EQ(FindLastHotspotInRange(LinkOf(a), 0, 22, 0), b);
+  EXPECT_EQ(FindLastHotspotInRange(LinkOf(a), 9, 31, 0), c);
+  EXPECT_EQ(FindLastHotspotInRange(LinkOf(c), 9, 31, 0), nullptr);
+  EXPECT_EQ(FindLastHotspotInRange(nullptr, 0, 22, 0), nullptr);
+  // the walk stops at the first hotspot past the range
+  EXPECT_EQ(FindLastHotspotInRange(&topic->hotspots, 0, 22, 0), b);
+}
+
+TEST_F(Hotspots, NextMovesThenScrollsToTheNextInWindow) {
+  EXPECT_TRUE(ShownHighlighted(a));
+  NextHotspot(topic);
+  Refresh();
+  EXPECT_EQ(topic->current_hotspot, b);
+  EXPECT_TRUE(ShownHighlighted(b));
+  EXPECT_FALSE(screen.reverse[4][5]);  // A drawn back in the text colour
+  for (int press = 1; press <= 9; ++press) {
+    NextHotspot(topic);
+    EXPECT_EQ(topic->current_hotspot, b) << press;
+    EXPECT_EQ(topic->top_line, press);
+  }
+  Refresh();
+  EXPECT_EQ(screen.Row(22), "   <C> at the end");
+  NextHotspot(topic);
+  Refresh();
+  EXPECT_EQ(topic->current_hotspot, c);
+  EXPECT_EQ(topic->top_line, 9);
+  EXPECT_TRUE(ShownHighlighted(c));
+}
+
+TEST_F(Hotspots, PreviousScrollsBackUntilTheNearerOne) {
+  topic->current_hotspot = c;
+  PositionWindow(topic, 9);
+  DrawWindow(topic);
+  for (int top = 8; top >= 3; --top) {
+    PreviousHotspot(topic);
+    EXPECT_EQ(topic->current_hotspot, c);
+    EXPECT_EQ(topic->top_line, top);
+  }
+  PreviousHotspot(topic);
+  Refresh();
+  EXPECT_EQ(topic->current_hotspot, b);
+  EXPECT_TRUE(ShownHighlighted(b));
+}
+
+TEST_F(Hotspots, WindowEnd) {
+  WindowEndHotspot(topic);
+  EXPECT_EQ(topic->current_hotspot, b);
+  topic->current_hotspot = a;
+  PositionWindow(topic, 9);
+  DrawWindow(topic);
+  WindowEndHotspot(topic);
+  EXPECT_EQ(topic->current_hotspot, c);
+  capture.Take();
+  WindowEndHotspot(topic);
+  EXPECT_EQ(topic->current_hotspot, c);
+  EXPECT_EQ(capture.bytes, "");
+}
+
+TEST_F(Hotspots, WindowTopSelectsFirstOfWindow) {
+  topic->current_hotspot = c;
+  WindowTopHotspot(topic);
+  Refresh();
+  EXPECT_EQ(topic->current_hotspot, a);
+  EXPECT_TRUE(ShownHighlighted(a));
+}
+
+TEST_F(Hotspots, SelectFirstKeepsCurrentWhenWindowHasNone) {
+  PositionWindow(topic, 5);
+  EXPECT_EQ(SelectFirstHotspot(topic), nullptr);
+  EXPECT_EQ(topic->current_hotspot, a);
+  PositionWindow(topic, 10);
+  EXPECT_EQ(SelectFirstHotspot(topic), c);
+  EXPECT_EQ(topic->current_hotspot, c);
+}
+
+TEST_F(Hotspots, DrawOnlyInsideWindow) {
+  capture.Take();
+  topic->current_hotspot = c;  // line 30, below the window
+  HighlightHotspot(topic);
+  EXPECT_EQ(capture.bytes, "");
+  topic->current_hotspot = b;
+  topic->left_column = 14;  // B begins left of the window's edge
+  HighlightHotspot(topic);
+  EXPECT_EQ(capture.bytes, "");
+  topic->left_column = 13;
+  HighlightHotspot(topic);
+  EXPECT_EQ(capture.bytes, "\x1b[5;1H\x1b[7mB");
+  topic->current_hotspot = nullptr;
+  capture.Take();
+  HighlightHotspot(topic);
+  EXPECT_EQ(capture.bytes, "");
+}
+
+TEST(HotspotsNone, TopicWithoutHotspotsScrolls) {
+  Topic *topic = MakeTopic("t", NumberedLines(30));
+  Capture capture;
+  DrawWindow(topic);
+  EXPECT_EQ(SelectFirstHotspot(topic), nullptr);
+  NextHotspot(topic);
+  EXPECT_EQ(topic->top_line, 1);
+  PreviousHotspot(topic);
+  EXPECT_EQ(topic->top_line, 0);
+  capture.Take();
+  WindowEndHotspot(topic);
+  EXPECT_EQ(capture.bytes, "");
+  WindowTopHotspot(topic);
+  EXPECT_NE(capture.bytes, "");
+  EXPECT_EQ(topic->current_hotspot, nullptr);
+  FreeTopic(topic);
+}
+
+// RunViewer with keys from a pipe.
+struct ViewLoop : ::testing::Test {
+  Topic *topic = nullptr;
+  Capture capture;
+  void SetUp() override {
+    ResetSettings();
+    BuildKeyBindings();
+    std::vector<std::string> lines = NumberedLines(40);
+    lines[1] = "go <there>";
+    topic = MakeTopic("main", lines);
+    AddHotspot(&topic->hotspots, 1, 4, "there", "there");
+    AddHotspot(&topic->hotspots, 35, 0, "far", "far");
+  }
+  void TearDown() override {
+    FreeTopic(topic);
+    FreeKeyBindings();
+    FreeSettings();
+  }
+  int16_t Run(const std::string &keys) {
+    KeyInput input(keys);
+    return RunViewer(topic);
+  }
+};
+
+TEST_F(ViewLoop, ReturningCommands) {
+  struct {
+    std::string keys;
+    int16_t exit;
+  } cases[] = {
+      {"q", VIEW_EXIT}, {"\t", VIEW_MAIN_TOPIC}, {"\x10", VIEW_PREVIOS_TOPIC}, {"\x0e", VIEW_NEXT_TOPIC},
+      {"\r", VIEW_ENTER_HOTSPOT}, {" ", VIEW_ENTER_HOTSPOT}, {"+", VIEW_SYSTEM}, {"\x7f", VIEW_RETURN_TOPIC},
+      {"e", VIEW_EDIT_TOPIC}, {"E", VIEW_EDIT_TOPIC}, {"\x1b[6;5~", VIEW_NEXT_TOPIC},
+      {"\x1b[5;5~", VIEW_PREVIOS_TOPIC}, {"xQf\x1b", VIEW_EXIT}, {"", VIEW_EXIT},
+  };
+  for (auto &c : cases) EXPECT_EQ(Run(c.keys), c.exit) << c.keys;
+}
+
+TEST_F(ViewLoop, FirstScreenAndWindowStateSurvive) {
+  ScreenModel screen;
+  EXPECT_EQ(Run("\x1b[B\x1b[B\x1b[6~q"), VIEW_EXIT);
+  screen.Play(capture.Take());
+  // Down: the current hotspot is the first; no other in the window, so each
+  // Down scrolls one line; Page Down then moves by 22.
+  EXPECT_EQ(topic->top_line, 24);
+  EXPECT_EQ(screen.Row(0).substr(0, 1), " ");
+  EXPECT_NE(screen.Row(0).find(":[main]"), std::string::npos);
+  EXPECT_TRUE(screen.reverse[0][0]);
+  EXPECT_EQ(screen.Row(23), std::string(system_line_text).substr(0, std::string(system_line_text).find_last_not_of(' ') + 1));
+  EXPECT_TRUE(screen.reverse[23][0]);
+  EXPECT_EQ(screen.Row(1), "line 24");
+  // the far hotspot on line 35 is selected by the page and shown highlighted
+  EXPECT_EQ(topic->current_hotspot->line, 35);
+  EXPECT_TRUE(screen.reverse[12][0]);
+  // shown again: the window opens where it was left
+  EXPECT_EQ(Run("q"), VIEW_EXIT);
+  screen.Play(capture.Take());
+  EXPECT_EQ(screen.Row(1), "line 24");
+  EXPECT_EQ(topic->current_hotspot->line, 35);
+}
+
+TEST_F(ViewLoop, PageTopAtTopWritesNothing) {
+  KeyInput input("\x1b[H");
+  std::string first_screen;
+  {
+    // The loop draws the first screen, then Home at line 0 adds nothing.
+    RunViewer(topic);
+  }
+  first_screen = capture.Take();
+  KeyInput again("");
+  RunViewer(topic);
+  EXPECT_EQ(capture.Take(), first_screen);
+}
+
+TEST_F(ViewLoop, ContinueDrawsTheWholeScreenAgain) {
+  std::string once;
+  {
+    KeyInput input("");
+    RunViewer(topic);
+    once = capture.Take();
+  }
+  KeyInput input("q");
+  TermRaw();  // the handlers are in place
+  raise(SIGCONT);
+  EXPECT_EQ(RunViewer(topic), VIEW_EXIT);
+  EXPECT_EQ(capture.Take(), once + once);
+}
+
+}  // namespace

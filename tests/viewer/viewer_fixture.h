@@ -1,0 +1,153 @@
+// Shared by the viewer tests: a capture of what the viewer writes, a small
+// model of the 24 x 80 screen that plays the captured sequences back, and
+// topics built from lists of lines.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/topic_records.h"
+#include "platform/output.h"
+
+// Captures everything the viewer writes while it lives.
+struct Capture {
+  std::string bytes;  // the unconverted Shift-JIS and sequences
+  Capture() { OutSetCapture(&bytes); }
+  ~Capture() { OutSetCapture(nullptr); }
+  std::string Take() {
+    std::string taken = bytes;
+    bytes.clear();
+    return taken;
+  }
+};
+
+// The screen as the captured bytes leave it. It knows exactly the sequences
+// of the screen module: cursor position, attribute 0 or 7, erase to end of
+// row, delete line, insert line, erase screen. Anything else fails the test.
+struct ScreenModel {
+  char cell[24][80];      // the byte in each column
+  bool reverse[24][80];   // shown in reverse video
+  int row = 0, column = 0;
+  bool reverse_on = false;
+
+  ScreenModel() { Clear(); }
+  void Clear() {
+    for (int r = 0; r < 24; ++r) ClearRow(r, 0);
+  }
+  void ClearRow(int r, int from) {
+    for (int c = from; c < 80; ++c) {
+      cell[r][c] = ' ';
+      reverse[r][c] = reverse_on;
+    }
+  }
+  void Play(const std::string &bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+      if (bytes[i] != '\x1b') {
+        if (row >= 0 && row < 24 && column >= 0 && column < 80) {
+          cell[row][column] = bytes[i];
+          reverse[row][column] = reverse_on;
+        }
+        ++column;
+        ++i;
+        continue;
+      }
+      ASSERT_LT(i + 1, bytes.size());
+      ASSERT_EQ(bytes[i + 1], '[');
+      size_t j = i + 2;
+      std::vector<int> numbers{0};
+      while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) {
+        if (bytes[j] == ';') numbers.push_back(0);
+        else numbers.back() = numbers.back() * 10 + (bytes[j] - '0');
+        ++j;
+      }
+      ASSERT_LT(j, bytes.size());
+      char final_byte = bytes[j];
+      i = j + 1;
+      switch (final_byte) {
+        case 'H':
+          ASSERT_EQ(numbers.size(), 2u);
+          row = numbers[0] - 1;
+          column = numbers[1] - 1;
+          break;
+        case 'm':
+          ASSERT_TRUE(numbers[0] == 0 || numbers[0] == 7);
+          reverse_on = numbers[0] == 7;
+          break;
+        case 'K':
+          if (row >= 0 && row < 24) ClearRow(row, column < 80 ? column : 79);
+          break;
+        case 'M':  // delete line: rows below move up, a blank row at the bottom
+          for (int r = row; r < 23; ++r) CopyRow(r, r + 1);
+          BlankRow(23);
+          break;
+        case 'L':  // insert line: rows from here move down, the bottom row goes
+          for (int r = 23; r > row; --r) CopyRow(r, r - 1);
+          BlankRow(row);
+          break;
+        case 'J':
+          ASSERT_EQ(numbers[0], 2);
+          Clear();
+          break;
+        default:
+          FAIL() << "unexpected sequence final " << final_byte;
+      }
+    }
+  }
+  void CopyRow(int to, int from) {
+    for (int c = 0; c < 80; ++c) {
+      cell[to][c] = cell[from][c];
+      reverse[to][c] = reverse[from][c];
+    }
+  }
+  void BlankRow(int r) {
+    for (int c = 0; c < 80; ++c) {
+      cell[r][c] = ' ';
+      reverse[r][c] = false;
+    }
+  }
+  // The row's bytes with trailing blanks dropped.
+  std::string Row(int r) const {
+    std::string text(cell[r], 80);
+    size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+  }
+};
+
+// A topic whose Lines are the texts given; the caller frees it with FreeTopic.
+inline Topic *MakeTopic(const char *name, const std::vector<std::string> &lines) {
+  Topic *topic = NewTopic(name);
+  for (const std::string &line : lines) AddLine(&topic->lines, line.c_str());
+  return topic;
+}
+
+// n Lines named "line 0", "line 1", ...
+inline std::vector<std::string> NumberedLines(int n) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < n; ++i) lines.push_back("line " + std::to_string(i));
+  return lines;
+}
+
+#include <unistd.h>
+
+// Standard input replaced by a pipe that holds the bytes and then ends, so
+// that the key reads of the viewer take them as typed keys and then see the
+// end of input.
+struct KeyInput {
+  int saved_stdin;  // standard input before the test
+  explicit KeyInput(const std::string &keys) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    EXPECT_EQ(write(fds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    close(fds[1]);
+    saved_stdin = dup(0);
+    dup2(fds[0], 0);
+    close(fds[0]);
+  }
+  ~KeyInput() {
+    dup2(saved_stdin, 0);
+    close(saved_stdin);
+  }
+};
