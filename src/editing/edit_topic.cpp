@@ -89,16 +89,18 @@ int CopyFileRange(const char *destination, const char *source, int32_t start, in
   const char *failed = nullptr;  // the file to name when the copy fails
   // The copy stops only where a line ends exactly at the end offset; running
   // past it would carry text that belongs elsewhere, so that is a failure.
-  bool end_met = end == -1 || start == end;
+  bool bounded = end != -1;
+  bool end_met = !bounded || start == end;
+  bool done = bounded && end_met;
   if (StreamSeek(in, start) != 0) failed = source;
-  while (failed == nullptr && !end_met && !StreamAtEnd(in)) {
+  while (failed == nullptr && !done && !StreamAtEnd(in)) {
     size_t got = StreamReadLine(in, line, PIECE_LIMIT);
     if (got == 0) break;
     if (StreamWrite(out, line, got) != 0) failed = destination;
-    if (end != -1) {
+    if (bounded) {
       int32_t position = StreamTell(in);
-      if (position == end) end_met = true;
-      else if (position > end) break;
+      end_met = position == end;
+      done = position >= end;
     }
   }
   if (failed == nullptr && (StreamFailed(in) || !end_met)) failed = source;

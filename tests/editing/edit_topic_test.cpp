@@ -1,0 +1,640 @@
+// The external edit without a terminal: an "Editor" setting names a small
+// shell script, EditTopic runs it on the work file, and the files left behind
+// are checked byte for byte. Every failure of the splice is made real.
+#include "editing/edit_topic.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "document/document.h"
+#include "document/text_format.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/output.h"
+#include "settings/settings_store.h"
+
+namespace {
+
+const char DOCUMENT[] =
+    "Title:Edit book\r\n"
+    "Topic:main\r\n"
+    "main one\r\n"
+    "main two\r\n"
+    "Topic:alpha\r\n"
+    "alpha one\r\n"
+    "alpha two\r\n"
+    "Topic:beta\r\n"
+    "beta one\r\n";
+
+// The same document with "added" appended to alpha.
+const char ALPHA_APPENDED[] =
+    "Title:Edit book\r\n"
+    "Topic:main\r\n"
+    "main one\r\n"
+    "main two\r\n"
+    "Topic:alpha\r\n"
+    "alpha one\r\n"
+    "alpha two\r\n"
+    "added\r\n"
+    "Topic:beta\r\n"
+    "beta one\r\n";
+
+std::string ReadAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteAll(const std::string &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+bool Exists(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// Names in the current directory that begin with the prefix.
+std::vector<std::string> NamesStarting(const std::string &prefix) {
+  std::vector<std::string> names;
+  DIR *dir = opendir(".");
+  while (dirent *entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+// Shift-JIS messages of the edit, as they must appear.
+const std::string NOT_EDITED = "\n\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x95\xD2\x8FW\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81" "B";
+const std::string HISTORY_LOST = "\n\x95\xD2\x8FW\x8C\xE3\x83q\x83X\x83g\x83\x8A\x81[\x82\xCC\x8F\xEE\x95\xF1\x82\xAA\x8E\xB8\x82\xED\x82\xEA\x82\xDC\x82\xB7\x81" "B\n";
+const std::string CHANGING = "\n\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC\x82\xB7\x81" "B";
+const std::string MAKING_BACKUP = "\n\x83o\x83" "b\x83N\x83" "A\x83" "b\x83v\x82\xF0\x8D\xEC\x90\xAC\x82\xB5\x82\xDC\x82\xB7\x81" "B";
+const std::string COPY_FIRST = "\n\x91O\x94\xBC\x95\x94\x95\xAA\x82\xCC\x95\xA1\x8E\xCA\x92\x86";
+const std::string COPY_EDITED = "\r\x95\xD2\x8FW\x95\x94\x95\xAA\x82\xCC\x95\xA1\x8E\xCA\x92\x86";
+const std::string COPY_REST = "\r\x8C\xE3\x94\xBC\x95\x94\x95\xAA\x82\xCC\x95\xA1\x8E\xCA\x92\x86";
+const std::string CHANGED = "\r\x95\xCF\x8DX\x82\xAA\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B";
+const std::string DELETING_WORK = "\n\x95\xD2\x8FW\x88\xEA\x8E\x9E\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x8F\xC1\x8B\x8E\x82\xB5\x82\xDC\x82\xB7\x81" "B";
+const std::string DELETING_WORK_BACKUP = "\n\x95\xD2\x8FW\x88\xEA\x8E\x9E\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83o\x83" "b\x83N\x83" "A\x83" "b\x83v\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x8F\xC1\x8B\x8E\x82\xB5\x82\xDC\x82\xB7\x81" "B";
+const std::string REOPENING = "\n\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x92\xBC\x82\xB5\x82\xDC\x82\xB7\x81" "B";
+const std::string NEW_INDEX = "\n\x90V\x83" "C\x83\x93\x83" "f\x83" "b\x83N\x83X\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x8D\xEC\x90\xAC";
+const std::string DOCUMENT_CHANGED = "\n\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x95\xD2\x8FW\x8AJ\x8En\x8E\x9E\x82\xA9\x82\xE7\x95\xCF\x8DX\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xBD\x82\xDF\x81" "A\x8F\x91\x82\xAB\x8A\xB7\x82\xA6\x82\xF0\x92\x86\x8E~\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B";
+const std::string NO_BACKUP = "\n\x83o\x83" "b\x83N\x83" "A\x83" "b\x83v\x82\xF0\x8D\xEC\x90\xAC\x8Fo\x97\x88\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81" "B\x83t\x83@\x83" "C\x83\x8B\x82\xCD\x95\xCF\x8DX\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81" "B";
+const std::string COPY_FAILED_RESTORED = "\n\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x95\xA1\x8E\xCA\x82\xC9" "Error\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\x8C\xB3\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xC9\x96\xDF\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B";
+const std::string EDITOR_FAILED = "\n\x83G\x83" "f\x83" "B\x83^\x82\xAA\x90\xB3\x8F\xED\x82\xC9\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81" "B";
+std::string WorkKept(const std::string &name) {
+  return "\n\x95\xD2\x8FW\x82\xB5\x82\xBD\x83t\x83@\x83" "C\x83\x8B\x82\xCD[" + name + "]\x82\xC9\x8E" "c\x82\xB5\x82\xC4\x82\xA0\x82\xE8\x82\xDC\x82\xB7\x81" "B";
+}
+
+// Removes the screen reset's escape sequences, leaving the messages.
+std::string Messages(const std::string &captured) {
+  std::string out;
+  for (size_t i = 0; i < captured.size(); ++i) {
+    if (captured[i] == '\x1b') {
+      ++i;
+      if (i < captured.size() && captured[i] == '[') {
+        while (i + 1 < captured.size() && !(captured[i + 1] >= 0x40 && captured[i + 1] <= 0x7E)) ++i;
+        ++i;
+      }
+      continue;
+    }
+    out += captured[i];
+  }
+  return out;
+}
+
+class EditTopicTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kovex-edit-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    char here[PATH_MAX];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    previous_ = here;
+    ASSERT_EQ(chdir(directory_.c_str()), 0);
+    ResetSettings();
+    unsetenv("VISUAL");
+    unsetenv("EDITOR");
+    WriteAll("doc.txt", DOCUMENT);
+    WriteScript("append.sh", "printf 'added\\n' >> \"$1\"\n");
+    WriteScript("leave.sh", "exit 0\n");
+  }
+  void TearDown() override {
+    OutSetCapture(nullptr);
+    FreeSettings();
+    ASSERT_EQ(chdir(previous_.c_str()), 0);
+    std::string remove = "rm -rf '" + directory_ + "'";
+    ASSERT_EQ(system(remove.c_str()), 0);
+  }
+  void WriteScript(const std::string &name, const std::string &body) { WriteAll(name, "#!/bin/sh\n" + body); }
+  void UseEditor(const std::string &value) { AddSetting("Editor", value.c_str()); }
+
+  // Opens doc.txt (with the index file name given), edits the topic and
+  // returns what was printed; the new document stays in `reopened`.
+  std::string Edit(const char *topic, const char *index_name = "doc.IDX") {
+    Document *document = OpenDocument("doc.txt", index_name);
+    EXPECT_NE(document, nullptr);
+    std::string captured;
+    OutSetCapture(&captured);
+    reopened = EditTopic(document, topic);
+    OutSetCapture(nullptr);
+    return Messages(captured);
+  }
+  void TearDownDocument() {
+    if (reopened != nullptr) CloseDocument(reopened);
+    reopened = nullptr;
+  }
+  std::string WorkFileName() {
+    std::vector<std::string> names = NamesStarting("KVE");
+    return names.size() == 1 ? names[0] : std::string();
+  }
+
+  std::string directory_;
+  std::string previous_;
+  Document *reopened = nullptr;
+};
+
+TEST_F(EditTopicTest, AppendedLinesAreSplicedWithBackupAndRenewedIndex) {
+  UseEditor("sh append.sh");
+  Document *first = OpenDocument("doc.txt", "none.IDX");
+  SaveIndexFile(first, "doc.IDX");
+  CloseDocument(first);
+  std::string printed = Edit("alpha");
+  EXPECT_EQ(ReadAll("doc.txt"), ALPHA_APPENDED);
+  EXPECT_EQ(ReadAll("doc.BAK"), DOCUMENT);
+  EXPECT_EQ(ReadAll("doc.IDX"),
+            "Edit book\r\n"
+            "      29:main\r\n"
+            "      62:alpha\r\n"
+            "     103:beta\r\n");
+  EXPECT_EQ(printed, HISTORY_LOST + CHANGING + MAKING_BACKUP + COPY_FIRST + COPY_EDITED + COPY_REST + CHANGED +
+                         DELETING_WORK + DELETING_WORK_BACKUP + REOPENING + NEW_INDEX + "\n");
+  ASSERT_NE(reopened, nullptr);
+  Topic *topic = FindTopic(reopened, "alpha");
+  ASSERT_NE(topic, nullptr);
+  EXPECT_EQ(Count(&topic->lines), 3);
+  EXPECT_TRUE(NamesStarting("KVE").empty());
+  EXPECT_TRUE(NamesStarting("KVO").empty());
+  TearDownDocument();
+}
+
+TEST_F(EditTopicTest, WithoutAnIndexFileNoneIsCreated) {
+  UseEditor("sh append.sh");
+  std::string printed = Edit("alpha");
+  EXPECT_EQ(ReadAll("doc.txt"), ALPHA_APPENDED);
+  EXPECT_FALSE(Exists("doc.IDX"));
+  EXPECT_EQ(printed.find(NEW_INDEX), std::string::npos);
+  TearDownDocument();
+}
+
+TEST_F(EditTopicTest, LastAndFirstTopicsSpliceWithTheirNeighboursUnchanged) {
+  UseEditor("sh append.sh");
+  Edit("beta");
+  EXPECT_EQ(ReadAll("doc.txt"), std::string(DOCUMENT) + "added\r\n");
+  TearDownDocument();
+  Edit("main");
+  std::string expected = DOCUMENT;
+  expected.insert(std::string("Title:Edit book\r\nTopic:main\r\nmain one\r\nmain two\r\n").size(), "added\r\n");
+  EXPECT_EQ(ReadAll("doc.txt"), expected + "added\r\n");
+  // The second edit's backup is the document as it was before that edit.
+  EXPECT_EQ(ReadAll("doc.BAK"), std::string(DOCUMENT) + "added\r\n");
+  TearDownDocument();
+}
+
+TEST_F(EditTopicTest, LineFeedDocumentIsRewrittenInTextMode) {
+  WriteAll("doc.txt", "Topic:main\nm\nTopic:alpha\na\nTopic:beta\nb");
+  UseEditor("sh append.sh");
+  Edit("alpha");
+  EXPECT_EQ(ReadAll("doc.txt"), "Topic:main\r\nm\r\nTopic:alpha\r\na\r\nadded\r\nTopic:beta\r\nb");
+  EXPECT_EQ(ReadAll("doc.BAK"), "Topic:main\nm\nTopic:alpha\na\nTopic:beta\nb");
+  TearDownDocument();
+}
+
+TEST_F(EditTopicTest, EditorThatLeavesTheFileAloneChangesNothing) {
+  WriteAll("doc.BAK", "older backup");
+  WriteAll("doc.IDX", "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
+  UseEditor("sh leave.sh");
+  std::string printed = Edit("alpha");
+  EXPECT_EQ(printed, HISTORY_LOST + NOT_EDITED + DELETING_WORK + DELETING_WORK_BACKUP + REOPENING + "\n");
+  EXPECT_EQ(ReadAll("doc.txt"), DOCUMENT);
+  EXPECT_EQ(ReadAll("doc.BAK"), "older backup");
+  EXPECT_EQ(ReadAll("doc.IDX"), "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
+  EXPECT_TRUE(NamesStarting("KVE").empty());
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_NE(FindTopic(reopened, "alpha"), nullptr);
+  TearDownDocument();
+}
+
+TEST_F(EditTopicTest, SameSizeEditIsSeenThroughTheFullStamp) {
+  // Saved at once, within the same second and with the same size.
+  WriteScript("swap.sh", "sed -i 's/alpha one/ALPHA ONE/' \"$1\"\n");
+  UseEditor("sh swap.sh");
+  Edit("alpha");
+  std::string expected = DOCUMENT;
+  expected.replace(expected.find("alpha one"), 9, "ALPHA ONE");
+  EXPECT_EQ(ReadAll("doc.txt"), expected);
+  TearDownDocument();
+}
+
+TEST_F(EditTopicTest, CommandLineIsTheValueABlankAndTheWorkFile) {
+  // A value well over 12 bytes, run whole; the work file comes last.
+  WriteScript("record.sh", "printf '%s|' \"$#\" \"$@\" > args.log\nstat -c %a \"$2\" > mode.log\n");
+  UseEditor("sh record.sh first-argument-of-a-long-editor-value");
+  Edit("alpha");
+  const std::string head = "2|first-argument-of-a-long-editor-value|";
+  std::string args = ReadAll("args.log");
+  ASSERT_EQ(args.compare(0, head.size(), head), 0) << args;
+  std::string work = args.substr(head.size());
+  ASSERT_FALSE(work.empty());
+  work.pop_back();
+  EXPECT_EQ(work.compare(0, 3, "KVE"), 0);
+  EXPECT_EQ(work.find('.'), std::string::npos);
+  EXPECT_EQ(work.find('/'), std::string::npos);
+  EXPECT_EQ(ReadAll("mode.log"), "600\n");
+  TearDownDocument();
+}
+
+struct EditorChoice {
+  const char *id;
+  const char *setting;  // null: no "Editor" setting
+  const char *visual;
+  const char *editor;
+  const char *expected_log;  // what the chosen editor wrote, "" for none
+};
+
+TEST_F(EditTopicTest, EditorComesFromTheSettingThenVisualThenEditor) {
+  WriteScript("who.sh", "printf '%s' \"$1\" > who.log\n");
+  const EditorChoice cases[] = {
+      {"setting wins", "sh who.sh setting", "sh who.sh visual", "sh who.sh editor", "setting"},
+      {"visual next", nullptr, "sh who.sh visual", "sh who.sh editor", "visual"},
+      {"editor last", nullptr, nullptr, "sh who.sh editor", "editor"},
+      {"empty visual skipped", nullptr, "", "sh who.sh editor", "editor"},
+      {"built-in default", nullptr, nullptr, nullptr, ""},
+  };
+  for (const EditorChoice &choice : cases) {
+    SCOPED_TRACE(choice.id);
+    FreeSettings();
+    ResetSettings();
+    unlink("who.log");
+    if (choice.setting) UseEditor(choice.setting);
+    if (choice.visual) setenv("VISUAL", choice.visual, 1);
+    else unsetenv("VISUAL");
+    if (choice.editor) setenv("EDITOR", choice.editor, 1);
+    else unsetenv("EDITOR");
+    std::string printed = Edit("alpha");
+    EXPECT_EQ(ReadAll("who.log"), choice.expected_log);
+    EXPECT_NE(printed.find(NOT_EDITED), std::string::npos);
+    EXPECT_EQ(ReadAll("doc.txt"), DOCUMENT);
+    TearDownDocument();
+  }
+  unsetenv("VISUAL");
+  unsetenv("EDITOR");
+}
+
+struct FailingEditor {
+  const char *id;
+  const char *script;
+  bool keeps_work;  // the file changed: it is kept and named
+};
+
+TEST_F(EditTopicTest, EditorThatIsMissingFailsOrIsKilledIsNotSpliced) {
+  const FailingEditor cases[] = {
+      {"missing", "exec ./no-such-editor \"$1\"\n", false},
+      {"fails untouched", "exit 3\n", false},
+      {"fails after a change", "printf 'half\\n' >> \"$1\"\nexit 3\n", true},
+      {"killed after a change", "printf 'half\\n' >> \"$1\"\nkill -9 $$\n", true},
+  };
+  for (const FailingEditor &editor : cases) {
+    SCOPED_TRACE(editor.id);
+    WriteScript("fail.sh", editor.script);
+    FreeSettings();
+    ResetSettings();
+    UseEditor("sh fail.sh");
+    std::string printed = Edit("alpha");
+    EXPECT_EQ(ReadAll("doc.txt"), DOCUMENT);
+    EXPECT_FALSE(Exists("doc.BAK"));
+    EXPECT_EQ(printed.find(CHANGING), std::string::npos);
+    EXPECT_NE(printed.find(NOT_EDITED), std::string::npos);
+    std::string work = WorkFileName();
+    if (editor.keeps_work) {
+      ASSERT_FALSE(work.empty());
+      EXPECT_EQ(ReadAll(work), "alpha one\r\nalpha two\r\nhalf\n");
+      EXPECT_NE(printed.find(EDITOR_FAILED + WorkKept(work)), std::string::npos);
+      EXPECT_EQ(printed.find(DELETING_WORK), std::string::npos);
+      unlink(work.c_str());
+    } else {
+      EXPECT_TRUE(work.empty());
+      EXPECT_NE(printed.find(DELETING_WORK), std::string::npos);
+    }
+    TearDownDocument();
+  }
+}
+
+TEST_F(EditTopicTest, FailedRenameLeavesTheDocumentAndKeepsTheEdit) {
+  // Root ignores read-only modes, but no file can replace a directory.
+  ASSERT_EQ(mkdir("doc.BAK", 0755), 0);
+  WriteAll("doc.IDX", "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
+  UseEditor("sh append.sh");
+  std::string printed = Edit("alpha");
+  EXPECT_EQ(ReadAll("doc.txt"), DOCUMENT);
+  EXPECT_EQ(ReadAll("doc.IDX"), "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
+  std::string work = WorkFileName();
+  ASSERT_FALSE(work.empty());
+  EXPECT_EQ(ReadAll(work), "alpha one\r\nalpha two\r\nadded\n");
+  EXPECT_EQ(printed, HISTORY_LOST + CHANGING + MAKING_BACKUP + NO_BACKUP + WorkKept(work) + DELETING_WORK_BACKUP +
+                         REOPENING + "\n");
+  TearDownDocument();
+}
+
+TEST_F(EditTopicTest, CopyThatFailsPartWayPutsTheDocumentBack) {
+  // A document far larger than the file-size limit: the first copy fails
+  // part-way with a write error.
+  std::string big = "Title:Edit book\r\nTopic:main\r\n";
+  for (int i = 0; i < 2000; ++i) big += "a line of the main topic, long enough to fill\r\n";
+  big += "Topic:alpha\r\nalpha one\r\nTopic:beta\r\nbeta one\r\n";
+  WriteAll("doc.txt", big);
+  WriteAll("doc.IDX", "stale? no: kept as it was\r\n");
+  UseEditor("sh append.sh");
+  Document *document = OpenDocument("doc.txt", "none.IDX");
+  ASSERT_NE(document, nullptr);
+  struct rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = 16384;
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::string captured;
+  OutSetCapture(&captured);
+  reopened = EditTopic(document, "alpha");
+  OutSetCapture(nullptr);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  std::string printed = Messages(captured);
+
+  EXPECT_EQ(ReadAll("doc.txt"), big);
+  EXPECT_FALSE(Exists("doc.BAK"));
+  EXPECT_EQ(ReadAll("doc.IDX"), "stale? no: kept as it was\r\n");
+  std::string work = WorkFileName();
+  ASSERT_FALSE(work.empty());
+  EXPECT_EQ(ReadAll(work), "alpha one\r\nadded\n");
+  EXPECT_EQ(printed, HISTORY_LOST + CHANGING + MAKING_BACKUP + COPY_FIRST + "Error doc.txt" + COPY_FAILED_RESTORED +
+                         WorkKept(work) + DELETING_WORK_BACKUP + REOPENING + "\n");
+  EXPECT_EQ(printed.find(CHANGED), std::string::npos);
+  TearDownDocument();
+}
+
+TEST_F(EditTopicTest, WorkFileThatCannotBeOpenedForTheCopyPutsTheDocumentBack) {
+  // The editor leaves a directory where its file was: the second copy
+  // cannot open it.
+  WriteScript("swap.sh", "rm \"$1\"\nmkdir \"$1\"\n");
+  UseEditor("sh swap.sh");
+  std::string printed = Edit("alpha");
+  EXPECT_EQ(ReadAll("doc.txt"), DOCUMENT);
+  EXPECT_FALSE(Exists("doc.BAK"));
+  EXPECT_NE(printed.find(COPY_EDITED + "Error KVE"), std::string::npos);
+  EXPECT_NE(printed.find(COPY_FAILED_RESTORED), std::string::npos);
+  EXPECT_EQ(printed.find(CHANGED), std::string::npos);
+  std::string work = WorkFileName();
+  ASSERT_FALSE(work.empty());
+  rmdir(work.c_str());
+  TearDownDocument();
+}
+
+struct StaleCase {
+  const char *id;
+  const char *index_file;  // used for opening; the document stays DOCUMENT
+};
+
+TEST_F(EditTopicTest, StaleIndexNeverSplicesIntoTheWrongPlace) {
+  const StaleCase cases[] = {
+      // alpha's offset in the middle of a line
+      {"mid-line", "Edit book\r\n      29:main\r\n      66:alpha\r\n      96:beta\r\n"},
+      // at a line start that follows a text line, not a marker line
+      {"after a text line", "Edit book\r\n      29:main\r\n      39:alpha\r\n      96:beta\r\n"},
+      // at the start of the file
+      {"zero", "Edit book\r\n      29:main\r\n       0:alpha\r\n      96:beta\r\n"},
+      // at the marker line itself
+      {"at the marker", "Edit book\r\n      29:main\r\n      49:alpha\r\n      96:beta\r\n"},
+  };
+  WriteScript("append.sh", "printf 'added\\n' >> \"$1\"\n");
+  UseEditor("sh append.sh");
+  for (const StaleCase &stale : cases) {
+    SCOPED_TRACE(stale.id);
+    WriteAll("stale.IDX", stale.index_file);
+    std::string printed = Edit("alpha", "stale.IDX");
+    EXPECT_EQ(ReadAll("doc.txt"), DOCUMENT);
+    EXPECT_FALSE(Exists("doc.BAK"));
+    std::string work = WorkFileName();
+    ASSERT_FALSE(work.empty());
+    EXPECT_NE(printed.find(DOCUMENT_CHANGED + WorkKept(work)), std::string::npos);
+    EXPECT_EQ(printed.find(CHANGING), std::string::npos);
+    unlink(work.c_str());
+    TearDownDocument();
+  }
+}
+
+TEST_F(EditTopicTest, DocumentChangedWhileEditingIsNotSpliced) {
+  // The editor also rewrites the document's topic text under its name.
+  WriteScript("both.sh", "printf 'added\\n' >> \"$1\"\nsed -i 's/alpha two/alpha 2/' doc.txt\n");
+  UseEditor("sh both.sh");
+  std::string printed = Edit("alpha");
+  std::string expected = DOCUMENT;
+  expected.replace(expected.find("alpha two"), 9, "alpha 2");
+  EXPECT_EQ(ReadAll("doc.txt"), expected);
+  EXPECT_FALSE(Exists("doc.BAK"));
+  EXPECT_NE(printed.find(DOCUMENT_CHANGED), std::string::npos);
+  TearDownDocument();
+}
+
+TEST_F(EditTopicTest, DocumentReplacedSinceOpeningIsNotSpliced) {
+  // The file under the name is another one than the open stream reads: a
+  // line was added before the topic, so the offsets no longer fit it.
+  WriteScript("both.sh",
+              "printf 'added\\n' >> \"$1\"\nsed 's/^main one/main one\\nmain 1.5/' doc.txt > new.txt\n"
+              "mv new.txt doc.txt\n");
+  UseEditor("sh both.sh");
+  std::string printed = Edit("alpha");
+  EXPECT_EQ(ReadAll("doc.txt").find("added"), std::string::npos);
+  EXPECT_NE(printed.find(DOCUMENT_CHANGED), std::string::npos);
+  TearDownDocument();
+}
+
+TEST_F(EditTopicTest, IndexGivenAtStartUpIsNeitherDeletedNorWritten) {
+  Document *first = OpenDocument("doc.txt", "none.IDX");
+  SaveIndexFile(first, "custom.IDX");
+  CloseDocument(first);
+  std::string custom = ReadAll("custom.IDX");
+  UseEditor("sh append.sh");
+  Edit("alpha", "custom.IDX");
+  EXPECT_EQ(ReadAll("doc.txt"), ALPHA_APPENDED);
+  EXPECT_EQ(ReadAll("custom.IDX"), custom);
+  EXPECT_FALSE(Exists("doc.IDX"));
+  TearDownDocument();
+}
+
+TEST_F(EditTopicTest, DocumentThatCannotBeOpenedAgainEndsWithStatusOne) {
+  WriteScript("gone.sh", "rm doc.txt\n");
+  UseEditor("sh gone.sh");
+  Document *document = OpenDocument("doc.txt", "doc.IDX");
+  ASSERT_NE(document, nullptr);
+  EXPECT_EXIT(EditTopic(document, "alpha"), ::testing::ExitedWithCode(1), "");
+}
+
+// CopyFileRange on its own: ranges of a CR LF file, and its failures.
+struct RangeCase {
+  const char *id;
+  int32_t start;
+  int32_t end;
+  int result;
+  const char *copied;
+};
+
+TEST(CopyFileRangeTest, CopiesWholeLinesUpToTheEndOffset) {
+  char pattern[] = "/tmp/kovex-copy-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  std::string source = dir + "/source";
+  WriteAll(source, "one\r\ntwo\r\nthree\r\nlast");
+  const RangeCase cases[] = {
+      {"whole file", 0, -1, 0, "one\r\ntwo\r\nthree\r\nlast"},
+      {"up to a line end", 0, 10, 0, "one\r\ntwo\r\n"},
+      {"middle lines", 5, 17, 0, "two\r\nthree\r\n"},
+      {"from the last line", 17, -1, 0, "last"},
+      {"at the end", 21, -1, 0, ""},
+      {"empty range", 5, 5, 0, ""},
+      {"end offset inside a line", 0, 7, -1, "one\r\ntwo\r\n"},
+      {"end offset past the file", 0, 40, -1, "one\r\ntwo\r\nthree\r\nlast"},
+  };
+  for (const RangeCase &range : cases) {
+    SCOPED_TRACE(range.id);
+    std::string destination = dir + "/destination";
+    unlink(destination.c_str());
+    std::string captured;
+    OutSetCapture(&captured);
+    EXPECT_EQ(CopyFileRange(destination.c_str(), source.c_str(), range.start, range.end), range.result);
+    OutSetCapture(nullptr);
+    EXPECT_EQ(ReadAll(destination), range.copied);
+    EXPECT_EQ(captured, range.result == 0 ? "" : "Error " + source);
+  }
+  // Appends to what the destination holds.
+  std::string destination = dir + "/destination";
+  WriteAll(destination, "before\r\n");
+  EXPECT_EQ(CopyFileRange(destination.c_str(), source.c_str(), 0, 5), 0);
+  EXPECT_EQ(ReadAll(destination), "before\r\none\r\n");
+
+  std::string captured;
+  OutSetCapture(&captured);
+  std::string missing = dir + "/missing";
+  EXPECT_EQ(CopyFileRange(destination.c_str(), missing.c_str(), 0, -1), -1);
+  EXPECT_EQ(captured, "Error " + missing);
+  captured.clear();
+  EXPECT_EQ(CopyFileRange(dir.c_str(), source.c_str(), 0, -1), -1);
+  EXPECT_EQ(captured, "Error " + dir);
+  OutSetCapture(nullptr);
+  EXPECT_EQ(ReadAll(destination), "before\r\none\r\n");
+  std::string remove = "rm -rf '" + dir + "'";
+  ASSERT_EQ(system(remove.c_str()), 0);
+}
+
+TEST(FileTimeTest, SecondsOfTheModificationTimeOrMinusOne) {
+  char pattern[] = "/tmp/kovex-time-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string file = std::string(pattern) + "/f";
+  EXPECT_EQ(FileTime(file.c_str()), -1);
+  WriteAll(file, "x");
+  struct stat info;
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  EXPECT_EQ(FileTime(file.c_str()), static_cast<int32_t>(info.st_mtime));
+  unlink(file.c_str());
+  rmdir(pattern);
+}
+
+}  // namespace
+
+namespace {
+
+// The splice checks on their own: a document file against the text copied
+// out of it, with the two offsets.
+struct IntactCase {
+  const char *id;
+  const char *document;
+  const char *copied_out;
+  int32_t start;
+  int32_t end;
+  int intact;
+};
+
+TEST(SpliceRangeIntactTest, OffsetsAndTextMustMatchTheDocument) {
+  // "Topic:a\r\n" is 9 bytes, "x\r\n" and "y\r\n" 3 each.
+  const IntactCase cases[] = {
+      {"intact, next marker", "Topic:a\r\nx\r\ny\r\nTopic:b\r\nz\r\n", "x\r\ny\r\n", 9, 15, 1},
+      {"intact, to the end", "Topic:a\r\nx\r\ny", "x\r\ny", 9, 13, 1},
+      {"intact, empty topic", "Topic:a\r\n@b\r\n", "", 9, 9, 1},
+      {"line-feed document", "Topic:a\nx\ny\nTopic:b\n", "x\r\ny\r\n", 8, 12, 1},
+      {"start inside a line", "Topic:a\r\nx\r\ny\r\nTopic:b\r\n", "\r\ny\r\n", 10, 15, 0},
+      {"start after a text line", "Topic:a\r\nx\r\ny\r\nTopic:b\r\n", "y\r\n", 12, 15, 0},
+      {"start at zero", "x\r\nTopic:b\r\n", "x\r\n", 0, 3, 0},
+      {"start past the end", "Topic:a\r\n", "", 20, 20, 0},
+      {"text differs", "Topic:a\r\nx\r\nY\r\nTopic:b\r\n", "x\r\ny\r\n", 9, 15, 0},
+      {"text longer in the document", "Topic:a\r\nx\r\ny\r\nw\r\nTopic:b\r\n", "x\r\ny\r\n", 9, 15, 0},
+      {"end offset elsewhere", "Topic:a\r\nx\r\ny\r\nTopic:b\r\n", "x\r\ny\r\n", 9, 14, 0},
+      {"end before start", "Topic:a\r\nx\r\n", "x\r\n", 9, 5, 0},
+  };
+  char pattern[] = "/tmp/kovex-intact-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string document = std::string(pattern) + "/doc";
+  std::string copied = std::string(pattern) + "/copied";
+  std::vector<char> line(LINE_BUFFER_SIZE), other(LINE_BUFFER_SIZE);
+  for (const IntactCase &c : cases) {
+    SCOPED_TRACE(c.id);
+    WriteAll(document, c.document);
+    WriteAll(copied, c.copied_out);
+    EXPECT_EQ(SpliceRangeIntact(document.c_str(), c.start, c.end, copied.c_str(), line.data(), other.data()),
+              c.intact);
+  }
+  EXPECT_EQ(SpliceRangeIntact((document + "-missing").c_str(), 9, 15, copied.c_str(), line.data(), other.data()), 0);
+  std::string remove = std::string("rm -rf '") + pattern + "'";
+  ASSERT_EQ(system(remove.c_str()), 0);
+}
+
+}  // namespace
+
+TEST_F(EditTopicTest, BuffersThatCannotBeHadLeaveTheDocumentAsItWas) {
+  UseEditor("sh append.sh");
+  Document *document = OpenDocument("doc.txt", "doc.IDX");
+  ASSERT_NE(document, nullptr);
+  // The pool and its buffers are the edit's first ten allocations.
+  for (long n = 1; n <= 10; ++n) {
+    SCOPED_TRACE(n);
+    long live = HeapLiveBlocks();
+    std::string captured;
+    OutSetCapture(&captured);
+    HeapFailAt(n);
+    Document *result = EditTopic(document, "alpha");
+    HeapFailNever();
+    OutSetCapture(nullptr);
+    EXPECT_EQ(result, document);
+    EXPECT_EQ(captured, "");
+    EXPECT_EQ(HeapLiveBlocks(), live);
+    EXPECT_TRUE(NamesStarting("KVE").empty());
+  }
+  EXPECT_EQ(ReadAll("doc.txt"), DOCUMENT);
+  reopened = document;
+  TearDownDocument();
+}
