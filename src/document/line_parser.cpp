@@ -13,14 +13,17 @@
 #include "document/topic_records.h"
 #include "platform/heap.h"
 
-static const uint16_t WORK_BUFFER_SIZE = 1024;
+// Each work buffer holds 1024 bytes: a pool block has room for the size asked
+// plus one byte. Asking for 1023 keeps the block within the heap's fast size
+// classes, which a load of many lines feels.
+static const uint16_t WORK_BUFFER_ASK = 1023;
 static const size_t DISPLAY_LIMIT = LINE_BUFFER_SIZE - 1;  // bytes of display text kept
 
 int16_t ParseLineInto(ChainBuilder *hotspots, int16_t line_index, char *buffer) {
   ScratchPool *pool = NewPool();
-  char *source = PoolAlloc(pool, WORK_BUFFER_SIZE);
-  char *text = PoolAlloc(pool, WORK_BUFFER_SIZE);
-  char *target = PoolAlloc(pool, WORK_BUFFER_SIZE);
+  char *source = PoolAlloc(pool, WORK_BUFFER_ASK);
+  char *text = PoolAlloc(pool, WORK_BUFFER_ASK);
+  char *target = PoolAlloc(pool, WORK_BUFFER_ASK);
   if (source == nullptr || text == nullptr || target == nullptr) {
     FreePool(pool);
     return 1;
@@ -37,6 +40,18 @@ int16_t ParseLineInto(ChainBuilder *hotspots, int16_t line_index, char *buffer) 
   size_t text_length = 0, target_length = 0;
 
   for (size_t i = 0; source[i] != '\0'; ++i) {
+    // Outside a hotspot, a run of bytes that holds no "<", tab or backslash
+    // (a double-byte character counts as one step, its trail byte never being
+    // mark-up) goes to the display text as it is. This is the common case of
+    // every line, and taking it whole keeps a long topic's load quick.
+    while (!text_state && !target_state && !lead_state) {
+      unsigned char c = static_cast<unsigned char>(source[i]);
+      if (c == '\0' || c == '<' || c == '\t' || c == '\\') break;
+      int width = IsLeadByte(c) && source[i + 1] != '\0' ? 2 : 1;
+      for (int k = 0; k < width; ++k, ++i, ++column)
+        if (out < DISPLAY_LIMIT) buffer[out++] = source[i];
+    }
+    if (source[i] == '\0') break;
     unsigned char b = static_cast<unsigned char>(source[i]);
     bool escape = b == '\\' && source[i + 1] != '\0';
     if (text_state) text[text_length++] = (escape && !lead_state) ? source[i + 1] : static_cast<char>(b);
