@@ -4,12 +4,16 @@
 
 #include <cstring>
 
+#include "document/document.h"
 #include "driver/file_names.h"
+#include "driver/navigation.h"
 #include "driver/reserve.h"
 #include "platform/lifecycle.h"
 #include "platform/output.h"
 #include "platform/program_path.h"
 #include "settings/settings_store.h"
+#include "viewer/keyboard.h"
+#include "viewer/screen.h"
 
 static const char BANNER[] = "Taskelo for DOS\x94\xC4\x97p Version 1.3\n";
 static const char USAGE[] =
@@ -36,7 +40,7 @@ void ReportBadOption(const char *argument) { OutFormat(BAD_OPTION, argument); }
 // Copies a value into a name buffer, cut to the buffer's 511 bytes of text.
 static void SetName(char *buffer, const char *value) {
   size_t length = std::strlen(value);
-  if (length > NAME_BUFFER_SIZE - 1) length = NAME_BUFFER_SIZE - 1;
+  if (length > START_NAME_SIZE - 1) length = START_NAME_SIZE - 1;
   std::memcpy(buffer, value, length);
   buffer[length] = '\0';
 }
@@ -87,10 +91,10 @@ int LoadStartupSettings(const char *argument0, char *path_buffer, ScratchPool *p
 int RunProgram(int argc, char **argv) {
   OutUseLocale();
   ScratchPool *pool = NewPool();
-  char *index_name = PoolAlloc(pool, NAME_BUFFER_SIZE);
-  char *document_name = PoolAlloc(pool, NAME_BUFFER_SIZE);
-  char *first_topic = PoolAlloc(pool, NAME_BUFFER_SIZE);
-  char *settings_path = PoolAlloc(pool, NAME_BUFFER_SIZE);
+  char *index_name = PoolAlloc(pool, START_NAME_SIZE);
+  char *document_name = PoolAlloc(pool, START_NAME_SIZE);
+  char *first_topic = PoolAlloc(pool, START_NAME_SIZE);
+  char *settings_path = PoolAlloc(pool, START_NAME_SIZE);
   OutMessage(BANNER);
   if (index_name == nullptr || document_name == nullptr || first_topic == nullptr || settings_path == nullptr) {
     OutMessage(NO_MEMORY);
@@ -106,20 +110,25 @@ int RunProgram(int argc, char **argv) {
     FreePool(pool);
     ExitProgram(1);
   }
-  DeriveFileName(line.index_name, NAME_BUFFER_SIZE, ".IDX", line.document_name);
+  DeriveFileName(line.index_name, START_NAME_SIZE, ".IDX", line.document_name);
 
-  // OPEN THE DOCUMENT HERE: OpenDocument (document_name, index_name); when it
-  // gives none, release the pool and ExitProgram(1). The document store is
-  // not in the tree yet, so start-up goes on to the settings and ends.
-
+  // The document is opened before the settings are read.
+  Document *document = OpenDocument(line.document_name, line.index_name);
+  if (document == nullptr) {
+    FreePool(pool);
+    ExitProgram(1);
+  }
   ResetSettings();
   LoadStartupSettings(argv[0], settings_path, pool);
+  BuildKeyBindings();
+  // After an edit the loop hands back another document than it was given.
+  document = RunNavigation(document, line.first_topic);
 
-  // BUILD THE KEY BINDINGS AND RUN THE NAVIGATION LOOP HERE, then the
-  // shut-down: SaveIndexFile when write_index, CloseDocument, ResetScreen,
-  // FreeSettings, FreeKeyBindings, ReleaseReserve, release the pool.
-
+  if (line.write_index) SaveIndexFile(document, line.index_name);
+  CloseDocument(document);
+  ResetScreen();
   FreeSettings();
+  FreeKeyBindings();
   ReleaseReserve();
   FreePool(pool);
   OutFlush();

@@ -9,10 +9,10 @@ int RunProgram(int argc, char **argv);
 
 // Each name buffer of start-up holds 511 bytes of text and its terminator;
 // a longer argument value is cut to fit.
-constexpr unsigned NAME_BUFFER_SIZE = 512;
+constexpr unsigned START_NAME_SIZE = 512;
 
 // What the command line asks for. The three names point at buffers of
-// NAME_BUFFER_SIZE bytes owned by the caller.
+// START_NAME_SIZE bytes owned by the caller.
 struct CommandLine {
   char *index_name;     // "-I" value; empty when none was given
   char *document_name;  // the last argument not beginning with "-"
@@ -30,7 +30,7 @@ void ReportBadOption(const char *argument);
 int ParseCommandLine(int argc, char **argv, CommandLine *line);
 // The settings search of start-up: "kovex.ini" in the current directory,
 // and only when it is not there, the one in the program's directory
-// (path_buffer, NAME_BUFFER_SIZE bytes, receives that path; a directory too
+// (path_buffer, START_NAME_SIZE bytes, receives that path; a directory too
 // long for it is taken into a larger buffer from the pool). Returns the
 // result of the load that decided (1 read, 0 not there, -1 unreadable).
 int LoadStartupSettings(const char *argument0, char *path_buffer, ScratchPool *pool);

@@ -126,7 +126,7 @@ TEST_F(OutputTest, CaptureTakesTheRawBytes) {
 
 // Points standard output at a file for the writes of one test.
 struct StdoutToFile {
-  std::string path = ::testing::TempDir() + "kovex_output_test.out";
+  std::string path = ::testing::TempDir() + "kovex_output_" + std::to_string(getpid()) + ".out";
   int saved = -1;
   StdoutToFile() {
     OutFlush();

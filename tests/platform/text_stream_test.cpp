@@ -10,7 +10,7 @@
 
 namespace {
 struct TextStreamTest : ::testing::Test {
-  std::string path = ::testing::TempDir() + "kovex_stream_test.txt";
+  std::string path = ::testing::TempDir() + "kovex_stream_" + std::to_string(getpid()) + ".txt";
   void TearDown() override { std::remove(path.c_str()); }
 
   void Store(const std::string &bytes) {
@@ -104,7 +104,7 @@ TEST_F(TextStreamTest, WritingPutsLineFeedAsCrLfAndAppendAdds) {
 }
 
 TEST_F(TextStreamTest, DirectoryIsThereButDoesNotOpenForReading) {
-  std::string directory = ::testing::TempDir() + "kovex_stream_dir";
+  std::string directory = ::testing::TempDir() + "kovex_stream_dir_" + std::to_string(getpid());
   mkdir(directory.c_str(), 0700);
   EXPECT_TRUE(FileAccessible(directory.c_str()));
   EXPECT_EQ(StreamOpen(directory.c_str(), "r"), nullptr);

@@ -23,8 +23,8 @@ Pairs Stored() {
   return pairs;
 }
 
-struct SettingsTest : ::testing::Test {
-  std::string path = ::testing::TempDir() + "kovex_settings_test.ini";
+struct SettingsStoreTest : ::testing::Test {
+  std::string path = ::testing::TempDir() + "kovex_settings_" + std::to_string(getpid()) + ".ini";
   void SetUp() override {
     HeapFailNever();
     ResetSettings();
@@ -66,7 +66,7 @@ const LineCase LINE_CASES[] = {
     {"high-bytes-in-key", "\x8A\xBF=\xFF\x80\n", {{"\x8A\xBF", "\xFF\x80"}}},
 };
 
-TEST_F(SettingsTest, LineCases) {
+TEST_F(SettingsStoreTest, LineCases) {
   for (const LineCase &c : LINE_CASES) {
     SCOPED_TRACE(c.id);
     std::string line = c.line;
@@ -76,7 +76,7 @@ TEST_F(SettingsTest, LineCases) {
   }
 }
 
-TEST_F(SettingsTest, FindIgnoresCaseAndTheFirstWins) {
+TEST_F(SettingsStoreTest, FindIgnoresCaseAndTheFirstWins) {
   ASSERT_NE(AddSetting("textcolor", "1"), nullptr);
   ASSERT_NE(AddSetting("TEXTCOLOR", "2"), nullptr);
   Setting *found = FindSetting("TextColor");
@@ -90,7 +90,7 @@ TEST_F(SettingsTest, FindIgnoresCaseAndTheFirstWins) {
   EXPECT_NE(FindSetting("A["), nullptr);
 }
 
-TEST_F(SettingsTest, GetSettingWritesExactlySizeBytes) {
+TEST_F(SettingsStoreTest, GetSettingWritesExactlySizeBytes) {
   AddSetting("Twelve", "123456789012");
   AddSetting("Thirteen", "1234567890123");
   AddSetting("Empty", "");
@@ -122,7 +122,7 @@ struct FileCase {
   Pairs stored;
 };
 
-TEST_F(SettingsTest, FileCases) {
+TEST_F(SettingsStoreTest, FileCases) {
   const std::string long_line = "SystemLine=" + std::string(499, 'x') + "Editor=vi" + std::string(81, 'y');
   const FileCase cases[] = {
       {"empty-file", "", {}},
@@ -144,16 +144,16 @@ TEST_F(SettingsTest, FileCases) {
   EXPECT_EQ(long_line.size(), 600u);
 }
 
-TEST_F(SettingsTest, MissingFileAndDirectory) {
+TEST_F(SettingsStoreTest, MissingFileAndDirectory) {
   EXPECT_EQ(LoadSettingsFile((::testing::TempDir() + "kovex_no_such.ini").c_str()), 0);
-  std::string directory = ::testing::TempDir() + "kovex_settings_dir.ini";
+  std::string directory = ::testing::TempDir() + "kovex_settings_dir_" + std::to_string(getpid()) + ".ini";
   mkdir(directory.c_str(), 0700);
   EXPECT_EQ(LoadSettingsFile(directory.c_str()), -1);
   rmdir(directory.c_str());
   EXPECT_EQ(Stored(), Pairs{});
 }
 
-TEST_F(SettingsTest, RecordThatCannotBeHadAddsNothing) {
+TEST_F(SettingsStoreTest, RecordThatCannotBeHadAddsNothing) {
   Store("A=1\nB=2\nC=3\n");
   HeapResetCounts();
   // The allocations of a load: pool, line buffer, then record, key and value

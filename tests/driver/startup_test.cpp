@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "base/pool.h"
+#include "driver/startup.h"
+#include "platform/heap.h"
+#include "platform/output.h"
+#include "settings/settings_store.h"
+
+namespace {
+// The texts as a UTF-8 terminal shows them.
+const std::string BANNER = "Taskelo for DOS汎用 Version 1.3\n";
+const std::string USAGE =
+    "usage: [-Option ..] FileName\n"
+    " Option:\n"
+    " -T????????? 最初の表示するトピックを指定します(指定しなければ\"main\")\n"
+    " -I????????? IndexFileの名前を指定します(指定しなければ\"*.Idx\")\n"
+    " -M          Indexファイルを作成します\n"
+    " -H          このメッセージの表示\n";
+std::string BadOption(const std::string &argument) { return "オプション[" + argument + "]の意味を解釈できません！\n"; }
+
+struct ProgramRun {
+  std::string output;
+  int status;
+};
+
+// Runs the program with the arguments under a UTF-8 locale, standard input
+// empty, and gives what it wrote to standard output and its exit status.
+ProgramRun RunBinary(const std::vector<std::string> &arguments, const char *locale = "C.UTF-8") {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {"", -1};
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(pipe_ends[1], STDOUT_FILENO);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    FILE *empty = std::freopen("/dev/null", "r", stdin);
+    (void)empty;
+    setenv("LC_ALL", locale, 1);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(KOVEX_BINARY));
+    for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(KOVEX_BINARY, argv.data());
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  ProgramRun run{"", -1};
+  char chunk[4096];
+  ssize_t got;
+  while ((got = read(pipe_ends[0], chunk, sizeof chunk)) > 0) run.output.append(chunk, static_cast<size_t>(got));
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+struct BinaryCase {
+  const char *id;
+  std::vector<std::string> arguments;
+  std::string output;
+  int status;
+};
+
+TEST(StartupBinary, UsageCases) {
+  const BinaryCase cases[] = {
+      {"no-arguments", {}, BANNER + USAGE, 1},
+      {"help", {"-H"}, BANNER + USAGE, 1},
+      {"help-small", {"-h"}, BANNER + USAGE, 1},
+      {"question-mark", {"-?"}, BANNER + USAGE, 1},
+      {"help-with-more-letters", {"-Hxyz"}, BANNER + USAGE, 1},
+      {"help-stops-parsing", {"doc.txt", "-H", "-X"}, BANNER + USAGE, 1},
+      {"bad-option-then-help", {"-X", "-tIntro", "-H"}, BANNER + BadOption("-X") + USAGE, 1},
+      {"two-bad-options", {"-", "-Zq", "-?"}, BANNER + BadOption("-") + BadOption("-Zq") + USAGE, 1},
+      {"control-byte-in-option", {"-\x1B[2J", "-h"}, BANNER + BadOption("-?[2J") + USAGE, 1},
+  };
+  for (const BinaryCase &c : cases) {
+    SCOPED_TRACE(c.id);
+    ProgramRun run = RunBinary(c.arguments);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.status, c.status);
+  }
+}
+
+TEST(StartupBinary, UnknownLocaleStillConvertsToUtf8) {
+  ProgramRun run = RunBinary({}, "C");
+  EXPECT_EQ(run.output, BANNER + USAGE);
+  EXPECT_EQ(run.status, 1);
+}
+
+TEST(StartupBinary, MissingDocumentEndsWithStatusOne) {
+  ProgramRun run = RunBinary({"-Tx", (::testing::TempDir() + "kovex_no_such_document.txt")});
+  EXPECT_EQ(run.output.compare(0, BANNER.size(), BANNER), 0);
+  EXPECT_GT(run.output.size(), BANNER.size());  // the store's message
+  EXPECT_EQ(run.status, 1);
+}
+
+// Start-up's four buffers, as RunProgram takes them.
+struct CommandLineTest : ::testing::Test {
+  char buffers[3][START_NAME_SIZE];
+  CommandLine line{buffers[0], buffers[1], buffers[2], true};
+  std::string captured;
+  void SetUp() override { OutSetCapture(&captured); }
+  void TearDown() override { OutSetCapture(nullptr); }
+  int Parse(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "kovex");
+    std::vector<char *> argv;
+    for (std::string &argument : arguments) argv.push_back(&argument[0]);
+    return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &line);
+  }
+};
+
+struct ParseCase {
+  const char *id;
+  std::vector<std::string> arguments;
+  const char *index_name;
+  const char *document_name;
+  const char *first_topic;
+  bool write_index;
+};
+
+TEST_F(CommandLineTest, Cases) {
+  const ParseCase cases[] = {
+      {"document-only", {"doc.txt"}, "", "doc.txt", "main", false},
+      {"topic", {"-Tintro", "doc.txt"}, "", "doc.txt", "intro", false},
+      {"small-letters", {"-tintro", "-ix.idx", "-m"}, "x.idx", "", "intro", true},
+      {"empty-topic", {"-T", "doc.txt"}, "", "doc.txt", "", false},
+      {"value-as-next-argument-is-a-document", {"-I", "x.idx"}, "", "x.idx", "main", false},
+      {"m-with-more", {"-Mfoo", "doc.txt"}, "", "doc.txt", "main", true},
+      {"last-document-counts", {"a.txt", "b.txt"}, "", "b.txt", "main", false},
+      {"later-value-counts", {"-Ta", "-Tb", "-Ia", "-Ib"}, "b", "", "b", false},
+      {"empty-argument-is-a-document", {"a.txt", ""}, "", "", "main", false},
+  };
+  for (const ParseCase &c : cases) {
+    SCOPED_TRACE(c.id);
+    std::strcpy(buffers[0], "junk");
+    EXPECT_EQ(Parse(c.arguments), 0);
+    EXPECT_STREQ(line.index_name, c.index_name);
+    EXPECT_STREQ(line.document_name, c.document_name);
+    EXPECT_STREQ(line.first_topic, c.first_topic);
+    EXPECT_EQ(line.write_index, c.write_index);
+  }
+  EXPECT_EQ(captured, "");
+}
+
+TEST_F(CommandLineTest, BadOptionIsReportedAndParsingGoesOn) {
+  EXPECT_EQ(Parse({"-X", "doc.txt", "-Tt"}), 0);
+  EXPECT_EQ(captured, "\x83I\x83v\x83V\x83\x87\x83\x93[-X]\x82\xCC\x88\xD3\x96\xA1\x82\xF0\x89\xF0\x8E\xDF\x82\xC5"
+                      "\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81I\n");
+  EXPECT_STREQ(line.document_name, "doc.txt");
+  EXPECT_STREQ(line.first_topic, "t");
+}
+
+TEST_F(CommandLineTest, HelpAnswersOneAfterTheUsage) {
+  EXPECT_EQ(Parse({"-Tx", "-?", "doc.txt"}), 1);
+  EXPECT_EQ(captured.compare(0, 29, "usage: [-Option ..] FileName\n"), 0);
+  EXPECT_STREQ(line.document_name, "");  // not looked at
+}
+
+TEST_F(CommandLineTest, LongValuesAreCutTo511Bytes) {
+  std::string name(3000, 'n');
+  EXPECT_EQ(Parse({"-T" + name, "-I" + name, name}), 0);
+  for (char *buffer : {line.index_name, line.document_name, line.first_topic})
+    EXPECT_EQ(std::string(buffer), std::string(511, 'n'));
+}
+
+// A scratch tree: the current directory and a program directory.
+struct SettingsSearchTest : ::testing::Test {
+  std::string root = ::testing::TempDir() + "kovex_search_" + std::to_string(getpid());
+  std::string here = root + "/here";
+  std::string program_dir = root + "/bin";
+  char saved_directory[4096];
+  ScratchPool *pool = nullptr;
+  char *path_buffer = nullptr;
+
+  void SetUp() override {
+    HeapFailNever();
+    ASSERT_NE(getcwd(saved_directory, sizeof saved_directory), nullptr);
+    mkdir(root.c_str(), 0700);
+    mkdir(here.c_str(), 0700);
+    mkdir(program_dir.c_str(), 0700);
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    pool = NewPool();
+    path_buffer = PoolAlloc(pool, START_NAME_SIZE);
+  }
+  void TearDown() override {
+    FreeSettings();
+    FreePool(pool);
+    if (chdir(saved_directory) != 0) ADD_FAILURE();
+    std::string remove = "rm -rf '" + root + "'";
+    if (std::system(remove.c_str()) != 0) ADD_FAILURE();
+  }
+  static void Write(const std::string &path, const std::string &text) {
+    FILE *file = std::fopen(path.c_str(), "wb");
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+  }
+  std::string Found() {
+    char value[64];
+    return GetSetting("From", value, sizeof value) != nullptr ? value : "none";
+  }
+};
+
+TEST_F(SettingsSearchTest, CurrentDirectoryHidesTheProgramDirectory) {
+  Write(here + "/kovex.ini", "From=here\n");
+  Write(program_dir + "/kovex.ini", "From=program\n");
+  EXPECT_EQ(LoadStartupSettings((program_dir + "/kovex").c_str(), path_buffer, pool), 1);
+  EXPECT_EQ(Found(), "here");
+}
+
+TEST_F(SettingsSearchTest, ProgramDirectoryWhenTheCurrentHasNone) {
+  Write(program_dir + "/kovex.ini", "From=program\n");
+  EXPECT_EQ(LoadStartupSettings((program_dir + "/kovex").c_str(), path_buffer, pool), 1);
+  EXPECT_EQ(Found(), "program");
+  EXPECT_EQ(std::string(path_buffer), program_dir + "/kovex.ini");
+}
+
+TEST_F(SettingsSearchTest, DirectoryNamedLikeTheFileStopsTheSearch) {
+  mkdir((here + "/kovex.ini").c_str(), 0700);
+  Write(program_dir + "/kovex.ini", "From=program\n");
+  EXPECT_EQ(LoadStartupSettings((program_dir + "/kovex").c_str(), path_buffer, pool), -1);
+  EXPECT_EQ(Found(), "none");
+}
+
+TEST_F(SettingsSearchTest, NeitherPlaceHasOne) {
+  EXPECT_EQ(LoadStartupSettings((program_dir + "/kovex").c_str(), path_buffer, pool), 0);
+  EXPECT_EQ(Found(), "none");
+}
+
+TEST_F(SettingsSearchTest, ProgramDirectoryLongerThanTheLimitIsStillSearched) {
+  std::string deep = program_dir;
+  while (deep.size() < 400) {
+    deep += "/" + std::string(60, 'd');
+    mkdir(deep.c_str(), 0700);
+  }
+  Write(deep + "/kovex.ini", "From=deep\n");
+  EXPECT_EQ(LoadStartupSettings((deep + "/kovex").c_str(), path_buffer, pool), 1);
+  EXPECT_EQ(Found(), "deep");
+}
+
+TEST_F(SettingsSearchTest, BareProgramNameUsesTheRunningExecutable) {
+  // The test program runs from its build directory, which holds no settings
+  // file: the search ends there, not in the current directory again.
+  Write(here + "/other.ini", "From=here\n");
+  EXPECT_EQ(LoadStartupSettings("kovex", path_buffer, pool), 0);
+  std::string searched = path_buffer;
+  EXPECT_EQ(searched.front(), '/');
+  EXPECT_EQ(searched.substr(searched.size() - 10), "/kovex.ini");
+}
+}  // namespace
