@@ -10,7 +10,7 @@
 #include "platform/text_stream.h"
 
 static void WalkIndex(Chain *index) {
-  char neighbour[512];
+  char neighbour[512] = "";
   for (Chain *at = index->link; at != END_MARK; at = at->link) {
     IndexEntry *entry = RecordOf<IndexEntry>(at);
     SerchIndex(index, entry->name);
@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Chain index;
     InitChain(&index);
     std::memset(title, 'x', sizeof title);
+    title[0] = '\0';  // the caller empties the title first, as opening a document does
     if (pass == 0) ReadIndexFile(stream, &index, title, sizeof title);
     else ScanTopics(stream, &index, title, sizeof title);
     StreamClose(stream);
