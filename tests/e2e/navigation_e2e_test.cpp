@@ -1,0 +1,218 @@
+// The navigation loop seen from the terminal: links, command hotspots, the
+// back-step walk, main, next and previous, the cache of ten, the shell and
+// the display settings, with the real program in a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pty_screen.h"
+
+namespace {
+
+const char ENTER[] = "\r";
+const char TAB[] = "\t";
+const char BACK[] = "\x7f";
+const char NEXT_TOPIC[] = "\x0e";      // Ctrl+N
+const char PREVIOUS_TOPIC[] = "\x10";  // Ctrl+P
+const char NEXT_HOTSPOT[] = "\n";      // Ctrl+J
+const char PAGE_DOWN[] = "\x1b[6~";
+
+void WriteAll(const std::string &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+bool Exists(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+class NavigationE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kovex-nav-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    PtyStop(&pty_);
+    std::string remove = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(system(remove.c_str()), 0);
+  }
+  std::string Path(const std::string &name) { return dir_ + "/" + name; }
+  void Start(const std::vector<std::string> &options, const std::string &wait_for) {
+    PtySpawn spawn;
+    spawn.args.push_back(KOVEX_BINARY);
+    for (const std::string &option : options) spawn.args.push_back(option);
+    spawn.args.push_back("doc.txt");
+    spawn.directory = dir_;
+    spawn.environment.push_back("SHELL=/bin/sh");
+    ASSERT_TRUE(PtyStart(&pty_, spawn));
+    ASSERT_TRUE(PtyWaitText(&pty_, wait_for)) << PtyDump(&pty_);
+  }
+  // Sends the key on a forgotten screen and waits for the text to be drawn.
+  void Press(const std::string &key, const std::string &wait_for) {
+    PtyWaitQuiet(&pty_, 80);
+    PtyClearScreen(&pty_);
+    PtySend(&pty_, key);
+    ASSERT_TRUE(PtyWaitText(&pty_, wait_for)) << "after key " << key.size() << " bytes:\n" << PtyDump(&pty_);
+    PtyWaitQuiet(&pty_, 80);
+  }
+  std::string dir_;
+  PtyScreen pty_;
+};
+
+const char LINKS[] =
+    "Title:Nav book\r\n"
+    "Topic:main\r\n"
+    "main text <alpha> <run:@touch ran.flag> <nowhere>\r\n"
+    "Topic:alpha\r\n"
+    "alpha text <main>\r\n"
+    "Topic:beta\r\n"
+    "beta text\r\n";
+// Columns of the hotspots on row 1: "main text " is 10 bytes.
+const int ALPHA_COLUMN = 10, RUN_COLUMN = 18, NOWHERE_COLUMN = 24;
+
+TEST_F(NavigationE2e, LinkIsFollowedAndBackspaceReturns) {
+  WriteAll(Path("doc.txt"), LINKS);
+  Start({}, "main text");
+  EXPECT_TRUE(PtyCellReverse(&pty_, 1, ALPHA_COLUMN + 1));
+  Press(ENTER, "alpha text");
+  Press(BACK, "main text");
+  EXPECT_TRUE(PtyCellReverse(&pty_, 1, ALPHA_COLUMN + 1));
+  PtySend(&pty_, "q");
+  EXPECT_EQ(PtyWaitExit(&pty_), 0);
+}
+
+TEST_F(NavigationE2e, CommandHotspotRunsAndTheTopicComesBackAsItWas) {
+  WriteAll(Path("doc.txt"), LINKS);
+  Start({}, "main text");
+  PtySend(&pty_, NEXT_HOTSPOT);
+  PtyWaitQuiet(&pty_, 100);
+  ASSERT_TRUE(PtyCellReverse(&pty_, 1, RUN_COLUMN + 1)) << PtyDump(&pty_);
+  Press(ENTER, "main text");
+  EXPECT_TRUE(Exists(Path("ran.flag")));
+  EXPECT_TRUE(PtyCellReverse(&pty_, 1, RUN_COLUMN + 1));
+  EXPECT_FALSE(PtyCellReverse(&pty_, 1, ALPHA_COLUMN + 1));
+  // The terminal is raw again: keys still arrive one by one.
+  Press(NEXT_TOPIC, "alpha text");
+}
+
+TEST_F(NavigationE2e, LinkToAMissingTopicShowsTheSameTopicAgain) {
+  WriteAll(Path("doc.txt"), LINKS);
+  Start({}, "main text");
+  PtySend(&pty_, std::string(NEXT_HOTSPOT) + NEXT_HOTSPOT);
+  Press(ENTER, "main text");
+  EXPECT_TRUE(PtyCellReverse(&pty_, 1, NOWHERE_COLUMN + 1));
+  EXPECT_FALSE(PtyCellReverse(&pty_, 1, ALPHA_COLUMN + 1));
+}
+
+TEST_F(NavigationE2e, MainAndNextAndPreviousStopAtBothEnds) {
+  WriteAll(Path("doc.txt"), LINKS);
+  Start({"-Tbeta"}, "beta text");
+  Press(NEXT_TOPIC, "beta text");  // the last topic: nothing after it
+  Press(TAB, "main text");
+  Press(PREVIOUS_TOPIC, "main text");  // the first topic: nothing before it
+  Press(NEXT_TOPIC, "alpha text");
+  Press(NEXT_TOPIC, "beta text");
+  Press(PREVIOUS_TOPIC, "alpha text");
+}
+
+TEST_F(NavigationE2e, MainKeyWithoutAMainTopicKeepsTheTopic) {
+  WriteAll(Path("doc.txt"), "Topic:one\r\none text\r\nTopic:two\r\ntwo text\r\n");
+  Start({"-Ttwo"}, "two text");
+  Press(TAB, "two text");
+}
+
+TEST_F(NavigationE2e, BackStepsWalkTheCacheAndTurnAround) {
+  WriteAll(Path("doc.txt"),
+           "Topic:A\r\ntext of A\r\nTopic:B\r\ntext of B\r\nTopic:C\r\ntext of C\r\nTopic:D\r\ntext of D\r\n");
+  // D, C, B, A shown in turn leave the cache A B C D with A on the screen.
+  Start({"-TD"}, "text of D");
+  Press(PREVIOUS_TOPIC, "text of C");
+  Press(PREVIOUS_TOPIC, "text of B");
+  Press(PREVIOUS_TOPIC, "text of A");
+  for (const char *expected : {"B", "C", "D", "D", "C", "B", "A", "A"}) {
+    SCOPED_TRACE(expected);
+    Press(BACK, std::string("text of ") + expected);
+  }
+  // A lookup in between starts the walk over.
+  Press(NEXT_TOPIC, "text of B");
+  Press(BACK, "text of A");
+}
+
+TEST_F(NavigationE2e, EleventhTopicDropsTheFirstWhichComesBackAtItsTop) {
+  std::string document;
+  for (int t = 1; t <= 11; ++t) {
+    document += "Topic:T" + std::to_string(t) + "\r\n";
+    for (int line = 0; line < 40; ++line)
+      document += "T" + std::to_string(t) + " line " + std::to_string(line) + "\r\n";
+  }
+  WriteAll(Path("doc.txt"), document);
+  Start({"-TT1"}, "T1 line 0");
+  // Every topic is left a page down.
+  for (int t = 1; t <= 11; ++t) {
+    std::string name = "T" + std::to_string(t);
+    Press(PAGE_DOWN, name + " line 22");
+    EXPECT_EQ(PtyRowText(&pty_, 1), name + " line 22");
+    if (t < 11) Press(NEXT_TOPIC, "T" + std::to_string(t + 1) + " line 0");
+  }
+  // T10 to T2 are still cached and come back where they were left.
+  for (int t = 10; t >= 2; --t) {
+    std::string name = "T" + std::to_string(t);
+    Press(PREVIOUS_TOPIC, name + " line 22");
+    EXPECT_EQ(PtyRowText(&pty_, 1), name + " line 22");
+  }
+  // T1 was dropped and is loaded again from its beginning.
+  Press(PREVIOUS_TOPIC, "T1 line 0");
+  EXPECT_EQ(PtyRowText(&pty_, 1), "T1 line 0");
+}
+
+TEST_F(NavigationE2e, ShellRunsInTheNormalModeAndTheViewerComesBack) {
+  WriteAll(Path("doc.txt"), LINKS);
+  Start({}, "main text");
+  PtyClearScreen(&pty_);
+  PtySend(&pty_, "+");
+  PtyWaitQuiet(&pty_, 300);
+  // Canonical mode: the line is read whole by the shell.
+  PtySend(&pty_, "touch shell.flag; exit\n");
+  ASSERT_TRUE(PtyWaitText(&pty_, "main text")) << PtyDump(&pty_);
+  EXPECT_TRUE(Exists(Path("shell.flag")));
+  Press(NEXT_TOPIC, "alpha text");
+}
+
+TEST_F(NavigationE2e, DisplaySettingsShowOnTheScreen) {
+  WriteAll(Path("doc.txt"), LINKS);
+  WriteAll(Path("kovex.ini"), "TextColor=0x70\r\nHighLightColor=0x17\r\nSystemLine=my own key guide\r\n");
+  Start({}, "my own key guide");
+  EXPECT_EQ(PtyRowText(&pty_, 23).find("my own key guide"), 0u);
+  EXPECT_TRUE(PtyCellReverse(&pty_, 1, 0));  // topic text in reverse video
+  EXPECT_FALSE(PtyCellReverse(&pty_, 1, ALPHA_COLUMN + 1));  // the hotspot in the normal look
+}
+
+TEST_F(NavigationE2e, DefaultLookWithoutSettings) {
+  WriteAll(Path("doc.txt"), LINKS);
+  Start({}, "main text");
+  EXPECT_FALSE(PtyCellReverse(&pty_, 1, 0));
+  EXPECT_TRUE(PtyCellReverse(&pty_, 1, ALPHA_COLUMN + 1));
+  EXPECT_TRUE(PtyCellReverse(&pty_, 0, 0));
+  EXPECT_TRUE(PtyCellReverse(&pty_, 23, 0));
+}
+
+TEST_F(NavigationE2e, FirstTopicMissingEndsWithStatusOne) {
+  WriteAll(Path("doc.txt"), LINKS);
+  PtySpawn spawn;
+  spawn.args = {KOVEX_BINARY, "-Tnosuch", "doc.txt"};
+  spawn.directory = dir_;
+  ASSERT_TRUE(PtyStart(&pty_, spawn));
+  EXPECT_EQ(PtyWaitExit(&pty_), 1);
+  PtyPump(&pty_, 50);
+  EXPECT_NE(pty_.output.find("トピック[nosuch]が見つかりませんでした"), std::string::npos) << pty_.output;
+}
+
+}  // namespace
