@@ -40,8 +40,14 @@ bash scripts/fuzz.sh "$fuzz_seconds"
 echo "== sanitizer build (address, undefined, leak)"
 cmake -S . -B build-sanitize -DKOVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-sanitize -j "$jobs" >/dev/null
-(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest --output-on-failure -j "$jobs" | tail -n 3)
+if (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --output-on-failure -j "$jobs" >ctest.log 2>&1); then
+  tail -n 3 build-sanitize/ctest.log
+else
+  cat build-sanitize/ctest.log
+  echo "sanitizer build: tests failed" >&2
+  exit 1
+fi
 
 echo "== normal build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
