@@ -1,0 +1,237 @@
+// The edit seen from the terminal: a small script as the "Editor" setting,
+// the messages the user sees, the rewritten document and its backup byte for
+// byte, the topic reloaded, and each way a splice is refused or undone.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pty_screen.h"
+
+namespace {
+
+const char DOCUMENT[] =
+    "Title:Edit book\r\n"
+    "Topic:main\r\n"
+    "main text\r\n"
+    "Topic:beta\r\n"
+    "beta one\r\n"
+    "Topic:gamma\r\n"
+    "gamma one\r\n";
+
+std::string ReadAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteAll(const std::string &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+bool Exists(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+class EditE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kovex-edit-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    WriteAll(Path("doc.txt"), DOCUMENT);
+    WriteAll(Path("append.sh"), "printf 'added line\\n' >> \"$1\"\n");
+    WriteAll(Path("leave.sh"), "exit 0\n");
+    // Renames beta's marker line in the document; the work file stays as it was.
+    WriteAll(Path("rename.sh"), "sed -i 's/^Topic:beta/Topic:delta/' doc.txt\n");
+  }
+  void TearDown() override {
+    PtyStop(&pty_);
+    std::string remove = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(system(remove.c_str()), 0);
+  }
+  std::string Path(const std::string &name) { return dir_ + "/" + name; }
+  void UseEditor(const std::string &script) { WriteAll(Path("kovex.ini"), "Editor=sh " + script + "\r\n"); }
+  void Start(const std::string &first, const std::string &wait_for) {
+    PtySpawn spawn;
+    spawn.args = {KOVEX_BINARY, "-T" + first, "doc.txt"};
+    spawn.directory = dir_;
+    ASSERT_TRUE(PtyStart(&pty_, spawn));
+    ASSERT_TRUE(PtyWaitText(&pty_, wait_for)) << PtyDump(&pty_);
+    PtyWaitQuiet(&pty_, 80);
+  }
+  // Presses "e" and waits until the viewer shows the text again.
+  void EditAndWait(const std::string &wait_for) {
+    PtyClearScreen(&pty_);
+    PtySend(&pty_, "e");
+    ASSERT_TRUE(PtyWaitText(&pty_, wait_for)) << PtyDump(&pty_);
+    PtyWaitQuiet(&pty_, 80);
+  }
+  bool Printed(const std::string &text) { return pty_.output.find(text) != std::string::npos; }
+  std::string WorkFile() {
+    std::string found;
+    DIR *dir = opendir(dir_.c_str());
+    while (dirent *entry = readdir(dir))
+      if (std::string(entry->d_name).compare(0, 3, "KVE") == 0) found = entry->d_name;
+    closedir(dir);
+    return found;
+  }
+  std::string dir_;
+  PtyScreen pty_;
+};
+
+TEST_F(EditE2e, EditIsSplicedBackedUpAndTheTopicReloaded) {
+  UseEditor("append.sh");
+  WriteAll(Path("doc.IDX"), "Edit book\r\n      29:main\r\n      52:beta\r\n      75:gamma\r\n");
+  Start("beta", "beta one");
+  EditAndWait("added line");
+  EXPECT_EQ(PtyRowText(&pty_, 1), "beta one");
+  EXPECT_EQ(PtyRowText(&pty_, 2), "added line");
+  std::string expected = DOCUMENT;
+  expected.insert(expected.find("Topic:gamma"), "added line\r\n");
+  EXPECT_EQ(ReadAll(Path("doc.txt")), expected);
+  EXPECT_EQ(ReadAll(Path("doc.BAK")), DOCUMENT);
+  EXPECT_EQ(ReadAll(Path("doc.IDX")), "Edit book\r\n      29:main\r\n      52:beta\r\n      87:gamma\r\n");
+  EXPECT_TRUE(WorkFile().empty());
+  // The messages in their order; the progress ones overwrite each other. The
+  // terminal's output processing puts a CR before each line feed.
+  const char *messages[] = {"編集後ヒストリーの情報が失われます。\r\n", "\nファイルを変更します。",
+                            "\nバックアップを作成します。", "\n前半部分の複写中", "\r編集部分の複写中",
+                            "\r後半部分の複写中", "\r変更が終了しました。", "\n編集一時ファイルを消去します。",
+                            "\n編集一時ファイルのバックアップファイルを消去します。", "\nファイルを読み直します。",
+                            "\n新インデックスファイルの作成"};
+  size_t at = 0;
+  for (const char *message : messages) {
+    SCOPED_TRACE(message);
+    size_t found = pty_.output.find(message, at);
+    ASSERT_NE(found, std::string::npos);
+    at = found;
+  }
+  // The viewer goes on: the next topic and a clean exit.
+  PtySend(&pty_, "\x0e");
+  ASSERT_TRUE(PtyWaitText(&pty_, "gamma one"));
+  PtySend(&pty_, "q");
+  EXPECT_EQ(PtyWaitExit(&pty_), 0);
+}
+
+TEST_F(EditE2e, EditorThatLeavesTheFileAloneChangesNothing) {
+  UseEditor("leave.sh");
+  Start("beta", "beta one");
+  EditAndWait("beta one");
+  EXPECT_TRUE(Printed("\nファイルが編集されていません。"));
+  EXPECT_FALSE(Printed("ファイルを変更します。"));
+  EXPECT_EQ(ReadAll(Path("doc.txt")), DOCUMENT);
+  EXPECT_FALSE(Exists(Path("doc.BAK")));
+  EXPECT_FALSE(Exists(Path("doc.IDX")));
+}
+
+TEST_F(EditE2e, RenamedMarkerLineFallsBackToMain) {
+  UseEditor("rename.sh");
+  Start("beta", "beta one");
+  EditAndWait("main text");
+  EXPECT_TRUE(Printed("\nファイルが編集されていません。"));
+}
+
+TEST_F(EditE2e, NoEditedTopicAndNoMainEndsWithTheStartName) {
+  std::string document = DOCUMENT;
+  document.replace(document.find("Topic:main"), 10, "Topic:first");
+  WriteAll(Path("doc.txt"), document);
+  UseEditor("rename.sh");
+  Start("beta", "beta one");
+  PtySend(&pty_, "e");
+  EXPECT_EQ(PtyWaitExit(&pty_), 1);
+  PtyPump(&pty_, 50);
+  EXPECT_TRUE(Printed("トピック[beta]をロード出来ませんでした")) << pty_.output;
+  struct termios mode;
+  ASSERT_TRUE(PtyMode(&pty_, &mode));
+  EXPECT_NE(mode.c_lflag & ICANON, 0u);
+}
+
+TEST_F(EditE2e, DirectoryUnderTheBackupNameLeavesTheDocumentAndKeepsTheEdit) {
+  ASSERT_EQ(mkdir(Path("doc.BAK").c_str(), 0755), 0);
+  UseEditor("append.sh");
+  Start("beta", "beta one");
+  EditAndWait("beta one");
+  EXPECT_TRUE(Printed("バックアップを作成出来ませんでした。ファイルは変更されていません。"));
+  EXPECT_EQ(ReadAll(Path("doc.txt")), DOCUMENT);
+  std::string work = WorkFile();
+  ASSERT_FALSE(work.empty());
+  EXPECT_EQ(ReadAll(Path(work)), "beta one\r\nadded line\n");
+  EXPECT_TRUE(Printed("編集したファイルは[" + work + "]に残してあります。"));
+  EXPECT_NE(PtyRowText(&pty_, 2), "added line");
+}
+
+TEST_F(EditE2e, FileSizeLimitUndoesTheSpliceAndRestoresTheDocument) {
+  std::string document = "Title:Edit book\r\nTopic:main\r\n";
+  for (int i = 0; i < 1000; ++i) document += "a line of the main topic that fills the document up\r\n";
+  document += "Topic:beta\r\nbeta one\r\nTopic:gamma\r\ngamma one\r\n";
+  WriteAll(Path("doc.txt"), document);
+  UseEditor("append.sh");
+  // The limit and the ignored signal are inherited by the program.
+  struct rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = 8192;
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  PtySpawn spawn;
+  spawn.args = {KOVEX_BINARY, "-Tbeta", "doc.txt"};
+  spawn.directory = dir_;
+  bool started = PtyStart(&pty_, spawn);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(PtyWaitText(&pty_, "beta one"));
+  PtyWaitQuiet(&pty_, 80);
+  EditAndWait("beta one");
+  EXPECT_TRUE(Printed("ファイルの複写にErrorが発生しました。元のファイルに戻しました。")) << pty_.output;
+  EXPECT_FALSE(Printed("変更が終了しました。"));
+  EXPECT_EQ(ReadAll(Path("doc.txt")), document);
+  EXPECT_FALSE(Exists(Path("doc.BAK")));
+  std::string work = WorkFile();
+  ASSERT_FALSE(work.empty());
+  EXPECT_EQ(ReadAll(Path(work)), "beta one\r\nadded line\n");
+  EXPECT_TRUE(Printed("編集したファイルは[" + work + "]に残してあります。"));
+}
+
+TEST_F(EditE2e, IndexMadeStaleAfterOpeningRefusesTheSplice) {
+  WriteAll(Path("doc.IDX"), "Edit book\r\n      29:main\r\n      52:beta\r\n      75:gamma\r\n");
+  UseEditor("append.sh");
+  Start("beta", "beta one");
+  // Another line before beta: the index's offsets no longer fit.
+  std::string changed = DOCUMENT;
+  changed.insert(changed.find("Topic:beta"), "one more line of main\r\n");
+  WriteAll(Path("doc.txt"), changed);
+  PtySend(&pty_, "e");
+  ASSERT_TRUE(PtyWaitQuiet(&pty_, 300));
+  EXPECT_TRUE(Printed("ファイルが編集開始時から変更されているため、書き換えを中止しました。")) << pty_.output;
+  EXPECT_EQ(ReadAll(Path("doc.txt")), changed);
+  EXPECT_FALSE(Exists(Path("doc.BAK")));
+  EXPECT_EQ(ReadAll(Path("doc.IDX")), "Edit book\r\n      29:main\r\n      52:beta\r\n      75:gamma\r\n");
+  EXPECT_FALSE(WorkFile().empty());
+}
+
+TEST_F(EditE2e, DocumentThatCannotBeOpenedAgainEndsWithStatusOne) {
+  WriteAll(Path("gone.sh"), "rm doc.txt\n");
+  UseEditor("gone.sh");
+  Start("beta", "beta one");
+  PtySend(&pty_, "e");
+  EXPECT_EQ(PtyWaitExit(&pty_), 1);
+  PtyPump(&pty_, 50);
+  EXPECT_TRUE(Printed("ファイルをオープン出来ません"));
+  struct termios mode;
+  ASSERT_TRUE(PtyMode(&pty_, &mode));
+  EXPECT_NE(mode.c_lflag & ICANON, 0u);
+}
+
+}  // namespace
