@@ -1,0 +1,236 @@
+// The harness behind the end-to-end tests. The child gets a new session with
+// the pseudo-terminal as its controlling terminal, so terminal signals and
+// job control reach it as they would from a shell.
+#include "pty_screen.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstring>
+
+static long NowMs() {
+  using namespace std::chrono;
+  return static_cast<long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool PtyStart(PtyScreen *pty, const PtySpawn &spawn) {
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(spawn.rows);
+  size.ws_col = static_cast<unsigned short>(spawn.columns);
+  if (openpty(&pty->master, &pty->slave, nullptr, nullptr, &size) != 0) return false;
+  pty->rows = spawn.rows;
+  pty->columns = spawn.columns;
+  pty->terminal = vterm_new(spawn.rows, spawn.columns);
+  vterm_set_utf8(pty->terminal, 1);
+  pty->screen = vterm_obtain_screen(pty->terminal);
+  vterm_screen_reset(pty->screen, 1);
+
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8", "HOME=/tmp"};
+  for (const std::string &entry : spawn.environment) environment.push_back(entry);
+  std::vector<char *> argv, envp;
+  for (const std::string &arg : spawn.args) argv.push_back(const_cast<char *>(arg.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string &entry : environment) envp.push_back(const_cast<char *>(entry.c_str()));
+  envp.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    setsid();
+    ioctl(pty->slave, TIOCSCTTY, 0);
+    int input = pty->slave;
+    if (!spawn.standard_input.empty()) input = open(spawn.standard_input.c_str(), O_RDONLY);
+    dup2(input, 0);
+    dup2(pty->slave, 1);
+    dup2(pty->slave, 2);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    signal(SIGPIPE, SIG_DFL);
+    if (!spawn.directory.empty() && chdir(spawn.directory.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  pty->pid = pid;
+  pty->status = -1;
+  return true;
+}
+
+void PtySend(PtyScreen *pty, const std::string &keys) {
+  size_t done = 0;
+  while (done < keys.size()) {
+    ssize_t n = write(pty->master, keys.data() + done, keys.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+static void Reap(PtyScreen *pty, bool wait) {
+  if (pty->pid < 0) return;
+  int status = 0;
+  pid_t got = waitpid(pty->pid, &status, (wait ? 0 : WNOHANG) | WUNTRACED | WCONTINUED);
+  if (got != pty->pid) return;
+  if (WIFSTOPPED(status)) {
+    pty->stopped = true;
+  } else if (WIFCONTINUED(status)) {
+    pty->stopped = false;
+  } else if (WIFEXITED(status)) {
+    pty->status = WEXITSTATUS(status);
+    pty->pid = -1;
+  } else if (WIFSIGNALED(status)) {
+    pty->status = 128 + WTERMSIG(status);
+    pty->pid = -1;
+  }
+}
+
+static bool ReadAvailable(PtyScreen *pty, int timeout_ms) {
+  struct pollfd wait_for {pty->master, POLLIN, 0};
+  if (poll(&wait_for, 1, timeout_ms) <= 0) return false;
+  char buffer[8192];
+  ssize_t n = read(pty->master, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  pty->output.append(buffer, static_cast<size_t>(n));
+  vterm_input_write(pty->terminal, buffer, static_cast<size_t>(n));
+  return true;
+}
+
+bool PtyPump(PtyScreen *pty, int timeout_ms) {
+  bool any = ReadAvailable(pty, timeout_ms);
+  while (ReadAvailable(pty, 0)) {
+  }
+  Reap(pty, false);
+  return any;
+}
+
+bool PtyWaitText(PtyScreen *pty, const std::string &text, int timeout_ms) {
+  long until = NowMs() + timeout_ms;
+  for (;;) {
+    for (int row = 0; row < pty->rows; ++row)
+      if (PtyRowText(pty, row).find(text) != std::string::npos) return true;
+    long left = until - NowMs();
+    if (left <= 0) return false;
+    if (!PtyPump(pty, static_cast<int>(left < 50 ? left : 50)) && pty->pid < 0) {
+      // ended: one last look at what it wrote
+      for (int row = 0; row < pty->rows; ++row)
+        if (PtyRowText(pty, row).find(text) != std::string::npos) return true;
+      return false;
+    }
+  }
+}
+
+bool PtyWaitQuiet(PtyScreen *pty, int quiet_ms, int timeout_ms) {
+  long until = NowMs() + timeout_ms;
+  long last = NowMs();
+  while (NowMs() < until) {
+    if (PtyPump(pty, 20)) last = NowMs();
+    else if (NowMs() - last >= quiet_ms) return true;
+  }
+  return false;
+}
+
+int PtyWaitExit(PtyScreen *pty, int timeout_ms) {
+  long until = NowMs() + timeout_ms;
+  while (pty->pid >= 0 && NowMs() < until) PtyPump(pty, 20);
+  while (ReadAvailable(pty, 0)) {
+  }
+  return pty->pid < 0 ? pty->status : -1;
+}
+
+bool PtyWaitStopped(PtyScreen *pty, int timeout_ms) {
+  long until = NowMs() + timeout_ms;
+  while (!pty->stopped && pty->pid >= 0 && NowMs() < until) PtyPump(pty, 20);
+  return pty->stopped;
+}
+
+void PtySignal(PtyScreen *pty, int signo) {
+  if (pty->pid > 0) kill(pty->pid, signo);
+}
+
+static void AppendUtf8(std::string *text, uint32_t code) {
+  if (code < 0x80) {
+    text->push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    text->push_back(static_cast<char>(0xC0 | (code >> 6)));
+    text->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    text->push_back(static_cast<char>(0xE0 | (code >> 12)));
+    text->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    text->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    text->push_back(static_cast<char>(0xF0 | (code >> 18)));
+    text->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+    text->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    text->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+static bool Cell(const PtyScreen *pty, int row, int column, VTermScreenCell *cell) {
+  VTermPos position{row, column};
+  return vterm_screen_get_cell(pty->screen, position, cell) != 0;
+}
+
+// The second column of a double-width character.
+static bool IsContinuation(const PtyScreen *pty, int row, int column) {
+  VTermScreenCell before;
+  return column > 0 && Cell(pty, row, column - 1, &before) && before.width == 2;
+}
+
+std::string PtyCellText(const PtyScreen *pty, int row, int column) {
+  VTermScreenCell cell;
+  if (!Cell(pty, row, column, &cell) || IsContinuation(pty, row, column)) return "";
+  if (cell.chars[0] == 0) return " ";
+  std::string text;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(&text, cell.chars[i]);
+  return text;
+}
+
+int PtyCellWidth(const PtyScreen *pty, int row, int column) {
+  VTermScreenCell cell;
+  if (!Cell(pty, row, column, &cell)) return 0;
+  return cell.width;
+}
+
+bool PtyCellReverse(const PtyScreen *pty, int row, int column) {
+  VTermScreenCell cell;
+  if (IsContinuation(pty, row, column)) --column;
+  return Cell(pty, row, column, &cell) && cell.attrs.reverse;
+}
+
+std::string PtyRowText(const PtyScreen *pty, int row) {
+  std::string text;
+  for (int column = 0; column < pty->columns; ++column) text += PtyCellText(pty, row, column);
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+std::string PtyDump(const PtyScreen *pty) {
+  std::string dump;
+  for (int row = 0; row < pty->rows; ++row) dump += std::to_string(row) + "|" + PtyRowText(pty, row) + "\n";
+  return dump;
+}
+
+void PtyClearScreen(PtyScreen *pty) {
+  vterm_input_write(pty->terminal, "\x1b[0m\x1b[2J", 8);
+}
+
+bool PtyMode(const PtyScreen *pty, struct termios *mode) { return tcgetattr(pty->slave, mode) == 0; }
+
+void PtyStop(PtyScreen *pty) {
+  if (pty->pid > 0) {
+    kill(pty->pid, SIGKILL);
+    kill(pty->pid, SIGCONT);
+    int status;
+    waitpid(pty->pid, &status, 0);
+    pty->pid = -1;
+  }
+  if (pty->terminal != nullptr) vterm_free(pty->terminal);
+  pty->terminal = nullptr;
+  if (pty->master >= 0) close(pty->master);
+  if (pty->slave >= 0) close(pty->slave);
+  pty->master = pty->slave = -1;
+}

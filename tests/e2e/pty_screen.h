@@ -1,0 +1,70 @@
+// A program run in a pseudo-terminal, with its output played into a terminal
+// emulator, so that tests can send keys and read back what a person would
+// see: the text of the cells as UTF-8, reverse video, and the exit status.
+// The test keeps the terminal's own end open, so the terminal's mode can be
+// read after the program has ended.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+struct PtyScreen {
+  pid_t pid = -1;               // the child, -1 once it has been reaped
+  int master = -1;              // our end of the pseudo-terminal
+  int slave = -1;               // the terminal's end, kept open by the test
+  VTerm *terminal = nullptr;    // the emulator the output is played into
+  VTermScreen *screen = nullptr;
+  int rows = 24, columns = 80;  // terminal size
+  int status = -1;              // exit status, 128 + n for a signal; -1 while running
+  bool stopped = false;         // the child is stopped (SIGTSTP, SIGSTOP)
+  std::string output;           // every byte the child wrote, as written
+};
+
+struct PtySpawn {
+  std::vector<std::string> args;         // args[0] is the program's path
+  std::vector<std::string> environment;  // "NAME=value" entries added to a small clean set
+  std::string directory;                 // working directory of the child; empty: unchanged
+  int rows = 24, columns = 80;
+  std::string standard_input;            // not empty: a file to read standard input from
+};
+
+// Starts the program; false when the terminal or the process could not be made.
+bool PtyStart(PtyScreen *pty, const PtySpawn &spawn);
+// Writes the bytes as typed keys.
+void PtySend(PtyScreen *pty, const std::string &keys);
+// Reads what the child writes for up to timeout_ms and plays it; true when
+// anything came. Notices the child's end and stops.
+bool PtyPump(PtyScreen *pty, int timeout_ms);
+// Until some row holds the UTF-8 text (true) or the time is up (false).
+bool PtyWaitText(PtyScreen *pty, const std::string &text, int timeout_ms = 5000);
+// Until nothing has come for quiet_ms (true), or timeout_ms passed (false).
+bool PtyWaitQuiet(PtyScreen *pty, int quiet_ms = 150, int timeout_ms = 5000);
+// Until the child ends; its status (128 + n for signal n), or -1 on timeout.
+int PtyWaitExit(PtyScreen *pty, int timeout_ms = 5000);
+// Until the child is stopped; true when it is.
+bool PtyWaitStopped(PtyScreen *pty, int timeout_ms = 5000);
+// Sends a signal to the child.
+void PtySignal(PtyScreen *pty, int signo);
+
+// The row's text as UTF-8, trailing blanks dropped. A double-width character
+// takes two columns on the screen and appears once.
+std::string PtyRowText(const PtyScreen *pty, int row);
+// The text of one cell ("" for the second column of a double-width character).
+std::string PtyCellText(const PtyScreen *pty, int row, int column);
+int PtyCellWidth(const PtyScreen *pty, int row, int column);
+bool PtyCellReverse(const PtyScreen *pty, int row, int column);
+// Every row, joined by line feeds (for failure messages).
+std::string PtyDump(const PtyScreen *pty);
+// Forgets what the emulator shows (blank screen), to see what is drawn anew.
+void PtyClearScreen(PtyScreen *pty);
+// The terminal's mode as the program left it.
+bool PtyMode(const PtyScreen *pty, struct termios *mode);
+
+// Kills the child if it still runs and releases everything.
+void PtyStop(PtyScreen *pty);

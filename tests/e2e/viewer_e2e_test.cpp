@@ -1,0 +1,341 @@
+// The viewer as a person sees it: the real program in a 24 x 80 terminal.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <termios.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pty_screen.h"
+
+namespace {
+
+// The user guide of the document format, with CR LF line ends.
+const char USER_GUIDE[] =
+    "Title:User guide\r\n"
+    "Topic:main\r\n"
+    "Welcome. See <Installation> or <the options:options>.\r\n"
+    "Run <@dir:@dir /w> to list files. Type \\<Enter\\> to go on.\r\n"
+    "@options\r\n"
+    "Tab\there\r\n"
+    "Hidden:notes\r\n"
+    "Never shown.\r\n"
+    "Topic:Installation\r\n"
+    "Copy all files to C:\\\\APP.\r\n";
+
+// The built-in system line as the terminal shows it (trailing blanks dropped).
+const char SYSTEM_LINE_UTF8[] =
+    " [Tab]\xe7\x9b\xae\xe6\xac\xa1  [BS]\xe7\x9b\xb4\xe5\x89\x8d\xe3\x81\xb8\xe6\x88\xbb\xe3\x82\x8b\xe3\x80\x80"
+    "[Enter]\xe3\x83\x88\xe3\x83\x94\xe3\x83\x83\xe3\x82\xaf\xe3\x81\xae\xe7\xa7\xbb\xe5\x8b\x95  "
+    "[^E][^X]\xe9\x81\xb8\xe6\x8a\x9e [Esc]\xe7\xb5\x82\xe4\xba\x86";
+
+// あいうえお in Shift-JIS and in UTF-8.
+const char AIUEO_SJIS[] = "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8";
+const char AIUEO_UTF8[] = "\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86\xe3\x81\x88\xe3\x81\x8a";
+const char I_UTF8[] = "\xe3\x81\x84";
+
+const char DOWN[] = "\x1b[B";
+const char PAGE_DOWN[] = "\x1b[6~";
+const char RIGHT[] = "\x1b[C";
+
+// "あいうえお line NN" for NN from 0, as a topic "main" without hotspots.
+std::string JapaneseDocument(int lines) {
+  std::string text = "Title:Japanese\r\nTopic:main\r\n";
+  for (int i = 0; i < lines; ++i) {
+    char number[16];
+    snprintf(number, sizeof number, "%02d", i);
+    text += std::string(AIUEO_SJIS) + " line " + number + "\r\n";
+  }
+  return text;
+}
+
+std::string JapaneseRow(int line) {
+  char number[16];
+  snprintf(number, sizeof number, "%02d", line);
+  return std::string(AIUEO_UTF8) + " line " + number;
+}
+
+struct Viewer : ::testing::Test {
+  std::string directory;
+  PtyScreen pty;
+
+  void SetUp() override {
+    char name[] = "/tmp/kovex-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    directory = name;
+  }
+  void TearDown() override {
+    PtyStop(&pty);
+    std::filesystem::remove_all(directory);
+  }
+  void WriteFile(const std::string &name, const std::string &bytes) {
+    std::ofstream file(directory + "/" + name, std::ios::binary);
+    file << bytes;
+  }
+  std::string ReadFile(const std::string &name) {
+    std::ifstream file(directory + "/" + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+  }
+  void Start(const std::string &document, std::vector<std::string> options = {},
+             const std::string &standard_input = "") {
+    WriteFile("doc.txt", document);
+    PtySpawn spawn;
+    spawn.args = {KOVEX_BINARY};
+    for (const std::string &option : options) spawn.args.push_back(option);
+    spawn.args.push_back("doc.txt");
+    spawn.directory = directory;
+    spawn.standard_input = standard_input;
+    ASSERT_TRUE(PtyStart(&pty, spawn));
+  }
+  // Waits for the first screen of a topic and for the drawing to settle.
+  void WaitScreen(const std::string &text) {
+    ASSERT_TRUE(PtyWaitText(&pty, text)) << PtyDump(&pty);
+    PtyWaitQuiet(&pty);
+  }
+  void Keys(const std::string &keys) {
+    PtySend(&pty, keys);
+    PtyWaitQuiet(&pty);
+  }
+  void ExpectRowsFrom(int first_line, int first_row, int last_row) {
+    for (int row = first_row; row <= last_row; ++row)
+      EXPECT_EQ(PtyRowText(&pty, row), JapaneseRow(first_line + row - first_row)) << PtyDump(&pty);
+  }
+};
+
+bool SameMode(const struct termios &a, const struct termios &b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag;
+}
+
+TEST_F(Viewer, FirstScreenOfTheUserGuide) {
+  Start(USER_GUIDE);
+  WaitScreen(":[main]");
+  EXPECT_EQ(PtyRowText(&pty, 0), " User guide :[main]");
+  for (int column = 0; column < 80; ++column) EXPECT_TRUE(PtyCellReverse(&pty, 0, column)) << column;
+  EXPECT_EQ(PtyRowText(&pty, 1), "Welcome. See <Installation> or <the options>.");
+  EXPECT_EQ(PtyRowText(&pty, 2), "Run <@dir> to list files. Type <Enter> to go on.");
+  for (int row = 3; row <= 22; ++row) EXPECT_EQ(PtyRowText(&pty, row), "") << row;
+  // the first hotspot is current: its text in reverse video, the rest normal
+  EXPECT_FALSE(PtyCellReverse(&pty, 1, 13));
+  for (int column = 14; column < 26; ++column) EXPECT_TRUE(PtyCellReverse(&pty, 1, column)) << column;
+  EXPECT_FALSE(PtyCellReverse(&pty, 1, 26));
+  EXPECT_FALSE(PtyCellReverse(&pty, 1, 33));
+  EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
+  EXPECT_TRUE(PtyCellReverse(&pty, 23, 0));
+  EXPECT_TRUE(PtyCellReverse(&pty, 23, 79));
+  // Down selects the next hotspot of the window
+  Keys(DOWN);
+  EXPECT_FALSE(PtyCellReverse(&pty, 1, 14));
+  EXPECT_TRUE(PtyCellReverse(&pty, 1, 33));
+  Keys("q");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+}
+
+TEST_F(Viewer, DownAndPageDownOnJapaneseText) {
+  Start(JapaneseDocument(60));
+  WaitScreen(":[main]");
+  ExpectRowsFrom(0, 1, 22);
+  EXPECT_EQ(PtyCellText(&pty, 1, 0), "\xe3\x81\x82");
+  EXPECT_EQ(PtyCellWidth(&pty, 1, 0), 2);
+  EXPECT_EQ(PtyCellText(&pty, 1, 10), " ");
+  Keys(DOWN);  // no hotspot: one line on
+  ExpectRowsFrom(1, 1, 22);
+  EXPECT_EQ(PtyRowText(&pty, 0), " Japanese :[main]");
+  EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
+  Keys(PAGE_DOWN);
+  ExpectRowsFrom(23, 1, 22);
+  Keys("q");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+}
+
+TEST_F(Viewer, BurstOfKeysLosesNone) {
+  Start(JapaneseDocument(90));
+  WaitScreen(":[main]");
+  std::string burst;
+  for (int i = 0; i < 30; ++i) burst += DOWN;
+  burst += PAGE_DOWN;
+  burst += "\x1b[A\x1b[A";  // Up twice
+  Keys(burst);
+  ExpectRowsFrom(50, 1, 22);
+  EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
+  Keys("q");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+}
+
+TEST_F(Viewer, HorizontalScrollCutsDoubleByteCharacterAtTheEdge) {
+  std::string document = "Topic:main\r\n" + std::string(AIUEO_SJIS) + " line 00\r\n";
+  Start(document);
+  WaitScreen(":[main]");
+  Keys(RIGHT);  // byte 1 is the second half of the first character
+  EXPECT_EQ(PtyCellText(&pty, 1, 0), " ");
+  EXPECT_EQ(PtyCellText(&pty, 1, 1), I_UTF8);
+  EXPECT_EQ(PtyCellWidth(&pty, 1, 1), 2);
+  EXPECT_EQ(PtyRowText(&pty, 1).substr(1, 3), I_UTF8);
+  EXPECT_EQ(PtyCellText(&pty, 1, 9), " ");
+  EXPECT_EQ(PtyCellText(&pty, 1, 10), "l");
+  Keys(RIGHT);
+  EXPECT_EQ(PtyCellText(&pty, 1, 0), I_UTF8);
+  Keys("\x1b[D\x1b[D");
+  EXPECT_EQ(PtyRowText(&pty, 1), JapaneseRow(0));
+  Keys("q");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+}
+
+TEST_F(Viewer, BoxDrawingRowLinesUp) {
+  // ┌──┐x above あいうえx: the x stands in column 8 in both rows.
+  std::string document = "Topic:main\r\n\x84\xa1\x84\x9f\x84\x9f\x84\xa2x\r\n\x82\xa0\x82\xa2\x82\xa4\x82\xa6x\r\n";
+  Start(document);
+  WaitScreen(":[main]");
+  EXPECT_EQ(PtyCellText(&pty, 1, 0), "\xe2\x94\x8c");
+  EXPECT_EQ(PtyCellText(&pty, 1, 6), "\xe2\x94\x90");
+  EXPECT_EQ(PtyCellText(&pty, 1, 8), "x");
+  EXPECT_EQ(PtyCellText(&pty, 2, 8), "x");
+  Keys("q");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+}
+
+TEST_F(Viewer, ExportAppendsTheTopicText) {
+  Start(USER_GUIDE);
+  WaitScreen(":[main]");
+  Keys("F");
+  Keys("\x1b[2~");  // Insert exports too
+  EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
+  const std::string text =
+      "Welcome. See <Installation> or <the options>.\r\n"
+      "Run <@dir> to list files. Type <Enter> to go on.\r\n";
+  EXPECT_EQ(ReadFile("KOVEX.OUT"), text + text);
+  Keys("q");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+}
+
+TEST_F(Viewer, ControlBytesInTheDocumentChangeOnlyTheirRow) {
+  std::string document =
+      "Title:Guard\r\nTopic:main\r\nbefore\r\nA\x1b[2JB\x1b]0;pwned\x07" "C\x07" "D\x1b[1;1HE\r\nafter\r\n";
+  Start(document);
+  WaitScreen(":[main]");
+  EXPECT_EQ(PtyRowText(&pty, 0), " Guard :[main]");
+  EXPECT_EQ(PtyRowText(&pty, 1), "before");
+  EXPECT_EQ(PtyRowText(&pty, 3), "after");
+  EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
+  std::string row = PtyRowText(&pty, 2);
+  EXPECT_NE(row.find("[2J"), std::string::npos) << row;
+  EXPECT_NE(row.find("pwned"), std::string::npos) << row;
+  EXPECT_EQ(row.substr(0, 1), "A");
+  // each control byte is one column of the same placeholder
+  EXPECT_EQ(PtyCellText(&pty, 2, 1), PtyCellText(&pty, 2, 6));
+  EXPECT_EQ(PtyCellText(&pty, 2, 14), "d");
+  EXPECT_EQ(PtyCellText(&pty, 2, 16), "C");
+  EXPECT_EQ(pty.output.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(pty.output.find('\x07'), std::string::npos);
+  Keys("q");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+}
+
+TEST_F(Viewer, TerminalModeIsGivenBack) {
+  Start(USER_GUIDE);
+  struct termios before, during, after;
+  ASSERT_TRUE(PtyMode(&pty, &before));
+  WaitScreen(":[main]");
+  ASSERT_TRUE(PtyMode(&pty, &during));
+  EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG), 0u);
+  EXPECT_EQ(during.c_iflag & (IXON | ICRNL), 0u);
+  EXPECT_NE(during.c_oflag & OPOST, 0u);  // a line feed still moves to the next line
+  Keys("q");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  ASSERT_TRUE(PtyMode(&pty, &after));
+  EXPECT_TRUE(SameMode(before, after));
+}
+
+TEST_F(Viewer, StatusOneEndLeavesTerminalUsable) {
+  Start(USER_GUIDE, {"-Tnosuch"});
+  struct termios before, after;
+  ASSERT_TRUE(PtyMode(&pty, &before));
+  EXPECT_EQ(PtyWaitExit(&pty), 1);
+  ASSERT_TRUE(PtyMode(&pty, &after));
+  EXPECT_TRUE(SameMode(before, after));
+  EXPECT_NE(after.c_lflag & ECHO, 0u);
+}
+
+TEST_F(Viewer, TerminatingSignalsRestoreTheMode) {
+  for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    PtyStop(&pty);
+    pty = PtyScreen();
+    Start(USER_GUIDE);
+    struct termios before, after;
+    ASSERT_TRUE(PtyMode(&pty, &before));
+    WaitScreen(":[main]");
+    PtySignal(&pty, signo);
+    EXPECT_EQ(PtyWaitExit(&pty), 128 + signo) << signo;
+    ASSERT_TRUE(PtyMode(&pty, &after));
+    EXPECT_TRUE(SameMode(before, after)) << signo;
+  }
+}
+
+TEST_F(Viewer, CtrlCIsAKeyNotASignal) {
+  Start(JapaneseDocument(60));
+  WaitScreen(":[main]");
+  Keys("\x03");  // Ctrl+C pages down
+  ExpectRowsFrom(22, 1, 22);
+  EXPECT_LT(pty.status, 0);
+  Keys("q");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+}
+
+TEST_F(Viewer, StopAndContinueFromOutside) {
+  Start(JapaneseDocument(60));
+  struct termios before, stopped, continued;
+  ASSERT_TRUE(PtyMode(&pty, &before));
+  WaitScreen(":[main]");
+  Keys(DOWN);
+  PtySignal(&pty, SIGTSTP);
+  ASSERT_TRUE(PtyWaitStopped(&pty));
+  ASSERT_TRUE(PtyMode(&pty, &stopped));
+  EXPECT_TRUE(SameMode(before, stopped));
+  PtyClearScreen(&pty);
+  PtySignal(&pty, SIGCONT);
+  WaitScreen(":[main]");  // drawn anew, where it was
+  ExpectRowsFrom(1, 1, 22);
+  EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
+  ASSERT_TRUE(PtyMode(&pty, &continued));
+  EXPECT_EQ(continued.c_lflag & (ECHO | ICANON), 0u);
+  Keys(DOWN);
+  ExpectRowsFrom(2, 1, 22);
+  Keys("q");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+}
+
+// The screen is erased at the end, so these look at what was written.
+TEST_F(Viewer, KeysFromAPipeEndTheView) {
+  WriteFile("doc.txt", USER_GUIDE);
+  PtySpawn spawn;
+  spawn.args = {"/bin/sh", "-c", std::string("printf q | '") + KOVEX_BINARY + "' doc.txt"};
+  spawn.directory = directory;
+  ASSERT_TRUE(PtyStart(&pty, spawn));
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  EXPECT_NE(pty.output.find(" User guide :[main] "), std::string::npos) << pty.output;
+  EXPECT_NE(pty.output.find("Welcome. See <Installation>"), std::string::npos);
+}
+
+TEST_F(Viewer, EndOfInputEndsTheView) {
+  Start(JapaneseDocument(60), {}, "/dev/null");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  EXPECT_NE(pty.output.find(" Japanese :[main] "), std::string::npos) << pty.output;
+  EXPECT_NE(pty.output.find(JapaneseRow(21)), std::string::npos);
+}
+
+TEST_F(Viewer, KeysFromAFileAreDecoded) {
+  WriteFile("keys", std::string(DOWN) + PAGE_DOWN);  // then the end: EXIT
+  Start(JapaneseDocument(60), {}, directory + "/keys");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  // Down draws line 22, Page Down the window from 23 to 44
+  EXPECT_NE(pty.output.find(JapaneseRow(22)), std::string::npos);
+  EXPECT_NE(pty.output.find(JapaneseRow(44)), std::string::npos);
+  EXPECT_EQ(pty.output.find(JapaneseRow(45)), std::string::npos);
+}
+
+}  // namespace
