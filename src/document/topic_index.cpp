@@ -59,11 +59,26 @@ static char *TakeLineBuffer() {
   return buffer;
 }
 
+// The first bytes of "Topic:", "Title:", "Hidden:" and "@" in either case,
+// and a carriage return, which reading drops so that the byte after it leads.
+static bool CanBeginMarker(unsigned char first) {
+  unsigned char folded = FoldByte(first);
+  return folded == 'T' || folded == 'H' || folded == '@' || first == '\r';
+}
+
 void ScanTopics(TextStream *document, Chain *index, char *title, size_t size) {
   char *piece = TakeLineBuffer();
   ChainBuilder builder = StartChain(index);
   StreamSeek(document, 0);
   while (!StreamAtEnd(document)) {
+    // Most lines are plain text: one that cannot begin a marker word or
+    // "Title:" is passed over where it stands, without a copy.
+    size_t raw_length;
+    const char *line = StreamPeekLine(document, PIECE_LIMIT, &raw_length);
+    if (line != nullptr && !CanBeginMarker(static_cast<unsigned char>(line[0]))) {
+      StreamSkip(document, raw_length);
+      continue;
+    }
     size_t length = StreamReadLine(document, piece, PIECE_LIMIT);
     if (length == 0) break;
     if (IsTitleLine(piece)) {

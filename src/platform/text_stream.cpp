@@ -23,6 +23,7 @@ struct TextStream {
   int64_t buffer_pos;   // file offset of buffer[0]
   size_t used;          // bytes held in buffer (read: filled; write: pending)
   size_t next;          // read: index of the next byte to deliver
+  size_t stop;          // read: index of the first 0x1A in buffer, or used
   char buffer[STREAM_BUFFER];
 };
 
@@ -78,6 +79,7 @@ TextStream *StreamOpen(const char *path, const char *mode) {
   }
   stream->used = 0;
   stream->next = 0;
+  stream->stop = 0;
   return stream;
 }
 
@@ -108,7 +110,22 @@ static bool Refill(TextStream *stream) {
   if (got < 0) stream->failed = true;
   if (got <= 0) return false;
   stream->used = static_cast<size_t>(got);
+  const void *eof_byte = std::memchr(stream->buffer, 0x1A, stream->used);
+  stream->stop = eof_byte ? static_cast<size_t>(static_cast<const char *>(eof_byte) - stream->buffer) : stream->used;
   return true;
+}
+
+// Length of the run of bytes before the first line feed, carriage return or
+// 0x1A in the span. Lines are long and carriage returns rare past the line
+// end, so three library searches beat a test of every byte.
+static size_t PlainRun(const char *from, size_t span) {
+  const void *found = std::memchr(from, '\n', span);
+  size_t run = found ? static_cast<size_t>(static_cast<const char *>(found) - from) : span;
+  found = std::memchr(from, '\r', run);
+  if (found) run = static_cast<size_t>(static_cast<const char *>(found) - from);
+  found = std::memchr(from, 0x1A, run);
+  if (found) run = static_cast<size_t>(static_cast<const char *>(found) - from);
+  return run;
 }
 
 size_t StreamReadLine(TextStream *stream, char *out, size_t limit) {
@@ -128,12 +145,7 @@ size_t StreamReadLine(TextStream *stream, char *out, size_t limit) {
     size_t avail = stream->used - stream->next;
     size_t room = limit - stored;
     size_t span = avail < room ? avail : room;
-    size_t run = 0;
-    while (run < span) {
-      unsigned char c = static_cast<unsigned char>(from[run]);
-      if (c == '\n' || c == '\r' || c == 0x1A) break;
-      ++run;
-    }
+    size_t run = PlainRun(from, span);
     std::memcpy(out + stored, from, run);
     stored += run;
     stream->next += run;
@@ -151,6 +163,21 @@ size_t StreamReadLine(TextStream *stream, char *out, size_t limit) {
   out[stored] = '\0';
   return stored;
 }
+
+const char *StreamPeekLine(TextStream *stream, size_t limit, size_t *raw_length) {
+  if (stream->writing || stream->at_end) return nullptr;
+  if (stream->next == stream->used && !Refill(stream)) return nullptr;
+  if (stream->next >= stream->stop) return nullptr;
+  const char *from = stream->buffer + stream->next;
+  size_t span = stream->stop - stream->next;
+  if (span > limit) span = limit;
+  const void *line_feed = std::memchr(from, '\n', span);
+  if (line_feed == nullptr) return nullptr;
+  *raw_length = static_cast<size_t>(static_cast<const char *>(line_feed) - from) + 1;
+  return from;
+}
+
+void StreamSkip(TextStream *stream, size_t raw_length) { stream->next += raw_length; }
 
 bool StreamAtEnd(const TextStream *stream) { return stream->at_end; }
 bool StreamFailed(const TextStream *stream) { return stream->failed; }
@@ -182,6 +209,7 @@ int StreamSeek(TextStream *stream, int32_t offset) {
   stream->buffer_pos = offset;
   stream->used = 0;
   stream->next = 0;
+  stream->stop = 0;
   return 0;
 }
 

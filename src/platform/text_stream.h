@@ -23,6 +23,13 @@ int StreamClose(TextStream *stream);
 // 0 when nothing could be read (the end, or a read error). A byte 0x00 inside
 // a line is stored like any other, so the count, not strlen, tells the length.
 size_t StreamReadLine(TextStream *stream, char *buffer, size_t limit);
+// A look at the next line without reading it: its bytes as stored (carriage
+// returns included) through its line feed, when they lie whole in the
+// stream's buffer, hold no 0x1A and are at most `limit` bytes; null otherwise
+// (then read with StreamReadLine). Such a line is exactly one piece of any
+// read limit >= `limit`. StreamSkip consumes the bytes a peek gave.
+const char *StreamPeekLine(TextStream *stream, size_t limit, size_t *raw_length);
+void StreamSkip(TextStream *stream, size_t raw_length);
 // True once a read has met the end of the file (or 0x1A) or a read error, as
 // the C library's end-of-file flag is: after the last line was read whole and
 // no further read was tried, the stream is not yet at its end.

@@ -174,3 +174,55 @@ TEST(IndexLookupLongNames, CopiesAreCutToTheBuffer) {
 }
 
 }  // namespace
+
+// The scan passes plain lines over without reading them into pieces. Checked
+// against the scan done piece by piece on inputs where the two could part:
+// carriage returns before a marker word, a 0x1A inside a line, lines around
+// the piece limit whose second piece is a marker, and buffer boundaries.
+namespace {
+
+Entries ScanPieceByPiece(const std::string &bytes, std::string *title) {
+  WriteBytes("index_model.txt", bytes);
+  TextStream *stream = StreamOpen("index_model.txt", "r");
+  std::vector<char> piece(LINE_BUFFER_SIZE);
+  Entries entries;
+  *title = "old";  // as Load starts its buffer
+  while (!StreamAtEnd(stream)) {
+    size_t length = StreamReadLine(stream, piece.data(), PIECE_LIMIT);
+    if (length == 0) break;
+    RemoveLineEnd(piece.data(), length);
+    if (IsTitleLine(piece.data())) *title = piece.data() + 6;
+    else if (MarkerOf(piece.data()) == TOPIC_MARKER) entries.push_back({StreamTell(stream), piece.data() + 6});
+    else if (MarkerOf(piece.data()) == AT_MARKER) entries.push_back({StreamTell(stream), piece.data() + 1});
+  }
+  StreamClose(stream);
+  return entries;
+}
+
+}  // namespace
+
+TEST(ScanTopicsModel, AgreesWithPieceByPieceScan) {
+  std::string long_line(4093, '\x88');
+  const std::vector<std::pair<const char *, std::string>> cases = {
+      {"carriage returns before markers", "\rTopic:a\r\n\r\r@b\r\nx\r\nT\ritle:t\r\n"},
+      {"0x1A inside a plain line", "Topic:a\r\n\x88\x9f text \x1aTopic:b\r\n"},
+      {"second piece is a marker", "Topic:a\r\n" + long_line + "xTopic:c\r\n" + long_line + "x@d\r\n"},
+      {"line of exactly the limit", "@a\r\n" + long_line + "\n@b\n"},
+      {"no final line end", "@a\r\nplain\r\n@last"},
+      {"lower case and hidden", "topic:a\nhidden:x\nHIDDEN:y\ntitle:T\nText\n@z\n"},
+  };
+  for (const auto &[id, bytes] : cases) {
+    std::string expected_title;
+    Entries expected = ScanPieceByPiece(bytes, &expected_title);
+    std::string title;
+    EXPECT_EQ(Load(bytes, false, &title), expected) << id;
+    EXPECT_EQ(title, expected_title) << id;
+  }
+  // Many lines, so that lines and markers straddle the stream's buffer.
+  std::string big;
+  for (int i = 0; i < 20000; ++i) {
+    big += (i % 7 == 0) ? "Topic:n" + std::to_string(i) + "\r\n" : "\x93\xfa\x96\x7b line " + std::to_string(i) + "\r\n";
+  }
+  std::string expected_title, title;
+  EXPECT_EQ(Load(big, false, &title), ScanPieceByPiece(big, &expected_title));
+}
