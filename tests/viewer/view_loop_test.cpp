@@ -225,6 +225,22 @@ TEST_F(ViewLoop, FirstScreenAndWindowStateSurvive) {
   EXPECT_EQ(topic->current_hotspot->line, 35);
 }
 
+TEST_F(ViewLoop, HorizontalScrollDrawsCurrentHotspotInTextColour) {
+  ScreenModel screen;
+  EXPECT_EQ(Run("\x1b[C"), VIEW_EXIT);
+  screen.Play(capture.Take());
+  EXPECT_EQ(topic->left_column, 1);
+  EXPECT_EQ(screen.Row(2), "o <there>");
+  EXPECT_FALSE(screen.reverse[2][3]);
+  // Ctrl+K finds no hotspot before, cannot scroll back, and draws the
+  // highlight again
+  EXPECT_EQ(Run("\x1b[C\x0b"), VIEW_EXIT);
+  screen.Play(capture.Take());
+  EXPECT_EQ(topic->left_column, 2);
+  EXPECT_EQ(screen.Row(2), " <there>");
+  EXPECT_TRUE(screen.reverse[2][2]);
+}
+
 TEST_F(ViewLoop, PageTopAtTopWritesNothing) {
   KeyInput input("\x1b[H");
   std::string first_screen;
