@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,16 +31,24 @@ struct StatusLines : ::testing::Test {
   std::string saved_system = system_line_text;
   Capture capture;
   ScreenModel screen;
+  // Each test exports in a directory of its own, since the tests may run
+  // side by side and the export goes to the current directory.
+  std::filesystem::path saved_directory;
+  std::filesystem::path directory;
   void SetUp() override {
     ResetSettings();
-    std::remove("KOVEX.OUT");
+    char name[] = "/tmp/kovex-export-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    directory = name;
+    saved_directory = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
   }
   void TearDown() override {
     SetTitle(saved_title.c_str());
     SetSystemLine(saved_system.c_str());
     FreeSettings();
-    std::remove("KOVEX.OUT");
-    std::remove("export-test.txt");
+    std::filesystem::current_path(saved_directory);
+    std::filesystem::remove_all(directory);
   }
 };
 
