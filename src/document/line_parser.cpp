@@ -19,7 +19,7 @@
 static const uint16_t WORK_BUFFER_ASK = 1023;
 static const size_t DISPLAY_LIMIT = LINE_BUFFER_SIZE - 1;  // bytes of display text kept
 
-int16_t ParseLineInto(ChainBuilder *hotspots, int16_t line_index, char *buffer) {
+int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer) {
   ScratchPool *pool = NewPool();
   char *source = PoolAlloc(pool, WORK_BUFFER_ASK);
   char *text = PoolAlloc(pool, WORK_BUFFER_ASK);
@@ -103,7 +103,7 @@ int16_t ParseLineInto(ChainBuilder *hotspots, int16_t line_index, char *buffer) 
   return 0;
 }
 
-int16_t ParseLine(Chain *hotspots, int16_t line_index, char *buffer) {
+int16_t ParseLine(Chain *hotspots, LineIndex line_index, char *buffer) {
   ChainBuilder builder = StartChain(hotspots);
   return ParseLineInto(&builder, line_index, buffer);
 }

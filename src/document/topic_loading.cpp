@@ -43,7 +43,7 @@ Topic *LoadTopicFile(TextStream *document, int32_t offset, const char *name) {
     RemoveLineEnd(piece, length);
     if (MarkerOf(piece) != NOT_MARKER) break;
     Line *line = nullptr;
-    if (ParseLineInto(&hotspots, static_cast<int16_t>(line_index), piece) == 0) line = CreateLine(piece);
+    if (ParseLineInto(&hotspots, line_index, piece) == 0) line = CreateLine(piece);
     if (line == nullptr) {
       // Out of memory: give the reserve back so that the caller's retry,
       // after it drops cached topics, has room to work.

@@ -39,7 +39,7 @@ Topic *NewTopic(const char *name) {
   return topic;
 }
 
-Hotspot *NewHotspot(int16_t line, int16_t column, const char *text, const char *target) {
+Hotspot *NewHotspot(LineIndex line, int16_t column, const char *text, const char *target) {
   size_t text_length = std::strlen(text);
   size_t target_length = std::strlen(target);
   auto *hotspot = static_cast<Hotspot *>(HeapAlloc(sizeof(Hotspot) + target_length + 1 + text_length + 1));
@@ -54,7 +54,7 @@ Hotspot *NewHotspot(int16_t line, int16_t column, const char *text, const char *
   return hotspot;
 }
 
-Hotspot *AddHotspot(Chain *hotspots, int16_t line, int16_t column, const char *text, const char *target) {
+Hotspot *AddHotspot(Chain *hotspots, LineIndex line, int16_t column, const char *text, const char *target) {
   Hotspot *hotspot = NewHotspot(line, column, text, target);
   if (hotspot != nullptr) Append(hotspots, LinkOf(hotspot));
   return hotspot;

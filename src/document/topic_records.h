@@ -7,6 +7,11 @@
 
 #include "base/chain.h"
 
+// Index of a Line in its topic. Wider than the 16 bits of the DOS original:
+// a topic of today can hold far more than 32,767 lines, and a narrower index
+// would wrap and send the window and the hotspot searches astray.
+using LineIndex = int32_t;
+
 struct Line {
   Chain link;  // next Line of the topic, or END_MARK
   char *text;  // display text, zero-terminated Shift-JIS, stored in the block
@@ -14,7 +19,7 @@ struct Line {
 
 struct Hotspot {
   Chain link;      // next Hotspot of the topic, or END_MARK
-  int16_t line;    // index from 0 of the Line holding it
+  LineIndex line;  // index from 0 of the Line holding it
   int16_t column;  // byte column of its text's first byte in that Line
   char *text;      // display part, stored in the block after target
   char *target;    // topic name, or "@" and a command, stored in the block
@@ -25,7 +30,7 @@ struct Topic {
   Chain lines;              // head of the Lines, in document order
   Chain *first_shown;       // the link before the window's first Line
   Chain *last_shown;        // the last link drawn in the window
-  int16_t top_line;         // index of the first Line in the window
+  LineIndex top_line;       // index of the first Line in the window
   int16_t left_column;      // horizontal offset of the window in bytes
   Chain hotspots;           // head of the Hotspots, in document order
   Hotspot *current_hotspot; // the selected Hotspot, or null
@@ -35,8 +40,8 @@ struct Topic {
 Line *CreateLine(const char *text);
 Line *AddLine(Chain *lines, const char *text);  // CreateLine, then Append
 Topic *NewTopic(const char *name);
-Hotspot *NewHotspot(int16_t line, int16_t column, const char *text, const char *target);
-Hotspot *AddHotspot(Chain *hotspots, int16_t line, int16_t column, const char *text, const char *target);
+Hotspot *NewHotspot(LineIndex line, int16_t column, const char *text, const char *target);
+Hotspot *AddHotspot(Chain *hotspots, LineIndex line, int16_t column, const char *text, const char *target);
 // Pops every record of the chain and frees it (records without inner chains).
 void FreeChain(Chain *head);
 // Frees the Lines, the Hotspots and the record; the caller unlinks it first.

@@ -24,7 +24,7 @@ void DrawHotspot(Topic *topic, uint8_t attribute) {
 void HighlightHotspot(Topic *topic) { DrawHotspot(topic, HighLightColor); }
 void UnhighlightHotspot(Topic *topic) { DrawHotspot(topic, TextColor); }
 
-Hotspot *FindHotspotForward(Chain *start, int16_t first_line, int16_t end_line, int16_t column) {
+Hotspot *FindHotspotForward(Chain *start, LineIndex first_line, LineIndex end_line, int16_t column) {
   if (start == nullptr) return nullptr;
   for (Chain *at = start->link; at != END_MARK; at = at->link) {
     Hotspot *hotspot = HotspotOf(at);
@@ -35,7 +35,7 @@ Hotspot *FindHotspotForward(Chain *start, int16_t first_line, int16_t end_line, 
   return nullptr;
 }
 
-Hotspot *FindHotspotBackward(Chain *hotspots, int16_t first_line, int16_t line, int16_t column) {
+Hotspot *FindHotspotBackward(Chain *hotspots, LineIndex first_line, LineIndex line, int16_t column) {
   if (hotspots == nullptr) return nullptr;
   Hotspot *found = nullptr;
   for (Chain *at = hotspots->link; at != END_MARK; at = at->link) {
@@ -47,7 +47,7 @@ Hotspot *FindHotspotBackward(Chain *hotspots, int16_t first_line, int16_t line, 
   return found;
 }
 
-Hotspot *FindLastHotspotInRange(Chain *start, int16_t first_line, int16_t end_line, int16_t column) {
+Hotspot *FindLastHotspotInRange(Chain *start, LineIndex first_line, LineIndex end_line, int16_t column) {
   if (start == nullptr) return nullptr;
   Hotspot *found = nullptr;
   for (Chain *at = start->link; at != END_MARK; at = at->link) {
@@ -60,8 +60,8 @@ Hotspot *FindLastHotspotInRange(Chain *start, int16_t first_line, int16_t end_li
   return found;
 }
 
-static int16_t WindowEnd(const Topic *topic) {
-  return static_cast<int16_t>(topic->top_line + WindowHeight());
+static LineIndex WindowEnd(const Topic *topic) {
+  return topic->top_line + WindowHeight();
 }
 
 static Chain *CurrentLink(Topic *topic) {

@@ -28,6 +28,6 @@ void PreviousHotspot(Topic *topic);
 void WindowTopHotspot(Topic *topic);
 void WindowEndHotspot(Topic *topic);
 // A start of null yields null; the walk begins after the start link.
-Hotspot *FindHotspotForward(Chain *start, int16_t first_line, int16_t end_line, int16_t column);
-Hotspot *FindHotspotBackward(Chain *hotspots, int16_t first_line, int16_t line, int16_t column);
-Hotspot *FindLastHotspotInRange(Chain *start, int16_t first_line, int16_t end_line, int16_t column);
+Hotspot *FindHotspotForward(Chain *start, LineIndex first_line, LineIndex end_line, int16_t column);
+Hotspot *FindHotspotBackward(Chain *hotspots, LineIndex first_line, LineIndex line, int16_t column);
+Hotspot *FindLastHotspotInRange(Chain *start, LineIndex first_line, LineIndex end_line, int16_t column);

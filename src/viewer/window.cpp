@@ -58,7 +58,7 @@ void DrawLineText(int16_t row, const char *text, int16_t left) {
   DrawTextRow(row, text + left, TextColor);
 }
 
-void PositionWindow(Topic *topic, int16_t line_index) {
+void PositionWindow(Topic *topic, LineIndex line_index) {
   Chain *at;
   int steps;
   if (line_index > topic->top_line) {
@@ -96,7 +96,7 @@ void DrawWindow(Topic *topic) {
 
 void LineUp(Topic *topic) {
   if (topic->top_line == 0) return;
-  PositionWindow(topic, static_cast<int16_t>(topic->top_line - 1));
+  PositionWindow(topic, topic->top_line - 1);
   ShiftRegionDown(1, 0, static_cast<int16_t>(ScreenRows() - 3), ScreenColumns(), 1);
   DrawLineText(1, LineText(topic->first_shown->link), topic->left_column);
 }
@@ -113,7 +113,7 @@ void LineDown(Topic *topic) {
 void PageUp(Topic *topic) {
   int n = topic->top_line - WindowHeight();
   if (n < 0) n = 0;
-  PositionWindow(topic, static_cast<int16_t>(n));
+  PositionWindow(topic, n);
   DrawWindow(topic);
 }
 
@@ -121,7 +121,7 @@ void PageDown(Topic *topic) {
   int count = Count(&topic->lines);
   int n = topic->top_line + WindowHeight();
   if (n >= count) n = count - 3;
-  PositionWindow(topic, static_cast<int16_t>(n));
+  PositionWindow(topic, n);
   DrawWindow(topic);
 }
 
@@ -133,7 +133,7 @@ void PageTop(Topic *topic) {
 void PageEnd(Topic *topic) {
   int n = Count(&topic->lines) - WindowHeight();
   if (n < 0) n = 0;
-  PositionWindow(topic, static_cast<int16_t>(n));
+  PositionWindow(topic, n);
   DrawWindow(topic);
 }
 

@@ -20,7 +20,7 @@ void SetHighLightColor(int16_t value);
 int16_t WindowHeight();  // ScreenRows() - 2
 void DrawTextRow(int16_t row, const char *text, uint8_t attribute);
 void DrawLineText(int16_t row, const char *text, int16_t left);
-void PositionWindow(Topic *topic, int16_t line_index);
+void PositionWindow(Topic *topic, LineIndex line_index);
 void DrawWindow(Topic *topic);
 void LineUp(Topic *topic);
 void LineDown(Topic *topic);

@@ -71,6 +71,19 @@ TEST_F(Loading, OnlyHotspotFarDownIsCurrent) {
   FreeTopic(topic);
 }
 
+// Line indexes past 32,767 keep counting: a narrower index would wrap and
+// put the far hotspots on negative lines.
+TEST_F(Loading, HotspotLinesBeyondSixteenBits) {
+  std::string bytes;
+  for (int i = 0; i < 40000; ++i) bytes += (i == 39000 ? "x <far>" : "plain") + std::string("\r\n");
+  Open(bytes);
+  Topic *topic = LoadTopicFile(file, 0, "t");
+  ASSERT_NE(topic->current_hotspot, nullptr);
+  EXPECT_EQ(topic->current_hotspot->line, 39000);
+  EXPECT_EQ(Count(&topic->lines), 40000);
+  FreeTopic(topic);
+}
+
 TEST_F(Loading, BytesThatACarelessReaderTripsOn) {
   std::string bytes;
   bytes += std::string("ab\0cd<x>", 8) + "\r\n";      // a NUL ends the line's text

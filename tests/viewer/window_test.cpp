@@ -113,6 +113,16 @@ TEST_F(Window, PageDownOf44Lines) {
   EXPECT_EQ(topic->top_line, 41);
 }
 
+TEST_F(Window, PagesOnPastSixteenBitsOfLines) {
+  Show(NumberedLines(40000));
+  PageEnd(topic);
+  Refresh();
+  EXPECT_EQ(topic->top_line, 40000 - 22);
+  EXPECT_EQ(screen.Row(22), "line 39999");
+  PageUp(topic);
+  EXPECT_EQ(topic->top_line, 40000 - 44);
+}
+
 TEST_F(Window, PageDownOnTwoLinesStays) {
   Show(NumberedLines(2));
   PageDown(topic);
