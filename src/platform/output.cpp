@@ -279,7 +279,15 @@ void OutSequenceBytes(const char *bytes, size_t count) {
   out_used += count;
 }
 
-void OutSequence(const char *bytes) { OutSequenceBytes(bytes, std::strlen(bytes)); }
+void OutSequence(const char *bytes) {
+  OutSequenceBytes(bytes, std::strlen(bytes));
+  // The console the design was drawn for moved the cursor home when it erased
+  // the screen; these terminals leave it where it was, so a shell or command
+  // started on the cleared screen, or the prompt after the end, would begin
+  // in the middle of it. The home is added here, where the sequences meet the
+  // terminal, and not in the sequence the screen module composes.
+  if (capture == nullptr && std::strcmp(bytes, "\x1b[2J") == 0) OutSequenceBytes("\x1b[H", 3);
+}
 
 static void OutConverted(const char *sjis, size_t count, bool placeholders) {
   if (capture != nullptr) {

@@ -234,3 +234,10 @@ void PtyStop(PtyScreen *pty) {
   if (pty->slave >= 0) close(pty->slave);
   pty->master = pty->slave = -1;
 }
+
+void PtyCursor(const PtyScreen *pty, int *row, int *column) {
+  VTermPos position;
+  vterm_state_get_cursorpos(vterm_obtain_state(pty->terminal), &position);
+  *row = position.row;
+  *column = position.col;
+}

@@ -59,6 +59,8 @@ std::string PtyRowText(const PtyScreen *pty, int row);
 std::string PtyCellText(const PtyScreen *pty, int row, int column);
 int PtyCellWidth(const PtyScreen *pty, int row, int column);
 bool PtyCellReverse(const PtyScreen *pty, int row, int column);
+// Where the emulated terminal's cursor stands now.
+void PtyCursor(const PtyScreen *pty, int *row, int *column);
 // Every row, joined by line feeds (for failure messages).
 std::string PtyDump(const PtyScreen *pty);
 // Forgets what the emulator shows (blank screen), to see what is drawn anew.

@@ -249,6 +249,14 @@ TEST_F(Viewer, TerminalModeIsGivenBack) {
   EXPECT_EQ(PtyWaitExit(&pty), 0);
   ASSERT_TRUE(PtyMode(&pty, &after));
   EXPECT_TRUE(SameMode(before, after));
+  // The screen is left erased with the cursor home, where the shell's prompt
+  // then begins.
+  PtyPump(&pty, 50);
+  for (int row = 0; row < 24; ++row) EXPECT_EQ(PtyRowText(&pty, row), "") << row;
+  int cursor_row, cursor_column;
+  PtyCursor(&pty, &cursor_row, &cursor_column);
+  EXPECT_EQ(cursor_row, 0);
+  EXPECT_EQ(cursor_column, 0);
 }
 
 TEST_F(Viewer, StatusOneEndLeavesTerminalUsable) {
