@@ -156,7 +156,7 @@ TEST_F(OutputTest, WritesKeepEveryByteAcrossTheBuffer) {
   // Far more than one buffer, with pairs and wide forms at every offset.
   std::string text;
   for (int i = 0; i < 20000; ++i) text += (i % 3 == 0) ? "\x84\xA1" : (i % 3 == 1) ? "\x82\xA0" : "x";
-  std::string expected = "\x1B[2J" + Convert(text) + "\nEnd";
+  std::string expected = "\x1B[2J\x1B[H" + Convert(text) + "\nEnd";  // the erase brings the cursor home
   StdoutToFile redirect;
   OutSequence("\x1B[2J");
   OutText(text.data(), text.size());
