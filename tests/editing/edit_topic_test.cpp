@@ -494,6 +494,7 @@ TEST_F(EditTopicTest, DocumentThatCannotBeOpenedAgainEndsWithStatusOne) {
   Document *document = OpenDocument("doc.txt", "doc.IDX");
   ASSERT_NE(document, nullptr);
   EXPECT_EXIT(EditTopic(document, "alpha"), ::testing::ExitedWithCode(1), "");
+  CloseDocument(document);  // the edit ran in the death test's child; this copy is still open
 }
 
 // CopyFileRange on its own: ranges of a CR LF file, and its failures.
