@@ -1,0 +1,320 @@
+// The whole-program benchmark: kovex as a person uses it, started in a 24 x 80
+// pseudo-terminal whose output is played into a terminal emulator, against
+// the tools such a person would otherwise use on the same text. Every figure
+// is the median of RUNS runs; the programs compared take turns in every round,
+// and a ratio is the median of the ratios of each round. Peak resident memory
+// comes from the rusage of each run, reaped with wait4.
+//
+//   program_bench first RUNS LABEL KOVEX DOC IDX UTF8 INFO GREP LESS LV INFOPROG
+//   program_bench topic RUNS LABEL KOVEX DOC IDX TOPIC TOPIC_BYTES GREP
+//   program_bench links RUNS KOVEX DOC IDX COUNT
+//   program_bench pages RUNS KOVEX LESS SJIS UTF8 COUNT
+//
+// "first": time until the first topic's first line ("FIRSTSCREEN") is on the
+// screen, for kovex without and with its index file, less and lv on the text
+// as UTF-8, and the Info reader on the Info file; and grep -c '^Topic:' over
+// the document, its count written to a file. "topic": the same for a topic
+// named with -T ("BIGSCREEN" on its first line) against grep -c over exactly
+// its bytes. "links": COUNT links followed (Enter on the first hotspot of
+// each topic) and COUNT back steps (Backspace). "pages": COUNT Page Down keys
+// against less's Space on a text whose lines begin "L" and their index.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pty_screen.h"
+
+namespace {
+
+struct Sample {
+  double seconds = 0;  // the figure timed
+  double kilobytes = 0;  // peak resident size
+  double extra = 0;    // bytes written, where a figure counts them
+};
+
+double NowSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string directory;  // where the programs run: no settings file, no history
+
+PtySpawn Spawn(const std::vector<std::string> &args) {
+  PtySpawn spawn;
+  spawn.args = args;
+  spawn.environment = {"LESS=", "LESSHISTFILE=-", "INFOPATH=", "LV="};
+  spawn.directory = directory;
+  return spawn;
+}
+
+// Ends the child and takes its peak resident size from wait4.
+double Finish(PtyScreen *pty) {
+  struct rusage usage {};
+  if (pty->pid > 0) {
+    kill(pty->pid, SIGKILL);
+    int status;
+    wait4(pty->pid, &status, 0, &usage);
+    pty->pid = -1;
+  }
+  PtyStop(pty);
+  return static_cast<double>(usage.ru_maxrss);
+}
+
+// Time from the start until `text` is on the emulated screen.
+Sample FirstScreen(const std::vector<std::string> &args, const std::string &text) {
+  PtyScreen pty;
+  Sample sample;
+  double start = NowSeconds();
+  if (!PtyStart(&pty, Spawn(args)) || !PtyWaitText(&pty, text, 120000)) {
+    std::fprintf(stderr, "%s never showed %s:\n%s\n", args[0].c_str(), text.c_str(), PtyDump(&pty).c_str());
+    std::exit(1);
+  }
+  sample.seconds = NowSeconds() - start;
+  sample.kilobytes = Finish(&pty);
+  return sample;
+}
+
+// A plain run with standard output to a file.
+Sample Plain(const std::vector<std::string> &args, const std::string &output) {
+  Sample sample;
+  std::vector<char *> argv;
+  for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+  argv.push_back(nullptr);
+  double start = NowSeconds();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  struct rusage usage {};
+  int status = 0;
+  wait4(pid, &status, 0, &usage);
+  sample.seconds = NowSeconds() - start;
+  sample.kilobytes = static_cast<double>(usage.ru_maxrss);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+    std::fprintf(stderr, "%s failed\n", args[0].c_str());
+    std::exit(1);
+  }
+  return sample;
+}
+
+struct Contender {
+  std::vector<Sample> samples;
+  std::vector<double> Seconds() const {
+    std::vector<double> values;
+    for (const Sample &s : samples) values.push_back(s.seconds);
+    return values;
+  }
+  std::vector<double> Kilobytes() const {
+    std::vector<double> values;
+    for (const Sample &s : samples) values.push_back(s.kilobytes);
+    return values;
+  }
+};
+
+// Median of the per-round ratios a / b.
+double Ratio(const Contender &a, const Contender &b) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < a.samples.size() && i < b.samples.size(); ++i)
+    ratios.push_back(a.samples[i].seconds / b.samples[i].seconds);
+  return Median(ratios);
+}
+
+void Row(const std::string &what, const Contender &c) {
+  std::printf("  %-40s %10.2f ms %9.1f MB\n", what.c_str(), Median(c.Seconds()) * 1e3, Median(c.Kilobytes()) / 1024);
+}
+
+void RatioRow(const std::string &what, double ratio, const char *goal) {
+  std::printf("  %-40s %10.2f    %s\n", what.c_str(), ratio, goal);
+}
+
+int First(int runs, char **argv) {
+  std::string label = argv[0], kovex = argv[1], doc = argv[2], idx = argv[3], utf8 = argv[4], info = argv[5];
+  std::string grep = argv[6], less = argv[7], lv = argv[8], info_program = argv[9];
+  Contender scan, indexed, counting, pager,
+      lister, reader;
+  const std::string mark = "FIRSTSCREEN";
+  for (int round = 0; round < runs; ++round) {
+    counting.samples.push_back(Plain({grep, "-c", "^Topic:", doc}, directory + "/grep.count"));
+    scan.samples.push_back(FirstScreen({kovex, "-I" + idx + ".none", doc}, mark));
+    indexed.samples.push_back(FirstScreen({kovex, "-I" + idx, doc}, mark));
+    pager.samples.push_back(FirstScreen({less, utf8}, mark));
+    lister.samples.push_back(FirstScreen({lv, "-Iu8", "-Ou8", utf8}, mark));
+    reader.samples.push_back(FirstScreen({info_program, "-f", info, "-n", "main"}, mark));
+  }
+  std::printf("%s: time to first screen, median of %d interleaved runs, peak resident size\n", label.c_str(), runs);
+  Row("kovex without index file (scans)", scan);
+  Row("kovex with index file", indexed);
+  Row("grep -c '^Topic:' (count to a file)", counting);
+  Row("less", pager);
+  Row("lv", lister);
+  Row("info -f (Info file with tag table)", reader);
+  RatioRow("kovex no index / grep -c", Ratio(scan, counting), "goal <= 1.2 at 10 and 100 MB");
+  RatioRow("kovex with index / lv", Ratio(indexed, lister), "goal <= 2");
+  RatioRow("kovex with index / less", Ratio(indexed, pager), "");
+  RatioRow("info / kovex with index", Ratio(reader, indexed), "goal >= 10 at 100 MB");
+  std::printf("\n");
+  return 0;
+}
+
+int TopicRun(int runs, char **argv) {
+  std::string label = argv[0], kovex = argv[1], doc = argv[2], idx = argv[3], topic = argv[4];
+  std::string bytes = argv[5], grep = argv[6];
+  Contender shown, counting;
+  for (int round = 0; round < runs; ++round) {
+    counting.samples.push_back(Plain({grep, "-c", "^Topic:", bytes}, directory + "/grep.count"));
+    shown.samples.push_back(FirstScreen({kovex, "-T" + topic, "-I" + idx, doc}, "BIGSCREEN"));
+  }
+  std::printf("%s: time until the topic is shown, median of %d interleaved runs\n", label.c_str(), runs);
+  Row("kovex -T" + topic + " (index file)", shown);
+  Row("grep -c over the topic's bytes", counting);
+  RatioRow("kovex / grep -c", Ratio(shown, counting), "goal <= 2");
+  std::printf("\n");
+  return 0;
+}
+
+// Until row 0 differs from `before`.
+bool WaitTitleChange(PtyScreen *pty, const std::string &before) {
+  double until = NowSeconds() + 30;
+  while (NowSeconds() < until) {
+    if (PtyRowText(pty, 0) != before) return true;
+    PtyPump(pty, 20);
+  }
+  return false;
+}
+
+int Links(int runs, char **argv) {
+  std::string kovex = argv[0], doc = argv[1], idx = argv[2];
+  int count = std::atoi(argv[3]);
+  std::vector<double> follow, back, memory;
+  for (int round = 0; round < runs; ++round) {
+    PtyScreen pty;
+    if (!PtyStart(&pty, Spawn({kovex, "-I" + idx, doc})) || !PtyWaitText(&pty, "FIRSTSCREEN", 60000)) return 1;
+    PtyWaitQuiet(&pty, 100);
+    double start = NowSeconds();
+    for (int i = 0; i < count; ++i) {
+      std::string title = PtyRowText(&pty, 0);
+      PtySend(&pty, "\r");
+      if (!WaitTitleChange(&pty, title)) {
+        std::fprintf(stderr, "link %d never arrived:\n%s\n", i, PtyDump(&pty).c_str());
+        return 1;
+      }
+    }
+    follow.push_back((NowSeconds() - start) / count);
+    PtyWaitQuiet(&pty, 100);
+    // A back step that finds no older topic shows the same one again, so the
+    // steps are paced by their output: each redraws the title line, which
+    // ends with the system line's cursor move, and the window after it.
+    start = NowSeconds();
+    for (int i = 0; i < count; ++i) {
+      size_t seen = pty.output.size();
+      PtySend(&pty, "\b");
+      double until = NowSeconds() + 30;
+      // A redraw writes every row of the window; its last row is row 23.
+      while (pty.output.find("\x1b[23;", seen) == std::string::npos && NowSeconds() < until) PtyPump(&pty, 20);
+      PtyPump(&pty, 0);
+    }
+    back.push_back((NowSeconds() - start) / count);
+    memory.push_back(Finish(&pty));
+  }
+  std::printf("links in a 200,000-topic document, median of %d runs\n", runs);
+  std::printf("  %-40s %10.1f us\n", ("follow a link, " + std::to_string(count) + " in a row").c_str(),
+              Median(follow) * 1e6);
+  std::printf("  %-40s %10.1f us\n", ("back step, " + std::to_string(count) + " in a row").c_str(),
+              Median(back) * 1e6);
+  std::printf("  %-40s %10.1f MB\n\n", "peak resident size", Median(memory) / 1024);
+  return 0;
+}
+
+// Paced: each key sent once the last line it brings in has arrived.
+Sample Pages(const std::vector<std::string> &args, const std::string &key, int page, int shown, int count) {
+  PtyScreen pty;
+  Sample sample;
+  char label[16];
+  std::snprintf(label, sizeof label, "L%05d", shown - 1);
+  if (!PtyStart(&pty, Spawn(args)) || !PtyWaitText(&pty, label, 30000)) std::exit(1);
+  PtyWaitQuiet(&pty, 100);
+  size_t before = pty.output.size();
+  double start = NowSeconds();
+  for (int i = 1; i <= count; ++i) {
+    std::snprintf(label, sizeof label, "L%05d", shown - 1 + i * page);
+    size_t seen = pty.output.size();
+    PtySend(&pty, key);
+    double until = NowSeconds() + 30;
+    while (pty.output.find(label, seen) == std::string::npos) {
+      if (NowSeconds() > until) {
+        std::fprintf(stderr, "%s: page %d never came\n", args[0].c_str(), i);
+        std::exit(1);
+      }
+      PtyPump(&pty, 20);
+    }
+  }
+  sample.seconds = (NowSeconds() - start) / count;
+  PtyWaitQuiet(&pty, 100);
+  sample.extra = static_cast<double>(pty.output.size() - before) / count;
+  sample.kilobytes = Finish(&pty);
+  return sample;
+}
+
+int PagesRun(int runs, char **argv) {
+  std::string kovex = argv[0], less = argv[1], sjis = argv[2], utf8 = argv[3];
+  int count = std::atoi(argv[4]);
+  Contender viewer, pager;
+  for (int round = 0; round < runs; ++round) {
+    viewer.samples.push_back(Pages({kovex, sjis}, "\x1b[6~", 22, 22, count));
+    pager.samples.push_back(Pages({less, utf8}, " ", 23, 23, count));
+  }
+  auto extra = [](const Contender &c) {
+    std::vector<double> values;
+    for (const Sample &s : c.samples) values.push_back(s.extra);
+    return Median(values);
+  };
+  std::printf("%d Page Down keys, paced, median of %d interleaved runs\n", count, runs);
+  std::printf("  %-40s %10.1f us %9.1f bytes %6.1f MB\n", "kovex, Page Down", Median(viewer.Seconds()) * 1e6,
+              extra(viewer), Median(viewer.Kilobytes()) / 1024);
+  std::printf("  %-40s %10.1f us %9.1f bytes %6.1f MB\n", "less, Space", Median(pager.Seconds()) * 1e6,
+              extra(pager), Median(pager.Kilobytes()) / 1024);
+  RatioRow("time per page kovex / less", Ratio(viewer, pager), "goal <= 1");
+  RatioRow("bytes per page kovex / less", extra(viewer) / extra(pager), "goal <= 1.5");
+  std::printf("\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: program_bench first|topic|links|pages RUNS ARGS...\n");
+    return 2;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  std::string mode = argv[1];
+  int runs = std::atoi(argv[2]);
+  const char *data = std::getenv("BENCH_DIR");
+  directory = data != nullptr ? data : ".";
+  if (mode == "first" && argc == 13) return First(runs, argv + 3);
+  if (mode == "topic" && argc == 10) return TopicRun(runs, argv + 3);
+  if (mode == "links" && argc == 7) return Links(runs, argv + 3);
+  if (mode == "pages" && argc == 8) return PagesRun(runs, argv + 3);
+  std::fprintf(stderr, "program_bench: wrong arguments for %s\n", mode.c_str());
+  return 2;
+}

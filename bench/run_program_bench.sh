@@ -1,0 +1,59 @@
+#!/bin/sh
+# The whole-program benchmark: builds kovex and the benchmark's programs,
+# generates manuals of about 1, 10 and 100 MB under the build directory with
+# their index files, UTF-8 copies and Info files, and prints the table of one
+# session: first screens against grep, less, lv and info; a topic of 200,000
+# lines; links and back steps; keys against less. Not part of the test command.
+#
+#   bench/run_program_bench.sh [BUILD_DIR] [RUNS]     # defaults: build-bench, 7
+set -e
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${1:-"$source_dir/build-bench"}
+runs=${2:-7}
+for tool in less lv info; do
+  command -v $tool >/dev/null || sudo apt-get install -y $tool >/dev/null || apt-get install -y $tool >/dev/null
+done
+cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build_dir" -j4 --target kovex program_bench make_manual make_info >/dev/null
+build_dir=$(cd "$build_dir" && pwd)
+kovex="$build_dir/kovex"
+bench="$build_dir/bench/program_bench"
+data="$build_dir/bench-data/program"
+mkdir -p "$data/run"
+export BENCH_DIR="$data/run"
+grep=$(command -v grep); less=$(command -v less); lv=$(command -v lv); info=$(command -v info)
+
+# name, bytes, topics, lines of the big topic (0: none)
+make_one() {
+  if [ ! -f "$data/$1.info" ]; then
+    "$build_dir/bench/make_manual" "$data/$1.txt" "$2" "$3" 1 $4
+    iconv -f CP932 -t UTF-8 "$data/$1.txt" | tr -d '\r' > "$data/$1.utf8"
+    "$build_dir/bench/make_info" "$data/$1.utf8" "$data/$1.info"
+    (cd "$data/run" && "$kovex" -M "-I$data/$1.IDX" "$data/$1.txt" </dev/null >/dev/null)
+  fi
+}
+make_one m1 1000000 2000
+make_one m10 10000000 20000
+make_one m100 100000000 200000 200000
+# A text of 4,600 numbered lines for the page keys.
+if [ ! -f "$data/pages.sjis" ]; then
+  awk 'BEGIN { printf "Topic:main\n"
+    for (i = 0; i < 4600; i++) printf "L%05d 日本語の文章を画面に表示してページごとに送る速さを測る見本です。\n", i }' \
+    > "$data/pages.src"
+  tail -n +2 "$data/pages.src" > "$data/pages.utf8"
+  iconv -f UTF-8 -t CP932 "$data/pages.src" | sed 's/$/\r/' > "$data/pages.sjis"
+fi
+
+echo "kovex whole-program benchmark: terminal 24x80, TERM=xterm, LC_ALL=C.UTF-8; $(nproc) cores, $(uname -sr)"
+for size in 1 10 100; do
+  doc="$data/m$size.txt"
+  echo "document m$size.txt: $(wc -c < "$doc") bytes, $(grep -c '^Topic:\|^@' "$doc") topics"
+  "$bench" first "$runs" "m$size" "$kovex" "$doc" "$data/m$size.IDX" "$data/m$size.utf8" "$data/m$size.info" \
+    "$grep" "$less" "$lv" "$info"
+done
+"$bench" topic "$runs" "m100 big200000 ($(wc -c < "$data/m100.txt.big") bytes)" "$kovex" "$data/m100.txt" \
+  "$data/m100.IDX" big200000 "$data/m100.txt.big" "$grep"
+"$bench" links "$runs" "$kovex" "$data/m100.txt" "$data/m100.IDX" 1000
+"$bench" pages "$runs" "$kovex" "$less" "$data/pages.sjis" "$data/pages.utf8" 200
+# 1,000 Down keys against less, and bytes per line: the viewer benchmark.
+sh "$source_dir/bench/run_viewer_bench.sh" "$build_dir"
