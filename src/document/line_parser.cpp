@@ -3,7 +3,7 @@
 // buffer as it grows. Tabs make the display text longer than the source (up
 // to eight bytes for one), so it is cut where the line buffer ends; the
 // columns keep counting as if it were not, so hotspots keep the places the
-// mark-up gives them.
+// mark-up gives them, and a hotspot that begins past the cut is left out.
 #include "document/line_parser.h"
 
 #include <cstring>
@@ -77,12 +77,16 @@ int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer
         if (target_state) target[target_length] = '\0';
         const char *target_text = target_state ? target : text;
         text_state = target_state = false;
-        Hotspot *hotspot = NewHotspot(line_index, start_column, text, target_text);
-        if (hotspot == nullptr) {
-          FreePool(pool);
-          return 1;
+        // A hotspot that begins past the cut would be current and followed
+        // without ever being seen: the line shows none of it, so it is none.
+        if (static_cast<size_t>(start_column) < DISPLAY_LIMIT) {
+          Hotspot *hotspot = NewHotspot(line_index, start_column, text, target_text);
+          if (hotspot == nullptr) {
+            FreePool(pool);
+            return 1;
+          }
+          BuilderAppend(hotspots, LinkOf(hotspot));
         }
-        BuilderAppend(hotspots, LinkOf(hotspot));
       } else if (escape) {
         b = static_cast<unsigned char>(source[++i]);
       }

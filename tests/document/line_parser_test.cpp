@@ -125,13 +125,20 @@ TEST(LineParser, TabsExpandingPastTheBufferAreCut) {
   EXPECT_EQ(buffer[LINE_BUFFER_SIZE], '\x7f');  // nothing written past the buffer
 }
 
-TEST(LineParser, HotspotBeyondTheCutKeepsItsColumn) {
-  std::string source(600, '\t');
-  source += "<far>";
-  Parsed parsed = Parse(source);
-  EXPECT_EQ(parsed.display.size(), LINE_BUFFER_SIZE - 1);
+TEST(LineParser, HotspotBeyondTheCutIsLeftOut) {
+  // Begins before the cut: kept at the column the mark-up gives it.
+  std::string near(400, '\t');
+  near += "<near>";
+  Parsed parsed = Parse(near);
   ASSERT_EQ(parsed.spots.size(), 1u);
-  EXPECT_EQ(parsed.spots[0].column, 600 * 8 + 1);
+  EXPECT_EQ(parsed.spots[0].column, 400 * 8 + 1);
+  // Begins past it: the line shows none of it, so it could only be followed
+  // unseen.
+  std::string far(600, '\t');
+  far += "<far>";
+  parsed = Parse(far);
+  EXPECT_EQ(parsed.display.size(), LINE_BUFFER_SIZE - 1);
+  EXPECT_TRUE(parsed.spots.empty());
 }
 
 TEST(LineParser, SecondHotspotOutOfMemoryKeepsTheFirst) {
