@@ -1,0 +1,242 @@
+// Out-of-memory sweeps of the document store: opening a document (scanned, or
+// read from its index file) and finding a topic with a full cache, with the
+// 1st, 2nd, ... allocation made to fail in turn until the operation runs
+// clean. Each failure must give the result its allocation stands for, and
+// every block must go back when the document is closed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "document/document.h"
+#include "document/topic_index.h"
+#include "document_files.h"
+#include "driver/reserve.h"
+#include "platform/heap.h"
+#include "platform/output.h"
+
+namespace {
+
+// "ＫＶＦを作成出来ません"
+const char CANNOT_CREATE[] = "\x82\x6a\x82\x75\x82\x65\x82\xf0\x8d\xec\x90\xac\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1";
+// "\nメモリーが不足しています"
+const char NO_MEMORY[] =
+    "\n\x83\x81\x83\x82\x83\x8a\x81\x5b\x82\xaa\x95\x73\x91\xab\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
+
+// A pattern that matches the message as the terminal gets it and nothing
+// after it. Shift-JIS passed through may hold regex metacharacters ("\x81\x5b"
+// holds a "["), so every such byte is escaped.
+std::string EndsWithMessage(const char *sjis) {
+  std::string converted = OutConvert(sjis, std::strlen(sjis), false), pattern;
+  for (char c : converted) {
+    if (c != '\0' && std::strchr(".[]()*+?{}|^$\\", c) != nullptr) pattern += '\\';
+    pattern += c;
+  }
+  return pattern + "$";
+}
+
+// Title, topics of both marker forms, a hidden section and a topic with
+// hotspots on several lines.
+std::string SweepDocument() {
+  return CrLf({"Title:Sweep book", "Topic:main", "first <one> line", "second <two:one> line", "@one", "one's text",
+               "Hidden:aside", "never indexed", "Topic:two", "two <main>", "third", "@three", "last"});
+}
+
+using Entries = std::vector<std::pair<int32_t, std::string>>;
+
+Entries EntriesOf(Chain *index) {
+  Entries entries;
+  for (Chain *at = index->link; at != END_MARK; at = at->link)
+    entries.emplace_back(RecordOf<IndexEntry>(at)->offset, RecordOf<IndexEntry>(at)->name);
+  return entries;
+}
+
+struct OpenCase {
+  const char *id;
+  const char *document;
+  const char *index;  // written from the scan when not null
+};
+void PrintTo(const OpenCase &open_case, std::ostream *out) { *out << open_case.id; }
+
+class OpenSweep : public ::testing::TestWithParam<OpenCase> {
+ protected:
+  void SetUp() override {
+    WriteBytes(GetParam().document, SweepDocument());
+    const char *index_name = GetParam().index;
+    if (index_name != nullptr) {
+      unlink(index_name);
+      Document *scanned = OpenDocument(GetParam().document, index_name);
+      ASSERT_NE(scanned, nullptr);
+      SaveIndexFile(scanned, index_name);
+      CloseDocument(scanned);
+    } else {
+      index_name = "oom_sweep_absent.IDX";
+    }
+    index_file = index_name;
+    // What a clean open gives, and how many allocations it takes.
+    HeapResetCounts();
+    Document *document = OpenDocument(GetParam().document, index_file.c_str());
+    ASSERT_NE(document, nullptr);
+    clean_allocations = HeapAllocations();
+    whole = EntriesOf(&document->index);
+    clean_title = document_title;
+    CloseDocument(document);
+    ASSERT_EQ(HeapLiveBlocks(), 0);
+    ASSERT_EQ(whole.size(), 4u);
+  }
+  void TearDown() override { HeapFailNever(); }
+  std::string index_file;
+  long clean_allocations = 0;
+  Entries whole;
+  std::string clean_title;
+};
+
+TEST_P(OpenSweep, EachFailedAllocationGivesItsResultAndLeaksNothing) {
+  // The design's order: the Document record, the reader's line buffer, then
+  // one block per index entry in the order of the entries.
+  ASSERT_EQ(clean_allocations, 2 + static_cast<long>(whole.size()));
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    if (n == 2) {
+      EXPECT_EXIT(
+          {
+            dup2(STDERR_FILENO, STDOUT_FILENO);  // the message goes to standard output
+            HeapFailAt(2);
+            OpenDocument(GetParam().document, index_file.c_str());
+          },
+          ::testing::ExitedWithCode(1), EndsWithMessage(NO_MEMORY));
+      continue;
+    }
+    HeapResetCounts();
+    std::string out;
+    OutSetCapture(&out);
+    HeapFailAt(n);
+    Document *document = OpenDocument(GetParam().document, index_file.c_str());
+    HeapFailNever();
+    OutSetCapture(nullptr);
+    long asked = HeapAllocations();
+    if (n == 1) {
+      EXPECT_EQ(document, nullptr);
+      EXPECT_EQ(out, CANNOT_CREATE);
+      EXPECT_EQ(HeapLiveBlocks(), 0);
+      continue;
+    }
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(document_title, clean_title);
+    Entries expected = whole;
+    if (n <= asked) expected.erase(expected.begin() + (n - 3));  // that entry is left out
+    EXPECT_EQ(EntriesOf(&document->index), expected);
+    CloseDocument(document);
+    EXPECT_EQ(HeapLiveBlocks(), 0);
+    if (n > asked) break;  // the switch was never reached: the open ran clean
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, OpenSweep,
+                         ::testing::Values(OpenCase{"scanned", "oom_sweep_scan.txt", nullptr},
+                                           OpenCase{"from_index_file", "oom_sweep_read.txt", "oom_sweep_read.IDX"}),
+                         [](const ::testing::TestParamInfo<OpenCase> &info) { return std::string(info.param.id); });
+
+// Topics t0 to t11 of three lines each, every line with a hotspot, so a load
+// asks for many blocks: the Topic, the line buffer, then per line the parser's
+// pool and buffers, its Hotspot and the Line.
+std::string CacheDocument() {
+  std::string bytes;
+  for (int topic = 0; topic < 12; ++topic) {
+    std::string name = "t" + std::to_string(topic);
+    bytes += CrLf({"Topic:" + name, "to <t0> from " + name, "<back:t1> and <on:t2>", "plain " + name});
+  }
+  return bytes;
+}
+
+std::string CacheOrder(Document *document) {
+  std::string names;
+  for (Chain *at = document->topics.link; at != END_MARK; at = at->link)
+    names += std::string(RecordOf<Topic>(at)->name) + " ";
+  return names;
+}
+
+class FullCacheSweep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBytes("oom_sweep_cache.txt", CacheDocument());
+    ReleaseReserve();
+    baseline = HeapLiveBlocks();
+  }
+  void TearDown() override {
+    HeapFailNever();
+    ReleaseReserve();
+  }
+  // A document with t0 to t9 shown, t9 the most recent: the cache is full.
+  Document *OpenWithFullCache() {
+    Document *document = OpenDocument("oom_sweep_cache.txt", "oom_sweep_cache_absent.IDX");
+    EXPECT_NE(document, nullptr);
+    if (document == nullptr) return nullptr;
+    for (int topic = 0; topic < CACHE_LIMIT; ++topic) FindTopic(document, ("t" + std::to_string(topic)).c_str());
+    EXPECT_EQ(Count(&document->topics), CACHE_LIMIT);
+    return document;
+  }
+  long baseline = 0;
+};
+
+TEST_F(FullCacheSweep, EveryFailedAllocationStillShowsTheTopic) {
+  // The clean load: its allocations, and the topic and cache it gives.
+  Document *document = OpenWithFullCache();
+  ASSERT_NE(document, nullptr);
+  AcquireReserve();
+  long before = HeapAllocations();
+  Topic *clean = FindTopic(document, "t11");
+  long allocations = HeapAllocations() - before;
+  ASSERT_NE(clean, nullptr);
+  const std::string order = CacheOrder(document);
+  EXPECT_EQ(order, "t11 t9 t8 t7 t6 t5 t4 t3 t2 t1 ");
+  EXPECT_TRUE(ReserveHeld());
+  CloseDocument(document);
+  ReleaseReserve();
+  EXPECT_EQ(HeapLiveBlocks(), baseline);
+  ASSERT_GT(allocations, 10);
+
+  for (long n = 1; n <= allocations + 1; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    if (n == 2) {
+      // The loader's line buffer: the program cannot go on.
+      EXPECT_EXIT(
+          {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            Document *full = OpenWithFullCache();
+            HeapFailAt(2);
+            FindTopic(full, "t11");
+          },
+          ::testing::ExitedWithCode(1), EndsWithMessage(NO_MEMORY));
+      continue;
+    }
+    document = OpenWithFullCache();
+    ASSERT_NE(document, nullptr);
+    AcquireReserve();
+    HeapFailAt(n);
+    Topic *topic = FindTopic(document, "t11");
+    HeapFailNever();
+    ASSERT_NE(topic, nullptr);
+    EXPECT_STREQ(topic->name, "t11");
+    // The retry after dropping the least recently used topic loads it whole.
+    ASSERT_EQ(Count(&topic->lines), 3);
+    EXPECT_STREQ(RecordOf<Line>(topic->lines.link)->text, "to <t0> from t11");
+    EXPECT_EQ(Count(&topic->hotspots), 3);
+    ASSERT_NE(topic->current_hotspot, nullptr);
+    EXPECT_STREQ(topic->current_hotspot->target, "t0");
+    EXPECT_EQ(CacheOrder(document), order);
+    // A Topic record that cannot be had leaves the reserve alone; a Line,
+    // Hotspot or parser buffer hands it back; past the last one nothing fails.
+    EXPECT_EQ(ReserveHeld(), n == 1 || n > allocations);
+    CloseDocument(document);
+    ReleaseReserve();
+    EXPECT_EQ(HeapLiveBlocks(), baseline);
+  }
+}
+
+}  // namespace
