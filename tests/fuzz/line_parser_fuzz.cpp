@@ -20,10 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (shown >= sizeof buffer) std::abort();
     for (Chain *at = hotspots.link; at != END_MARK; at = at->link) {
       Hotspot *hotspot = RecordOf<Hotspot>(at);
-      // Columns count the expanded source even where the display text was
-      // cut at the buffer's end, so a hotspot may stand past the text shown;
-      // no column can lie beyond what the parsed bytes expand to.
-      if (hotspot->column < 0 || static_cast<size_t>(hotspot->column) > PARSE_LIMIT * 8) std::abort();
+      // A hotspot that would begin past the cut of a tab-widened line is left
+      // out, so every one begins inside the text shown.
+      if (hotspot->column < 0 || static_cast<size_t>(hotspot->column) > shown) std::abort();
       (void)std::strlen(hotspot->text);
       (void)std::strlen(hotspot->target);
     }
