@@ -3,6 +3,7 @@
 // the same one that appending entry by entry would give.
 #include "document/topic_index.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -21,11 +22,13 @@ static const size_t NUMBER_COPY = 511;  // ParseNumber reads this much of its te
 
 IndexEntry *NewIndexEntry(int32_t offset, const char *name) {
   size_t length = std::strlen(name);
-  auto *entry = static_cast<IndexEntry *>(HeapAlloc(sizeof(IndexEntry) + length + 1));
+  // The name follows the offset directly: an index of 200,000 topics is
+  // the bulk of the program's memory, and a pointer to the name's own place
+  // would add a quarter to every entry.
+  auto *entry = static_cast<IndexEntry *>(HeapAlloc(offsetof(IndexEntry, name) + length + 1));
   if (entry == nullptr) return nullptr;
   entry->link.link = END_MARK;
   entry->offset = offset;
-  entry->name = reinterpret_cast<char *>(entry + 1);
   std::memcpy(entry->name, name, length + 1);
   return entry;
 }

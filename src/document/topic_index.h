@@ -12,7 +12,7 @@
 struct IndexEntry {
   Chain link;      // next entry, or END_MARK
   int32_t offset;  // first byte after the topic's marker line
-  char *name;      // zero-terminated, stored in the block
+  char name[];     // zero-terminated, the rest of the block
 };
 
 IndexEntry *NewIndexEntry(int32_t offset, const char *name);
