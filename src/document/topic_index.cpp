@@ -170,18 +170,24 @@ static int DigitValue(unsigned char b) {
   return 99;
 }
 
+// The byte at `at`, or 0 past `end`: the text as a copy cut at NUMBER_COPY
+// bytes would read, without making the copy (the index reader parses one
+// number per entry).
+static unsigned char ByteAt(const unsigned char *at, const unsigned char *end) {
+  return at < end ? *at : 0;
+}
+
 int32_t ParseNumber(const char *text, int base) {
-  char copy[NUMBER_COPY + 1];
-  CopyCut(copy, sizeof copy, text);
-  const unsigned char *at = reinterpret_cast<const unsigned char *>(copy);
-  while (*at == ' ' || (*at >= 0x09 && *at <= 0x0D)) ++at;
+  const unsigned char *at = reinterpret_cast<const unsigned char *>(text);
+  const unsigned char *end = at + strnlen(text, NUMBER_COPY);
+  while (ByteAt(at, end) == ' ' || (ByteAt(at, end) >= 0x09 && ByteAt(at, end) <= 0x0D)) ++at;
   bool negative = false;
-  if (*at == '+' || *at == '-') negative = *at++ == '-';
+  if (ByteAt(at, end) == '+' || ByteAt(at, end) == '-') negative = *at++ == '-';
   if (base == 0) {
-    if (at[0] == '0' && (at[1] == 'x' || at[1] == 'X')) {
+    if (ByteAt(at, end) == '0' && (ByteAt(at + 1, end) == 'x' || ByteAt(at + 1, end) == 'X')) {
       base = 16;
       at += 2;
-    } else if (at[0] == '0') {
+    } else if (ByteAt(at, end) == '0') {
       base = 8;
     } else {
       base = 10;
@@ -191,7 +197,7 @@ int32_t ParseNumber(const char *text, int base) {
   // run of digits can overflow it.
   const uint64_t beyond = UINT64_C(0x80000001);
   uint64_t magnitude = 0;
-  for (int digit; (digit = DigitValue(*at)) < base; ++at) {
+  for (int digit; (digit = DigitValue(ByteAt(at, end))) < base; ++at) {
     magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
     if (magnitude > beyond) magnitude = beyond;
   }
