@@ -35,10 +35,10 @@ make_one() {
 make_one m1 1000000 2000
 make_one m10 10000000 20000
 make_one m100 100000000 200000 200000
-# A text of 4,600 numbered lines for the page keys.
+# A text of 4,800 numbered lines for the page keys.
 if [ ! -f "$data/pages.sjis" ]; then
   awk 'BEGIN { printf "Topic:main\n"
-    for (i = 0; i < 4600; i++) printf "L%05d 日本語の文章を画面に表示してページごとに送る速さを測る見本です。\n", i }' \
+    for (i = 0; i < 4800; i++) printf "L%05d 日本語の文章を画面に表示してページごとに送る速さを測る見本です。\n", i }' \
     > "$data/pages.src"
   tail -n +2 "$data/pages.src" > "$data/pages.utf8"
   iconv -f UTF-8 -t CP932 "$data/pages.src" | sed 's/$/\r/' > "$data/pages.sjis"
