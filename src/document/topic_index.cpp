@@ -64,10 +64,7 @@ static char *TakeLineBuffer() {
 
 // The first bytes of "Topic:", "Title:", "Hidden:" and "@" in either case,
 // and a carriage return, which reading drops so that the byte after it leads.
-static bool CanBeginMarker(unsigned char first) {
-  unsigned char folded = FoldByte(first);
-  return folded == 'T' || folded == 'H' || folded == '@' || first == '\r';
-}
+static const char MARKER_FIRST_BYTES[] = "TtHh@\r";
 
 void ScanTopics(TextStream *document, Chain *index, char *title, size_t size) {
   char *piece = TakeLineBuffer();
@@ -76,12 +73,7 @@ void ScanTopics(TextStream *document, Chain *index, char *title, size_t size) {
   while (!StreamAtEnd(document)) {
     // Most lines are plain text: one that cannot begin a marker word or
     // "Title:" is passed over where it stands, without a copy.
-    size_t raw_length;
-    const char *line = StreamPeekLine(document, PIECE_LIMIT, &raw_length);
-    if (line != nullptr && !CanBeginMarker(static_cast<unsigned char>(line[0]))) {
-      StreamSkip(document, raw_length);
-      continue;
-    }
+    StreamSkipLines(document, PIECE_LIMIT, MARKER_FIRST_BYTES);
     size_t length = StreamReadLine(document, piece, PIECE_LIMIT);
     if (length == 0) break;
     if (IsTitleLine(piece)) {

@@ -179,6 +179,17 @@ const char *StreamPeekLine(TextStream *stream, size_t limit, size_t *raw_length)
 
 void StreamSkip(TextStream *stream, size_t raw_length) { stream->next += raw_length; }
 
+void StreamSkipLines(TextStream *stream, size_t limit, const char *stops) {
+  bool stop_at[256] = {};
+  for (const char *at = stops; *at != '\0'; ++at) stop_at[static_cast<unsigned char>(*at)] = true;
+  for (;;) {
+    size_t raw_length;
+    const char *line = StreamPeekLine(stream, limit, &raw_length);
+    if (line == nullptr || stop_at[static_cast<unsigned char>(line[0])]) return;
+    stream->next += raw_length;
+  }
+}
+
 bool StreamAtEnd(const TextStream *stream) { return stream->at_end; }
 bool StreamFailed(const TextStream *stream) { return stream->failed; }
 

@@ -30,6 +30,11 @@ size_t StreamReadLine(TextStream *stream, char *buffer, size_t limit);
 // read limit >= `limit`. StreamSkip consumes the bytes a peek gave.
 const char *StreamPeekLine(TextStream *stream, size_t limit, size_t *raw_length);
 void StreamSkip(TextStream *stream, size_t raw_length);
+// Passes over the lines that StreamPeekLine would give, one after another,
+// as long as each begins with none of the bytes in `stops` (a zero-terminated
+// set); stops before the first that does, or that a peek could not give.
+// The scan of a large document spends most of its time here.
+void StreamSkipLines(TextStream *stream, size_t limit, const char *stops);
 // True once a read has met the end of the file (or 0x1A) or a read error, as
 // the C library's end-of-file flag is: after the last line was read whole and
 // no further read was tried, the stream is not yet at its end.
