@@ -1,0 +1,228 @@
+// Signals from outside while the viewer waits for a key after an edit, while
+// a hotspot's command runs and while the editor runs: the terminal mode comes
+// back, the document and its backup stay whole, and an edit under way is kept
+// in its work file. (The plain signal ends of a viewer waiting for a key are
+// in viewer_e2e_test.cpp.)
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pty_screen.h"
+
+namespace {
+
+const char DOCUMENT[] =
+    "Title:Signal book\r\n"
+    "Topic:main\r\n"
+    "main text <wait:@echo command-started; sleep 30> <short:@echo command-started; sleep 1; echo command-done>\r\n"
+    "Topic:beta\r\n"
+    "beta one\r\n";
+
+std::string ReadAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteAll(const std::string &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Until a process of that command name runs in the viewer's session. A shell
+// that is sent an interrupt between two commands may hold it back until the
+// next command ends, so the interrupt waits until the sleep itself runs.
+bool WaitForProcess(pid_t session, const std::string &command, int timeout_ms = 5000) {
+  for (int waited = 0; waited < timeout_ms; waited += 20) {
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream stat_file(entry.path() / "stat");
+      std::string stat;
+      if (!std::getline(stat_file, stat)) continue;
+      size_t open = stat.find('('), close = stat.rfind(')');
+      if (open == std::string::npos || close == std::string::npos) continue;
+      std::istringstream rest(stat.substr(close + 2));
+      std::string state;
+      long parent = 0, group = 0, its_session = 0;
+      rest >> state >> parent >> group >> its_session;
+      if (its_session == session && stat.substr(open + 1, close - open - 1) == command) return true;
+    }
+    usleep(20000);
+  }
+  return false;
+}
+
+bool SameMode(const struct termios &a, const struct termios &b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag;
+}
+
+class Signals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kovex-signals-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    WriteAll(Path("doc.txt"), DOCUMENT);
+    // Appends a line, says so, and takes its time before it ends.
+    WriteAll(Path("slow.sh"), "printf 'added line\\n' >> \"$1\"; echo editor-started; sleep ${PAUSE:-30}\n");
+    WriteAll(Path("append.sh"), "printf 'added line\\n' >> \"$1\"\n");
+  }
+  void TearDown() override {
+    PtyStop(&pty);
+    std::filesystem::remove_all(dir);
+  }
+  std::string Path(const std::string &name) { return dir + "/" + name; }
+  void UseEditor(const std::string &command) { WriteAll(Path("kovex.ini"), "Editor=" + command + "\r\n"); }
+  void Start(const std::string &first, const std::string &wait_for) {
+    PtyStop(&pty);
+    pty = PtyScreen();
+    PtySpawn spawn;
+    spawn.args = {KOVEX_BINARY, "-T" + first, "doc.txt"};
+    spawn.directory = dir;
+    ASSERT_TRUE(PtyStart(&pty, spawn));
+    ASSERT_TRUE(PtyMode(&pty, &before));
+    ASSERT_TRUE(PtyWaitText(&pty, wait_for)) << PtyDump(&pty);
+    PtyWaitQuiet(&pty, 80);
+  }
+  // Files whose names begin with the prefix: the edit's work files.
+  std::vector<std::string> FilesNamed(const std::string &prefix) {
+    std::vector<std::string> found;
+    DIR *directory = opendir(dir.c_str());
+    while (dirent *entry = readdir(directory))
+      if (std::string(entry->d_name).compare(0, prefix.size(), prefix) == 0) found.push_back(entry->d_name);
+    closedir(directory);
+    return found;
+  }
+  void ExpectModeGivenBack(int signo) {
+    struct termios after;
+    ASSERT_TRUE(PtyMode(&pty, &after));
+    EXPECT_TRUE(SameMode(before, after)) << signo;
+  }
+  std::string dir;
+  PtyScreen pty;
+  struct termios before;
+};
+
+TEST_F(Signals, WaitingForAKeyAfterAnEditLeavesDocumentAndBackupWhole) {
+  UseEditor("sh append.sh");
+  for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
+    WriteAll(Path("doc.txt"), DOCUMENT);
+    std::remove(Path("doc.BAK").c_str());
+    Start("beta", "beta one");
+    PtyClearScreen(&pty);
+    PtySend(&pty, "e");
+    ASSERT_TRUE(PtyWaitText(&pty, "added line")) << PtyDump(&pty);
+    PtyWaitQuiet(&pty, 80);
+    std::string edited = ReadAll(Path("doc.txt"));
+    ASSERT_NE(edited, DOCUMENT);
+    PtySignal(&pty, signo);
+    EXPECT_EQ(PtyWaitExit(&pty), 128 + signo);
+    ExpectModeGivenBack(signo);
+    EXPECT_EQ(ReadAll(Path("doc.txt")), edited) << signo;
+    EXPECT_EQ(ReadAll(Path("doc.BAK")), DOCUMENT) << signo;
+    EXPECT_TRUE(FilesNamed("KVE").empty()) << signo;
+    EXPECT_TRUE(FilesNamed("KVO").empty()) << signo;
+  }
+}
+
+TEST_F(Signals, TerminatingSignalWhileACommandRuns) {
+  for (int signo : {SIGTERM, SIGHUP}) {
+    Start("main", "main text");
+    PtySend(&pty, "\r");  // the first hotspot: the long command
+    ASSERT_TRUE(PtyWaitText(&pty, "command-started")) << PtyDump(&pty);
+    PtySignal(&pty, signo);
+    EXPECT_EQ(PtyWaitExit(&pty), 128 + signo) << signo;
+    ExpectModeGivenBack(signo);
+    EXPECT_EQ(ReadAll(Path("doc.txt")), DOCUMENT);
+  }
+}
+
+TEST_F(Signals, InterruptFromOutsideWhileACommandRunsIsSatOut) {
+  // As a shell does while it waits for a command, the viewer leaves an
+  // interrupt to the command and goes on when the command ends.
+  Start("main", "main text");
+  PtySend(&pty, "\x1b[B\r");  // the second hotspot: the short command
+  ASSERT_TRUE(PtyWaitText(&pty, "command-started")) << PtyDump(&pty);
+  PtySignal(&pty, SIGINT);
+  ASSERT_TRUE(PtyWaitText(&pty, "main text", 8000)) << PtyDump(&pty);
+  EXPECT_NE(pty.output.find("command-done"), std::string::npos);
+  EXPECT_LT(pty.status, 0);
+  struct termios during;
+  ASSERT_TRUE(PtyMode(&pty, &during));
+  EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG), 0u);  // raw again for the keys
+  PtySend(&pty, "q");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  ExpectModeGivenBack(SIGINT);
+}
+
+TEST_F(Signals, TerminatingSignalWhileTheEditorRunsKeepsTheEditAndTheDocument) {
+  UseEditor("sh slow.sh");
+  for (int signo : {SIGTERM, SIGHUP}) {
+    for (const std::string &name : FilesNamed("KV")) std::remove(Path(name).c_str());
+    WriteAll(Path("doc.BAK"), "an older backup\r\n");
+    Start("beta", "beta one");
+    PtySend(&pty, "e");
+    ASSERT_TRUE(PtyWaitText(&pty, "editor-started")) << PtyDump(&pty);
+    PtySignal(&pty, signo);
+    EXPECT_EQ(PtyWaitExit(&pty), 128 + signo) << signo;
+    ExpectModeGivenBack(signo);
+    EXPECT_EQ(ReadAll(Path("doc.txt")), DOCUMENT) << signo;
+    EXPECT_EQ(ReadAll(Path("doc.BAK")), "an older backup\r\n") << signo;
+    std::vector<std::string> work = FilesNamed("KVE");
+    ASSERT_EQ(work.size(), 1u) << signo;
+    EXPECT_EQ(ReadAll(Path(work[0])), "beta one\r\nadded line\n") << signo;
+  }
+}
+
+TEST_F(Signals, InterruptFromOutsideWhileTheEditorRunsLetsTheEditFinish) {
+  UseEditor("PAUSE=1 sh slow.sh");
+  Start("beta", "beta one");
+  PtySend(&pty, "e");
+  ASSERT_TRUE(PtyWaitText(&pty, "editor-started")) << PtyDump(&pty);
+  PtySignal(&pty, SIGINT);
+  PtyClearScreen(&pty);
+  ASSERT_TRUE(PtyWaitText(&pty, "added line", 8000)) << PtyDump(&pty);
+  EXPECT_LT(pty.status, 0);
+  std::string expected = DOCUMENT;
+  expected += "added line\r\n";
+  EXPECT_EQ(ReadAll(Path("doc.txt")), expected);
+  EXPECT_EQ(ReadAll(Path("doc.BAK")), DOCUMENT);
+  EXPECT_TRUE(FilesNamed("KVE").empty());
+  PtySend(&pty, "q");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  ExpectModeGivenBack(SIGINT);
+}
+
+TEST_F(Signals, CtrlCTypedWhileTheEditorRunsStopsTheEditorAndKeepsItsWork) {
+  // The terminal is in its own mode while the editor runs, so Ctrl+C there
+  // interrupts the editor; its half-done work is kept, never spliced.
+  UseEditor("sh slow.sh");
+  Start("beta", "beta one");
+  PtySend(&pty, "e");
+  ASSERT_TRUE(PtyWaitText(&pty, "editor-started")) << PtyDump(&pty);
+  ASSERT_TRUE(WaitForProcess(pty.pid, "sleep"));
+  PtySend(&pty, "\x03");
+  ASSERT_TRUE(PtyWaitText(&pty, "beta one", 8000)) << PtyDump(&pty);
+  PtyWaitQuiet(&pty, 80);
+  EXPECT_LT(pty.status, 0);
+  EXPECT_EQ(ReadAll(Path("doc.txt")), DOCUMENT);
+  std::vector<std::string> work = FilesNamed("KVE");
+  ASSERT_EQ(work.size(), 1u);
+  EXPECT_EQ(ReadAll(Path(work[0])), "beta one\r\nadded line\n");
+  EXPECT_NE(pty.output.find(work[0]), std::string::npos);  // the user is told where it is
+  PtySend(&pty, "q");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  ExpectModeGivenBack(SIGINT);
+}
+
+}  // namespace
