@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <functional>
 #include <random>
 #include <regex>
@@ -196,6 +197,7 @@ struct HostileCase {
   const char *first_name;   // the topic the first title line names; null when the title fills the line
   const char *never_shown = nullptr;  // text that must never reach the terminal
 };
+void PrintTo(const HostileCase &hostile, std::ostream *out) { *out << hostile.id; }
 
 class Hostile : public ::testing::TestWithParam<HostileCase> {
  protected:
