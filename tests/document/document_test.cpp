@@ -28,8 +28,11 @@ std::string CacheDocument() {
 class Cache : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteBytes("cache.txt", CacheDocument());
-    document = OpenDocument("cache.txt", "cache_absent.IDX");
+    // A file of each test's own: CTest runs these tests side by side in one
+    // directory, and a rewrite under a reader would cut its document short.
+    std::string file = std::string("cache_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+    WriteBytes(file, CacheDocument());
+    document = OpenDocument(file.c_str(), "cache_absent.IDX");
     ASSERT_NE(document, nullptr);
   }
   void TearDown() override {
