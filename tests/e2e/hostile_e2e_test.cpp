@@ -375,9 +375,9 @@ const HostileCase CASES[] = {
      [](const std::string &dir) {
        Write(dir + "/doc.txt", Lines({"Title:Real", "Topic:main", "<far> <minus> <min> <max> <zero> <mid> <short>",
                                       "Topic:far", "far text", "Topic:mid", "\x82\xa0\x82\xa2 mid"}));
-       Write(dir + "/doc.IDX", "Offsets\r\n" + IndexLine(23, "main") + IndexLine(99999999, "far") +
+       Write(dir + "/doc.IDX", "Offsets\r\n" + IndexLine(24, "main") + IndexLine(99999999, "far") +
                                    IndexLine(-5, "minus") + IndexLine(-2147483647L - 1, "min") +
-                                   "2147483647:max\r\n" + IndexLine(0, "zero") + IndexLine(85, "mid") +
+                                   "2147483647:max\r\n" + IndexLine(0, "zero") + IndexLine(106, "mid") +
                                    "-1:short\r\n");
      },
      "Offsets", "main"},
