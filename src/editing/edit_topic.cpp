@@ -11,6 +11,7 @@
 #include "platform/lifecycle.h"
 #include "platform/output.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 #include "platform/text_stream.h"
 #include "settings/settings_store.h"
 #include "viewer/screen.h"
@@ -285,11 +286,17 @@ Document *EditTopic(Document *document, const char *topic_name) {
   } else if (!SpliceRangeIntact(document_name, start, end, copied_name, line, other)) {
     OutMessage(MSG_DOCUMENT_CHANGED);
     keep_work = true;
-  } else if (Splice(document_name, backup_name, work_name, start, end) == 0) {
-    keep_work = true;
   } else {
-    // Only a document that was rewritten makes its old index file wrong.
-    index_gone = FileDelete(index_name) == 0;
+    // From the rename to the last copy the document's name holds a partial
+    // text; a signal from outside waits until the splice is over or undone.
+    TermHoldSignals();
+    if (Splice(document_name, backup_name, work_name, start, end) == 0) {
+      keep_work = true;
+    } else {
+      // Only a document that was rewritten makes its old index file wrong.
+      index_gone = FileDelete(index_name) == 0;
+    }
+    TermReleaseSignals();
   }
   FileDelete(copied_name);
 

@@ -142,3 +142,13 @@ int TermReadByte(int timeout_ms) {
     return input[0];
   }
 }
+
+static void MaskTerminatingSignals(int how) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&set, signo);
+  sigprocmask(how, &set, nullptr);
+}
+
+void TermHoldSignals() { MaskTerminatingSignals(SIG_BLOCK); }
+void TermReleaseSignals() { MaskTerminatingSignals(SIG_UNBLOCK); }

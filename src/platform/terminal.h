@@ -24,3 +24,10 @@ enum {
 int TermReadByte(int timeout_ms);
 // True when bytes already read wait to be handed out (no waiting needed).
 bool TermPending();
+
+// Holds back the terminating signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT) while
+// the document is being rewritten, so that a signal from outside cannot end
+// the program between the first and the last copy; a signal that came in the
+// meantime takes effect when they are let through again.
+void TermHoldSignals();
+void TermReleaseSignals();
