@@ -9,7 +9,7 @@
 
 #include "document/topic_index.h"
 #include "driver/reserve.h"
-#include "document_files.h"
+#include "support/test_files.h"
 #include "platform/heap.h"
 #include "platform/output.h"
 #include "viewer/status_texts.h"

@@ -14,7 +14,7 @@
 
 #include "document/document.h"
 #include "document/topic_index.h"
-#include "document_files.h"
+#include "support/test_files.h"
 #include "driver/reserve.h"
 #include "platform/heap.h"
 #include "platform/output.h"

@@ -7,7 +7,7 @@
 
 #include "document/document.h"
 #include "document/topic_index.h"
-#include "document_files.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "document/text_format.h"
 #include "document/topic_records.h"
-#include "document_files.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "document/line_parser.h"
 #include "document/text_format.h"
 #include "driver/reserve.h"
-#include "document_files.h"
+#include "support/test_files.h"
 #include "platform/heap.h"
 
 namespace {

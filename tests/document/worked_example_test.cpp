@@ -8,7 +8,7 @@
 #include "document/document.h"
 #include "document/topic_index.h"
 #include "document/topic_loading.h"
-#include "document_files.h"
+#include "support/test_files.h"
 #include "viewer/status_texts.h"
 
 namespace {

@@ -15,6 +15,8 @@
 
 #include "pty_screen.h"
 
+#include "support/test_files.h"
+
 namespace {
 
 const char DOCUMENT[] =
@@ -26,22 +28,8 @@ const char DOCUMENT[] =
     "Topic:gamma\r\n"
     "gamma one\r\n";
 
-std::string ReadAll(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
-void WriteAll(const std::string &path, const std::string &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
-bool Exists(const std::string &path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
 
 class EditE2e : public ::testing::Test {
  protected:
@@ -49,11 +37,11 @@ class EditE2e : public ::testing::Test {
     char pattern[] = "/tmp/kovex-edit-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    WriteAll(Path("doc.txt"), DOCUMENT);
-    WriteAll(Path("append.sh"), "printf 'added line\\n' >> \"$1\"\n");
-    WriteAll(Path("leave.sh"), "exit 0\n");
+    WriteBytes(Path("doc.txt"), DOCUMENT);
+    WriteBytes(Path("append.sh"), "printf 'added line\\n' >> \"$1\"\n");
+    WriteBytes(Path("leave.sh"), "exit 0\n");
     // Renames beta's marker line in the document; the work file stays as it was.
-    WriteAll(Path("rename.sh"), "sed -i 's/^Topic:beta/Topic:delta/' doc.txt\n");
+    WriteBytes(Path("rename.sh"), "sed -i 's/^Topic:beta/Topic:delta/' doc.txt\n");
   }
   void TearDown() override {
     PtyStop(&pty_);
@@ -61,7 +49,7 @@ class EditE2e : public ::testing::Test {
     ASSERT_EQ(system(remove.c_str()), 0);
   }
   std::string Path(const std::string &name) { return dir_ + "/" + name; }
-  void UseEditor(const std::string &script) { WriteAll(Path("kovex.ini"), "Editor=sh " + script + "\r\n"); }
+  void UseEditor(const std::string &script) { WriteBytes(Path("kovex.ini"), "Editor=sh " + script + "\r\n"); }
   void Start(const std::string &first, const std::string &wait_for) {
     PtySpawn spawn;
     spawn.args = {KOVEX_BINARY, "-T" + first, "doc.txt"};
@@ -92,16 +80,16 @@ class EditE2e : public ::testing::Test {
 
 TEST_F(EditE2e, EditIsSplicedBackedUpAndTheTopicReloaded) {
   UseEditor("append.sh");
-  WriteAll(Path("doc.IDX"), "Edit book\r\n      29:main\r\n      52:beta\r\n      75:gamma\r\n");
+  WriteBytes(Path("doc.IDX"), "Edit book\r\n      29:main\r\n      52:beta\r\n      75:gamma\r\n");
   Start("beta", "beta one");
   EditAndWait("added line");
   EXPECT_EQ(PtyRowText(&pty_, 1), "beta one");
   EXPECT_EQ(PtyRowText(&pty_, 2), "added line");
   std::string expected = DOCUMENT;
   expected.insert(expected.find("Topic:gamma"), "added line\r\n");
-  EXPECT_EQ(ReadAll(Path("doc.txt")), expected);
-  EXPECT_EQ(ReadAll(Path("doc.BAK")), DOCUMENT);
-  EXPECT_EQ(ReadAll(Path("doc.IDX")), "Edit book\r\n      29:main\r\n      52:beta\r\n      87:gamma\r\n");
+  EXPECT_EQ(ReadBytes(Path("doc.txt")), expected);
+  EXPECT_EQ(ReadBytes(Path("doc.BAK")), DOCUMENT);
+  EXPECT_EQ(ReadBytes(Path("doc.IDX")), "Edit book\r\n      29:main\r\n      52:beta\r\n      87:gamma\r\n");
   EXPECT_TRUE(WorkFile().empty());
   // The messages in their order; the progress ones overwrite each other. The
   // terminal's output processing puts a CR before each line feed.
@@ -130,9 +118,9 @@ TEST_F(EditE2e, EditorThatLeavesTheFileAloneChangesNothing) {
   EditAndWait("beta one");
   EXPECT_TRUE(Printed("\nファイルが編集されていません。"));
   EXPECT_FALSE(Printed("ファイルを変更します。"));
-  EXPECT_EQ(ReadAll(Path("doc.txt")), DOCUMENT);
-  EXPECT_FALSE(Exists(Path("doc.BAK")));
-  EXPECT_FALSE(Exists(Path("doc.IDX")));
+  EXPECT_EQ(ReadBytes(Path("doc.txt")), DOCUMENT);
+  EXPECT_FALSE(FileExists(Path("doc.BAK")));
+  EXPECT_FALSE(FileExists(Path("doc.IDX")));
 }
 
 TEST_F(EditE2e, RenamedMarkerLineFallsBackToMain) {
@@ -145,7 +133,7 @@ TEST_F(EditE2e, RenamedMarkerLineFallsBackToMain) {
 TEST_F(EditE2e, NoEditedTopicAndNoMainEndsWithTheStartName) {
   std::string document = DOCUMENT;
   document.replace(document.find("Topic:main"), 10, "Topic:first");
-  WriteAll(Path("doc.txt"), document);
+  WriteBytes(Path("doc.txt"), document);
   UseEditor("rename.sh");
   Start("beta", "beta one");
   PtySend(&pty_, "e");
@@ -163,10 +151,10 @@ TEST_F(EditE2e, DirectoryUnderTheBackupNameLeavesTheDocumentAndKeepsTheEdit) {
   Start("beta", "beta one");
   EditAndWait("beta one");
   EXPECT_TRUE(Printed("バックアップを作成出来ませんでした。ファイルは変更されていません。"));
-  EXPECT_EQ(ReadAll(Path("doc.txt")), DOCUMENT);
+  EXPECT_EQ(ReadBytes(Path("doc.txt")), DOCUMENT);
   std::string work = WorkFile();
   ASSERT_FALSE(work.empty());
-  EXPECT_EQ(ReadAll(Path(work)), "beta one\r\nadded line\n");
+  EXPECT_EQ(ReadBytes(Path(work)), "beta one\r\nadded line\n");
   EXPECT_TRUE(Printed("編集したファイルは[" + work + "]に残してあります。"));
   EXPECT_NE(PtyRowText(&pty_, 2), "added line");
 }
@@ -175,7 +163,7 @@ TEST_F(EditE2e, FileSizeLimitUndoesTheSpliceAndRestoresTheDocument) {
   std::string document = "Title:Edit book\r\nTopic:main\r\n";
   for (int i = 0; i < 1000; ++i) document += "a line of the main topic that fills the document up\r\n";
   document += "Topic:beta\r\nbeta one\r\nTopic:gamma\r\ngamma one\r\n";
-  WriteAll(Path("doc.txt"), document);
+  WriteBytes(Path("doc.txt"), document);
   UseEditor("append.sh");
   // The limit and the ignored signal are inherited by the program.
   struct rlimit old_limit;
@@ -196,33 +184,33 @@ TEST_F(EditE2e, FileSizeLimitUndoesTheSpliceAndRestoresTheDocument) {
   EditAndWait("beta one");
   EXPECT_TRUE(Printed("ファイルの複写にErrorが発生しました。元のファイルに戻しました。")) << pty_.output;
   EXPECT_FALSE(Printed("変更が終了しました。"));
-  EXPECT_EQ(ReadAll(Path("doc.txt")), document);
-  EXPECT_FALSE(Exists(Path("doc.BAK")));
+  EXPECT_EQ(ReadBytes(Path("doc.txt")), document);
+  EXPECT_FALSE(FileExists(Path("doc.BAK")));
   std::string work = WorkFile();
   ASSERT_FALSE(work.empty());
-  EXPECT_EQ(ReadAll(Path(work)), "beta one\r\nadded line\n");
+  EXPECT_EQ(ReadBytes(Path(work)), "beta one\r\nadded line\n");
   EXPECT_TRUE(Printed("編集したファイルは[" + work + "]に残してあります。"));
 }
 
 TEST_F(EditE2e, IndexMadeStaleAfterOpeningRefusesTheSplice) {
-  WriteAll(Path("doc.IDX"), "Edit book\r\n      29:main\r\n      52:beta\r\n      75:gamma\r\n");
+  WriteBytes(Path("doc.IDX"), "Edit book\r\n      29:main\r\n      52:beta\r\n      75:gamma\r\n");
   UseEditor("append.sh");
   Start("beta", "beta one");
   // Another line before beta: the index's offsets no longer fit.
   std::string changed = DOCUMENT;
   changed.insert(changed.find("Topic:beta"), "one more line of main\r\n");
-  WriteAll(Path("doc.txt"), changed);
+  WriteBytes(Path("doc.txt"), changed);
   PtySend(&pty_, "e");
   ASSERT_TRUE(PtyWaitQuiet(&pty_, 300));
   EXPECT_TRUE(Printed("ファイルが編集開始時から変更されているため、書き換えを中止しました。")) << pty_.output;
-  EXPECT_EQ(ReadAll(Path("doc.txt")), changed);
-  EXPECT_FALSE(Exists(Path("doc.BAK")));
-  EXPECT_EQ(ReadAll(Path("doc.IDX")), "Edit book\r\n      29:main\r\n      52:beta\r\n      75:gamma\r\n");
+  EXPECT_EQ(ReadBytes(Path("doc.txt")), changed);
+  EXPECT_FALSE(FileExists(Path("doc.BAK")));
+  EXPECT_EQ(ReadBytes(Path("doc.IDX")), "Edit book\r\n      29:main\r\n      52:beta\r\n      75:gamma\r\n");
   EXPECT_FALSE(WorkFile().empty());
 }
 
 TEST_F(EditE2e, DocumentThatCannotBeOpenedAgainEndsWithStatusOne) {
-  WriteAll(Path("gone.sh"), "rm doc.txt\n");
+  WriteBytes(Path("gone.sh"), "rm doc.txt\n");
   UseEditor("gone.sh");
   Start("beta", "beta one");
   PtySend(&pty_, "e");

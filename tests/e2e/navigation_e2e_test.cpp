@@ -12,6 +12,8 @@
 
 #include "pty_screen.h"
 
+#include "support/test_files.h"
+
 namespace {
 
 const char ENTER[] = "\r";
@@ -22,15 +24,7 @@ const char PREVIOUS_TOPIC[] = "\x10";  // Ctrl+P
 const char NEXT_HOTSPOT[] = "\n";      // Ctrl+J
 const char PAGE_DOWN[] = "\x1b[6~";
 
-void WriteAll(const std::string &path, const std::string &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
-bool Exists(const std::string &path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
 
 class NavigationE2e : public ::testing::Test {
  protected:
@@ -79,7 +73,7 @@ const char LINKS[] =
 const int ALPHA_COLUMN = 10, RUN_COLUMN = 18, NOWHERE_COLUMN = 24;
 
 TEST_F(NavigationE2e, LinkIsFollowedAndBackspaceReturns) {
-  WriteAll(Path("doc.txt"), LINKS);
+  WriteBytes(Path("doc.txt"), LINKS);
   Start({}, "main text");
   EXPECT_TRUE(PtyCellReverse(&pty_, 1, ALPHA_COLUMN + 1));
   Press(ENTER, "alpha text");
@@ -90,13 +84,13 @@ TEST_F(NavigationE2e, LinkIsFollowedAndBackspaceReturns) {
 }
 
 TEST_F(NavigationE2e, CommandHotspotRunsAndTheTopicComesBackAsItWas) {
-  WriteAll(Path("doc.txt"), LINKS);
+  WriteBytes(Path("doc.txt"), LINKS);
   Start({}, "main text");
   PtySend(&pty_, NEXT_HOTSPOT);
   PtyWaitQuiet(&pty_, 100);
   ASSERT_TRUE(PtyCellReverse(&pty_, 1, RUN_COLUMN + 1)) << PtyDump(&pty_);
   Press(ENTER, "main text");
-  EXPECT_TRUE(Exists(Path("ran.flag")));
+  EXPECT_TRUE(FileExists(Path("ran.flag")));
   EXPECT_TRUE(PtyCellReverse(&pty_, 1, RUN_COLUMN + 1));
   EXPECT_FALSE(PtyCellReverse(&pty_, 1, ALPHA_COLUMN + 1));
   // The terminal is raw again: keys still arrive one by one.
@@ -104,7 +98,7 @@ TEST_F(NavigationE2e, CommandHotspotRunsAndTheTopicComesBackAsItWas) {
 }
 
 TEST_F(NavigationE2e, LinkToAMissingTopicShowsTheSameTopicAgain) {
-  WriteAll(Path("doc.txt"), LINKS);
+  WriteBytes(Path("doc.txt"), LINKS);
   Start({}, "main text");
   PtySend(&pty_, std::string(NEXT_HOTSPOT) + NEXT_HOTSPOT);
   Press(ENTER, "main text");
@@ -113,7 +107,7 @@ TEST_F(NavigationE2e, LinkToAMissingTopicShowsTheSameTopicAgain) {
 }
 
 TEST_F(NavigationE2e, MainAndNextAndPreviousStopAtBothEnds) {
-  WriteAll(Path("doc.txt"), LINKS);
+  WriteBytes(Path("doc.txt"), LINKS);
   Start({"-Tbeta"}, "beta text");
   Press(NEXT_TOPIC, "beta text");  // the last topic: nothing after it
   Press(TAB, "main text");
@@ -124,13 +118,13 @@ TEST_F(NavigationE2e, MainAndNextAndPreviousStopAtBothEnds) {
 }
 
 TEST_F(NavigationE2e, MainKeyWithoutAMainTopicKeepsTheTopic) {
-  WriteAll(Path("doc.txt"), "Topic:one\r\none text\r\nTopic:two\r\ntwo text\r\n");
+  WriteBytes(Path("doc.txt"), "Topic:one\r\none text\r\nTopic:two\r\ntwo text\r\n");
   Start({"-Ttwo"}, "two text");
   Press(TAB, "two text");
 }
 
 TEST_F(NavigationE2e, BackStepsWalkTheCacheAndTurnAround) {
-  WriteAll(Path("doc.txt"),
+  WriteBytes(Path("doc.txt"),
            "Topic:A\r\ntext of A\r\nTopic:B\r\ntext of B\r\nTopic:C\r\ntext of C\r\nTopic:D\r\ntext of D\r\n");
   // D, C, B, A shown in turn leave the cache A B C D with A on the screen.
   Start({"-TD"}, "text of D");
@@ -153,7 +147,7 @@ TEST_F(NavigationE2e, EleventhTopicDropsTheFirstWhichComesBackAtItsTop) {
     for (int line = 0; line < 40; ++line)
       document += "T" + std::to_string(t) + " line " + std::to_string(line) + "\r\n";
   }
-  WriteAll(Path("doc.txt"), document);
+  WriteBytes(Path("doc.txt"), document);
   Start({"-TT1"}, "T1 line 0");
   // Every topic is left a page down.
   for (int t = 1; t <= 11; ++t) {
@@ -174,7 +168,7 @@ TEST_F(NavigationE2e, EleventhTopicDropsTheFirstWhichComesBackAtItsTop) {
 }
 
 TEST_F(NavigationE2e, ShellRunsInTheNormalModeAndTheViewerComesBack) {
-  WriteAll(Path("doc.txt"), LINKS);
+  WriteBytes(Path("doc.txt"), LINKS);
   Start({}, "main text");
   PtyClearScreen(&pty_);
   PtySend(&pty_, "+");
@@ -182,13 +176,13 @@ TEST_F(NavigationE2e, ShellRunsInTheNormalModeAndTheViewerComesBack) {
   // Canonical mode: the line is read whole by the shell.
   PtySend(&pty_, "touch shell.flag; exit\n");
   ASSERT_TRUE(PtyWaitText(&pty_, "main text")) << PtyDump(&pty_);
-  EXPECT_TRUE(Exists(Path("shell.flag")));
+  EXPECT_TRUE(FileExists(Path("shell.flag")));
   Press(NEXT_TOPIC, "alpha text");
 }
 
 TEST_F(NavigationE2e, DisplaySettingsShowOnTheScreen) {
-  WriteAll(Path("doc.txt"), LINKS);
-  WriteAll(Path("kovex.ini"), "TextColor=0x70\r\nHighLightColor=0x17\r\nSystemLine=my own key guide\r\n");
+  WriteBytes(Path("doc.txt"), LINKS);
+  WriteBytes(Path("kovex.ini"), "TextColor=0x70\r\nHighLightColor=0x17\r\nSystemLine=my own key guide\r\n");
   Start({}, "my own key guide");
   EXPECT_EQ(PtyRowText(&pty_, 23).find("my own key guide"), 0u);
   EXPECT_TRUE(PtyCellReverse(&pty_, 1, 0));  // topic text in reverse video
@@ -196,7 +190,7 @@ TEST_F(NavigationE2e, DisplaySettingsShowOnTheScreen) {
 }
 
 TEST_F(NavigationE2e, DefaultLookWithoutSettings) {
-  WriteAll(Path("doc.txt"), LINKS);
+  WriteBytes(Path("doc.txt"), LINKS);
   Start({}, "main text");
   EXPECT_FALSE(PtyCellReverse(&pty_, 1, 0));
   EXPECT_TRUE(PtyCellReverse(&pty_, 1, ALPHA_COLUMN + 1));
@@ -205,7 +199,7 @@ TEST_F(NavigationE2e, DefaultLookWithoutSettings) {
 }
 
 TEST_F(NavigationE2e, FirstTopicMissingEndsWithStatusOne) {
-  WriteAll(Path("doc.txt"), LINKS);
+  WriteBytes(Path("doc.txt"), LINKS);
   PtySpawn spawn;
   spawn.args = {KOVEX_BINARY, "-Tnosuch", "doc.txt"};
   spawn.directory = dir_;

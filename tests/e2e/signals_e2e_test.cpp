@@ -19,6 +19,8 @@
 
 #include "pty_screen.h"
 
+#include "support/test_files.h"
+
 namespace {
 
 const char DOCUMENT[] =
@@ -28,17 +30,7 @@ const char DOCUMENT[] =
     "Topic:beta\r\n"
     "beta one\r\n";
 
-std::string ReadAll(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
-void WriteAll(const std::string &path, const std::string &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 // Until a process of that command name runs in the viewer's session. A shell
 // that is sent an interrupt between two commands may hold it back until the
@@ -72,17 +64,17 @@ class Signals : public ::testing::Test {
     char pattern[] = "/tmp/kovex-signals-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
-    WriteAll(Path("doc.txt"), DOCUMENT);
+    WriteBytes(Path("doc.txt"), DOCUMENT);
     // Appends a line, says so, and takes its time before it ends.
-    WriteAll(Path("slow.sh"), "printf 'added line\\n' >> \"$1\"; echo editor-started; sleep ${PAUSE:-30}\n");
-    WriteAll(Path("append.sh"), "printf 'added line\\n' >> \"$1\"\n");
+    WriteBytes(Path("slow.sh"), "printf 'added line\\n' >> \"$1\"; echo editor-started; sleep ${PAUSE:-30}\n");
+    WriteBytes(Path("append.sh"), "printf 'added line\\n' >> \"$1\"\n");
   }
   void TearDown() override {
     PtyStop(&pty);
     std::filesystem::remove_all(dir);
   }
   std::string Path(const std::string &name) { return dir + "/" + name; }
-  void UseEditor(const std::string &command) { WriteAll(Path("kovex.ini"), "Editor=" + command + "\r\n"); }
+  void UseEditor(const std::string &command) { WriteBytes(Path("kovex.ini"), "Editor=" + command + "\r\n"); }
   void Start(const std::string &first, const std::string &wait_for) {
     PtyStop(&pty);
     pty = PtyScreen();
@@ -116,20 +108,20 @@ class Signals : public ::testing::Test {
 TEST_F(Signals, WaitingForAKeyAfterAnEditLeavesDocumentAndBackupWhole) {
   UseEditor("sh append.sh");
   for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
-    WriteAll(Path("doc.txt"), DOCUMENT);
+    WriteBytes(Path("doc.txt"), DOCUMENT);
     std::remove(Path("doc.BAK").c_str());
     Start("beta", "beta one");
     PtyClearScreen(&pty);
     PtySend(&pty, "e");
     ASSERT_TRUE(PtyWaitText(&pty, "added line")) << PtyDump(&pty);
     PtyWaitQuiet(&pty, 80);
-    std::string edited = ReadAll(Path("doc.txt"));
+    std::string edited = ReadBytes(Path("doc.txt"));
     ASSERT_NE(edited, DOCUMENT);
     PtySignal(&pty, signo);
     EXPECT_EQ(PtyWaitExit(&pty), 128 + signo);
     ExpectModeGivenBack(signo);
-    EXPECT_EQ(ReadAll(Path("doc.txt")), edited) << signo;
-    EXPECT_EQ(ReadAll(Path("doc.BAK")), DOCUMENT) << signo;
+    EXPECT_EQ(ReadBytes(Path("doc.txt")), edited) << signo;
+    EXPECT_EQ(ReadBytes(Path("doc.BAK")), DOCUMENT) << signo;
     EXPECT_TRUE(FilesNamed("KVE").empty()) << signo;
     EXPECT_TRUE(FilesNamed("KVO").empty()) << signo;
   }
@@ -143,7 +135,7 @@ TEST_F(Signals, TerminatingSignalWhileACommandRuns) {
     PtySignal(&pty, signo);
     EXPECT_EQ(PtyWaitExit(&pty), 128 + signo) << signo;
     ExpectModeGivenBack(signo);
-    EXPECT_EQ(ReadAll(Path("doc.txt")), DOCUMENT);
+    EXPECT_EQ(ReadBytes(Path("doc.txt")), DOCUMENT);
   }
 }
 
@@ -169,18 +161,18 @@ TEST_F(Signals, TerminatingSignalWhileTheEditorRunsKeepsTheEditAndTheDocument) {
   UseEditor("sh slow.sh");
   for (int signo : {SIGTERM, SIGHUP}) {
     for (const std::string &name : FilesNamed("KV")) std::remove(Path(name).c_str());
-    WriteAll(Path("doc.BAK"), "an older backup\r\n");
+    WriteBytes(Path("doc.BAK"), "an older backup\r\n");
     Start("beta", "beta one");
     PtySend(&pty, "e");
     ASSERT_TRUE(PtyWaitText(&pty, "editor-started")) << PtyDump(&pty);
     PtySignal(&pty, signo);
     EXPECT_EQ(PtyWaitExit(&pty), 128 + signo) << signo;
     ExpectModeGivenBack(signo);
-    EXPECT_EQ(ReadAll(Path("doc.txt")), DOCUMENT) << signo;
-    EXPECT_EQ(ReadAll(Path("doc.BAK")), "an older backup\r\n") << signo;
+    EXPECT_EQ(ReadBytes(Path("doc.txt")), DOCUMENT) << signo;
+    EXPECT_EQ(ReadBytes(Path("doc.BAK")), "an older backup\r\n") << signo;
     std::vector<std::string> work = FilesNamed("KVE");
     ASSERT_EQ(work.size(), 1u) << signo;
-    EXPECT_EQ(ReadAll(Path(work[0])), "beta one\r\nadded line\n") << signo;
+    EXPECT_EQ(ReadBytes(Path(work[0])), "beta one\r\nadded line\n") << signo;
   }
 }
 
@@ -195,8 +187,8 @@ TEST_F(Signals, InterruptFromOutsideWhileTheEditorRunsLetsTheEditFinish) {
   EXPECT_LT(pty.status, 0);
   std::string expected = DOCUMENT;
   expected += "added line\r\n";
-  EXPECT_EQ(ReadAll(Path("doc.txt")), expected);
-  EXPECT_EQ(ReadAll(Path("doc.BAK")), DOCUMENT);
+  EXPECT_EQ(ReadBytes(Path("doc.txt")), expected);
+  EXPECT_EQ(ReadBytes(Path("doc.BAK")), DOCUMENT);
   EXPECT_TRUE(FilesNamed("KVE").empty());
   PtySend(&pty, "q");
   EXPECT_EQ(PtyWaitExit(&pty), 0);
@@ -215,10 +207,10 @@ TEST_F(Signals, CtrlCTypedWhileTheEditorRunsStopsTheEditorAndKeepsItsWork) {
   ASSERT_TRUE(PtyWaitText(&pty, "beta one", 8000)) << PtyDump(&pty);
   PtyWaitQuiet(&pty, 80);
   EXPECT_LT(pty.status, 0);
-  EXPECT_EQ(ReadAll(Path("doc.txt")), DOCUMENT);
+  EXPECT_EQ(ReadBytes(Path("doc.txt")), DOCUMENT);
   std::vector<std::string> work = FilesNamed("KVE");
   ASSERT_EQ(work.size(), 1u);
-  EXPECT_EQ(ReadAll(Path(work[0])), "beta one\r\nadded line\n");
+  EXPECT_EQ(ReadBytes(Path(work[0])), "beta one\r\nadded line\n");
   EXPECT_NE(pty.output.find(work[0]), std::string::npos);  // the user is told where it is
   PtySend(&pty, "q");
   EXPECT_EQ(PtyWaitExit(&pty), 0);

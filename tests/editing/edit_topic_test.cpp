@@ -25,6 +25,8 @@
 #include "platform/output.h"
 #include "settings/settings_store.h"
 
+#include "support/test_files.h"
+
 namespace {
 
 const char DOCUMENT[] =
@@ -51,22 +53,8 @@ const char ALPHA_APPENDED[] =
     "Topic:beta\r\n"
     "beta one\r\n";
 
-std::string ReadAll(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
-void WriteAll(const std::string &path, const std::string &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
-bool Exists(const std::string &path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
 
 // Names in the current directory that begin with the prefix.
 std::vector<std::string> NamesStarting(const std::string &prefix) {
@@ -131,7 +119,7 @@ class EditTopicTest : public ::testing::Test {
     ResetSettings();
     unsetenv("VISUAL");
     unsetenv("EDITOR");
-    WriteAll("doc.txt", DOCUMENT);
+    WriteBytes("doc.txt", DOCUMENT);
     WriteScript("append.sh", "printf 'added\\n' >> \"$1\"\n");
     WriteScript("leave.sh", "exit 0\n");
   }
@@ -142,7 +130,7 @@ class EditTopicTest : public ::testing::Test {
     std::string remove = "rm -rf '" + directory_ + "'";
     ASSERT_EQ(system(remove.c_str()), 0);
   }
-  void WriteScript(const std::string &name, const std::string &body) { WriteAll(name, "#!/bin/sh\n" + body); }
+  void WriteScript(const std::string &name, const std::string &body) { WriteBytes(name, "#!/bin/sh\n" + body); }
   void UseEditor(const std::string &value) { AddSetting("Editor", value.c_str()); }
 
   // Opens doc.txt (with the index file name given), edits the topic and
@@ -176,9 +164,9 @@ TEST_F(EditTopicTest, AppendedLinesAreSplicedWithBackupAndRenewedIndex) {
   SaveIndexFile(first, "doc.IDX");
   CloseDocument(first);
   std::string printed = Edit("alpha");
-  EXPECT_EQ(ReadAll("doc.txt"), ALPHA_APPENDED);
-  EXPECT_EQ(ReadAll("doc.BAK"), DOCUMENT);
-  EXPECT_EQ(ReadAll("doc.IDX"),
+  EXPECT_EQ(ReadBytes("doc.txt"), ALPHA_APPENDED);
+  EXPECT_EQ(ReadBytes("doc.BAK"), DOCUMENT);
+  EXPECT_EQ(ReadBytes("doc.IDX"),
             "Edit book\r\n"
             "      29:main\r\n"
             "      62:alpha\r\n"
@@ -197,8 +185,8 @@ TEST_F(EditTopicTest, AppendedLinesAreSplicedWithBackupAndRenewedIndex) {
 TEST_F(EditTopicTest, WithoutAnIndexFileNoneIsCreated) {
   UseEditor("sh append.sh");
   std::string printed = Edit("alpha");
-  EXPECT_EQ(ReadAll("doc.txt"), ALPHA_APPENDED);
-  EXPECT_FALSE(Exists("doc.IDX"));
+  EXPECT_EQ(ReadBytes("doc.txt"), ALPHA_APPENDED);
+  EXPECT_FALSE(FileExists("doc.IDX"));
   EXPECT_EQ(printed.find(NEW_INDEX), std::string::npos);
   TearDownDocument();
 }
@@ -206,35 +194,35 @@ TEST_F(EditTopicTest, WithoutAnIndexFileNoneIsCreated) {
 TEST_F(EditTopicTest, LastAndFirstTopicsSpliceWithTheirNeighboursUnchanged) {
   UseEditor("sh append.sh");
   Edit("beta");
-  EXPECT_EQ(ReadAll("doc.txt"), std::string(DOCUMENT) + "added\r\n");
+  EXPECT_EQ(ReadBytes("doc.txt"), std::string(DOCUMENT) + "added\r\n");
   TearDownDocument();
   Edit("main");
   std::string expected = DOCUMENT;
   expected.insert(std::string("Title:Edit book\r\nTopic:main\r\nmain one\r\nmain two\r\n").size(), "added\r\n");
-  EXPECT_EQ(ReadAll("doc.txt"), expected + "added\r\n");
+  EXPECT_EQ(ReadBytes("doc.txt"), expected + "added\r\n");
   // The second edit's backup is the document as it was before that edit.
-  EXPECT_EQ(ReadAll("doc.BAK"), std::string(DOCUMENT) + "added\r\n");
+  EXPECT_EQ(ReadBytes("doc.BAK"), std::string(DOCUMENT) + "added\r\n");
   TearDownDocument();
 }
 
 TEST_F(EditTopicTest, LineFeedDocumentIsRewrittenInTextMode) {
-  WriteAll("doc.txt", "Topic:main\nm\nTopic:alpha\na\nTopic:beta\nb");
+  WriteBytes("doc.txt", "Topic:main\nm\nTopic:alpha\na\nTopic:beta\nb");
   UseEditor("sh append.sh");
   Edit("alpha");
-  EXPECT_EQ(ReadAll("doc.txt"), "Topic:main\r\nm\r\nTopic:alpha\r\na\r\nadded\r\nTopic:beta\r\nb");
-  EXPECT_EQ(ReadAll("doc.BAK"), "Topic:main\nm\nTopic:alpha\na\nTopic:beta\nb");
+  EXPECT_EQ(ReadBytes("doc.txt"), "Topic:main\r\nm\r\nTopic:alpha\r\na\r\nadded\r\nTopic:beta\r\nb");
+  EXPECT_EQ(ReadBytes("doc.BAK"), "Topic:main\nm\nTopic:alpha\na\nTopic:beta\nb");
   TearDownDocument();
 }
 
 TEST_F(EditTopicTest, EditorThatLeavesTheFileAloneChangesNothing) {
-  WriteAll("doc.BAK", "older backup");
-  WriteAll("doc.IDX", "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
+  WriteBytes("doc.BAK", "older backup");
+  WriteBytes("doc.IDX", "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
   UseEditor("sh leave.sh");
   std::string printed = Edit("alpha");
   EXPECT_EQ(printed, HISTORY_LOST + NOT_EDITED + DELETING_WORK + DELETING_WORK_BACKUP + REOPENING + "\n");
-  EXPECT_EQ(ReadAll("doc.txt"), DOCUMENT);
-  EXPECT_EQ(ReadAll("doc.BAK"), "older backup");
-  EXPECT_EQ(ReadAll("doc.IDX"), "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
+  EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
+  EXPECT_EQ(ReadBytes("doc.BAK"), "older backup");
+  EXPECT_EQ(ReadBytes("doc.IDX"), "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
   EXPECT_TRUE(NamesStarting("KVE").empty());
   ASSERT_NE(reopened, nullptr);
   EXPECT_NE(FindTopic(reopened, "alpha"), nullptr);
@@ -248,7 +236,7 @@ TEST_F(EditTopicTest, SameSizeEditIsSeenThroughTheFullStamp) {
   Edit("alpha");
   std::string expected = DOCUMENT;
   expected.replace(expected.find("alpha one"), 9, "ALPHA ONE");
-  EXPECT_EQ(ReadAll("doc.txt"), expected);
+  EXPECT_EQ(ReadBytes("doc.txt"), expected);
   TearDownDocument();
 }
 
@@ -258,7 +246,7 @@ TEST_F(EditTopicTest, CommandLineIsTheValueABlankAndTheWorkFile) {
   UseEditor("sh record.sh first-argument-of-a-long-editor-value");
   Edit("alpha");
   const std::string head = "2|first-argument-of-a-long-editor-value|";
-  std::string args = ReadAll("args.log");
+  std::string args = ReadBytes("args.log");
   ASSERT_EQ(args.compare(0, head.size(), head), 0) << args;
   std::string work = args.substr(head.size());
   ASSERT_FALSE(work.empty());
@@ -266,7 +254,7 @@ TEST_F(EditTopicTest, CommandLineIsTheValueABlankAndTheWorkFile) {
   EXPECT_EQ(work.compare(0, 3, "KVE"), 0);
   EXPECT_EQ(work.find('.'), std::string::npos);
   EXPECT_EQ(work.find('/'), std::string::npos);
-  EXPECT_EQ(ReadAll("mode.log"), "600\n");
+  EXPECT_EQ(ReadBytes("mode.log"), "600\n");
   TearDownDocument();
 }
 
@@ -298,9 +286,9 @@ TEST_F(EditTopicTest, EditorComesFromTheSettingThenVisualThenEditor) {
     if (choice.editor) setenv("EDITOR", choice.editor, 1);
     else unsetenv("EDITOR");
     std::string printed = Edit("alpha");
-    EXPECT_EQ(ReadAll("who.log"), choice.expected_log);
+    EXPECT_EQ(ReadBytes("who.log"), choice.expected_log);
     EXPECT_NE(printed.find(NOT_EDITED), std::string::npos);
-    EXPECT_EQ(ReadAll("doc.txt"), DOCUMENT);
+    EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
     TearDownDocument();
   }
   unsetenv("VISUAL");
@@ -327,14 +315,14 @@ TEST_F(EditTopicTest, EditorThatIsMissingFailsOrIsKilledIsNotSpliced) {
     ResetSettings();
     UseEditor("sh fail.sh");
     std::string printed = Edit("alpha");
-    EXPECT_EQ(ReadAll("doc.txt"), DOCUMENT);
-    EXPECT_FALSE(Exists("doc.BAK"));
+    EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
+    EXPECT_FALSE(FileExists("doc.BAK"));
     EXPECT_EQ(printed.find(CHANGING), std::string::npos);
     EXPECT_NE(printed.find(NOT_EDITED), std::string::npos);
     std::string work = WorkFileName();
     if (editor.keeps_work) {
       ASSERT_FALSE(work.empty());
-      EXPECT_EQ(ReadAll(work), "alpha one\r\nalpha two\r\nhalf\n");
+      EXPECT_EQ(ReadBytes(work), "alpha one\r\nalpha two\r\nhalf\n");
       EXPECT_NE(printed.find(EDITOR_FAILED + WorkKept(work)), std::string::npos);
       EXPECT_EQ(printed.find(DELETING_WORK), std::string::npos);
       unlink(work.c_str());
@@ -349,14 +337,14 @@ TEST_F(EditTopicTest, EditorThatIsMissingFailsOrIsKilledIsNotSpliced) {
 TEST_F(EditTopicTest, FailedRenameLeavesTheDocumentAndKeepsTheEdit) {
   // Root ignores read-only modes, but no file can replace a directory.
   ASSERT_EQ(mkdir("doc.BAK", 0755), 0);
-  WriteAll("doc.IDX", "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
+  WriteBytes("doc.IDX", "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
   UseEditor("sh append.sh");
   std::string printed = Edit("alpha");
-  EXPECT_EQ(ReadAll("doc.txt"), DOCUMENT);
-  EXPECT_EQ(ReadAll("doc.IDX"), "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
+  EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
+  EXPECT_EQ(ReadBytes("doc.IDX"), "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
   std::string work = WorkFileName();
   ASSERT_FALSE(work.empty());
-  EXPECT_EQ(ReadAll(work), "alpha one\r\nalpha two\r\nadded\n");
+  EXPECT_EQ(ReadBytes(work), "alpha one\r\nalpha two\r\nadded\n");
   EXPECT_EQ(printed, HISTORY_LOST + CHANGING + MAKING_BACKUP + NO_BACKUP + WorkKept(work) + DELETING_WORK_BACKUP +
                          REOPENING + "\n");
   TearDownDocument();
@@ -368,8 +356,8 @@ TEST_F(EditTopicTest, CopyThatFailsPartWayPutsTheDocumentBack) {
   std::string big = "Title:Edit book\r\nTopic:main\r\n";
   for (int i = 0; i < 2000; ++i) big += "a line of the main topic, long enough to fill\r\n";
   big += "Topic:alpha\r\nalpha one\r\nTopic:beta\r\nbeta one\r\n";
-  WriteAll("doc.txt", big);
-  WriteAll("doc.IDX", "stale? no: kept as it was\r\n");
+  WriteBytes("doc.txt", big);
+  WriteBytes("doc.IDX", "stale? no: kept as it was\r\n");
   UseEditor("sh append.sh");
   Document *document = OpenDocument("doc.txt", "none.IDX");
   ASSERT_NE(document, nullptr);
@@ -387,12 +375,12 @@ TEST_F(EditTopicTest, CopyThatFailsPartWayPutsTheDocumentBack) {
   signal(SIGXFSZ, old_handler);
   std::string printed = Messages(captured);
 
-  EXPECT_EQ(ReadAll("doc.txt"), big);
-  EXPECT_FALSE(Exists("doc.BAK"));
-  EXPECT_EQ(ReadAll("doc.IDX"), "stale? no: kept as it was\r\n");
+  EXPECT_EQ(ReadBytes("doc.txt"), big);
+  EXPECT_FALSE(FileExists("doc.BAK"));
+  EXPECT_EQ(ReadBytes("doc.IDX"), "stale? no: kept as it was\r\n");
   std::string work = WorkFileName();
   ASSERT_FALSE(work.empty());
-  EXPECT_EQ(ReadAll(work), "alpha one\r\nadded\n");
+  EXPECT_EQ(ReadBytes(work), "alpha one\r\nadded\n");
   EXPECT_EQ(printed, HISTORY_LOST + CHANGING + MAKING_BACKUP + COPY_FIRST + "Error doc.txt" + COPY_FAILED_RESTORED +
                          WorkKept(work) + DELETING_WORK_BACKUP + REOPENING + "\n");
   EXPECT_EQ(printed.find(CHANGED), std::string::npos);
@@ -405,8 +393,8 @@ TEST_F(EditTopicTest, WorkFileThatCannotBeOpenedForTheCopyPutsTheDocumentBack) {
   WriteScript("swap.sh", "rm \"$1\"\nmkdir \"$1\"\n");
   UseEditor("sh swap.sh");
   std::string printed = Edit("alpha");
-  EXPECT_EQ(ReadAll("doc.txt"), DOCUMENT);
-  EXPECT_FALSE(Exists("doc.BAK"));
+  EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
+  EXPECT_FALSE(FileExists("doc.BAK"));
   EXPECT_NE(printed.find(COPY_EDITED + "Error KVE"), std::string::npos);
   EXPECT_NE(printed.find(COPY_FAILED_RESTORED), std::string::npos);
   EXPECT_EQ(printed.find(CHANGED), std::string::npos);
@@ -436,10 +424,10 @@ TEST_F(EditTopicTest, StaleIndexNeverSplicesIntoTheWrongPlace) {
   UseEditor("sh append.sh");
   for (const StaleCase &stale : cases) {
     SCOPED_TRACE(stale.id);
-    WriteAll("stale.IDX", stale.index_file);
+    WriteBytes("stale.IDX", stale.index_file);
     std::string printed = Edit("alpha", "stale.IDX");
-    EXPECT_EQ(ReadAll("doc.txt"), DOCUMENT);
-    EXPECT_FALSE(Exists("doc.BAK"));
+    EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
+    EXPECT_FALSE(FileExists("doc.BAK"));
     std::string work = WorkFileName();
     ASSERT_FALSE(work.empty());
     EXPECT_NE(printed.find(DOCUMENT_CHANGED + WorkKept(work)), std::string::npos);
@@ -456,8 +444,8 @@ TEST_F(EditTopicTest, DocumentChangedWhileEditingIsNotSpliced) {
   std::string printed = Edit("alpha");
   std::string expected = DOCUMENT;
   expected.replace(expected.find("alpha two"), 9, "alpha 2");
-  EXPECT_EQ(ReadAll("doc.txt"), expected);
-  EXPECT_FALSE(Exists("doc.BAK"));
+  EXPECT_EQ(ReadBytes("doc.txt"), expected);
+  EXPECT_FALSE(FileExists("doc.BAK"));
   EXPECT_NE(printed.find(DOCUMENT_CHANGED), std::string::npos);
   TearDownDocument();
 }
@@ -470,7 +458,7 @@ TEST_F(EditTopicTest, DocumentReplacedSinceOpeningIsNotSpliced) {
               "mv new.txt doc.txt\n");
   UseEditor("sh both.sh");
   std::string printed = Edit("alpha");
-  EXPECT_EQ(ReadAll("doc.txt").find("added"), std::string::npos);
+  EXPECT_EQ(ReadBytes("doc.txt").find("added"), std::string::npos);
   EXPECT_NE(printed.find(DOCUMENT_CHANGED), std::string::npos);
   TearDownDocument();
 }
@@ -479,12 +467,12 @@ TEST_F(EditTopicTest, IndexGivenAtStartUpIsNeitherDeletedNorWritten) {
   Document *first = OpenDocument("doc.txt", "none.IDX");
   SaveIndexFile(first, "custom.IDX");
   CloseDocument(first);
-  std::string custom = ReadAll("custom.IDX");
+  std::string custom = ReadBytes("custom.IDX");
   UseEditor("sh append.sh");
   Edit("alpha", "custom.IDX");
-  EXPECT_EQ(ReadAll("doc.txt"), ALPHA_APPENDED);
-  EXPECT_EQ(ReadAll("custom.IDX"), custom);
-  EXPECT_FALSE(Exists("doc.IDX"));
+  EXPECT_EQ(ReadBytes("doc.txt"), ALPHA_APPENDED);
+  EXPECT_EQ(ReadBytes("custom.IDX"), custom);
+  EXPECT_FALSE(FileExists("doc.IDX"));
   TearDownDocument();
 }
 
@@ -511,7 +499,7 @@ TEST(CopyFileRangeTest, CopiesWholeLinesUpToTheEndOffset) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   std::string dir = pattern;
   std::string source = dir + "/source";
-  WriteAll(source, "one\r\ntwo\r\nthree\r\nlast");
+  WriteBytes(source, "one\r\ntwo\r\nthree\r\nlast");
   const RangeCase cases[] = {
       {"whole file", 0, -1, 0, "one\r\ntwo\r\nthree\r\nlast"},
       {"up to a line end", 0, 10, 0, "one\r\ntwo\r\n"},
@@ -530,14 +518,14 @@ TEST(CopyFileRangeTest, CopiesWholeLinesUpToTheEndOffset) {
     OutSetCapture(&captured);
     EXPECT_EQ(CopyFileRange(destination.c_str(), source.c_str(), range.start, range.end), range.result);
     OutSetCapture(nullptr);
-    EXPECT_EQ(ReadAll(destination), range.copied);
+    EXPECT_EQ(ReadBytes(destination), range.copied);
     EXPECT_EQ(captured, range.result == 0 ? "" : "Error " + source);
   }
   // Appends to what the destination holds.
   std::string destination = dir + "/destination";
-  WriteAll(destination, "before\r\n");
+  WriteBytes(destination, "before\r\n");
   EXPECT_EQ(CopyFileRange(destination.c_str(), source.c_str(), 0, 5), 0);
-  EXPECT_EQ(ReadAll(destination), "before\r\none\r\n");
+  EXPECT_EQ(ReadBytes(destination), "before\r\none\r\n");
 
   std::string captured;
   OutSetCapture(&captured);
@@ -548,7 +536,7 @@ TEST(CopyFileRangeTest, CopiesWholeLinesUpToTheEndOffset) {
   EXPECT_EQ(CopyFileRange(dir.c_str(), source.c_str(), 0, -1), -1);
   EXPECT_EQ(captured, "Error " + dir);
   OutSetCapture(nullptr);
-  EXPECT_EQ(ReadAll(destination), "before\r\none\r\n");
+  EXPECT_EQ(ReadBytes(destination), "before\r\none\r\n");
   std::string remove = "rm -rf '" + dir + "'";
   ASSERT_EQ(system(remove.c_str()), 0);
 }
@@ -558,7 +546,7 @@ TEST(FileTimeTest, SecondsOfTheModificationTimeOrMinusOne) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   std::string file = std::string(pattern) + "/f";
   EXPECT_EQ(FileTime(file.c_str()), -1);
-  WriteAll(file, "x");
+  WriteBytes(file, "x");
   struct stat info;
   ASSERT_EQ(stat(file.c_str(), &info), 0);
   EXPECT_EQ(FileTime(file.c_str()), static_cast<int32_t>(info.st_mtime));
@@ -604,8 +592,8 @@ TEST(SpliceRangeIntactTest, OffsetsAndTextMustMatchTheDocument) {
   std::vector<char> line(LINE_BUFFER_SIZE), other(LINE_BUFFER_SIZE);
   for (const IntactCase &c : cases) {
     SCOPED_TRACE(c.id);
-    WriteAll(document, c.document);
-    WriteAll(copied, c.copied_out);
+    WriteBytes(document, c.document);
+    WriteBytes(copied, c.copied_out);
     EXPECT_EQ(SpliceRangeIntact(document.c_str(), c.start, c.end, copied.c_str(), line.data(), other.data()),
               c.intact);
   }
@@ -635,7 +623,7 @@ TEST_F(EditTopicTest, BuffersThatCannotBeHadLeaveTheDocumentAsItWas) {
     EXPECT_EQ(HeapLiveBlocks(), live);
     EXPECT_TRUE(NamesStarting("KVE").empty());
   }
-  EXPECT_EQ(ReadAll("doc.txt"), DOCUMENT);
+  EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
   reopened = document;
   TearDownDocument();
 }

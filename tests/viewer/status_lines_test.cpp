@@ -12,6 +12,8 @@
 #include "viewer/window.h"
 #include "viewer_fixture.h"
 
+#include "support/test_files.h"
+
 namespace {
 
 const char OPEN_FAILED[] =
@@ -19,12 +21,6 @@ const char OPEN_FAILED[] =
 const char EXPORTING[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xd6\x83\x67\x83\x73\x83\x62\x83\x4e\x82\xf0\x8f\x91\x82\xab\x8f\x6f\x82\xb5\x82\xdc\x82\xb7....";
 
-std::string ReadAll(const char *path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 struct StatusLines : ::testing::Test {
   std::string saved_title = title_text;
@@ -96,7 +92,7 @@ TEST_F(StatusLines, ExportAppendsDisplayTextWithCrLf) {
   std::string guide = system_line_text;
   EXPECT_EQ(screen.Row(23), guide.substr(0, guide.find_last_not_of(' ') + 1));
   ExportTopic(topic);
-  EXPECT_EQ(ReadAll("KOVEX.OUT"), "first <link>\r\n\r\n\x82\xa0 last\r\nfirst <link>\r\n\r\n\x82\xa0 last\r\n");
+  EXPECT_EQ(ReadBytes("KOVEX.OUT"), "first <link>\r\n\r\n\x82\xa0 last\r\nfirst <link>\r\n\r\n\x82\xa0 last\r\n");
   FreeTopic(topic);
 }
 
@@ -104,7 +100,7 @@ TEST_F(StatusLines, ExportOfEmptyTopicCreatesFile) {
   Topic *topic = MakeTopic("none", {});
   ExportTopic(topic);
   EXPECT_TRUE(std::ifstream("KOVEX.OUT").good());
-  EXPECT_EQ(ReadAll("KOVEX.OUT"), "");
+  EXPECT_EQ(ReadBytes("KOVEX.OUT"), "");
   FreeTopic(topic);
 }
 
@@ -112,7 +108,7 @@ TEST_F(StatusLines, ExportToSettingName) {
   AddSetting("WriteFile", "export-test.txt");
   Topic *topic = MakeTopic("main", {"one"});
   ExportTopic(topic);
-  EXPECT_EQ(ReadAll("export-test.txt"), "one\r\n");
+  EXPECT_EQ(ReadBytes("export-test.txt"), "one\r\n");
   EXPECT_FALSE(std::ifstream("KOVEX.OUT").good());
   FreeTopic(topic);
 }

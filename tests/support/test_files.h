@@ -1,8 +1,11 @@
-// Small helpers for the document store's tests: files written and read back
-// byte for byte in the test's working directory.
+// Small helpers shared by the tests: files written and read back byte for
+// byte, relative to the test's working directory.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 inline void WriteBytes(const std::string &path, const std::string &bytes) {
@@ -28,4 +31,9 @@ inline std::string CrLf(std::initializer_list<std::string> lines) {
   std::string bytes;
   for (const std::string &line : lines) bytes += line + "\r\n";
   return bytes;
+}
+
+inline bool FileExists(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
 }
