@@ -2,6 +2,9 @@
 // comparison. Everything works on the Shift-JIS bytes as stored.
 #include "document/text_format.h"
 
+#include "driver/reserve.h"
+#include "platform/heap.h"
+
 #include <cstring>
 
 int ByteClassAt(const char *text, long n) {
@@ -47,4 +50,10 @@ bool IsTitleLine(const char *piece) { return StartsWithWord(piece, "Title:", 6);
 size_t RemoveLineEnd(char *piece, size_t length) {
   if (length > 0 && piece[length - 1] == '\n') piece[--length] = '\0';
   return length;
+}
+
+char *TakeLineBuffer() {
+  auto *buffer = static_cast<char *>(HeapAlloc(LINE_BUFFER_SIZE));
+  if (buffer == nullptr) EndOutOfMemory();
+  return buffer;
 }

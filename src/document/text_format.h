@@ -38,3 +38,8 @@ bool IsTitleLine(const char *piece);  // begins with "Title:"
 // Drops the last byte of a piece of `length` bytes when it is a line feed;
 // returns the new length.
 size_t RemoveLineEnd(char *piece, size_t length);
+
+// The line buffer of LINE_BUFFER_SIZE bytes that every reader of the document
+// takes for its call (released with HeapFree); when it cannot be had the
+// program cannot go on and ends with the out-of-memory message.
+char *TakeLineBuffer();

@@ -12,9 +12,6 @@
 #include "platform/lifecycle.h"
 #include "platform/output.h"
 
-// "\nメモリーが不足しています"
-static const char NO_MEMORY[] =
-    "\n\x83\x81\x83\x82\x83\x8a\x81\x5b\x82\xaa\x95\x73\x91\xab\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
 
 // Bytes in an index file line before the name: an 8-character offset and ":".
 static const size_t NAME_START = 9;
@@ -53,14 +50,6 @@ static void CopyCut(char *buffer, size_t size, const char *text) {
   buffer[length] = '\0';
 }
 
-static char *TakeLineBuffer() {
-  auto *buffer = static_cast<char *>(HeapAlloc(LINE_BUFFER_SIZE));
-  if (buffer == nullptr) {
-    OutMessage(NO_MEMORY);
-    ExitProgram(1);
-  }
-  return buffer;
-}
 
 // The first bytes of "Topic:", "Title:", "Hidden:" and "@" in either case,
 // and a carriage return, which reading drops so that the byte after it leads.

@@ -12,18 +12,7 @@
 #include "platform/lifecycle.h"
 #include "platform/output.h"
 
-// "\nメモリーが不足しています"
-static const char NO_MEMORY[] =
-    "\n\x83\x81\x83\x82\x83\x8a\x81\x5b\x82\xaa\x95\x73\x91\xab\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
 
-static char *TakeLineBuffer() {
-  auto *buffer = static_cast<char *>(HeapAlloc(LINE_BUFFER_SIZE));
-  if (buffer == nullptr) {
-    OutMessage(NO_MEMORY);
-    ExitProgram(1);
-  }
-  return buffer;
-}
 
 Topic *LoadTopicFile(TextStream *document, int32_t offset, const char *name) {
   Topic *topic = NewTopic(name);

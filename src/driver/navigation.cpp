@@ -20,8 +20,6 @@ static const char MSG_TOPIC_NOT_FOUND[] =
 static const char MSG_TOPIC_NOT_LOADED[] =
     "\x83g\x83s\x83" "b\x83N[%s]\x82\xF0\x83\x8D\x81[\x83h\x8Fo\x97\x88\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD";
 
-static const char MSG_NO_MEMORY[] =
-    "\n\x83\x81\x83\x82\x83\x8A\x81[\x82\xAA\x95s\x91\xAB\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
 
 static const char MAIN_TOPIC[] = "main";
 
@@ -38,8 +36,7 @@ Document *RunNavigation(Document *document, const char *first_name) {
   // Without it no next, previous or edit could work: the loop cannot go on.
   if (name == nullptr) {
     FreePool(pool);
-    OutMessage(MSG_NO_MEMORY);
-    ExitProgram(1);
+    EndOutOfMemory();
   }
   ApplyDisplaySettings();
 

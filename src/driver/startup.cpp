@@ -28,7 +28,6 @@ static const char USAGE[] =
 static const char BAD_OPTION[] =
     "\x83I\x83v\x83V\x83\x87\x83\x93[%s]\x82\xCC\x88\xD3\x96\xA1\x82\xF0\x89\xF0\x8E\xDF\x82\xC5\x82\xAB\x82\xDC"
     "\x82\xB9\x82\xF1\x81I\n";
-static const char NO_MEMORY[] = "\n\x83\x81\x83\x82\x83\x8A\x81[\x82\xAA\x95s\x91\xAB\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
 static const char SETTINGS_NAME[] = "kovex.ini";
 // The limit the design gives the program's directory in the name buffer.
 static const size_t DIRECTORY_LIMIT = 255;
@@ -97,8 +96,7 @@ int RunProgram(int argc, char **argv) {
   char *settings_path = PoolAlloc(pool, START_NAME_SIZE);
   OutMessage(BANNER);
   if (index_name == nullptr || document_name == nullptr || first_topic == nullptr || settings_path == nullptr) {
-    OutMessage(NO_MEMORY);
-    ExitProgram(1);
+    EndOutOfMemory();
   }
   if (argc < 2) {
     PrintUsage();

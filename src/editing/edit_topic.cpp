@@ -7,6 +7,7 @@
 #include "document/topic_index.h"
 #include "document/topic_loading.h"
 #include "driver/file_names.h"
+#include "driver/reserve.h"
 #include "platform/files.h"
 #include "platform/lifecycle.h"
 #include "platform/output.h"
@@ -47,8 +48,6 @@ static const char MSG_REOPENING[] =
     "\n\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x92\xBC\x82\xB5\x82\xDC\x82\xB7\x81" "B";
 static const char MSG_NEW_INDEX[] =
     "\n\x90V\x83" "C\x83\x93\x83" "f\x83" "b\x83N\x83X\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x8D\xEC\x90\xAC";
-static const char MSG_NO_MEMORY[] =
-    "\n\x83\x81\x83\x82\x83\x8A\x81[\x82\xAA\x95s\x91\xAB\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
 static const char MSG_COPY_ERROR[] = "Error %s";
 
 // The ways a splice can be refused or undone, none of which loses text.
@@ -70,8 +69,7 @@ int CopyFileRange(const char *destination, const char *source, int32_t start, in
   char *line = PoolAlloc(pool, LINE_BUFFER_SIZE);
   if (line == nullptr) {
     FreePool(pool);
-    OutMessage(MSG_NO_MEMORY);
-    ExitProgram(1);
+    EndOutOfMemory();
   }
   TextStream *out = StreamOpen(destination, "a");
   if (out == nullptr) {
