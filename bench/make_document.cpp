@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "generator_common.h"
+
 namespace {
 
 // Words in Shift-JIS; several hold a trail byte 0x5C (表, 能, ソ, 予, 構, 十, 申).
@@ -31,23 +33,6 @@ const char *const WORDS[] = {
 };
 const size_t WORD_COUNT = sizeof WORDS / sizeof WORDS[0];
 
-struct Random {
-  uint64_t state;
-  uint64_t Next() {  // splitmix64
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  size_t Below(size_t n) { return static_cast<size_t>(Next() % n); }
-};
-
-std::string TopicName(size_t number) {
-  if (number == 0) return "main";
-  char name[32];
-  std::snprintf(name, sizeof name, "t%06zu", number);
-  return name;
-}
 
 // One text line: words up to a width, now and then a link, a command, a tab,
 // an escape, or a line far wider than the screen.
