@@ -12,12 +12,11 @@
 namespace {
 
 std::string own_directory;
+pid_t maker = 0;  // the process that made it: a death test's child leaves it alone
 
 int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) { return std::remove(path); }
 
 void RemoveOwnDirectory() {
-  // Only the process that made it: a death test's child leaves it alone.
-  static const pid_t maker = getpid();
   if (getpid() != maker || own_directory.empty()) return;
   if (chdir("..") == 0) nftw(own_directory.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
@@ -26,7 +25,7 @@ const bool moved = [] {
   char name[] = "work-XXXXXX";
   if (mkdtemp(name) == nullptr || chdir(name) != 0) return false;
   own_directory = name;
-  RemoveOwnDirectory();  // fixes the maker's pid before any fork
+  maker = getpid();
   std::atexit(RemoveOwnDirectory);
   return true;
 }();
