@@ -9,6 +9,7 @@
 #include "document/text_format.h"
 #include "document/topic_index.h"
 #include "document/topic_loading.h"
+#include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/lifecycle.h"
 #include "platform/output.h"
@@ -141,6 +142,10 @@ Topic *StepBack(Document *document) {
 }
 
 void SaveIndexFile(Document *document, const char *file_name) {
+  // An index file name that reaches the document itself (a document named
+  // MANUAL.IDX, or -I naming the document) would replace the text with its
+  // index: that file is left alone.
+  if (SameFile(file_name, document->path)) return;
   TextStream *file = StreamOpen(file_name, "w");
   if (file == nullptr) return;
   WriteIndexFile(file, &document->index, document_title);

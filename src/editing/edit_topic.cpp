@@ -61,6 +61,8 @@ static const char MSG_COPY_FAILED_OLD_AT[] =
     "\n\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x95\xA1\x8E\xCA\x82\xC9" "Error\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\x8C\xB3\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xCD[%s]\x82\xC9\x8E" "c\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81" "B";
 static const char MSG_WORK_KEPT[] =
     "\n\x95\xD2\x8FW\x82\xB5\x82\xBD\x83t\x83@\x83" "C\x83\x8B\x82\xCD[%s]\x82\xC9\x8E" "c\x82\xB5\x82\xC4\x82\xA0\x82\xE8\x82\xDC\x82\xB7\x81" "B";
+static const char MSG_NAME_IS_DOCUMENT[] =
+    "\n\x95\xD2\x8FW\x82\xC9\x8Eg\x82\xA4\x83o\x83" "b\x83N\x83" "A\x83" "b\x83v\x82\xA9\x83" "C\x83\x93\x83" "f\x83" "b\x83N\x83X\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x95\xB6\x8F\x91\x82\xBB\x82\xCC\x82\xE0\x82\xCC\x82\xC8\x82\xCC\x82\xC5\x81" "A\x95\xD2\x8FW\x82\xF0\x92\x86\x8E~\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B";
 static const char MSG_EDITOR_FAILED[] =
     "\n\x83G\x83" "f\x83" "B\x83^\x82\xAA\x90\xB3\x8F\xED\x82\xC9\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81" "B";
 
@@ -247,6 +249,14 @@ Document *EditTopic(Document *document, const char *topic_name) {
   work_name[0] = copied_name[0] = '\0';
   DeriveFileName(backup_name, NAME_SIZE, ".BAK", document_name);
   DeriveFileName(index_name, NAME_SIZE, ".IDX", document_name);
+  // A document named like its own backup or index file (MANUAL.BAK,
+  // MANUAL.IDX) would be deleted by the splice as the old backup, or after it
+  // as the old index: no edit is begun on it.
+  if (SameFile(document_name, backup_name) || SameFile(document_name, index_name)) {
+    OutMessage(MSG_NAME_IS_DOCUMENT);
+    FreePool(pool);
+    return document;
+  }
   if (FileCreateUnique(work_name, NAME_SIZE, WORK_PREFIX) != 0) WorkFileFailure(pool, work_name, copied_name);
   DeriveFileName(work_backup_name, NAME_SIZE, ".BAK", work_name);
   if (FileCreateUnique(copied_name, NAME_SIZE, COPIED_PREFIX) != 0) WorkFileFailure(pool, work_name, copied_name);

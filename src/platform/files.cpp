@@ -17,6 +17,13 @@ int FileStatus(const char *path, FileStamp *stamp) {
   return 0;
 }
 
+bool SameFile(const char *a, const char *b) {
+  if (std::strcmp(a, b) == 0) return true;
+  struct stat first, second;
+  if (stat(a, &first) != 0 || stat(b, &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool SameStamp(const FileStamp *a, const FileStamp *b) {
   return a->seconds == b->seconds && a->nanoseconds == b->nanoseconds && a->size == b->size;
 }

@@ -17,6 +17,9 @@ struct FileStamp {
 int FileStatus(const char *path, FileStamp *stamp);
 // True when both the time and the size are the same.
 bool SameStamp(const FileStamp *a, const FileStamp *b);
+// True when the two names reach the same file (the same names, or one file
+// under two names); false when either does not exist and the names differ.
+bool SameFile(const char *a, const char *b);
 // 0 done, -1 failed (the file is then as it was).
 int FileDelete(const char *path);
 // Replaces `to` atomically when it is a file. 0 done, -1 failed, in which

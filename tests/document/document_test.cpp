@@ -202,6 +202,24 @@ TEST(Document, IndexFileThatCannotBeCreated) {
   CloseDocument(document);
 }
 
+// Writing the index over the document itself would leave the index where the
+// text was: a document named like its index file (-M on MANUAL.IDX), or -I
+// naming the document, or another name of the same file.
+TEST(Document, IndexFileThatIsTheDocumentIsNotWritten) {
+  const std::string text = CrLf({"Topic:main", "text"});
+  WriteBytes("self.IDX", text);
+  ASSERT_EQ(link("self.IDX", "self_link.txt"), 0);
+  Document *document = OpenDocument("self.IDX", "absent.IDX");
+  ASSERT_NE(document, nullptr);
+  SaveIndexFile(document, "self.IDX");
+  SaveIndexFile(document, "self_link.txt");
+  EXPECT_EQ(ReadBytes("self.IDX"), text);
+  SaveIndexFile(document, "other.IDX");  // any other name is written as always
+  EXPECT_EQ(ReadBytes("other.IDX"), "\r\n      12:main\r\n");
+  CloseDocument(document);
+  unlink("self_link.txt");
+}
+
 TEST(Document, HandMadeIndexOffsets) {
   WriteBytes("handmade.txt", CrLf({"Topic:first", "first text", "Topic:second", "second text"}));
   WriteBytes("handmade.IDX", "t\r\n      -7:negative\r\n 9999999:beyond\r\n       0:zero\r\n");

@@ -627,3 +627,29 @@ TEST_F(EditTopicTest, BuffersThatCannotBeHadLeaveTheDocumentAsItWas) {
   reopened = document;
   TearDownDocument();
 }
+
+// A document named like its own backup or index file: the splice would delete
+// it as the old backup, or delete the rewritten text as the old index file.
+// No edit is begun, the editor does not run, and the document is as it was.
+TEST_F(EditTopicTest, DocumentNamedLikeItsBackupOrIndexIsNotEdited) {
+  const std::string NAME_IS_DOCUMENT =
+      "\n\x95\xD2\x8FW\x82\xC9\x8Eg\x82\xA4\x83o\x83" "b\x83N\x83" "A\x83" "b\x83v\x82\xA9\x83" "C\x83\x93\x83"
+      "f\x83" "b\x83N\x83X\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x95\xB6\x8F\x91\x82\xBB\x82\xCC\x82\xE0\x82\xCC"
+      "\x82\xC8\x82\xCC\x82\xC5\x81" "A\x95\xD2\x8FW\x82\xF0\x92\x86\x8E~\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B";
+  UseEditor("sh append.sh");
+  for (const char *name : {"book.BAK", "book.IDX", "BOOK.IDX"}) {
+    WriteBytes(name, DOCUMENT);
+    Document *document = OpenDocument(name, "none.IDX");
+    ASSERT_NE(document, nullptr) << name;
+    std::string captured;
+    OutSetCapture(&captured);
+    Document *after = EditTopic(document, "alpha");
+    OutSetCapture(nullptr);
+    EXPECT_EQ(after, document) << name;
+    EXPECT_EQ(Messages(captured), NAME_IS_DOCUMENT) << name;
+    EXPECT_EQ(ReadBytes(name), DOCUMENT) << name;
+    EXPECT_TRUE(NamesStarting("KVE").empty()) << name;
+    CloseDocument(after);
+    std::remove(name);
+  }
+}
