@@ -19,6 +19,28 @@
 static const uint16_t WORK_BUFFER_ASK = 1023;
 static const size_t DISPLAY_LIMIT = LINE_BUFFER_SIZE - 1;  // bytes of display text kept
 
+// Where the run of plain bytes that starts at `from` ends: at the first "<",
+// tab, backslash or the end, a double-byte character counting as one step
+// (its trail byte is never mark-up, a lead byte just before the end stands
+// alone).
+static size_t PlainRunEnd(const char *source, size_t from, size_t length) {
+  static const struct ByteKinds {
+    unsigned char kind[256];  // 0 plain, 1 lead byte, 2 mark-up or the end
+    ByteKinds() : kind() {
+      for (int b = 0; b < 256; ++b) kind[b] = IsLeadByte(static_cast<unsigned char>(b)) ? 1 : 0;
+      kind[0] = kind[static_cast<unsigned char>('<')] = kind[static_cast<unsigned char>('\t')] = 2;
+      kind[static_cast<unsigned char>('\\')] = 2;
+    }
+  } kinds;
+  size_t i = from;
+  while (i < length) {
+    unsigned char k = kinds.kind[static_cast<unsigned char>(source[i])];
+    if (k == 2) break;
+    i += (k == 1 && i + 1 < length) ? 2 : 1;
+  }
+  return i;
+}
+
 int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer) {
   ScratchPool *pool = NewPool();
   char *source = PoolAlloc(pool, WORK_BUFFER_ASK);
@@ -28,8 +50,7 @@ int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer
     FreePool(pool);
     return 1;
   }
-  size_t source_length = 0;
-  while (source_length < PARSE_LIMIT && buffer[source_length] != '\0') ++source_length;
+  size_t source_length = strnlen(buffer, PARSE_LIMIT);
   std::memcpy(source, buffer, source_length);
   source[source_length] = '\0';
 
@@ -44,12 +65,14 @@ int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer
     // (a double-byte character counts as one step, its trail byte never being
     // mark-up) goes to the display text as it is. This is the common case of
     // every line, and taking it whole keeps a long topic's load quick.
-    while (!text_state && !target_state && !lead_state) {
-      unsigned char c = static_cast<unsigned char>(source[i]);
-      if (c == '\0' || c == '<' || c == '\t' || c == '\\') break;
-      int width = IsLeadByte(c) && source[i + 1] != '\0' ? 2 : 1;
-      for (int k = 0; k < width; ++k, ++i, ++column)
-        if (out < DISPLAY_LIMIT) buffer[out++] = source[i];
+    if (!text_state && !target_state && !lead_state) {
+      size_t run_end = PlainRunEnd(source, i, source_length);
+      size_t run = run_end - i;
+      size_t kept = run < DISPLAY_LIMIT - out ? run : DISPLAY_LIMIT - out;
+      std::memcpy(buffer + out, source + i, kept);
+      out += kept;
+      column = static_cast<int16_t>(column + run);
+      i = run_end;
     }
     if (source[i] == '\0') break;
     unsigned char b = static_cast<unsigned char>(source[i]);

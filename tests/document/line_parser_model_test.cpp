@@ -1,0 +1,43 @@
+// The parser against the byte-at-a-time reference, on many lines made from
+// the bytes that matter: mark-up, tabs, backslashes, lead and trail bytes
+// (0x5C among them), NUL, and plain text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/line_parser.h"
+#include "document/text_format.h"
+#include "document/topic_records.h"
+#include "support/reference_parser.h"
+
+TEST(LineParserModel, AgreesWithTheByteAtATimeReference) {
+  const std::string alphabet = std::string("<>:\\\t ax\x81\x82\x95\x5c\xe0\xfc\xa0\x40\x7f", 17) + std::string(1, '\0');
+  std::mt19937 random(12345);
+  for (int round = 0; round < 20000; ++round) {
+    size_t length = random() % (round % 50 == 0 ? 1400 : 60);
+    std::string line;
+    for (size_t i = 0; i < length; ++i) line += alphabet[random() % alphabet.size()];
+    if (round % 7 == 0) line = std::string(random() % 700, '\t') + line;  // widened past the cut
+
+    std::vector<ReferenceHotspot> expected_spots;
+    std::string expected = ReferenceParse(line, &expected_spots);
+
+    std::vector<char> buffer(LINE_BUFFER_SIZE, 0);
+    std::memcpy(buffer.data(), line.data(), std::min(line.size(), PIECE_LIMIT));
+    Chain hotspots;
+    InitChain(&hotspots);
+    ASSERT_EQ(ParseLine(&hotspots, 7, buffer.data()), 0);
+    std::vector<ReferenceHotspot> spots;
+    for (Chain *at = hotspots.link; at != END_MARK; at = at->link) {
+      Hotspot *hotspot = RecordOf<Hotspot>(at);
+      EXPECT_EQ(hotspot->line, 7);
+      spots.push_back({hotspot->column, hotspot->text, hotspot->target});
+    }
+    FreeChain(&hotspots);
+    ASSERT_EQ(std::string(buffer.data()), expected) << "round " << round;
+    ASSERT_TRUE(spots == expected_spots) << "round " << round;
+  }
+}
