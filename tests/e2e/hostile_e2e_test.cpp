@@ -242,7 +242,7 @@ TEST_P(Hostile, OpensScrollsFollowsExportsAndQuitsCleanly) {
   VTermScreenCallbacks callbacks = EffectCallbacks();
   vterm_screen_set_callbacks(pty.screen, &callbacks, &effects);
   struct termios before, after;
-  ASSERT_TRUE(PtyMode(&pty, &before));
+  ASSERT_TRUE(PtyInitialMode(&pty, &before));
 
   ASSERT_TRUE(PtyWaitText(&pty, SYSTEM_LINE_UTF8, 15000)) << PtyDump(&pty) << pty.output.substr(0, 2000);
   PtyWaitQuiet(&pty, 80, 8000);

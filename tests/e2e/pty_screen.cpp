@@ -25,6 +25,7 @@ bool PtyStart(PtyScreen *pty, const PtySpawn &spawn) {
   size.ws_row = static_cast<unsigned short>(spawn.rows);
   size.ws_col = static_cast<unsigned short>(spawn.columns);
   if (openpty(&pty->master, &pty->slave, nullptr, nullptr, &size) != 0) return false;
+  tcgetattr(pty->slave, &pty->initial_mode);
   pty->rows = spawn.rows;
   pty->columns = spawn.columns;
   pty->terminal = vterm_new(spawn.rows, spawn.columns);
@@ -219,6 +220,11 @@ void PtyClearScreen(PtyScreen *pty) {
 }
 
 bool PtyMode(const PtyScreen *pty, struct termios *mode) { return tcgetattr(pty->slave, mode) == 0; }
+
+bool PtyInitialMode(const PtyScreen *pty, struct termios *mode) {
+  *mode = pty->initial_mode;
+  return pty->master >= 0;
+}
 
 void PtyStop(PtyScreen *pty) {
   if (pty->pid > 0) {

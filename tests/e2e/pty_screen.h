@@ -24,6 +24,7 @@ struct PtyScreen {
   int status = -1;              // exit status, 128 + n for a signal; -1 while running
   bool stopped = false;         // the child is stopped (SIGTSTP, SIGSTOP)
   std::string output;           // every byte the child wrote, as written
+  struct termios initial_mode {};  // the terminal's mode before the child ran
 };
 
 struct PtySpawn {
@@ -67,6 +68,9 @@ std::string PtyDump(const PtyScreen *pty);
 void PtyClearScreen(PtyScreen *pty);
 // The terminal's mode as the program left it.
 bool PtyMode(const PtyScreen *pty, struct termios *mode);
+// The mode the terminal had before the child started: what it must find
+// again when the child has ended, however soon the child changed it.
+bool PtyInitialMode(const PtyScreen *pty, struct termios *mode);
 
 // Kills the child if it still runs and releases everything.
 void PtyStop(PtyScreen *pty);

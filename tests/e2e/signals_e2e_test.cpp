@@ -82,7 +82,7 @@ class Signals : public ::testing::Test {
     spawn.args = {KOVEX_BINARY, "-T" + first, "doc.txt"};
     spawn.directory = dir;
     ASSERT_TRUE(PtyStart(&pty, spawn));
-    ASSERT_TRUE(PtyMode(&pty, &before));
+    ASSERT_TRUE(PtyInitialMode(&pty, &before));
     ASSERT_TRUE(PtyWaitText(&pty, wait_for)) << PtyDump(&pty);
     PtyWaitQuiet(&pty, 80);
   }

@@ -239,7 +239,7 @@ TEST_F(Viewer, ControlBytesInTheDocumentChangeOnlyTheirRow) {
 TEST_F(Viewer, TerminalModeIsGivenBack) {
   Start(USER_GUIDE);
   struct termios before, during, after;
-  ASSERT_TRUE(PtyMode(&pty, &before));
+  ASSERT_TRUE(PtyInitialMode(&pty, &before));
   WaitScreen(":[main]");
   ASSERT_TRUE(PtyMode(&pty, &during));
   EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG), 0u);
@@ -262,7 +262,7 @@ TEST_F(Viewer, TerminalModeIsGivenBack) {
 TEST_F(Viewer, StatusOneEndLeavesTerminalUsable) {
   Start(USER_GUIDE, {"-Tnosuch"});
   struct termios before, after;
-  ASSERT_TRUE(PtyMode(&pty, &before));
+  ASSERT_TRUE(PtyInitialMode(&pty, &before));
   EXPECT_EQ(PtyWaitExit(&pty), 1);
   ASSERT_TRUE(PtyMode(&pty, &after));
   EXPECT_TRUE(SameMode(before, after));
@@ -275,7 +275,7 @@ TEST_F(Viewer, TerminatingSignalsRestoreTheMode) {
     pty = PtyScreen();
     Start(USER_GUIDE);
     struct termios before, after;
-    ASSERT_TRUE(PtyMode(&pty, &before));
+    ASSERT_TRUE(PtyInitialMode(&pty, &before));
     WaitScreen(":[main]");
     PtySignal(&pty, signo);
     EXPECT_EQ(PtyWaitExit(&pty), 128 + signo) << signo;
@@ -297,7 +297,7 @@ TEST_F(Viewer, CtrlCIsAKeyNotASignal) {
 TEST_F(Viewer, StopAndContinueFromOutside) {
   Start(JapaneseDocument(60));
   struct termios before, stopped, continued;
-  ASSERT_TRUE(PtyMode(&pty, &before));
+  ASSERT_TRUE(PtyInitialMode(&pty, &before));
   WaitScreen(":[main]");
   Keys(DOWN);
   PtySignal(&pty, SIGTSTP);
