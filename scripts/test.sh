@@ -42,7 +42,7 @@ cmake -S . -B build-sanitize -DKOVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/
 cmake --build build-sanitize -j "$jobs" >/dev/null
 if (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --output-on-failure -j "$jobs" >ctest.log 2>&1); then
-  tail -n 3 build-sanitize/ctest.log
+  echo "sanitizer build: $(grep -E 'tests passed' build-sanitize/ctest.log)"
 else
   cat build-sanitize/ctest.log
   echo "sanitizer build: tests failed" >&2
