@@ -17,8 +17,8 @@
 static const size_t NAME_START = 9;
 static const size_t NUMBER_COPY = 511;  // ParseNumber reads this much of its text
 
-IndexEntry *NewIndexEntry(int32_t offset, const char *name) {
-  size_t length = std::strlen(name);
+// A new entry whose name is the first `length` bytes at `name`.
+static IndexEntry *NewIndexEntryOf(int32_t offset, const char *name, size_t length) {
   // The name follows the offset directly: an index of 200,000 topics is
   // the bulk of the program's memory, and a pointer to the name's own place
   // would add a quarter to every entry.
@@ -26,8 +26,13 @@ IndexEntry *NewIndexEntry(int32_t offset, const char *name) {
   if (entry == nullptr) return nullptr;
   entry->link.link = END_MARK;
   entry->offset = offset;
-  std::memcpy(entry->name, name, length + 1);
+  std::memcpy(entry->name, name, length);
+  entry->name[length] = '\0';
   return entry;
+}
+
+IndexEntry *NewIndexEntry(int32_t offset, const char *name) {
+  return NewIndexEntryOf(offset, name, std::strlen(name));
 }
 
 IndexEntry *AddIndexEntry(Chain *index, int32_t offset, const char *name) {
@@ -37,9 +42,23 @@ IndexEntry *AddIndexEntry(Chain *index, int32_t offset, const char *name) {
 }
 
 // An entry that cannot be had is left out; the reader goes on.
-static void BuildEntry(ChainBuilder *builder, int32_t offset, const char *name) {
-  IndexEntry *entry = NewIndexEntry(offset, name);
+static void BuildEntry(ChainBuilder *builder, int32_t offset, const char *name, size_t length) {
+  IndexEntry *entry = NewIndexEntryOf(offset, name, length);
   if (entry != nullptr) BuilderAppend(builder, LinkOf(entry));
+}
+
+static int32_t ParseNumberIn(const unsigned char *at, const unsigned char *end, int base);
+
+// One index file line without its line end, `length` bytes: the offset from
+// its start and the name from byte 9 on, each ending where the line does or
+// at a zero byte, as in the line's own zero-terminated copy.
+static void BuildEntryFromLine(ChainBuilder *builder, const char *line, size_t length) {
+  // A line too short to reach the name carries no entry: such lines come
+  // only from a hand-made file, and the bytes after them are not the line's.
+  if (length < NAME_START) return;
+  const unsigned char *number = reinterpret_cast<const unsigned char *>(line);
+  int32_t offset = ParseNumberIn(number, number + strnlen(line, length < NUMBER_COPY ? length : NUMBER_COPY), 10);
+  BuildEntry(builder, offset, line + NAME_START, strnlen(line + NAME_START, length - NAME_START));
 }
 
 static void CopyCut(char *buffer, size_t size, const char *text) {
@@ -73,7 +92,8 @@ void ScanTopics(TextStream *document, Chain *index, char *title, size_t size) {
     MarkerKind kind = MarkerOf(piece);
     if (kind == TOPIC_MARKER || kind == AT_MARKER) {
       RemoveLineEnd(piece, length);
-      BuildEntry(&builder, StreamTell(document), piece + (kind == TOPIC_MARKER ? 6 : 1));
+      const char *name = piece + (kind == TOPIC_MARKER ? 6 : 1);
+      BuildEntry(&builder, StreamTell(document), name, std::strlen(name));
     }
   }
   HeapFree(piece);
@@ -92,13 +112,22 @@ void ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size) {
   RemoveLineEnd(piece, length);
   CopyCut(title, size, piece);
   while (!StreamAtEnd(file)) {
+    // A line whose only carriage return ends it is taken where it stands in
+    // the stream's buffer: it is exactly the piece a read would copy out.
+    size_t raw_length;
+    const char *line = StreamPeekLine(file, PIECE_LIMIT, &raw_length);
+    if (line != nullptr) {
+      size_t line_length = raw_length - 1;
+      if (line_length > 0 && line[line_length - 1] == '\r') --line_length;
+      if (std::memchr(line, '\r', line_length) == nullptr) {
+        BuildEntryFromLine(&builder, line, line_length);
+        StreamSkip(file, raw_length);
+        continue;
+      }
+    }
     length = StreamReadLine(file, piece, PIECE_LIMIT);
     if (length == 0) break;
-    length = RemoveLineEnd(piece, length);
-    // A line too short to reach the name carries no entry: such lines come
-    // only from a hand-made file, and the bytes after them are not the line's.
-    if (length < NAME_START) continue;
-    BuildEntry(&builder, ParseNumber(piece, 10), piece + NAME_START);
+    BuildEntryFromLine(&builder, piece, RemoveLineEnd(piece, length));
   }
   HeapFree(piece);
 }
@@ -159,8 +188,13 @@ static unsigned char ByteAt(const unsigned char *at, const unsigned char *end) {
 }
 
 int32_t ParseNumber(const char *text, int base) {
-  const unsigned char *at = reinterpret_cast<const unsigned char *>(text);
-  const unsigned char *end = at + strnlen(text, NUMBER_COPY);
+  const unsigned char *start = reinterpret_cast<const unsigned char *>(text);
+  return ParseNumberIn(start, start + strnlen(text, NUMBER_COPY), base);
+}
+
+// The number read from the bytes from `at` up to `end`, as from a text that
+// ends there.
+static int32_t ParseNumberIn(const unsigned char *at, const unsigned char *end, int base) {
   while (ByteAt(at, end) == ' ' || (ByteAt(at, end) >= 0x09 && ByteAt(at, end) <= 0x0D)) ++at;
   bool negative = false;
   if (ByteAt(at, end) == '+' || ByteAt(at, end) == '-') negative = *at++ == '-';

@@ -226,3 +226,47 @@ TEST(ScanTopicsModel, AgreesWithPieceByPieceScan) {
   std::string expected_title, title;
   EXPECT_EQ(Load(big, false, &title), ScanPieceByPiece(big, &expected_title));
 }
+
+// The index reader takes plain lines where they stand in the stream's
+// buffer; checked against reading piece by piece where the two could part.
+namespace {
+
+Entries ReadPieceByPiece(const std::string &bytes) {
+  WriteBytes("index_model.IDX", bytes);
+  TextStream *stream = StreamOpen("index_model.IDX", "r");
+  std::vector<char> piece(LINE_BUFFER_SIZE);
+  Entries entries;
+  if (StreamReadLine(stream, piece.data(), PIECE_LIMIT) > 0) {
+    while (!StreamAtEnd(stream)) {
+      size_t length = StreamReadLine(stream, piece.data(), PIECE_LIMIT);
+      if (length == 0) break;
+      length = RemoveLineEnd(piece.data(), length);
+      if (length < 9) continue;
+      entries.push_back({ParseNumber(piece.data(), 10), piece.data() + 9});
+    }
+  }
+  StreamClose(stream);
+  return entries;
+}
+
+}  // namespace
+
+TEST(ReadIndexFileModel, AgreesWithPieceByPieceRead) {
+  std::string long_name(4090, 'n');
+  const std::vector<std::pair<const char *, std::string>> cases = {
+      {"carriage returns inside lines", "t\r\n      30:ma\rin\r\n     4\r5:x\r\r\n      77:y\n"},
+      {"NUL bytes in the number and the name", std::string("t\n  1\0 2:a\n     99:b\0c\n", 24)},
+      {"blank lines and short lines", "t\n\n   12\n                                   5:far\n"},
+      {"0x1A ends the file", "t\n      30:a\n     4\x1a" "0:b\n      50:c\n"},
+      {"a line of the piece limit and beyond", "t\n      30:" + long_name + "\n      40:" + long_name + "xyz\n"},
+      {"no final line end", "t\r\n      30:main\r\n      40:last"},
+  };
+  for (const auto &[id, bytes] : cases) {
+    std::string title;
+    EXPECT_EQ(Load(bytes, true, &title), ReadPieceByPiece(bytes)) << id;
+  }
+  std::string big = "title\r\n";
+  for (int i = 0; i < 30000; ++i) big += std::string(i % 5 == 0 ? "  " : "") + std::to_string(i * 7) + ":n" + std::to_string(i) + "\r\n";
+  std::string title;
+  EXPECT_EQ(Load(big, true, &title), ReadPieceByPiece(big));
+}
