@@ -74,6 +74,40 @@ static void CopyCut(char *buffer, size_t size, const char *text) {
 // and a carriage return, which reading drops so that the byte after it leads.
 static const char MARKER_FIRST_BYTES[] = "TtHh@\r";
 
+// The next line where it stands in the stream's buffer, when the piece a read
+// would copy out is exactly its bytes: no carriage return but the one before
+// its line feed, no 0x1A, not longer than a piece. `length` gets the bytes
+// without the line end; null when the line must be read.
+static const char *PeekPlainLine(TextStream *stream, size_t *raw_length, size_t *length) {
+  const char *line = StreamPeekLine(stream, PIECE_LIMIT, raw_length);
+  if (line == nullptr) return nullptr;
+  size_t plain = *raw_length - 1;
+  if (plain > 0 && line[plain - 1] == '\r') --plain;
+  if (std::memchr(line, '\r', plain) != nullptr) return nullptr;
+  *length = plain;
+  return line;
+}
+
+// One line of the document, `length` bytes without its line end, after the
+// stream has passed it: the title it sets or the index entry it makes. The
+// texts end where the line does or at a zero byte, as in the line's copy.
+static void ScanLine(ChainBuilder *builder, TextStream *document, const char *line, size_t length, char *title,
+                     size_t size) {
+  if (IsTitleLine(line)) {
+    size_t kept = strnlen(line + 6, length - 6);
+    if (size == 0) return;
+    if (kept > size - 1) kept = size - 1;
+    std::memcpy(title, line + 6, kept);
+    title[kept] = '\0';
+    return;
+  }
+  MarkerKind kind = MarkerOf(line);
+  if (kind == TOPIC_MARKER || kind == AT_MARKER) {
+    size_t skip = kind == TOPIC_MARKER ? 6 : 1;
+    BuildEntry(builder, StreamTell(document), line + skip, strnlen(line + skip, length - skip));
+  }
+}
+
 void ScanTopics(TextStream *document, Chain *index, char *title, size_t size) {
   char *piece = TakeLineBuffer();
   ChainBuilder builder = StartChain(index);
@@ -82,19 +116,16 @@ void ScanTopics(TextStream *document, Chain *index, char *title, size_t size) {
     // Most lines are plain text: one that cannot begin a marker word or
     // "Title:" is passed over where it stands, without a copy.
     StreamSkipLines(document, PIECE_LIMIT, MARKER_FIRST_BYTES);
-    size_t length = StreamReadLine(document, piece, PIECE_LIMIT);
-    if (length == 0) break;
-    if (IsTitleLine(piece)) {
-      RemoveLineEnd(piece, length);
-      CopyCut(title, size, piece + 6);
+    size_t raw_length, length;
+    const char *line = PeekPlainLine(document, &raw_length, &length);
+    if (line != nullptr) {
+      StreamSkip(document, raw_length);
+      ScanLine(&builder, document, line, length, title, size);
       continue;
     }
-    MarkerKind kind = MarkerOf(piece);
-    if (kind == TOPIC_MARKER || kind == AT_MARKER) {
-      RemoveLineEnd(piece, length);
-      const char *name = piece + (kind == TOPIC_MARKER ? 6 : 1);
-      BuildEntry(&builder, StreamTell(document), name, std::strlen(name));
-    }
+    length = StreamReadLine(document, piece, PIECE_LIMIT);
+    if (length == 0) break;
+    ScanLine(&builder, document, piece, RemoveLineEnd(piece, length), title, size);
   }
   HeapFree(piece);
 }
@@ -114,16 +145,12 @@ void ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size) {
   while (!StreamAtEnd(file)) {
     // A line whose only carriage return ends it is taken where it stands in
     // the stream's buffer: it is exactly the piece a read would copy out.
-    size_t raw_length;
-    const char *line = StreamPeekLine(file, PIECE_LIMIT, &raw_length);
+    size_t raw_length, line_length;
+    const char *line = PeekPlainLine(file, &raw_length, &line_length);
     if (line != nullptr) {
-      size_t line_length = raw_length - 1;
-      if (line_length > 0 && line[line_length - 1] == '\r') --line_length;
-      if (std::memchr(line, '\r', line_length) == nullptr) {
-        BuildEntryFromLine(&builder, line, line_length);
-        StreamSkip(file, raw_length);
-        continue;
-      }
+      BuildEntryFromLine(&builder, line, line_length);
+      StreamSkip(file, raw_length);
+      continue;
     }
     length = StreamReadLine(file, piece, PIECE_LIMIT);
     if (length == 0) break;
