@@ -1,1 +1,0 @@
-// Keeps an empty layer a valid library while it has no sources of its own.
