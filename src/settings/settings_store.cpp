@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/pool.h"
+#include "document/text_format.h"
 #include "platform/heap.h"
 #include "platform/text_stream.h"
 
@@ -78,21 +79,10 @@ Setting *AddSetting(const char *key, const char *value) {
   return record;
 }
 
-// The name comparison of setting keys: only a to z fold, byte by byte.
-static bool KeysEqual(const char *a, const char *b) {
-  for (;; ++a, ++b) {
-    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-    if (x >= 0x61 && x <= 0x7A) x -= 0x20;
-    if (y >= 0x61 && y <= 0x7A) y -= 0x20;
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
-}
-
 Setting *FindSetting(const char *key) {
   for (Chain *at = settings.link; at != END_MARK; at = at->link) {
     Setting *record = RecordOf<Setting>(at);
-    if (KeysEqual(record->key, key)) return record;
+    if (NamesEqual(record->key, key)) return record;  // only a to z fold
   }
   return nullptr;
 }
