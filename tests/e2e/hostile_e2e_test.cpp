@@ -285,6 +285,43 @@ TEST_P(Hostile, OpensScrollsFollowsExportsAndQuitsCleanly) {
   EXPECT_EQ(stat((directory + "/KOVEX.OUT").c_str(), &exported), 0);
 }
 
+// Settings come from files other people write too: the system line's text
+// and the colours of a hostile kovex.ini reach the terminal as text only.
+TEST(HostileSettings, EscapeSequencesInSettingsShowAsText) {
+  char name[] = "/tmp/kovex-hostile-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  std::string directory = name;
+  std::ofstream(directory + "/doc.txt", std::ios::binary) << "Title:Plain\r\nTopic:main\r\nline <main>\r\n";
+  std::ofstream(directory + "/kovex.ini", std::ios::binary)
+      << "SystemLine= \x1b]0;pwned\x07 \x1b[2J\x1b[?1049h end\r\n"
+      << "TextColor=0x1b5b324a\r\nWriteFile=out\x1b[2J.txt\r\n";
+  PtyScreen pty;
+  PtySpawn spawn;
+  spawn.args = {KOVEX_BINARY, "doc.txt"};
+  spawn.directory = directory;
+  ASSERT_TRUE(PtyStart(&pty, spawn));
+  TerminalEffects effects;
+  VTermScreenCallbacks callbacks = EffectCallbacks();
+  vterm_screen_set_callbacks(pty.screen, &callbacks, &effects);
+  ASSERT_TRUE(PtyWaitText(&pty, "end", 8000)) << PtyDump(&pty);
+  PtyWaitQuiet(&pty, 80);
+  EXPECT_EQ(PtyRowText(&pty, 23), " ?]0;pwned? ?[2J?[?1049h end") << PtyDump(&pty);
+  EXPECT_EQ(PtyRowText(&pty, 0), " Plain :[main]");
+  EXPECT_EQ(PtyRowText(&pty, 1), "line <main>");
+  PtySend(&pty, INSERT);
+  PtyWaitQuiet(&pty, 80);
+  PtySend(&pty, "q");
+  EXPECT_EQ(PtyWaitExit(&pty, 5000), 0);
+  EXPECT_EQ(effects.title_sets, 0) << effects.titles;
+  EXPECT_EQ(effects.other_props, 0);
+  std::string stray;
+  EXPECT_TRUE(OnlyOwnSequences(pty.output, &stray)) << "stray sequence: " << testing::PrintToString(stray);
+  struct stat exported;
+  EXPECT_EQ(stat((directory + "/out\x1b[2J.txt").c_str(), &exported), 0);  // the name as given, a file like any other
+  PtyStop(&pty);
+  std::filesystem::remove_all(directory);
+}
+
 void Write(const std::string &path, const std::string &bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
