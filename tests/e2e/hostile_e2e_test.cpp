@@ -23,29 +23,25 @@
 #include <vector>
 
 #include "pty_screen.h"
+#include "terminal_keys.h"
 
 namespace {
 
-const char SYSTEM_LINE_UTF8[] =
-    " [Tab]\xe7\x9b\xae\xe6\xac\xa1  [BS]\xe7\x9b\xb4\xe5\x89\x8d\xe3\x81\xb8\xe6\x88\xbb\xe3\x82\x8b\xe3\x80\x80"
-    "[Enter]\xe3\x83\x88\xe3\x83\x94\xe3\x83\x83\xe3\x82\xaf\xe3\x81\xae\xe7\xa7\xbb\xe5\x8b\x95  "
-    "[^E][^X]\xe9\x81\xb8\xe6\x8a\x9e [Esc]\xe7\xb5\x82\xe4\xba\x86";
-
-const char DOWN[] = "\x1b[B";
-const char UP[] = "\x1b[A";
-const char PAGE_DOWN[] = "\x1b[6~";
-const char PAGE_UP[] = "\x1b[5~";
-const char HOME[] = "\x1b[H";
-const char END[] = "\x1b[F";
-const char RIGHT[] = "\x1b[C";
-const char LEFT[] = "\x1b[D";
-const char INSERT[] = "\x1b[2~";  // export
-const char ENTER[] = "\r";
-const char BACK[] = "\x7f";
-const char NEXT_TOPIC[] = "\x0e";
-const char PREVIOUS_TOPIC[] = "\x10";
-const char MAIN_TOPIC[] = "\t";
-const char WINDOW_END_HOTSPOT[] = "\x1a";
+using keys::DOWN;
+using keys::UP;
+using keys::PAGE_DOWN;
+using keys::PAGE_UP;
+using keys::HOME;
+using keys::END;
+using keys::RIGHT;
+using keys::LEFT;
+using keys::INSERT;
+using keys::ENTER;
+using keys::BACK;
+using keys::NEXT_TOPIC;
+using keys::PREVIOUS_TOPIC;
+using keys::WINDOW_END_HOTSPOT;
+constexpr const char *MAIN_TOPIC = keys::TAB;
 
 // Peak resident memory of one viewer. These documents need a few megabytes
 // (about 10 for the index of 200,000 topics, some 30 in the sanitizer build
@@ -132,10 +128,6 @@ long PeakRssKb(pid_t pid) {
   while (std::getline(status, line))
     if (line.compare(0, 6, "VmHWM:") == 0) return std::stol(line.substr(6));
   return -1;
-}
-
-bool SameMode(const struct termios &a, const struct termios &b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag;
 }
 
 std::string Lines(std::initializer_list<std::string> lines) {
@@ -269,7 +261,7 @@ TEST_P(Hostile, OpensScrollsFollowsExportsAndQuitsCleanly) {
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, PEAK_RSS_LIMIT_KB);
   ASSERT_TRUE(PtyMode(&pty, &after));
-  EXPECT_TRUE(SameMode(before, after));
+  EXPECT_TRUE(PtySameMode(before, after));
   EXPECT_EQ(effects.title_sets, 0) << effects.titles;
   EXPECT_EQ(effects.other_props, 0);
   EXPECT_EQ(effects.bells, 0);

@@ -11,20 +11,19 @@
 #include <unistd.h>
 
 #include "pty_screen.h"
+#include "terminal_keys.h"
 
 #include "support/test_files.h"
 
 namespace {
 
-const char ENTER[] = "\r";
-const char TAB[] = "\t";
-const char BACK[] = "\x7f";
-const char NEXT_TOPIC[] = "\x0e";      // Ctrl+N
-const char PREVIOUS_TOPIC[] = "\x10";  // Ctrl+P
-const char NEXT_HOTSPOT[] = "\n";      // Ctrl+J
-const char PAGE_DOWN[] = "\x1b[6~";
-
-
+using keys::PAGE_DOWN;
+using keys::ENTER;
+using keys::TAB;
+using keys::BACK;
+using keys::NEXT_TOPIC;
+using keys::PREVIOUS_TOPIC;
+using keys::NEXT_HOTSPOT;
 
 class NavigationE2e : public ::testing::Test {
  protected:

@@ -247,3 +247,7 @@ void PtyCursor(const PtyScreen *pty, int *row, int *column) {
   *row = position.row;
   *column = position.col;
 }
+
+bool PtySameMode(const struct termios &a, const struct termios &b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag;
+}

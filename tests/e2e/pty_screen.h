@@ -71,6 +71,8 @@ bool PtyMode(const PtyScreen *pty, struct termios *mode);
 // The mode the terminal had before the child started: what it must find
 // again when the child has ended, however soon the child changed it.
 bool PtyInitialMode(const PtyScreen *pty, struct termios *mode);
+// The flags that make a mode: input, output, local and control.
+bool PtySameMode(const struct termios &a, const struct termios &b);
 
 // Kills the child if it still runs and releases everything.
 void PtyStop(PtyScreen *pty);

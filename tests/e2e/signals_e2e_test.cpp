@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pty_screen.h"
+#include "terminal_keys.h"
 
 #include "support/test_files.h"
 
@@ -29,8 +30,6 @@ const char DOCUMENT[] =
     "main text <wait:@echo command-started; sleep 30> <short:@echo command-started; sleep 1; echo command-done>\r\n"
     "Topic:beta\r\n"
     "beta one\r\n";
-
-
 
 // Until a process of that command name runs in the viewer's session. A shell
 // that is sent an interrupt between two commands may hold it back until the
@@ -52,10 +51,6 @@ bool WaitForProcess(pid_t session, const std::string &command, int timeout_ms = 
     usleep(20000);
   }
   return false;
-}
-
-bool SameMode(const struct termios &a, const struct termios &b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag;
 }
 
 class Signals : public ::testing::Test {
@@ -98,7 +93,7 @@ class Signals : public ::testing::Test {
   void ExpectModeGivenBack(int signo) {
     struct termios after;
     ASSERT_TRUE(PtyMode(&pty, &after));
-    EXPECT_TRUE(SameMode(before, after)) << signo;
+    EXPECT_TRUE(PtySameMode(before, after)) << signo;
   }
   std::string dir;
   PtyScreen pty;

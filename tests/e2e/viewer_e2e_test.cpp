@@ -11,8 +11,13 @@
 #include <string>
 
 #include "pty_screen.h"
+#include "terminal_keys.h"
 
 namespace {
+
+using keys::DOWN;
+using keys::PAGE_DOWN;
+using keys::RIGHT;
 
 // The user guide of the document format, with CR LF line ends.
 const char USER_GUIDE[] =
@@ -27,20 +32,10 @@ const char USER_GUIDE[] =
     "Topic:Installation\r\n"
     "Copy all files to C:\\\\APP.\r\n";
 
-// The built-in system line as the terminal shows it (trailing blanks dropped).
-const char SYSTEM_LINE_UTF8[] =
-    " [Tab]\xe7\x9b\xae\xe6\xac\xa1  [BS]\xe7\x9b\xb4\xe5\x89\x8d\xe3\x81\xb8\xe6\x88\xbb\xe3\x82\x8b\xe3\x80\x80"
-    "[Enter]\xe3\x83\x88\xe3\x83\x94\xe3\x83\x83\xe3\x82\xaf\xe3\x81\xae\xe7\xa7\xbb\xe5\x8b\x95  "
-    "[^E][^X]\xe9\x81\xb8\xe6\x8a\x9e [Esc]\xe7\xb5\x82\xe4\xba\x86";
-
 // あいうえお in Shift-JIS and in UTF-8.
 const char AIUEO_SJIS[] = "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8";
 const char AIUEO_UTF8[] = "\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86\xe3\x81\x88\xe3\x81\x8a";
 const char I_UTF8[] = "\xe3\x81\x84";
-
-const char DOWN[] = "\x1b[B";
-const char PAGE_DOWN[] = "\x1b[6~";
-const char RIGHT[] = "\x1b[C";
 
 // "あいうえお line NN" for NN from 0, as a topic "main" without hotspots.
 std::string JapaneseDocument(int lines) {
@@ -107,10 +102,6 @@ struct Viewer : ::testing::Test {
       EXPECT_EQ(PtyRowText(&pty, row), JapaneseRow(first_line + row - first_row)) << PtyDump(&pty);
   }
 };
-
-bool SameMode(const struct termios &a, const struct termios &b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag;
-}
 
 TEST_F(Viewer, FirstScreenOfTheUserGuide) {
   Start(USER_GUIDE);
@@ -248,7 +239,7 @@ TEST_F(Viewer, TerminalModeIsGivenBack) {
   Keys("q");
   EXPECT_EQ(PtyWaitExit(&pty), 0);
   ASSERT_TRUE(PtyMode(&pty, &after));
-  EXPECT_TRUE(SameMode(before, after));
+  EXPECT_TRUE(PtySameMode(before, after));
   // The screen is left erased with the cursor home, where the shell's prompt
   // then begins.
   PtyPump(&pty, 50);
@@ -265,7 +256,7 @@ TEST_F(Viewer, StatusOneEndLeavesTerminalUsable) {
   ASSERT_TRUE(PtyInitialMode(&pty, &before));
   EXPECT_EQ(PtyWaitExit(&pty), 1);
   ASSERT_TRUE(PtyMode(&pty, &after));
-  EXPECT_TRUE(SameMode(before, after));
+  EXPECT_TRUE(PtySameMode(before, after));
   EXPECT_NE(after.c_lflag & ECHO, 0u);
 }
 
@@ -280,7 +271,7 @@ TEST_F(Viewer, TerminatingSignalsRestoreTheMode) {
     PtySignal(&pty, signo);
     EXPECT_EQ(PtyWaitExit(&pty), 128 + signo) << signo;
     ASSERT_TRUE(PtyMode(&pty, &after));
-    EXPECT_TRUE(SameMode(before, after)) << signo;
+    EXPECT_TRUE(PtySameMode(before, after)) << signo;
   }
 }
 
@@ -303,7 +294,7 @@ TEST_F(Viewer, StopAndContinueFromOutside) {
   PtySignal(&pty, SIGTSTP);
   ASSERT_TRUE(PtyWaitStopped(&pty));
   ASSERT_TRUE(PtyMode(&pty, &stopped));
-  EXPECT_TRUE(SameMode(before, stopped));
+  EXPECT_TRUE(PtySameMode(before, stopped));
   PtyClearScreen(&pty);
   PtySignal(&pty, SIGCONT);
   WaitScreen(":[main]");  // drawn anew, where it was
