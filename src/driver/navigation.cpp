@@ -49,9 +49,9 @@ Document *RunNavigation(Document *document, const char *first_name) {
 
   for (;;) {
     AcquireReserve();
-    int16_t code = RunViewer(current);
+    ViewExit exit = RunViewer(current);
     Topic *next = current;
-    switch (code) {
+    switch (exit) {
       case VIEW_MAIN_TOPIC:
         next = FindTopic(document, MAIN_TOPIC);
         break;
@@ -95,8 +95,6 @@ Document *RunNavigation(Document *document, const char *first_name) {
       case VIEW_SYSTEM:
         ResetScreen();
         RunShell();
-        break;
-      default:
         break;
     }
     // A lookup that finds nothing on an empty cache cannot happen outside

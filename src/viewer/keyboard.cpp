@@ -3,15 +3,23 @@
 // so everything from ReadKey on reads like the DOS console.
 #include "viewer/keyboard.h"
 
+#include "base/chain.h"
+
 #include "document/topic_index.h"
 #include "platform/heap.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal.h"
 #include "settings/settings_store.h"
 
-Chain key_bindings = {END_MARK};
+struct KeyBinding {
+  Chain link;  // next binding
+  int16_t key;
+  Command command;
+};
 
-const KeySetting KeySettingTable[19] = {
+static Chain key_bindings = {END_MARK};
+
+constexpr KeySetting KeySettingTable[COMMAND_COUNT] = {
     {EXIT, "EXIT_KEY"},
     {MAIN_TOPIC, "MAIN_TOPIC_KEY"},
     {PREVIOS_TOPIC, "PREVIOS_TOPIC_KEY"},
@@ -33,7 +41,7 @@ const KeySetting KeySettingTable[19] = {
     {EDIT_TOPIC, "EDIT_TOPIC_KEY"},
 };
 
-const DefaultKey DefaultKeyTable[36] = {
+static const DefaultKey DefaultKeyTable[] = {
     {0x0071, EXIT},              // q
     {0x001B, EXIT},              // Esc
     {0x0009, MAIN_TOPIC},        // Tab
@@ -69,8 +77,18 @@ const DefaultKey DefaultKeyTable[36] = {
     {0x0046, WRITE_FILE_TOPIC},  // F (capital only)
     {0x0065, EDIT_TOPIC},        // e
     {0x0045, EDIT_TOPIC},        // E
-    {-1, -1},
 };
+
+// A row out of place would bind every later setting to the wrong command.
+static constexpr bool SettingRowsInOrder() {
+  for (int i = 0; i < COMMAND_COUNT; ++i)
+    if (KeySettingTable[i].command != i || KeySettingTable[i].name == nullptr) return false;
+  return true;
+}
+static_assert(SettingRowsInOrder(), "one settings row per command, in the enumeration's order");
+
+int DefaultKeyCount() { return static_cast<int>(sizeof DefaultKeyTable / sizeof DefaultKeyTable[0]); }
+const DefaultKey &DefaultKeyAt(int index) { return DefaultKeyTable[index]; }
 
 static KeyDecoder decoder = {};  // all zero: no sequence open, nothing ready
 
@@ -98,7 +116,7 @@ int16_t ReadKey() {
   return static_cast<int16_t>(0x100 + scan);
 }
 
-void AddBinding(int16_t key, int16_t command) {
+void AddBinding(int16_t key, Command command) {
   KeyBinding *binding = static_cast<KeyBinding *>(HeapAlloc(sizeof(KeyBinding)));
   if (binding == nullptr) return;
   binding->link.link = END_MARK;
@@ -109,8 +127,7 @@ void AddBinding(int16_t key, int16_t command) {
 
 void BuildKeyBindings() {
   InitChain(&key_bindings);
-  for (const DefaultKey *row = DefaultKeyTable; row->key != -1 || row->command != -1; ++row)
-    AddBinding(row->key, row->command);
+  for (const DefaultKey &row : DefaultKeyTable) AddBinding(row.key, row.command);
   for (const KeySetting &row : KeySettingTable) {
     char value[80];
     if (GetSetting(row.name, value, sizeof value) == nullptr) continue;
@@ -119,20 +136,22 @@ void BuildKeyBindings() {
   }
 }
 
-int16_t LookupKey(int16_t key) {
+Command LookupKey(int16_t key) {
   for (Chain *at = key_bindings.link; at != END_MARK; at = at->link) {
     KeyBinding *binding = RecordOf<KeyBinding>(at);
     if (binding->key == key) return binding->command;
   }
-  return -1;
+  return NO_COMMAND;
 }
 
-int16_t ReadCommand() {
+Command ReadCommand() {
   int16_t key = ReadKey();
   if (key == KEY_INPUT_END) return EXIT;
   if (key == KEY_REDRAW) return REDRAW_SCREEN;
   return LookupKey(key);
 }
+
+int KeyBindingCount() { return Count(&key_bindings); }
 
 void FreeKeyBindings() {
   for (Chain *at = PopFront(&key_bindings); at != END_MARK; at = PopFront(&key_bindings))

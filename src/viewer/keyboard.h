@@ -5,47 +5,50 @@
 
 #include <cstdint>
 
-#include "base/chain.h"
-
+// The viewer's commands. A new command is added here, with its row in the
+// settings table and its default keys in keyboard.cpp, and handled by the
+// view loop; nothing else counts them.
 enum Command : int16_t {
   EXIT = 0, MAIN_TOPIC, PREVIOS_TOPIC, NEXT_TOPIC, ENTER_HOTSPOT, SYSTEM, RETURN_TOPIC,
   LEFT_SCROLL, RIGHT_SCROLL, PREVIOS_HOTSPOT, NEXT_HOTSPOT, PAGE_UP, PAGE_DOWN,
   PAGE_TOP, PAGE_END, WIN_TOP_HOTSPOT, WIN_END_HOTSPOT, WRITE_FILE_TOPIC, EDIT_TOPIC,
+  COMMAND_COUNT,  // not a command: how many there are
+  // What ReadCommand gives besides commands; no key can be bound to these.
+  NO_COMMAND,     // a key that is bound to nothing
+  REDRAW_SCREEN,  // stopped and continued: the screen is lost
 };
-
-struct KeyBinding {
-  Chain link;       // next binding
-  int16_t key;      // key code
-  int16_t command;  // Command
-};
-
-extern Chain key_bindings;
 
 // What the console gives besides keys. ReadRawKey and ReadKey pass them on;
 // ReadCommand turns the end of input into EXIT and a continue into
 // REDRAW_SCREEN, so the view loop ends or draws the whole screen anew.
 constexpr int16_t KEY_INPUT_END = -1;  // standard input ended
 constexpr int16_t KEY_REDRAW = -3;     // stopped and continued: the screen is lost
-constexpr int16_t REDRAW_SCREEN = -3;  // ReadCommand's answer to KEY_REDRAW
 
 struct KeySetting {
-  int16_t command;   // Command
+  Command command;
   const char *name;  // the setting that adds a key to it
 };
 struct DefaultKey {
-  int16_t key;      // key code; -1 ends the table
-  int16_t command;  // Command; -1 ends the table
+  int16_t key;  // key code
+  Command command;
 };
-extern const KeySetting KeySettingTable[19];
-extern const DefaultKey DefaultKeyTable[36];  // 35 pairs and the end pair
+// One row per command, in the order of the enumeration.
+extern const KeySetting KeySettingTable[COMMAND_COUNT];
+int DefaultKeyCount();
+const DefaultKey &DefaultKeyAt(int index);
 
 // One console byte (0 to 255), or KEY_INPUT_END or KEY_REDRAW.
 int ReadRawKey();
 // A key code, or KEY_INPUT_END or KEY_REDRAW.
 int16_t ReadKey();
-void AddBinding(int16_t key, int16_t command);
+void AddBinding(int16_t key, Command command);
+// The defaults, then one binding for each key setting that is present.
 void BuildKeyBindings();
-int16_t LookupKey(int16_t key);
-// A Command, -1 for an unbound key, EXIT at the end of input, REDRAW_SCREEN.
-int16_t ReadCommand();
+// The binding added last for the key wins; NO_COMMAND for an unbound key.
+Command LookupKey(int16_t key);
+// A Command, NO_COMMAND for an unbound key, EXIT at the end of input,
+// REDRAW_SCREEN after a continue.
+Command ReadCommand();
+int KeyBindingCount();
+// Leaves no binding: every key is unbound until the next build or add.
 void FreeKeyBindings();

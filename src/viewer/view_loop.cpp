@@ -122,13 +122,15 @@ static void DrawScreen(Topic *topic) {
   DrawWindow(topic);
 }
 
-int16_t RunViewer(Topic *topic) {
+ViewExit RunViewer(Topic *topic) {
   TermRaw();
   DrawScreen(topic);
   if (topic->current_hotspot == nullptr) SelectFirstHotspot(topic);
   HighlightHotspot(topic);
   for (;;) {
-    int16_t command = ReadCommand();
+    Command command = ReadCommand();
+    // No default: a command added to the enumeration and not handled here
+    // is a compiler warning.
     switch (command) {
       case REDRAW_SCREEN:  // the terminal was taken away and given back
         DrawScreen(topic);
@@ -171,7 +173,8 @@ int16_t RunViewer(Topic *topic) {
       case WIN_END_HOTSPOT: WindowEndHotspot(topic); break;
       case WRITE_FILE_TOPIC: ExportTopic(topic); break;
       case EDIT_TOPIC: return VIEW_EDIT_TOPIC;
-      default: break;  // an unbound key
+      case NO_COMMAND: break;  // an unbound key
+      case COMMAND_COUNT: break;  // not a command
     }
   }
 }

@@ -6,6 +6,8 @@
 
 #include "document/topic_records.h"
 
+// What RunViewer hands back: the command that ends the view, for the
+// navigation loop to carry out.
 enum ViewExit : int16_t {
   VIEW_MAIN_TOPIC = 0,
   VIEW_ENTER_HOTSPOT = 1,
@@ -17,7 +19,7 @@ enum ViewExit : int16_t {
   VIEW_SYSTEM = 7,
 };
 
-int16_t RunViewer(Topic *topic);
+ViewExit RunViewer(Topic *topic);
 
 void DrawHotspot(Topic *topic, uint8_t attribute);
 void HighlightHotspot(Topic *topic);

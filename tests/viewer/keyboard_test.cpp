@@ -20,37 +20,54 @@ struct Bindings : ::testing::Test {
 
 TEST_F(Bindings, DefaultsAloneGiveTheTable) {
   BuildKeyBindings();
-  EXPECT_EQ(Count(&key_bindings), 35);
-  int rows = 0;
-  for (const DefaultKey *row = DefaultKeyTable; row->key != -1; ++row, ++rows)
-    EXPECT_EQ(LookupKey(row->key), row->command) << std::hex << row->key;
-  EXPECT_EQ(rows, 35);
+  EXPECT_EQ(KeyBindingCount(), DefaultKeyCount());
+  for (int i = 0; i < DefaultKeyCount(); ++i)
+    EXPECT_EQ(LookupKey(DefaultKeyAt(i).key), DefaultKeyAt(i).command) << std::hex << DefaultKeyAt(i).key;
   struct {
     int16_t key;
-    int16_t command;
+    Command command;
   } spot_checks[] = {
-      {'q', EXIT}, {'Q', -1}, {'F', WRITE_FILE_TOPIC}, {'f', -1}, {'e', EDIT_TOPIC},
-      {'E', EDIT_TOPIC}, {3, PAGE_DOWN}, {0x151, PAGE_DOWN}, {'x', -1}, {0x184, PREVIOS_TOPIC},
+      {'q', EXIT}, {'Q', NO_COMMAND}, {'F', WRITE_FILE_TOPIC}, {'f', NO_COMMAND}, {'e', EDIT_TOPIC},
+      {'E', EDIT_TOPIC}, {3, PAGE_DOWN}, {0x151, PAGE_DOWN}, {'x', NO_COMMAND}, {0x184, PREVIOS_TOPIC},
   };
   for (auto &check : spot_checks) EXPECT_EQ(LookupKey(check.key), check.command) << check.key;
 }
 
-TEST_F(Bindings, SettingTableNamesEveryCommandInOrder) {
-  const char *names[] = {"EXIT_KEY", "MAIN_TOPIC_KEY", "PREVIOS_TOPIC_KEY", "NEXT_TOPIC_KEY",
-                         "ENTER_HOTSPOT_KEY", "SYSTEM_KEY", "RETURN_TOPIC_KEY", "LEFT_SCROLL_KEY",
-                         "RIGHT_SCROLL_KEY", "PREVIOS_HOTSPOT_KEY", "NEXT_HOTSPOT_KEY", "PAGE_UP_KEY",
-                         "PAGE_DOWN_KEY", "PAGE_TOP_KEY", "PAGE_END_KEY", "WIN_TOP_HOTSPOT_KEY",
-                         "WIN_END_HOTSPOT_KEY", "WRITE_FILE_TOPIC_KEY", "EDIT_TOPIC_KEY"};
-  for (int i = 0; i < 19; ++i) {
-    EXPECT_EQ(KeySettingTable[i].command, i);
-    EXPECT_STREQ(KeySettingTable[i].name, names[i]);
+// Each setting, read from a settings file, binds the key it names to its
+// command: pressed at the console, the key gives that command.
+TEST_F(Bindings, EverySettingBindsItsCommand) {
+  struct {
+    const char *name;
+    Command command;
+  } settings[] = {
+      {"EXIT_KEY", EXIT}, {"MAIN_TOPIC_KEY", MAIN_TOPIC}, {"PREVIOS_TOPIC_KEY", PREVIOS_TOPIC},
+      {"NEXT_TOPIC_KEY", NEXT_TOPIC}, {"ENTER_HOTSPOT_KEY", ENTER_HOTSPOT}, {"SYSTEM_KEY", SYSTEM},
+      {"RETURN_TOPIC_KEY", RETURN_TOPIC}, {"LEFT_SCROLL_KEY", LEFT_SCROLL},
+      {"RIGHT_SCROLL_KEY", RIGHT_SCROLL}, {"PREVIOS_HOTSPOT_KEY", PREVIOS_HOTSPOT},
+      {"NEXT_HOTSPOT_KEY", NEXT_HOTSPOT}, {"PAGE_UP_KEY", PAGE_UP}, {"PAGE_DOWN_KEY", PAGE_DOWN},
+      {"PAGE_TOP_KEY", PAGE_TOP}, {"PAGE_END_KEY", PAGE_END}, {"WIN_TOP_HOTSPOT_KEY", WIN_TOP_HOTSPOT},
+      {"WIN_END_HOTSPOT_KEY", WIN_END_HOTSPOT}, {"WRITE_FILE_TOPIC_KEY", WRITE_FILE_TOPIC},
+      {"EDIT_TOPIC_KEY", EDIT_TOPIC},
+  };
+  // Keys no default uses, one per setting.
+  std::string keys;
+  for (size_t i = 0; i < sizeof settings / sizeof settings[0]; ++i) {
+    char key = static_cast<char>('0' + i);
+    AddSetting(settings[i].name, std::to_string(key).c_str());
+    keys += key;
   }
+  BuildKeyBindings();
+  EXPECT_EQ(KeyBindingCount(), DefaultKeyCount() + static_cast<int>(keys.size()));
+  KeyInput input(keys);
+  for (auto &setting : settings) EXPECT_EQ(ReadCommand(), setting.command) << setting.name;
+  // every command can be given a key of its own
+  EXPECT_EQ(sizeof settings / sizeof settings[0], static_cast<size_t>(COMMAND_COUNT));
 }
 
 struct SettingCase {
   const char *id;
   std::vector<std::pair<const char *, const char *>> settings;
-  std::vector<std::pair<int16_t, int16_t>> expected;  // key, command
+  std::vector<std::pair<int16_t, Command>> expected;  // key, command
 };
 
 TEST_F(Bindings, SettingsAddKeys) {
@@ -58,7 +75,7 @@ TEST_F(Bindings, SettingsAddKeys) {
       {"next-on-space", {{"NEXT_TOPIC_KEY", "0x20"}},
        {{' ', NEXT_TOPIC}, {13, ENTER_HOTSPOT}, {0x176, NEXT_TOPIC}, {14, NEXT_TOPIC}}},
       {"later-setting-wins", {{"EXIT_KEY", "32"}, {"PAGE_DOWN_KEY", "32"}}, {{' ', PAGE_DOWN}}},
-      {"not-a-number", {{"EXIT_KEY", "abc"}}, {{'q', EXIT}, {'a', -1}, {27, EXIT}}},
+      {"not-a-number", {{"EXIT_KEY", "abc"}}, {{'q', EXIT}, {'a', NO_COMMAND}, {27, EXIT}}},
       {"empty", {{"EXIT_KEY", ""}}, {{'q', EXIT}, {' ', ENTER_HOTSPOT}}},
       {"octal", {{"PREVIOS_HOTSPOT_KEY", "0510"}}, {{0x148, PREVIOS_HOTSPOT}}},
       {"low-16-bits", {{"EXIT_KEY", "0x30071"}}, {{'q', EXIT}}},
@@ -80,18 +97,17 @@ TEST_F(Bindings, SettingsAddKeys) {
 TEST_F(Bindings, FreeLeavesChainEmptyAndReleasesRecords) {
   long before = HeapLiveBlocks();
   BuildKeyBindings();
-  EXPECT_EQ(HeapLiveBlocks(), before + 35);
+  EXPECT_EQ(HeapLiveBlocks(), before + DefaultKeyCount());
   FreeKeyBindings();
-  EXPECT_EQ(key_bindings.link, END_MARK);
+  EXPECT_EQ(KeyBindingCount(), 0);
   EXPECT_EQ(HeapLiveBlocks(), before);
 }
 
 TEST_F(Bindings, OutOfMemoryLeavesKeyUnbound) {
-  InitChain(&key_bindings);
   HeapFailAt(1);
   AddBinding('z', EXIT);
   HeapFailNever();
-  EXPECT_EQ(LookupKey('z'), -1);
+  EXPECT_EQ(LookupKey('z'), NO_COMMAND);
   AddBinding('z', PAGE_UP);
   EXPECT_EQ(LookupKey('z'), PAGE_UP);
 }
@@ -112,7 +128,7 @@ TEST(ReadKeys, ConsoleBytesBecomeKeyCodes) {
 TEST(ReadKeys, CommandsAndTheEndOfInput) {
   BuildKeyBindings();
   KeyInput input("x\x1b[6~q");
-  EXPECT_EQ(ReadCommand(), -1);
+  EXPECT_EQ(ReadCommand(), NO_COMMAND);
   EXPECT_EQ(ReadCommand(), PAGE_DOWN);
   EXPECT_EQ(ReadCommand(), EXIT);
   EXPECT_EQ(ReadCommand(), EXIT);  // the end of input ends the view

@@ -183,7 +183,7 @@ struct ViewLoop : ::testing::Test {
     FreeKeyBindings();
     FreeSettings();
   }
-  int16_t Run(const std::string &keys) {
+  ViewExit Run(const std::string &keys) {
     KeyInput input(keys);
     return RunViewer(topic);
   }
@@ -192,7 +192,7 @@ struct ViewLoop : ::testing::Test {
 TEST_F(ViewLoop, ReturningCommands) {
   struct {
     std::string keys;
-    int16_t exit;
+    ViewExit exit;
   } cases[] = {
       {"q", VIEW_EXIT}, {"\t", VIEW_MAIN_TOPIC}, {"\x10", VIEW_PREVIOS_TOPIC}, {"\x0e", VIEW_NEXT_TOPIC},
       {"\r", VIEW_ENTER_HOTSPOT}, {" ", VIEW_ENTER_HOTSPOT}, {"+", VIEW_SYSTEM}, {"\x7f", VIEW_RETURN_TOPIC},
