@@ -34,6 +34,9 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+echo "== include order"
+bash scripts/check_includes.sh
+
 echo "== fuzz targets, ${fuzz_seconds}s each"
 bash scripts/fuzz.sh "$fuzz_seconds"
 

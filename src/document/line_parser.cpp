@@ -11,7 +11,6 @@
 #include "base/pool.h"
 #include "document/text_format.h"
 #include "document/topic_records.h"
-#include "platform/heap.h"
 
 // Each work buffer holds 1024 bytes: a pool block has room for the size asked
 // plus one byte. Asking for 1023 keeps the block within the heap's fast size

@@ -9,8 +9,6 @@
 
 #include "document/text_format.h"
 #include "platform/heap.h"
-#include "platform/lifecycle.h"
-#include "platform/output.h"
 
 
 // Bytes in an index file line before the name: an 8-character offset and ":".

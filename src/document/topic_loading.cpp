@@ -9,8 +9,6 @@
 #include "document/text_format.h"
 #include "driver/reserve.h"
 #include "platform/heap.h"
-#include "platform/lifecycle.h"
-#include "platform/output.h"
 
 
 
