@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "pty_screen.h"
+#include "e2e_fixture.h"
 
 #include "support/test_files.h"
 
@@ -28,54 +28,30 @@ const char DOCUMENT[] =
     "Topic:gamma\r\n"
     "gamma one\r\n";
 
-
-
-
-class EditE2e : public ::testing::Test {
- protected:
+struct EditE2e : E2eTest {
   void SetUp() override {
-    char pattern[] = "/tmp/kovex-edit-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    E2eTest::SetUp();
     WriteBytes(Path("doc.txt"), DOCUMENT);
     WriteBytes(Path("append.sh"), "printf 'added line\\n' >> \"$1\"\n");
     WriteBytes(Path("leave.sh"), "exit 0\n");
     // Renames beta's marker line in the document; the work file stays as it was.
     WriteBytes(Path("rename.sh"), "sed -i 's/^Topic:beta/Topic:delta/' doc.txt\n");
   }
-  void TearDown() override {
-    PtyStop(&pty_);
-    std::string remove = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(remove.c_str()), 0);
-  }
-  std::string Path(const std::string &name) { return dir_ + "/" + name; }
   void UseEditor(const std::string &script) { WriteBytes(Path("kovex.ini"), "Editor=sh " + script + "\r\n"); }
   void Start(const std::string &first, const std::string &wait_for) {
-    PtySpawn spawn;
-    spawn.args = {KOVEX_BINARY, "-T" + first, "doc.txt"};
-    spawn.directory = dir_;
-    ASSERT_TRUE(PtyStart(&pty_, spawn));
-    ASSERT_TRUE(PtyWaitText(&pty_, wait_for)) << PtyDump(&pty_);
-    PtyWaitQuiet(&pty_, 80);
+    E2eTest::Start({"-T" + first, "doc.txt"});
+    WaitScreen(wait_for);
   }
   // Presses "e" and waits until the viewer shows the text again.
-  void EditAndWait(const std::string &wait_for) {
-    PtyClearScreen(&pty_);
-    PtySend(&pty_, "e");
-    ASSERT_TRUE(PtyWaitText(&pty_, wait_for)) << PtyDump(&pty_);
-    PtyWaitQuiet(&pty_, 80);
-  }
-  bool Printed(const std::string &text) { return pty_.output.find(text) != std::string::npos; }
+  void EditAndWait(const std::string &wait_for) { Press("e", wait_for); }
   std::string WorkFile() {
     std::string found;
-    DIR *dir = opendir(dir_.c_str());
+    DIR *dir = opendir(directory.c_str());
     while (dirent *entry = readdir(dir))
       if (std::string(entry->d_name).compare(0, 3, "KVE") == 0) found = entry->d_name;
     closedir(dir);
     return found;
   }
-  std::string dir_;
-  PtyScreen pty_;
 };
 
 TEST_F(EditE2e, EditIsSplicedBackedUpAndTheTopicReloaded) {
@@ -83,8 +59,8 @@ TEST_F(EditE2e, EditIsSplicedBackedUpAndTheTopicReloaded) {
   WriteBytes(Path("doc.IDX"), "Edit book\r\n      29:main\r\n      52:beta\r\n      75:gamma\r\n");
   Start("beta", "beta one");
   EditAndWait("added line");
-  EXPECT_EQ(PtyRowText(&pty_, 1), "beta one");
-  EXPECT_EQ(PtyRowText(&pty_, 2), "added line");
+  EXPECT_EQ(PtyRowText(&pty, 1), "beta one");
+  EXPECT_EQ(PtyRowText(&pty, 2), "added line");
   std::string expected = DOCUMENT;
   expected.insert(expected.find("Topic:gamma"), "added line\r\n");
   EXPECT_EQ(ReadBytes(Path("doc.txt")), expected);
@@ -101,15 +77,15 @@ TEST_F(EditE2e, EditIsSplicedBackedUpAndTheTopicReloaded) {
   size_t at = 0;
   for (const char *message : messages) {
     SCOPED_TRACE(message);
-    size_t found = pty_.output.find(message, at);
+    size_t found = pty.output.find(message, at);
     ASSERT_NE(found, std::string::npos);
     at = found;
   }
   // The viewer goes on: the next topic and a clean exit.
-  PtySend(&pty_, "\x0e");
-  ASSERT_TRUE(PtyWaitText(&pty_, "gamma one"));
-  PtySend(&pty_, "q");
-  EXPECT_EQ(PtyWaitExit(&pty_), 0);
+  PtySend(&pty, "\x0e");
+  ASSERT_TRUE(PtyWaitText(&pty, "gamma one"));
+  PtySend(&pty, "q");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
 }
 
 TEST_F(EditE2e, EditorThatLeavesTheFileAloneChangesNothing) {
@@ -136,12 +112,12 @@ TEST_F(EditE2e, NoEditedTopicAndNoMainEndsWithTheStartName) {
   WriteBytes(Path("doc.txt"), document);
   UseEditor("rename.sh");
   Start("beta", "beta one");
-  PtySend(&pty_, "e");
-  EXPECT_EQ(PtyWaitExit(&pty_), 1);
-  PtyPump(&pty_, 50);
-  EXPECT_TRUE(Printed("トピック[beta]をロード出来ませんでした")) << pty_.output;
+  PtySend(&pty, "e");
+  EXPECT_EQ(PtyWaitExit(&pty), 1);
+  PtyPump(&pty, 50);
+  EXPECT_TRUE(Printed("トピック[beta]をロード出来ませんでした")) << pty.output;
   struct termios mode;
-  ASSERT_TRUE(PtyMode(&pty_, &mode));
+  ASSERT_TRUE(PtyMode(&pty, &mode));
   EXPECT_NE(mode.c_lflag & ICANON, 0u);
 }
 
@@ -156,7 +132,7 @@ TEST_F(EditE2e, DirectoryUnderTheBackupNameLeavesTheDocumentAndKeepsTheEdit) {
   ASSERT_FALSE(work.empty());
   EXPECT_EQ(ReadBytes(Path(work)), "beta one\r\nadded line\n");
   EXPECT_TRUE(Printed("編集したファイルは[" + work + "]に残してあります。"));
-  EXPECT_NE(PtyRowText(&pty_, 2), "added line");
+  EXPECT_NE(PtyRowText(&pty, 2), "added line");
 }
 
 TEST_F(EditE2e, FileSizeLimitUndoesTheSpliceAndRestoresTheDocument) {
@@ -172,17 +148,13 @@ TEST_F(EditE2e, FileSizeLimitUndoesTheSpliceAndRestoresTheDocument) {
   limit.rlim_cur = 8192;
   void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  PtySpawn spawn;
-  spawn.args = {KOVEX_BINARY, "-Tbeta", "doc.txt"};
-  spawn.directory = dir_;
-  bool started = PtyStart(&pty_, spawn);
+  E2eTest::Start({"-Tbeta", "doc.txt"});
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
-  ASSERT_TRUE(started);
-  ASSERT_TRUE(PtyWaitText(&pty_, "beta one"));
-  PtyWaitQuiet(&pty_, 80);
+  ASSERT_FALSE(HasFatalFailure());
+  WaitScreen("beta one");
   EditAndWait("beta one");
-  EXPECT_TRUE(Printed("ファイルの複写にErrorが発生しました。元のファイルに戻しました。")) << pty_.output;
+  EXPECT_TRUE(Printed("ファイルの複写にErrorが発生しました。元のファイルに戻しました。")) << pty.output;
   EXPECT_FALSE(Printed("変更が終了しました。"));
   EXPECT_EQ(ReadBytes(Path("doc.txt")), document);
   EXPECT_FALSE(FileExists(Path("doc.BAK")));
@@ -200,9 +172,9 @@ TEST_F(EditE2e, IndexMadeStaleAfterOpeningRefusesTheSplice) {
   std::string changed = DOCUMENT;
   changed.insert(changed.find("Topic:beta"), "one more line of main\r\n");
   WriteBytes(Path("doc.txt"), changed);
-  PtySend(&pty_, "e");
-  ASSERT_TRUE(PtyWaitQuiet(&pty_, 300));
-  EXPECT_TRUE(Printed("ファイルが編集開始時から変更されているため、書き換えを中止しました。")) << pty_.output;
+  PtySend(&pty, "e");
+  ASSERT_TRUE(PtyWaitQuiet(&pty, 300));
+  EXPECT_TRUE(Printed("ファイルが編集開始時から変更されているため、書き換えを中止しました。")) << pty.output;
   EXPECT_EQ(ReadBytes(Path("doc.txt")), changed);
   EXPECT_FALSE(FileExists(Path("doc.BAK")));
   EXPECT_EQ(ReadBytes(Path("doc.IDX")), "Edit book\r\n      29:main\r\n      52:beta\r\n      75:gamma\r\n");
@@ -213,12 +185,12 @@ TEST_F(EditE2e, DocumentThatCannotBeOpenedAgainEndsWithStatusOne) {
   WriteBytes(Path("gone.sh"), "rm doc.txt\n");
   UseEditor("gone.sh");
   Start("beta", "beta one");
-  PtySend(&pty_, "e");
-  EXPECT_EQ(PtyWaitExit(&pty_), 1);
-  PtyPump(&pty_, 50);
+  PtySend(&pty, "e");
+  EXPECT_EQ(PtyWaitExit(&pty), 1);
+  PtyPump(&pty, 50);
   EXPECT_TRUE(Printed("ファイルをオープン出来ません"));
   struct termios mode;
-  ASSERT_TRUE(PtyMode(&pty_, &mode));
+  ASSERT_TRUE(PtyMode(&pty, &mode));
   EXPECT_NE(mode.c_lflag & ICANON, 0u);
 }
 

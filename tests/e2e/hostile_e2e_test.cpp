@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "pty_screen.h"
+#include "e2e_fixture.h"
 #include "terminal_keys.h"
 
 namespace {
@@ -191,17 +191,7 @@ struct HostileCase {
 };
 void PrintTo(const HostileCase &hostile, std::ostream *out) { *out << hostile.id; }
 
-class Hostile : public ::testing::TestWithParam<HostileCase> {
- protected:
-  void SetUp() override {
-    char name[] = "/tmp/kovex-hostile-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    directory = name;
-  }
-  void TearDown() override {
-    PtyStop(&pty);
-    std::filesystem::remove_all(directory);
-  }
+struct Hostile : E2eTest, ::testing::WithParamInterface<HostileCase> {
   // The lines outside the window are the viewer's own after every key.
   void ExpectFrame(const std::string &when) {
     std::string title = PtyRowText(&pty, 0);
@@ -214,23 +204,19 @@ class Hostile : public ::testing::TestWithParam<HostileCase> {
       }
     EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8) << when << "\n" << PtyDump(&pty);
   }
+  // What these keys draw depends on the document: the frame is what is known.
   void Keys(const std::string &keys, const std::string &when) {
-    PtySend(&pty, keys);
-    PtyWaitQuiet(&pty, 80, 8000);
+    SendAndSettle(keys, 8000);
     ASSERT_LT(pty.status, 0) << when << ": the viewer ended\n" << pty.output.substr(0, 2000);
     ExpectFrame(when);
   }
-  std::string directory;
-  PtyScreen pty;
   TerminalEffects effects;
 };
 
 TEST_P(Hostile, OpensScrollsFollowsExportsAndQuitsCleanly) {
   GetParam().make(directory);
-  PtySpawn spawn;
-  spawn.args = {KOVEX_BINARY, "doc.txt"};
-  spawn.directory = directory;
-  ASSERT_TRUE(PtyStart(&pty, spawn));
+  Start({"doc.txt"});
+  ASSERT_FALSE(HasFatalFailure());
   VTermScreenCallbacks callbacks = EffectCallbacks();
   vterm_screen_set_callbacks(pty.screen, &callbacks, &effects);
   struct termios before, after;
@@ -279,19 +265,15 @@ TEST_P(Hostile, OpensScrollsFollowsExportsAndQuitsCleanly) {
 
 // Settings come from files other people write too: the system line's text
 // and the colours of a hostile kovex.ini reach the terminal as text only.
-TEST(HostileSettings, EscapeSequencesInSettingsShowAsText) {
-  char name[] = "/tmp/kovex-hostile-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  std::string directory = name;
+using HostileSettings = E2eTest;
+
+TEST_F(HostileSettings, EscapeSequencesInSettingsShowAsText) {
   std::ofstream(directory + "/doc.txt", std::ios::binary) << "Title:Plain\r\nTopic:main\r\nline <main>\r\n";
   std::ofstream(directory + "/kovex.ini", std::ios::binary)
       << "SystemLine= \x1b]0;pwned\x07 \x1b[2J\x1b[?1049h end\r\n"
       << "TextColor=0x1b5b324a\r\nWriteFile=out\x1b[2J.txt\r\n";
-  PtyScreen pty;
-  PtySpawn spawn;
-  spawn.args = {KOVEX_BINARY, "doc.txt"};
-  spawn.directory = directory;
-  ASSERT_TRUE(PtyStart(&pty, spawn));
+  Start({"doc.txt"});
+  ASSERT_FALSE(HasFatalFailure());
   TerminalEffects effects;
   VTermScreenCallbacks callbacks = EffectCallbacks();
   vterm_screen_set_callbacks(pty.screen, &callbacks, &effects);
@@ -300,18 +282,14 @@ TEST(HostileSettings, EscapeSequencesInSettingsShowAsText) {
   EXPECT_EQ(PtyRowText(&pty, 23), " ?]0;pwned? ?[2J?[?1049h end") << PtyDump(&pty);
   EXPECT_EQ(PtyRowText(&pty, 0), " Plain :[main]");
   EXPECT_EQ(PtyRowText(&pty, 1), "line <main>");
-  PtySend(&pty, INSERT);
-  PtyWaitQuiet(&pty, 80);
-  PtySend(&pty, "q");
-  EXPECT_EQ(PtyWaitExit(&pty, 5000), 0);
+  SendAndSettle(INSERT);
+  EXPECT_EQ(Quit(), 0);
   EXPECT_EQ(effects.title_sets, 0) << effects.titles;
   EXPECT_EQ(effects.other_props, 0);
   std::string stray;
   EXPECT_TRUE(OnlyOwnSequences(pty.output, &stray)) << "stray sequence: " << testing::PrintToString(stray);
   struct stat exported;
   EXPECT_EQ(stat((directory + "/out\x1b[2J.txt").c_str(), &exported), 0);  // the name as given, a file like any other
-  PtyStop(&pty);
-  std::filesystem::remove_all(directory);
 }
 
 void Write(const std::string &path, const std::string &bytes) {

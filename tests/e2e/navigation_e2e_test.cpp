@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "pty_screen.h"
+#include "e2e_fixture.h"
 #include "terminal_keys.h"
 
 #include "support/test_files.h"
@@ -25,39 +25,14 @@ using keys::NEXT_TOPIC;
 using keys::PREVIOUS_TOPIC;
 using keys::NEXT_HOTSPOT;
 
-class NavigationE2e : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kovex-nav-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    PtyStop(&pty_);
-    std::string remove = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(remove.c_str()), 0);
-  }
-  std::string Path(const std::string &name) { return dir_ + "/" + name; }
-  void Start(const std::vector<std::string> &options, const std::string &wait_for) {
+struct NavigationE2e : E2eTest {
+  void Start(std::vector<std::string> options, const std::string &wait_for) {
+    options.push_back("doc.txt");
     PtySpawn spawn;
-    spawn.args.push_back(KOVEX_BINARY);
-    for (const std::string &option : options) spawn.args.push_back(option);
-    spawn.args.push_back("doc.txt");
-    spawn.directory = dir_;
     spawn.environment.push_back("SHELL=/bin/sh");
-    ASSERT_TRUE(PtyStart(&pty_, spawn));
-    ASSERT_TRUE(PtyWaitText(&pty_, wait_for)) << PtyDump(&pty_);
+    E2eTest::Start(options, spawn);
+    ASSERT_TRUE(PtyWaitText(&pty, wait_for)) << PtyDump(&pty);
   }
-  // Sends the key on a forgotten screen and waits for the text to be drawn.
-  void Press(const std::string &key, const std::string &wait_for) {
-    PtyWaitQuiet(&pty_, 80);
-    PtyClearScreen(&pty_);
-    PtySend(&pty_, key);
-    ASSERT_TRUE(PtyWaitText(&pty_, wait_for)) << "after key " << key.size() << " bytes:\n" << PtyDump(&pty_);
-    PtyWaitQuiet(&pty_, 80);
-  }
-  std::string dir_;
-  PtyScreen pty_;
 };
 
 const char LINKS[] =
@@ -74,24 +49,24 @@ const int ALPHA_COLUMN = 10, RUN_COLUMN = 18, NOWHERE_COLUMN = 24;
 TEST_F(NavigationE2e, LinkIsFollowedAndBackspaceReturns) {
   WriteBytes(Path("doc.txt"), LINKS);
   Start({}, "main text");
-  EXPECT_TRUE(PtyCellReverse(&pty_, 1, ALPHA_COLUMN + 1));
+  EXPECT_TRUE(PtyCellReverse(&pty, 1, ALPHA_COLUMN + 1));
   Press(ENTER, "alpha text");
   Press(BACK, "main text");
-  EXPECT_TRUE(PtyCellReverse(&pty_, 1, ALPHA_COLUMN + 1));
-  PtySend(&pty_, "q");
-  EXPECT_EQ(PtyWaitExit(&pty_), 0);
+  EXPECT_TRUE(PtyCellReverse(&pty, 1, ALPHA_COLUMN + 1));
+  PtySend(&pty, "q");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
 }
 
 TEST_F(NavigationE2e, CommandHotspotRunsAndTheTopicComesBackAsItWas) {
   WriteBytes(Path("doc.txt"), LINKS);
   Start({}, "main text");
-  PtySend(&pty_, NEXT_HOTSPOT);
-  PtyWaitQuiet(&pty_, 100);
-  ASSERT_TRUE(PtyCellReverse(&pty_, 1, RUN_COLUMN + 1)) << PtyDump(&pty_);
+  PtySend(&pty, NEXT_HOTSPOT);
+  PtyWaitQuiet(&pty, 100);
+  ASSERT_TRUE(PtyCellReverse(&pty, 1, RUN_COLUMN + 1)) << PtyDump(&pty);
   Press(ENTER, "main text");
   EXPECT_TRUE(FileExists(Path("ran.flag")));
-  EXPECT_TRUE(PtyCellReverse(&pty_, 1, RUN_COLUMN + 1));
-  EXPECT_FALSE(PtyCellReverse(&pty_, 1, ALPHA_COLUMN + 1));
+  EXPECT_TRUE(PtyCellReverse(&pty, 1, RUN_COLUMN + 1));
+  EXPECT_FALSE(PtyCellReverse(&pty, 1, ALPHA_COLUMN + 1));
   // The terminal is raw again: keys still arrive one by one.
   Press(NEXT_TOPIC, "alpha text");
 }
@@ -99,10 +74,10 @@ TEST_F(NavigationE2e, CommandHotspotRunsAndTheTopicComesBackAsItWas) {
 TEST_F(NavigationE2e, LinkToAMissingTopicShowsTheSameTopicAgain) {
   WriteBytes(Path("doc.txt"), LINKS);
   Start({}, "main text");
-  PtySend(&pty_, std::string(NEXT_HOTSPOT) + NEXT_HOTSPOT);
+  PtySend(&pty, std::string(NEXT_HOTSPOT) + NEXT_HOTSPOT);
   Press(ENTER, "main text");
-  EXPECT_TRUE(PtyCellReverse(&pty_, 1, NOWHERE_COLUMN + 1));
-  EXPECT_FALSE(PtyCellReverse(&pty_, 1, ALPHA_COLUMN + 1));
+  EXPECT_TRUE(PtyCellReverse(&pty, 1, NOWHERE_COLUMN + 1));
+  EXPECT_FALSE(PtyCellReverse(&pty, 1, ALPHA_COLUMN + 1));
 }
 
 TEST_F(NavigationE2e, MainAndNextAndPreviousStopAtBothEnds) {
@@ -152,29 +127,29 @@ TEST_F(NavigationE2e, EleventhTopicDropsTheFirstWhichComesBackAtItsTop) {
   for (int t = 1; t <= 11; ++t) {
     std::string name = "T" + std::to_string(t);
     Press(PAGE_DOWN, name + " line 22");
-    EXPECT_EQ(PtyRowText(&pty_, 1), name + " line 22");
+    EXPECT_EQ(PtyRowText(&pty, 1), name + " line 22");
     if (t < 11) Press(NEXT_TOPIC, "T" + std::to_string(t + 1) + " line 0");
   }
   // T10 to T2 are still cached and come back where they were left.
   for (int t = 10; t >= 2; --t) {
     std::string name = "T" + std::to_string(t);
     Press(PREVIOUS_TOPIC, name + " line 22");
-    EXPECT_EQ(PtyRowText(&pty_, 1), name + " line 22");
+    EXPECT_EQ(PtyRowText(&pty, 1), name + " line 22");
   }
   // T1 was dropped and is loaded again from its beginning.
   Press(PREVIOUS_TOPIC, "T1 line 0");
-  EXPECT_EQ(PtyRowText(&pty_, 1), "T1 line 0");
+  EXPECT_EQ(PtyRowText(&pty, 1), "T1 line 0");
 }
 
 TEST_F(NavigationE2e, ShellRunsInTheNormalModeAndTheViewerComesBack) {
   WriteBytes(Path("doc.txt"), LINKS);
   Start({}, "main text");
-  PtyClearScreen(&pty_);
-  PtySend(&pty_, "+");
-  PtyWaitQuiet(&pty_, 300);
+  PtyClearScreen(&pty);
+  PtySend(&pty, "+");
+  PtyWaitQuiet(&pty, 300);
   // Canonical mode: the line is read whole by the shell.
-  PtySend(&pty_, "touch shell.flag; exit\n");
-  ASSERT_TRUE(PtyWaitText(&pty_, "main text")) << PtyDump(&pty_);
+  PtySend(&pty, "touch shell.flag; exit\n");
+  ASSERT_TRUE(PtyWaitText(&pty, "main text")) << PtyDump(&pty);
   EXPECT_TRUE(FileExists(Path("shell.flag")));
   Press(NEXT_TOPIC, "alpha text");
 }
@@ -183,29 +158,26 @@ TEST_F(NavigationE2e, DisplaySettingsShowOnTheScreen) {
   WriteBytes(Path("doc.txt"), LINKS);
   WriteBytes(Path("kovex.ini"), "TextColor=0x70\r\nHighLightColor=0x17\r\nSystemLine=my own key guide\r\n");
   Start({}, "my own key guide");
-  EXPECT_EQ(PtyRowText(&pty_, 23).find("my own key guide"), 0u);
-  EXPECT_TRUE(PtyCellReverse(&pty_, 1, 0));  // topic text in reverse video
-  EXPECT_FALSE(PtyCellReverse(&pty_, 1, ALPHA_COLUMN + 1));  // the hotspot in the normal look
+  EXPECT_EQ(PtyRowText(&pty, 23).find("my own key guide"), 0u);
+  EXPECT_TRUE(PtyCellReverse(&pty, 1, 0));  // topic text in reverse video
+  EXPECT_FALSE(PtyCellReverse(&pty, 1, ALPHA_COLUMN + 1));  // the hotspot in the normal look
 }
 
 TEST_F(NavigationE2e, DefaultLookWithoutSettings) {
   WriteBytes(Path("doc.txt"), LINKS);
   Start({}, "main text");
-  EXPECT_FALSE(PtyCellReverse(&pty_, 1, 0));
-  EXPECT_TRUE(PtyCellReverse(&pty_, 1, ALPHA_COLUMN + 1));
-  EXPECT_TRUE(PtyCellReverse(&pty_, 0, 0));
-  EXPECT_TRUE(PtyCellReverse(&pty_, 23, 0));
+  EXPECT_FALSE(PtyCellReverse(&pty, 1, 0));
+  EXPECT_TRUE(PtyCellReverse(&pty, 1, ALPHA_COLUMN + 1));
+  EXPECT_TRUE(PtyCellReverse(&pty, 0, 0));
+  EXPECT_TRUE(PtyCellReverse(&pty, 23, 0));
 }
 
 TEST_F(NavigationE2e, FirstTopicMissingEndsWithStatusOne) {
   WriteBytes(Path("doc.txt"), LINKS);
-  PtySpawn spawn;
-  spawn.args = {KOVEX_BINARY, "-Tnosuch", "doc.txt"};
-  spawn.directory = dir_;
-  ASSERT_TRUE(PtyStart(&pty_, spawn));
-  EXPECT_EQ(PtyWaitExit(&pty_), 1);
-  PtyPump(&pty_, 50);
-  EXPECT_NE(pty_.output.find("トピック[nosuch]が見つかりませんでした"), std::string::npos) << pty_.output;
+  E2eTest::Start({"-Tnosuch", "doc.txt"});
+  EXPECT_EQ(PtyWaitExit(&pty), 1);
+  PtyPump(&pty, 50);
+  EXPECT_NE(pty.output.find("トピック[nosuch]が見つかりませんでした"), std::string::npos) << pty.output;
 }
 
 }  // namespace

@@ -124,6 +124,16 @@ bool PtyWaitText(PtyScreen *pty, const std::string &text, int timeout_ms) {
   }
 }
 
+bool PtyWaitRow(PtyScreen *pty, int row, const std::string &text, int timeout_ms) {
+  long until = NowMs() + timeout_ms;
+  for (;;) {
+    if (PtyRowText(pty, row) == text) return true;
+    long left = until - NowMs();
+    if (left <= 0) return false;
+    if (!PtyPump(pty, static_cast<int>(left < 50 ? left : 50)) && pty->pid < 0) return PtyRowText(pty, row) == text;
+  }
+}
+
 bool PtyWaitQuiet(PtyScreen *pty, int quiet_ms, int timeout_ms) {
   long until = NowMs() + timeout_ms;
   long last = NowMs();

@@ -44,6 +44,8 @@ void PtySend(PtyScreen *pty, const std::string &keys);
 bool PtyPump(PtyScreen *pty, int timeout_ms);
 // Until some row holds the UTF-8 text (true) or the time is up (false).
 bool PtyWaitText(PtyScreen *pty, const std::string &text, int timeout_ms = 5000);
+// Until the row's text (as PtyRowText gives it) is exactly the UTF-8 text.
+bool PtyWaitRow(PtyScreen *pty, int row, const std::string &text, int timeout_ms = 5000);
 // Until nothing has come for quiet_ms (true), or timeout_ms passed (false).
 bool PtyWaitQuiet(PtyScreen *pty, int quiet_ms = 150, int timeout_ms = 5000);
 // Until the child ends; its status (128 + n for signal n), or -1 on timeout.

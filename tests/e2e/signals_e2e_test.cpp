@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "pty_screen.h"
+#include "e2e_fixture.h"
 #include "terminal_keys.h"
 
 #include "support/test_files.h"
@@ -53,41 +53,27 @@ bool WaitForProcess(pid_t session, const std::string &command, int timeout_ms = 
   return false;
 }
 
-class Signals : public ::testing::Test {
- protected:
+struct Signals : E2eTest {
   void SetUp() override {
-    char pattern[] = "/tmp/kovex-signals-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    E2eTest::SetUp();
     WriteBytes(Path("doc.txt"), DOCUMENT);
     // Appends a line, says so, and takes its time before it ends.
     WriteBytes(Path("slow.sh"), "printf 'added line\\n' >> \"$1\"; echo editor-started; sleep ${PAUSE:-30}\n");
     WriteBytes(Path("append.sh"), "printf 'added line\\n' >> \"$1\"\n");
   }
-  void TearDown() override {
-    PtyStop(&pty);
-    std::filesystem::remove_all(dir);
-  }
-  std::string Path(const std::string &name) { return dir + "/" + name; }
   void UseEditor(const std::string &command) { WriteBytes(Path("kovex.ini"), "Editor=" + command + "\r\n"); }
   void Start(const std::string &first, const std::string &wait_for) {
-    PtyStop(&pty);
-    pty = PtyScreen();
-    PtySpawn spawn;
-    spawn.args = {KOVEX_BINARY, "-T" + first, "doc.txt"};
-    spawn.directory = dir;
-    ASSERT_TRUE(PtyStart(&pty, spawn));
+    E2eTest::Start({"-T" + first, "doc.txt"});
     ASSERT_TRUE(PtyInitialMode(&pty, &before));
-    ASSERT_TRUE(PtyWaitText(&pty, wait_for)) << PtyDump(&pty);
-    PtyWaitQuiet(&pty, 80);
+    WaitScreen(wait_for);
   }
   // Files whose names begin with the prefix: the edit's work files.
   std::vector<std::string> FilesNamed(const std::string &prefix) {
     std::vector<std::string> found;
-    DIR *directory = opendir(dir.c_str());
-    while (dirent *entry = readdir(directory))
+    DIR *listing = opendir(directory.c_str());
+    while (dirent *entry = readdir(listing))
       if (std::string(entry->d_name).compare(0, prefix.size(), prefix) == 0) found.push_back(entry->d_name);
-    closedir(directory);
+    closedir(listing);
     return found;
   }
   void ExpectModeGivenBack(int signo) {
@@ -95,8 +81,6 @@ class Signals : public ::testing::Test {
     ASSERT_TRUE(PtyMode(&pty, &after));
     EXPECT_TRUE(PtySameMode(before, after)) << signo;
   }
-  std::string dir;
-  PtyScreen pty;
   struct termios before;
 };
 

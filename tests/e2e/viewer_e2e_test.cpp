@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "pty_screen.h"
+#include "e2e_fixture.h"
 #include "terminal_keys.h"
 
 namespace {
@@ -54,49 +54,17 @@ std::string JapaneseRow(int line) {
   return std::string(AIUEO_UTF8) + " line " + number;
 }
 
-struct Viewer : ::testing::Test {
-  std::string directory;
-  PtyScreen pty;
-
-  void SetUp() override {
-    char name[] = "/tmp/kovex-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    directory = name;
-  }
-  void TearDown() override {
-    PtyStop(&pty);
-    std::filesystem::remove_all(directory);
-  }
-  void WriteFile(const std::string &name, const std::string &bytes) {
-    std::ofstream file(directory + "/" + name, std::ios::binary);
-    file << bytes;
-  }
-  std::string ReadFile(const std::string &name) {
-    std::ifstream file(directory + "/" + name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-  }
+struct Viewer : E2eTest {
   void Start(const std::string &document, std::vector<std::string> options = {},
              const std::string &standard_input = "") {
     WriteFile("doc.txt", document);
+    options.push_back("doc.txt");
     PtySpawn spawn;
-    spawn.args = {KOVEX_BINARY};
-    for (const std::string &option : options) spawn.args.push_back(option);
-    spawn.args.push_back("doc.txt");
-    spawn.directory = directory;
     spawn.standard_input = standard_input;
-    ASSERT_TRUE(PtyStart(&pty, spawn));
+    E2eTest::Start(options, spawn);
   }
-  // Waits for the first screen of a topic and for the drawing to settle.
-  void WaitScreen(const std::string &text) {
-    ASSERT_TRUE(PtyWaitText(&pty, text)) << PtyDump(&pty);
-    PtyWaitQuiet(&pty);
-  }
-  void Keys(const std::string &keys) {
-    PtySend(&pty, keys);
-    PtyWaitQuiet(&pty);
-  }
+  // Sends the keys and waits until the window's first row shows the line.
+  void KeysToLine(const std::string &keys, int line) { PressUntilRow(keys, 1, JapaneseRow(line)); }
   void ExpectRowsFrom(int first_line, int first_row, int last_row) {
     for (int row = first_row; row <= last_row; ++row)
       EXPECT_EQ(PtyRowText(&pty, row), JapaneseRow(first_line + row - first_row)) << PtyDump(&pty);
@@ -119,12 +87,11 @@ TEST_F(Viewer, FirstScreenOfTheUserGuide) {
   EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
   EXPECT_TRUE(PtyCellReverse(&pty, 23, 0));
   EXPECT_TRUE(PtyCellReverse(&pty, 23, 79));
-  // Down selects the next hotspot of the window
-  Keys(DOWN);
+  // Down selects the next hotspot of the window: only attributes change
+  SendAndSettle(DOWN);
   EXPECT_FALSE(PtyCellReverse(&pty, 1, 14));
   EXPECT_TRUE(PtyCellReverse(&pty, 1, 33));
-  Keys("q");
-  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  EXPECT_EQ(Quit(), 0);
 }
 
 TEST_F(Viewer, DownAndPageDownOnJapaneseText) {
@@ -134,14 +101,13 @@ TEST_F(Viewer, DownAndPageDownOnJapaneseText) {
   EXPECT_EQ(PtyCellText(&pty, 1, 0), "\xe3\x81\x82");
   EXPECT_EQ(PtyCellWidth(&pty, 1, 0), 2);
   EXPECT_EQ(PtyCellText(&pty, 1, 10), " ");
-  Keys(DOWN);  // no hotspot: one line on
+  KeysToLine(DOWN, 1);  // no hotspot: one line on
   ExpectRowsFrom(1, 1, 22);
   EXPECT_EQ(PtyRowText(&pty, 0), " Japanese :[main]");
   EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
-  Keys(PAGE_DOWN);
+  KeysToLine(PAGE_DOWN, 23);
   ExpectRowsFrom(23, 1, 22);
-  Keys("q");
-  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  EXPECT_EQ(Quit(), 0);
 }
 
 TEST_F(Viewer, BurstOfKeysLosesNone) {
@@ -151,30 +117,29 @@ TEST_F(Viewer, BurstOfKeysLosesNone) {
   for (int i = 0; i < 30; ++i) burst += DOWN;
   burst += PAGE_DOWN;
   burst += "\x1b[A\x1b[A";  // Up twice
-  Keys(burst);
+  KeysToLine(burst, 50);
   ExpectRowsFrom(50, 1, 22);
   EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
-  Keys("q");
-  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  EXPECT_EQ(Quit(), 0);
 }
 
 TEST_F(Viewer, HorizontalScrollCutsDoubleByteCharacterAtTheEdge) {
   std::string document = "Topic:main\r\n" + std::string(AIUEO_SJIS) + " line 00\r\n";
   Start(document);
   WaitScreen(":[main]");
-  Keys(RIGHT);  // byte 1 is the second half of the first character
+  // byte 1 is the second half of the first character
+  PressUntilRow(RIGHT, 1, " " + JapaneseRow(0).substr(3));
   EXPECT_EQ(PtyCellText(&pty, 1, 0), " ");
   EXPECT_EQ(PtyCellText(&pty, 1, 1), I_UTF8);
   EXPECT_EQ(PtyCellWidth(&pty, 1, 1), 2);
   EXPECT_EQ(PtyRowText(&pty, 1).substr(1, 3), I_UTF8);
   EXPECT_EQ(PtyCellText(&pty, 1, 9), " ");
   EXPECT_EQ(PtyCellText(&pty, 1, 10), "l");
-  Keys(RIGHT);
+  PressUntilRow(RIGHT, 1, JapaneseRow(0).substr(3));
   EXPECT_EQ(PtyCellText(&pty, 1, 0), I_UTF8);
-  Keys("\x1b[D\x1b[D");
+  KeysToLine("\x1b[D\x1b[D", 0);
   EXPECT_EQ(PtyRowText(&pty, 1), JapaneseRow(0));
-  Keys("q");
-  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  EXPECT_EQ(Quit(), 0);
 }
 
 TEST_F(Viewer, BoxDrawingRowLinesUp) {
@@ -186,22 +151,21 @@ TEST_F(Viewer, BoxDrawingRowLinesUp) {
   EXPECT_EQ(PtyCellText(&pty, 1, 6), "\xe2\x94\x90");
   EXPECT_EQ(PtyCellText(&pty, 1, 8), "x");
   EXPECT_EQ(PtyCellText(&pty, 2, 8), "x");
-  Keys("q");
-  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  EXPECT_EQ(Quit(), 0);
 }
 
 TEST_F(Viewer, ExportAppendsTheTopicText) {
   Start(USER_GUIDE);
   WaitScreen(":[main]");
-  Keys("F");
-  Keys("\x1b[2~");  // Insert exports too
+  // the screen stays as it is
+  SendAndSettle("F");
+  SendAndSettle("\x1b[2~");  // Insert exports too
   EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
   const std::string text =
       "Welcome. See <Installation> or <the options>.\r\n"
       "Run <@dir> to list files. Type <Enter> to go on.\r\n";
   EXPECT_EQ(ReadFile("KOVEX.OUT"), text + text);
-  Keys("q");
-  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  EXPECT_EQ(Quit(), 0);
 }
 
 TEST_F(Viewer, ControlBytesInTheDocumentChangeOnlyTheirRow) {
@@ -223,8 +187,7 @@ TEST_F(Viewer, ControlBytesInTheDocumentChangeOnlyTheirRow) {
   EXPECT_EQ(PtyCellText(&pty, 2, 16), "C");
   EXPECT_EQ(pty.output.find("\x1b]"), std::string::npos);
   EXPECT_EQ(pty.output.find('\x07'), std::string::npos);
-  Keys("q");
-  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  EXPECT_EQ(Quit(), 0);
 }
 
 TEST_F(Viewer, TerminalModeIsGivenBack) {
@@ -236,8 +199,7 @@ TEST_F(Viewer, TerminalModeIsGivenBack) {
   EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG), 0u);
   EXPECT_EQ(during.c_iflag & (IXON | ICRNL), 0u);
   EXPECT_NE(during.c_oflag & OPOST, 0u);  // a line feed still moves to the next line
-  Keys("q");
-  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  EXPECT_EQ(Quit(), 0);
   ASSERT_TRUE(PtyMode(&pty, &after));
   EXPECT_TRUE(PtySameMode(before, after));
   // The screen is left erased with the cursor home, where the shell's prompt
@@ -262,8 +224,6 @@ TEST_F(Viewer, StatusOneEndLeavesTerminalUsable) {
 
 TEST_F(Viewer, TerminatingSignalsRestoreTheMode) {
   for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-    PtyStop(&pty);
-    pty = PtyScreen();
     Start(USER_GUIDE);
     struct termios before, after;
     ASSERT_TRUE(PtyInitialMode(&pty, &before));
@@ -278,11 +238,10 @@ TEST_F(Viewer, TerminatingSignalsRestoreTheMode) {
 TEST_F(Viewer, CtrlCIsAKeyNotASignal) {
   Start(JapaneseDocument(60));
   WaitScreen(":[main]");
-  Keys("\x03");  // Ctrl+C pages down
+  KeysToLine("\x03", 22);  // Ctrl+C pages down
   ExpectRowsFrom(22, 1, 22);
   EXPECT_LT(pty.status, 0);
-  Keys("q");
-  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  EXPECT_EQ(Quit(), 0);
 }
 
 TEST_F(Viewer, StopAndContinueFromOutside) {
@@ -290,7 +249,7 @@ TEST_F(Viewer, StopAndContinueFromOutside) {
   struct termios before, stopped, continued;
   ASSERT_TRUE(PtyInitialMode(&pty, &before));
   WaitScreen(":[main]");
-  Keys(DOWN);
+  KeysToLine(DOWN, 1);
   PtySignal(&pty, SIGTSTP);
   ASSERT_TRUE(PtyWaitStopped(&pty));
   ASSERT_TRUE(PtyMode(&pty, &stopped));
@@ -302,10 +261,9 @@ TEST_F(Viewer, StopAndContinueFromOutside) {
   EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
   ASSERT_TRUE(PtyMode(&pty, &continued));
   EXPECT_EQ(continued.c_lflag & (ECHO | ICANON), 0u);
-  Keys(DOWN);
+  KeysToLine(DOWN, 2);
   ExpectRowsFrom(2, 1, 22);
-  Keys("q");
-  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  EXPECT_EQ(Quit(), 0);
 }
 
 // The screen is erased at the end, so these look at what was written.

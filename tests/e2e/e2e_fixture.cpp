@@ -1,0 +1,93 @@
+#include "e2e_fixture.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+// Long enough for the drawing of one key to be over; the waits on text are
+// what the tests rely on, this only lets the last rows of a screen arrive.
+static const int SETTLE_MS = 80;
+
+void E2eTest::SetUp() {
+  std::error_code error;
+  fs::path base = fs::temp_directory_path(error);
+  if (error) base = ".";
+  std::string pattern = (base / "kovex-e2e-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  directory = pattern;
+}
+
+void E2eTest::TearDown() {
+  PtyStop(&pty);
+  if (directory.empty()) return;
+  std::error_code error;
+  // A test may have taken away the owner's rights on something it made.
+  for (auto it = fs::recursive_directory_iterator(directory, error); !error && it != fs::end(it);
+       it.increment(error))
+    if (it->is_directory(error)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+  fs::remove_all(directory, error);
+  EXPECT_FALSE(error) << directory << ": " << error.message();
+}
+
+std::string E2eTest::Path(const std::string &name) const { return directory + "/" + name; }
+
+void E2eTest::WriteFile(const std::string &name, const std::string &bytes) const {
+  std::ofstream file(Path(name), std::ios::binary);
+  file << bytes;
+}
+
+std::string E2eTest::ReadFile(const std::string &name) const {
+  std::ifstream file(Path(name), std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void E2eTest::Start(const std::vector<std::string> &arguments, PtySpawn spawn) {
+  if (pty.master >= 0 || pty.pid >= 0) {
+    PtyStop(&pty);
+    pty = PtyScreen();
+  }
+  spawn.args.assign(1, KOVEX_BINARY);
+  spawn.args.insert(spawn.args.end(), arguments.begin(), arguments.end());
+  spawn.directory = directory;
+  ASSERT_TRUE(PtyStart(&pty, spawn));
+}
+
+void E2eTest::WaitScreen(const std::string &text, int timeout_ms) {
+  ASSERT_TRUE(PtyWaitText(&pty, text, timeout_ms)) << "waiting for " << text << "\n" << PtyDump(&pty);
+  PtyWaitQuiet(&pty, SETTLE_MS);
+}
+
+void E2eTest::Press(const std::string &keys, const std::string &wait_for) {
+  PtyWaitQuiet(&pty, SETTLE_MS);
+  PtyClearScreen(&pty);
+  PtySend(&pty, keys);
+  ASSERT_TRUE(PtyWaitText(&pty, wait_for)) << "after " << testing::PrintToString(keys) << ":\n" << PtyDump(&pty);
+  PtyWaitQuiet(&pty, SETTLE_MS);
+}
+
+void E2eTest::PressUntilRow(const std::string &keys, int row, const std::string &text) {
+  PtySend(&pty, keys);
+  ASSERT_TRUE(PtyWaitRow(&pty, row, text))
+      << "after " << testing::PrintToString(keys) << ", row " << row << " should be " << text << ":\n"
+      << PtyDump(&pty);
+  PtyWaitQuiet(&pty, SETTLE_MS);
+}
+
+void E2eTest::SendAndSettle(const std::string &keys, int timeout_ms) {
+  PtySend(&pty, keys);
+  PtyWaitQuiet(&pty, SETTLE_MS, timeout_ms);
+}
+
+int E2eTest::Quit(int timeout_ms) {
+  PtySend(&pty, "q");
+  return PtyWaitExit(&pty, timeout_ms);
+}
+
+bool E2eTest::Printed(const std::string &bytes) const { return pty.output.find(bytes) != std::string::npos; }
