@@ -6,6 +6,7 @@
 
 #include "document/document.h"
 #include "driver/file_names.h"
+#include "driver/long_options.h"
 #include "driver/navigation.h"
 #include "driver/reserve.h"
 #include "platform/lifecycle.h"
@@ -29,8 +30,12 @@ static const char BAD_OPTION[] =
     "\x83I\x83v\x83V\x83\x87\x83\x93[%s]\x82\xCC\x88\xD3\x96\xA1\x82\xF0\x89\xF0\x8E\xDF\x82\xC5\x82\xAB\x82\xDC"
     "\x82\xB9\x82\xF1\x81I\n";
 static const char SETTINGS_NAME[] = "kovex.ini";
+// The settings file's place in the user's configuration directory.
+static const char USER_SETTINGS_NAME[] = "kovex/kovex.ini";
 // The limit the design gives the program's directory in the name buffer.
 static const size_t DIRECTORY_LIMIT = 255;
+
+void PrintBanner() { OutMessage(BANNER); }
 
 void PrintUsage() { OutMessage(USAGE); }
 
@@ -81,20 +86,31 @@ int LoadStartupSettings(const char *argument0, char *path_buffer, ScratchPool *p
     // A directory longer than the design's limit is still searched, from a
     // buffer that holds any path of the host.
     path = PoolAlloc(pool, static_cast<uint16_t>(HOST_PATH_SIZE + sizeof SETTINGS_NAME));
-    if (path == nullptr || ProgramDirectory(path, HOST_PATH_SIZE - 1, program) != 0) return 0;
+    if (path != nullptr && ProgramDirectory(path, HOST_PATH_SIZE - 1, program) != 0) path = nullptr;
   }
-  std::strcat(path, SETTINGS_NAME);
-  return LoadSettingsFile(path);
+  if (path != nullptr) {
+    std::strcat(path, SETTINGS_NAME);
+    result = LoadSettingsFile(path);
+    if (result != 0) return result;
+  }
+  // An installed program's directory is shared by every user: each one's own
+  // settings come last, from the user's configuration directory.
+  char *user_path = PoolAlloc(pool, static_cast<uint16_t>(HOST_PATH_SIZE));
+  if (user_path == nullptr || !UserConfigPath(user_path, HOST_PATH_SIZE, USER_SETTINGS_NAME)) return 0;
+  return LoadSettingsFile(user_path);
 }
 
 int RunProgram(int argc, char **argv) {
   OutUseLocale();
+  // A long option asks for a run of its own, whose output is for people and
+  // programs to read: no banner comes before it.
+  if (argc > 1 && IsLongOption(argv[1])) return RunLongOption(argc, argv);
   ScratchPool *pool = NewPool();
   char *index_name = PoolAlloc(pool, START_NAME_SIZE);
   char *document_name = PoolAlloc(pool, START_NAME_SIZE);
   char *first_topic = PoolAlloc(pool, START_NAME_SIZE);
   char *settings_path = PoolAlloc(pool, START_NAME_SIZE);
-  OutMessage(BANNER);
+  PrintBanner();
   if (index_name == nullptr || document_name == nullptr || first_topic == nullptr || settings_path == nullptr) {
     EndOutOfMemory();
   }

@@ -20,6 +20,8 @@ struct CommandLine {
   bool write_index;     // "-M" was given
 };
 
+// Writes the banner line.
+void PrintBanner();
 // Writes the usage text.
 void PrintUsage();
 // Writes the message for an argument that is no known option.
@@ -31,6 +33,8 @@ int ParseCommandLine(int argc, char **argv, CommandLine *line);
 // The settings search of start-up: "kovex.ini" in the current directory,
 // and only when it is not there, the one in the program's directory
 // (path_buffer, START_NAME_SIZE bytes, receives that path; a directory too
-// long for it is taken into a larger buffer from the pool). Returns the
-// result of the load that decided (1 read, 0 not there, -1 unreadable).
+// long for it is taken into a larger buffer from the pool), and only when
+// that is not there either, "kovex/kovex.ini" in the user's configuration
+// directory. Returns the result of the load that decided (1 read, 0 not
+// there, -1 unreadable).
 int LoadStartupSettings(const char *argument0, char *path_buffer, ScratchPool *pool);

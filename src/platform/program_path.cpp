@@ -1,5 +1,7 @@
 #include "platform/program_path.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -11,4 +13,18 @@ const char *ProgramPath(const char *argument0) {
   if (length <= 0 || static_cast<size_t>(length) >= sizeof recorded - 1) return argument0 != nullptr ? argument0 : "";
   recorded[length] = '\0';
   return recorded;
+}
+
+bool UserConfigPath(char *destination, size_t size, const char *name) {
+  // A relative XDG_CONFIG_HOME is to be ignored: it would name a different
+  // place from every directory the program is started in.
+  const char *base = std::getenv("XDG_CONFIG_HOME");
+  const char *below = "/";
+  if (base == nullptr || base[0] != '/') {
+    base = std::getenv("HOME");
+    below = "/.config/";
+    if (base == nullptr || base[0] == '\0') return false;
+  }
+  int length = std::snprintf(destination, size, "%s%s%s", base, below, name);
+  return length > 0 && static_cast<size_t>(length) < size;
 }

@@ -12,3 +12,9 @@ constexpr size_t HOST_PATH_SIZE = 4096;
 // the executable); otherwise the executable's path as the host records it
 // (/proc/self/exe), held in static storage until the next call.
 const char *ProgramPath(const char *argument0);
+
+// The path of `name` (such as "kovex/kovex.ini") in the user's configuration
+// directory: $XDG_CONFIG_HOME when it holds an absolute path, else
+// $HOME/.config. False when neither gives a directory or the path would not
+// fit in `size` bytes; the destination is then left unfinished.
+bool UserConfigPath(char *destination, size_t size, const char *name);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +89,32 @@ TEST(StartupBinary, UsageCases) {
     ProgramRun run = RunBinary(c.arguments);
     EXPECT_EQ(run.output, c.output);
     EXPECT_EQ(run.status, c.status);
+  }
+}
+
+// The long options print no banner: their output is for people and programs.
+TEST(StartupBinary, HelpAndVersion) {
+  ProgramRun help = RunBinary({"--help"});
+  EXPECT_EQ(help.status, 0);
+  ASSERT_EQ(help.output.compare(0, USAGE.size(), USAGE), 0) << help.output;
+  for (const char *option : {"--help", "--version", "--check DOCUMENT", "--html OUTDIR DOCUMENT [--force]"})
+    EXPECT_NE(help.output.find(std::string("\n ") + option), std::string::npos) << option;
+
+  ProgramRun version = RunBinary({"--version", "ignored.txt"});
+  EXPECT_EQ(version.output, std::string("kovex ") + KOVEX_VERSION + "\n" + BANNER);
+  EXPECT_EQ(version.status, 0);
+}
+
+TEST(StartupBinary, LongOptionsCountOnlyAsTheFirstArgument) {
+  // Anywhere else, and in any other spelling, they are what they were: a
+  // bad option, or after "-H" nothing at all.
+  ProgramRun later = RunBinary({"-H", "--version"});
+  EXPECT_EQ(later.output, BANNER + USAGE);
+  EXPECT_EQ(later.status, 1);
+  for (const char *argument : {"--HELP", "--versions"}) {
+    ProgramRun other = RunBinary({argument, "-h"});
+    EXPECT_EQ(other.output, BANNER + BadOption(argument) + USAGE);
+    EXPECT_EQ(other.status, 1);
   }
 }
 
@@ -178,7 +205,9 @@ struct SettingsSearchTest : ::testing::Test {
   std::string root = ::testing::TempDir() + "kovex_search_" + std::to_string(getpid());
   std::string here = root + "/here";
   std::string program_dir = root + "/bin";
+  std::string home = root + "/home";
   char saved_directory[4096];
+  std::pair<bool, std::string> saved_home, saved_xdg;  // set, value
   ScratchPool *pool = nullptr;
   char *path_buffer = nullptr;
 
@@ -189,15 +218,30 @@ struct SettingsSearchTest : ::testing::Test {
     mkdir(here.c_str(), 0700);
     mkdir(program_dir.c_str(), 0700);
     ASSERT_EQ(chdir(here.c_str()), 0);
+    // The user's own configuration directory stays out of the tests.
+    SaveVariable("HOME", &saved_home);
+    SaveVariable("XDG_CONFIG_HOME", &saved_xdg);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
     pool = NewPool();
     path_buffer = PoolAlloc(pool, START_NAME_SIZE);
   }
   void TearDown() override {
     FreeSettings();
     FreePool(pool);
+    RestoreVariable("HOME", saved_home);
+    RestoreVariable("XDG_CONFIG_HOME", saved_xdg);
     if (chdir(saved_directory) != 0) ADD_FAILURE();
     std::string remove = "rm -rf '" + root + "'";
     if (std::system(remove.c_str()) != 0) ADD_FAILURE();
+  }
+  static void SaveVariable(const char *name, std::pair<bool, std::string> *saved) {
+    const char *value = std::getenv(name);
+    *saved = {value != nullptr, value != nullptr ? value : ""};
+  }
+  static void RestoreVariable(const char *name, const std::pair<bool, std::string> &saved) {
+    if (saved.first) setenv(name, saved.second.c_str(), 1);
+    else unsetenv(name);
   }
   static void Write(const std::string &path, const std::string &text) {
     FILE *file = std::fopen(path.c_str(), "wb");
@@ -234,6 +278,45 @@ TEST_F(SettingsSearchTest, DirectoryNamedLikeTheFileStopsTheSearch) {
 TEST_F(SettingsSearchTest, NeitherPlaceHasOne) {
   EXPECT_EQ(LoadStartupSettings((program_dir + "/kovex").c_str(), path_buffer, pool), 0);
   EXPECT_EQ(Found(), "none");
+}
+
+// The lookup order: current directory, program directory, then the user's
+// configuration directory ($XDG_CONFIG_HOME, else ~/.config), each only when
+// every place before it has no file.
+TEST_F(SettingsSearchTest, UserConfigurationDirectoryComesLast) {
+  struct Case {
+    const char *id;
+    bool in_here, in_program, in_xdg, in_home_config;
+    const char *xdg;  // XDG_CONFIG_HOME below root, null for unset, or as given when it begins with no "/"
+    const char *found;
+  };
+  const Case cases[] = {
+      {"here-first", true, true, true, true, "/xdg", "here"},
+      {"program-before-user", false, true, true, true, "/xdg", "program"},
+      {"xdg-when-neither", false, false, true, true, "/xdg", "xdg"},
+      {"home-config-when-xdg-unset", false, false, true, true, nullptr, "home-config"},
+      {"home-config-when-xdg-empty", false, false, true, true, "", "home-config"},
+      {"relative-xdg-is-ignored", false, false, true, true, "xdg", "home-config"},
+      {"xdg-without-file-stops-there", false, false, false, true, "/xdg", "none"},
+      {"nowhere", false, false, false, false, nullptr, "none"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.id);
+    std::string remove = "rm -rf '" + root + "/xdg' '" + home + "' " + here + "/kovex.ini " + program_dir + "/kovex.ini";
+    ASSERT_EQ(std::system(remove.c_str()), 0);
+    for (const std::string &dir : {root + "/xdg", root + "/xdg/kovex", home, home + "/.config", home + "/.config/kovex"})
+      mkdir(dir.c_str(), 0700);
+    if (c.in_here) Write(here + "/kovex.ini", "From=here\n");
+    if (c.in_program) Write(program_dir + "/kovex.ini", "From=program\n");
+    if (c.in_xdg) Write(root + "/xdg/kovex/kovex.ini", "From=xdg\n");
+    if (c.in_home_config) Write(home + "/.config/kovex/kovex.ini", "From=home-config\n");
+    if (c.xdg == nullptr) unsetenv("XDG_CONFIG_HOME");
+    else setenv("XDG_CONFIG_HOME", c.xdg[0] == '/' ? (root + c.xdg).c_str() : c.xdg, 1);
+    FreeSettings();
+    ResetSettings();
+    LoadStartupSettings((program_dir + "/kovex").c_str(), path_buffer, pool);
+    EXPECT_EQ(Found(), c.found);
+  }
 }
 
 TEST_F(SettingsSearchTest, ProgramDirectoryLongerThanTheLimitIsStillSearched) {

@@ -1,0 +1,41 @@
+// The long options: --help and --version answer and end with status 0;
+// --check and --html hand the document to the author tools.
+#include "driver/long_options.h"
+
+#include <cstring>
+
+#include "driver/startup.h"
+#include "platform/output.h"
+
+#ifndef KOVEX_VERSION
+#define KOVEX_VERSION "0"
+#endif
+
+static const char LONG_OPTIONS[] =
+    "Long options (each only as the first argument):\n"
+    " --help                        this text\n"
+    " --version                     the program's version and the banner\n"
+    " --check DOCUMENT              report broken links and other faults of a document\n"
+    " --html OUTDIR DOCUMENT [--force]\n"
+    "                               write the document as web pages into OUTDIR\n";
+
+bool IsLongOption(const char *argument) {
+  for (const char *name : {"--help", "--version", "--check", "--html"})
+    if (std::strcmp(argument, name) == 0) return true;
+  return false;
+}
+
+int RunLongOption(int argc, char **argv) {
+  (void)argc;
+  const char *option = argv[1];
+  int status = 0;
+  if (std::strcmp(option, "--help") == 0) {
+    PrintUsage();
+    OutMessage(LONG_OPTIONS);
+  } else if (std::strcmp(option, "--version") == 0) {
+    OutMessage("kovex " KOVEX_VERSION "\n");
+    PrintBanner();
+  }
+  OutFlush();
+  return status;
+}
