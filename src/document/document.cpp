@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "base/messages.h"
 #include "document/text_format.h"
 #include "document/topic_index.h"
 #include "document/topic_loading.h"
@@ -16,17 +17,6 @@
 #include "viewer/status_texts.h"
 
 char document_title[PATH_SIZE];
-
-// "ファイルをオープン出来ません"
-static const char CANNOT_OPEN[] =
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1";
-// "ＫＶＦを作成出来ません"
-static const char CANNOT_CREATE[] =
-    "\x82\x6a\x82\x75\x82\x65\x82\xf0\x8d\xec\x90\xac\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1";
-// "\nメモリーが不足しています2"
-static const char NO_MEMORY_FOR_TOPIC[] =
-    "\n\x83\x81\x83\x82\x83\x8a\x81\x5b\x82\xaa\x95\x73\x91\xab\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7"
-    "2";
 
 static void CopyCut(char *buffer, size_t size, const char *text) {
   size_t length = 0;
@@ -49,12 +39,12 @@ Document *NewDocument(TextStream *file, const char *name) {
 Document *OpenDocument(const char *document_name, const char *index_name) {
   TextStream *file = StreamOpen(document_name, "r");
   if (file == nullptr) {
-    OutMessage(CANNOT_OPEN);
+    OutMessage(MSG_CANNOT_OPEN);
     return nullptr;
   }
   Document *document = NewDocument(file, document_name);
   if (document == nullptr) {
-    OutMessage(CANNOT_CREATE);
+    OutMessage(MSG_CANNOT_CREATE);
     StreamClose(file);
     return nullptr;
   }
@@ -119,7 +109,7 @@ Topic *FindTopic(Document *document, const char *asked) {
   Topic *topic;
   while ((topic = LoadTopicFile(document->file, offset, name)) == nullptr) {
     if (document->topics.link == END_MARK) {
-      OutMessage(NO_MEMORY_FOR_TOPIC);
+      OutMessage(MSG_NO_MEMORY_FOR_TOPIC);
       ExitProgram(1);
     }
     DropLastTopic(document);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/messages.h"
 #include "base/pool.h"
 #include "driver/reserve.h"
 #include "editing/edit_topic.h"
@@ -14,12 +15,6 @@
 #include "viewer/view_loop.h"
 
 static constexpr uint16_t NAME_BUFFER_SIZE = 512;
-
-static const char MSG_TOPIC_NOT_FOUND[] =
-    "\x83g\x83s\x83" "b\x83N[%s]\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD";
-static const char MSG_TOPIC_NOT_LOADED[] =
-    "\x83g\x83s\x83" "b\x83N[%s]\x82\xF0\x83\x8D\x81[\x83h\x8Fo\x97\x88\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD";
-
 
 static const char MAIN_TOPIC[] = "main";
 

@@ -8,7 +8,6 @@ void AcquireReserve();  // takes it when not held; a failure is silent
 void ReleaseReserve();  // frees it when held; otherwise nothing
 bool ReserveHeld();
 
-// "\nメモリーが不足しています": where memory runs out and the program cannot go
-// on, this is printed and the program ends with status 1 at once.
-extern const char NO_MEMORY_MESSAGE[];
+// Where memory runs out and the program cannot go on: the out-of-memory
+// message, then the end with status 1 at once.
 [[noreturn]] void EndOutOfMemory();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/messages.h"
 #include "document/document.h"
 #include "driver/file_names.h"
 #include "driver/long_options.h"
@@ -16,30 +17,17 @@
 #include "viewer/keyboard.h"
 #include "viewer/screen.h"
 
-static const char BANNER[] = "Taskelo for DOS\x94\xC4\x97p Version 1.3\n";
-static const char USAGE[] =
-    "usage: [-Option ..] FileName\n"
-    " Option:\n"
-    " -T????????? \x8D\xC5\x8F\x89\x82\xCC\x95\\\x8E\xA6\x82\xB7\x82\xE9\x83g\x83s\x83" "b\x83N\x82\xF0\x8Ew\x92\xE8"
-    "\x82\xB5\x82\xDC\x82\xB7(\x8Ew\x92\xE8\x82\xB5\x82\xC8\x82\xAF\x82\xEA\x82\xCE\"main\")\n"
-    " -I????????? IndexFile\x82\xCC\x96\xBC\x91O\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xDC\x82\xB7(\x8Ew\x92\xE8"
-    "\x82\xB5\x82\xC8\x82\xAF\x82\xEA\x82\xCE\"*.Idx\")\n"
-    " -M          Index\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x8D\xEC\x90\xAC\x82\xB5\x82\xDC\x82\xB7\n"
-    " -H          \x82\xB1\x82\xCC\x83\x81\x83" "b\x83Z\x81[\x83W\x82\xCC\x95\\\x8E\xA6\n";
-static const char BAD_OPTION[] =
-    "\x83I\x83v\x83V\x83\x87\x83\x93[%s]\x82\xCC\x88\xD3\x96\xA1\x82\xF0\x89\xF0\x8E\xDF\x82\xC5\x82\xAB\x82\xDC"
-    "\x82\xB9\x82\xF1\x81I\n";
 static const char SETTINGS_NAME[] = "kovex.ini";
 // The settings file's place in the user's configuration directory.
 static const char USER_SETTINGS_NAME[] = "kovex/kovex.ini";
 // The limit the design gives the program's directory in the name buffer.
 static const size_t DIRECTORY_LIMIT = 255;
 
-void PrintBanner() { OutMessage(BANNER); }
+void PrintBanner() { OutMessage(MSG_BANNER); }
 
-void PrintUsage() { OutMessage(USAGE); }
+void PrintUsage() { OutMessage(MSG_USAGE); }
 
-void ReportBadOption(const char *argument) { OutFormat(BAD_OPTION, argument); }
+void ReportBadOption(const char *argument) { OutFormat(MSG_BAD_OPTION, argument); }
 
 // Copies a value into a name buffer, cut to the buffer's 511 bytes of text.
 static void SetName(char *buffer, const char *value) {

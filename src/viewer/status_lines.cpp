@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "base/messages.h"
 #include "platform/text_stream.h"
 #include "settings/settings_store.h"
 #include "viewer/screen.h"
@@ -13,12 +14,6 @@
 #include "viewer/window.h"
 
 static const char EXPORT_DEFAULT_NAME[] = "KOVEX.OUT";
-// "ファイルをオープン出来ません..."
-static const char OPEN_FAILED_TEXT[] =
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1...";
-// "ファイルへトピックを書き出します...."
-static const char EXPORTING_TEXT[] =
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xd6\x83\x67\x83\x73\x83\x62\x83\x4e\x82\xf0\x8f\x91\x82\xab\x8f\x6f\x82\xb5\x82\xdc\x82\xb7....";
 
 static size_t AppendBounded(char *row, size_t length, const char *part) {
   while (*part != '\0' && length < STATUS_TEXT_SIZE - 1) row[length++] = *part++;
@@ -47,10 +42,10 @@ void ExportTopic(Topic *topic) {
   int16_t system_row = static_cast<int16_t>(ScreenRows() - 1);
   TextStream *file = StreamOpen(path, "a");
   if (file == nullptr) {
-    DrawTextRow(system_row, OPEN_FAILED_TEXT, SystemLineColor);
+    DrawTextRow(system_row, MSG_EXPORT_OPEN_FAILED, SystemLineColor);
     return;
   }
-  DrawTextRow(system_row, EXPORTING_TEXT, SystemLineColor);
+  DrawTextRow(system_row, MSG_EXPORTING, SystemLineColor);
   for (Chain *at = topic->lines.link; at != END_MARK; at = at->link)
     StreamPrintf(file, "%s\n", RecordOf<Line>(at)->text);
   StreamClose(file);

@@ -9,6 +9,7 @@
 
 #include "document/topic_index.h"
 #include "driver/reserve.h"
+#include "support/shift_jis.h"
 #include "support/test_files.h"
 #include "platform/heap.h"
 #include "platform/output.h"
@@ -145,7 +146,7 @@ TEST_F(Cache, LinkTargetInsideAFreedTopic) {
 }
 
 TEST_F(Cache, OutOfMemoryWithNothingLeftToDropEnds) {
-  std::string message = "\x83\x81\x83\x82\x83\x8a\x81\x5b\x82\xaa\x95\x73\x91\xab\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7" "2";
+  std::string message = Sjis("メモリーが不足しています2");
   // The output layer may pass Shift-JIS through, whose bytes include regex
   // metacharacters ("\x81\x5b" holds a "["), so every such byte is escaped.
   std::string converted = OutConvert(message.data(), message.size(), false), shown;
@@ -168,7 +169,7 @@ TEST(Document, MissingFileAndTitles) {
   OutSetCapture(&out);
   EXPECT_EQ(OpenDocument("no_such_document.txt", "no_such.IDX"), nullptr);
   OutSetCapture(nullptr);
-  EXPECT_EQ(out, "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1");
+  EXPECT_EQ(out, Sjis("ファイルをオープン出来ません"));
 
   SetTitle("previous");
   WriteBytes("untitled.txt", CrLf({"Topic:main", "x"}));
@@ -192,7 +193,7 @@ TEST(Document, RecordThatCannotBeHad) {
   EXPECT_EQ(OpenDocument("record.txt", "record_absent.IDX"), nullptr);
   HeapFailNever();
   OutSetCapture(nullptr);
-  EXPECT_EQ(out, "\x82\x6a\x82\x75\x82\x65\x82\xf0\x8d\xec\x90\xac\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1");
+  EXPECT_EQ(out, Sjis("ＫＶＦを作成出来ません"));
 }
 
 TEST(Document, IndexFileThatCannotBeCreated) {

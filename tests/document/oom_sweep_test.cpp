@@ -14,6 +14,7 @@
 
 #include "document/document.h"
 #include "document/topic_index.h"
+#include "support/shift_jis.h"
 #include "support/test_files.h"
 #include "driver/reserve.h"
 #include "platform/heap.h"
@@ -21,17 +22,14 @@
 
 namespace {
 
-// "ＫＶＦを作成出来ません"
-const char CANNOT_CREATE[] = "\x82\x6a\x82\x75\x82\x65\x82\xf0\x8d\xec\x90\xac\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1";
-// "\nメモリーが不足しています"
-const char NO_MEMORY[] =
-    "\n\x83\x81\x83\x82\x83\x8a\x81\x5b\x82\xaa\x95\x73\x91\xab\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
+const std::string CANNOT_CREATE = Sjis("ＫＶＦを作成出来ません");
+const std::string NO_MEMORY = Sjis("\nメモリーが不足しています");
 
 // A pattern that matches the message as the terminal gets it and nothing
 // after it. Shift-JIS passed through may hold regex metacharacters ("\x81\x5b"
 // holds a "["), so every such byte is escaped.
-std::string EndsWithMessage(const char *sjis) {
-  std::string converted = OutConvert(sjis, std::strlen(sjis), false), pattern;
+std::string EndsWithMessage(const std::string &sjis) {
+  std::string converted = OutConvert(sjis.data(), sjis.size(), false), pattern;
   for (char c : converted) {
     if (c != '\0' && std::strchr(".[]()*+?{}|^$\\", c) != nullptr) pattern += '\\';
     pattern += c;

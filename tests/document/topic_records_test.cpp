@@ -8,6 +8,8 @@
 #include "platform/heap.h"
 #include "viewer/status_texts.h"
 
+#include "support/shift_jis.h"
+
 namespace {
 
 // Taken before any test runs, since tests that open documents set the title.
@@ -63,7 +65,7 @@ TEST(TopicRecords, FailedAllocationsAreNone) {
 }
 
 TEST(StatusTexts, StartingTextsAndCuts) {
-  EXPECT_EQ(starting_title, "Taskelo for DOS\x94\xc4\x97\x70 Version 1.3");
+  EXPECT_EQ(starting_title, Sjis("Taskelo for DOS汎用 Version 1.3"));
   EXPECT_EQ(std::strlen(system_line_text), 75u);
   char saved[STATUS_TEXT_SIZE];
   std::memcpy(saved, system_line_text, sizeof saved);
@@ -76,7 +78,7 @@ TEST(StatusTexts, StartingTextsAndCuts) {
   SetSystemLine("");
   EXPECT_STREQ(system_line_text, "");
   SetSystemLine(saved);
-  SetTitle("Taskelo for DOS\x94\xc4\x97\x70 Version 1.3");
+  SetTitle(Sjis("Taskelo for DOS汎用 Version 1.3").c_str());
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "platform/output.h"
 #include "settings/settings_store.h"
 
+#include "support/shift_jis.h"
+
 namespace {
 // The texts as a UTF-8 terminal shows them.
 const std::string BANNER = "Taskelo for DOS汎用 Version 1.3\n";
@@ -181,8 +183,7 @@ TEST_F(CommandLineTest, Cases) {
 
 TEST_F(CommandLineTest, BadOptionIsReportedAndParsingGoesOn) {
   EXPECT_EQ(Parse({"-X", "doc.txt", "-Tt"}), 0);
-  EXPECT_EQ(captured, "\x83I\x83v\x83V\x83\x87\x83\x93[-X]\x82\xCC\x88\xD3\x96\xA1\x82\xF0\x89\xF0\x8E\xDF\x82\xC5"
-                      "\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81I\n");
+  EXPECT_EQ(captured, Sjis(BadOption("-X")));
   EXPECT_STREQ(line.document_name, "doc.txt");
   EXPECT_STREQ(line.first_topic, "t");
 }

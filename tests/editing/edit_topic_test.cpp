@@ -25,6 +25,7 @@
 #include "platform/output.h"
 #include "settings/settings_store.h"
 
+#include "support/shift_jis.h"
 #include "support/test_files.h"
 
 namespace {
@@ -53,9 +54,6 @@ const char ALPHA_APPENDED[] =
     "Topic:beta\r\n"
     "beta one\r\n";
 
-
-
-
 // Names in the current directory that begin with the prefix.
 std::vector<std::string> NamesStarting(const std::string &prefix) {
   std::vector<std::string> names;
@@ -68,25 +66,25 @@ std::vector<std::string> NamesStarting(const std::string &prefix) {
   return names;
 }
 
-// Shift-JIS messages of the edit, as they must appear.
-const std::string NOT_EDITED = "\n\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x95\xD2\x8FW\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81" "B";
-const std::string HISTORY_LOST = "\n\x95\xD2\x8FW\x8C\xE3\x83q\x83X\x83g\x83\x8A\x81[\x82\xCC\x8F\xEE\x95\xF1\x82\xAA\x8E\xB8\x82\xED\x82\xEA\x82\xDC\x82\xB7\x81" "B\n";
-const std::string CHANGING = "\n\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xDC\x82\xB7\x81" "B";
-const std::string MAKING_BACKUP = "\n\x83o\x83" "b\x83N\x83" "A\x83" "b\x83v\x82\xF0\x8D\xEC\x90\xAC\x82\xB5\x82\xDC\x82\xB7\x81" "B";
-const std::string COPY_FIRST = "\n\x91O\x94\xBC\x95\x94\x95\xAA\x82\xCC\x95\xA1\x8E\xCA\x92\x86";
-const std::string COPY_EDITED = "\r\x95\xD2\x8FW\x95\x94\x95\xAA\x82\xCC\x95\xA1\x8E\xCA\x92\x86";
-const std::string COPY_REST = "\r\x8C\xE3\x94\xBC\x95\x94\x95\xAA\x82\xCC\x95\xA1\x8E\xCA\x92\x86";
-const std::string CHANGED = "\r\x95\xCF\x8DX\x82\xAA\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B";
-const std::string DELETING_WORK = "\n\x95\xD2\x8FW\x88\xEA\x8E\x9E\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x8F\xC1\x8B\x8E\x82\xB5\x82\xDC\x82\xB7\x81" "B";
-const std::string DELETING_WORK_BACKUP = "\n\x95\xD2\x8FW\x88\xEA\x8E\x9E\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83o\x83" "b\x83N\x83" "A\x83" "b\x83v\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x8F\xC1\x8B\x8E\x82\xB5\x82\xDC\x82\xB7\x81" "B";
-const std::string REOPENING = "\n\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x92\xBC\x82\xB5\x82\xDC\x82\xB7\x81" "B";
-const std::string NEW_INDEX = "\n\x90V\x83" "C\x83\x93\x83" "f\x83" "b\x83N\x83X\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x8D\xEC\x90\xAC";
-const std::string DOCUMENT_CHANGED = "\n\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x95\xD2\x8FW\x8AJ\x8En\x8E\x9E\x82\xA9\x82\xE7\x95\xCF\x8DX\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xBD\x82\xDF\x81" "A\x8F\x91\x82\xAB\x8A\xB7\x82\xA6\x82\xF0\x92\x86\x8E~\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B";
-const std::string NO_BACKUP = "\n\x83o\x83" "b\x83N\x83" "A\x83" "b\x83v\x82\xF0\x8D\xEC\x90\xAC\x8Fo\x97\x88\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81" "B\x83t\x83@\x83" "C\x83\x8B\x82\xCD\x95\xCF\x8DX\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81" "B";
-const std::string COPY_FAILED_RESTORED = "\n\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x95\xA1\x8E\xCA\x82\xC9" "Error\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\x8C\xB3\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xC9\x96\xDF\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B";
-const std::string EDITOR_FAILED = "\n\x83G\x83" "f\x83" "B\x83^\x82\xAA\x90\xB3\x8F\xED\x82\xC9\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81" "B";
+// The edit's messages, as they must appear.
+const std::string NOT_EDITED = Sjis("\nファイルが編集されていません。");
+const std::string HISTORY_LOST = Sjis("\n編集後ヒストリーの情報が失われます。\n");
+const std::string CHANGING = Sjis("\nファイルを変更します。");
+const std::string MAKING_BACKUP = Sjis("\nバックアップを作成します。");
+const std::string COPY_FIRST = Sjis("\n前半部分の複写中");
+const std::string COPY_EDITED = Sjis("\r編集部分の複写中");
+const std::string COPY_REST = Sjis("\r後半部分の複写中");
+const std::string CHANGED = Sjis("\r変更が終了しました。");
+const std::string DELETING_WORK = Sjis("\n編集一時ファイルを消去します。");
+const std::string DELETING_WORK_BACKUP = Sjis("\n編集一時ファイルのバックアップファイルを消去します。");
+const std::string REOPENING = Sjis("\nファイルを読み直します。");
+const std::string NEW_INDEX = Sjis("\n新インデックスファイルの作成");
+const std::string DOCUMENT_CHANGED = Sjis("\nファイルが編集開始時から変更されているため、書き換えを中止しました。");
+const std::string NO_BACKUP = Sjis("\nバックアップを作成出来ませんでした。ファイルは変更されていません。");
+const std::string COPY_FAILED_RESTORED = Sjis("\nファイルの複写にErrorが発生しました。元のファイルに戻しました。");
+const std::string EDITOR_FAILED = Sjis("\nエディタが正常に終了しませんでした。");
 std::string WorkKept(const std::string &name) {
-  return "\n\x95\xD2\x8FW\x82\xB5\x82\xBD\x83t\x83@\x83" "C\x83\x8B\x82\xCD[" + name + "]\x82\xC9\x8E" "c\x82\xB5\x82\xC4\x82\xA0\x82\xE8\x82\xDC\x82\xB7\x81" "B";
+  return Sjis("\n編集したファイルは[") + name + Sjis("]に残してあります。");
 }
 
 // Removes the screen reset's escape sequences, leaving the messages.
@@ -633,9 +631,7 @@ TEST_F(EditTopicTest, BuffersThatCannotBeHadLeaveTheDocumentAsItWas) {
 // No edit is begun, the editor does not run, and the document is as it was.
 TEST_F(EditTopicTest, DocumentNamedLikeItsBackupOrIndexIsNotEdited) {
   const std::string NAME_IS_DOCUMENT =
-      "\n\x95\xD2\x8FW\x82\xC9\x8Eg\x82\xA4\x83o\x83" "b\x83N\x83" "A\x83" "b\x83v\x82\xA9\x83" "C\x83\x93\x83"
-      "f\x83" "b\x83N\x83X\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x95\xB6\x8F\x91\x82\xBB\x82\xCC\x82\xE0\x82\xCC"
-      "\x82\xC8\x82\xCC\x82\xC5\x81" "A\x95\xD2\x8FW\x82\xF0\x92\x86\x8E~\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B";
+      Sjis("\n編集に使うバックアップかインデックスのファイルが文書そのものなので、編集を中止しました。");
   UseEditor("sh append.sh");
   for (const char *name : {"book.BAK", "book.IDX", "BOOK.IDX"}) {
     WriteBytes(name, DOCUMENT);

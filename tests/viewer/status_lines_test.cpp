@@ -12,14 +12,13 @@
 #include "viewer/window.h"
 #include "viewer_fixture.h"
 
+#include "support/shift_jis.h"
 #include "support/test_files.h"
 
 namespace {
 
-const char OPEN_FAILED[] =
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1...";
-const char EXPORTING[] =
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xd6\x83\x67\x83\x73\x83\x62\x83\x4e\x82\xf0\x8f\x91\x82\xab\x8f\x6f\x82\xb5\x82\xdc\x82\xb7....";
+const std::string OPEN_FAILED = Sjis("ファイルをオープン出来ません...");
+const std::string EXPORTING = Sjis("ファイルへトピックを書き出します....");
 
 
 struct StatusLines : ::testing::Test {

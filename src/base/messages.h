@@ -1,0 +1,58 @@
+// The program's own texts: every message, banner and system-line text it
+// prints, in one place. Each is Shift-JIS, as it goes to the output layer;
+// messages.cpp spells each one's bytes with its reading in UTF-8 above it,
+// and tests/base/messages_test.cpp holds every reading to its bytes.
+//
+// A new text goes into both files in the same form: the reading as a comment
+// of one or more quoted lines, then the definition. The bytes of a reading:
+//   printf '%s' 'テキスト' | iconv -f UTF-8 -t CP932 | od -An -tx1
+// Most messages begin with a line feed and end without one; the progress
+// messages of an edit begin with a carriage return so that each one
+// overwrites the one before.
+#pragma once
+
+// Start-up and the command line
+extern const char MSG_BANNER[];
+extern const char MSG_USAGE[];
+extern const char MSG_BAD_OPTION[];
+
+// Memory
+extern const char MSG_NO_MEMORY[];
+extern const char MSG_NO_MEMORY_FOR_TOPIC[];
+
+// Opening the document
+extern const char MSG_CANNOT_OPEN[];
+extern const char MSG_CANNOT_CREATE[];
+
+// Navigation
+extern const char MSG_TOPIC_NOT_FOUND[];
+extern const char MSG_TOPIC_NOT_LOADED[];
+
+// The export of the topic on view (system line texts)
+extern const char MSG_EXPORT_OPEN_FAILED[];
+extern const char MSG_EXPORTING[];
+
+// The edit
+extern const char MSG_WORK_FILE_ERROR[];
+extern const char MSG_HISTORY_LOST[];
+extern const char MSG_NOT_EDITED[];
+extern const char MSG_CHANGING[];
+extern const char MSG_MAKING_BACKUP[];
+extern const char MSG_COPY_FIRST[];
+extern const char MSG_COPY_EDITED[];
+extern const char MSG_COPY_REST[];
+extern const char MSG_CHANGED[];
+extern const char MSG_DELETING_WORK[];
+extern const char MSG_DELETING_WORK_BACKUP[];
+extern const char MSG_REOPENING[];
+extern const char MSG_NEW_INDEX[];
+extern const char MSG_COPY_ERROR[];
+
+// The ways an edit is refused or undone, none of which loses text
+extern const char MSG_DOCUMENT_CHANGED[];
+extern const char MSG_NO_BACKUP[];
+extern const char MSG_COPY_FAILED_RESTORED[];
+extern const char MSG_COPY_FAILED_OLD_AT[];
+extern const char MSG_WORK_KEPT[];
+extern const char MSG_NAME_IS_DOCUMENT[];
+extern const char MSG_EDITOR_FAILED[];
