@@ -23,6 +23,10 @@ enum : unsigned char {
 // The scan code that the PC keyboard delivers after the zero byte for Ctrl+@.
 static const unsigned char PCK_CTRL_AT = 0x03;
 
+// The scan code given for any Alt (Meta) key: 0 is no key's scan code on the
+// PC keyboard, so the key code 0x100 is bound to nothing by default.
+static const unsigned char ALT_KEY_SCAN = 0x00;
+
 // A lone Esc is the Esc key when no further byte follows within this time.
 static const int ESCAPE_WAIT_MS = 50;
 
@@ -169,12 +173,17 @@ void KeyDecoderFeed(KeyDecoder *decoder, int byte) {
     FeedPlain(decoder, value);
     return;
   }
-  if (decoder->length == 1 && !decoder->skipping && value != '[' && value != 'O') {
-    // Esc followed by something that opens no sequence: the Esc key, and the
-    // byte counts on its own.
+  if (decoder->length == 1 && !decoder->skipping && value == 0x1B) {
+    // Esc twice: the first is the Esc key, the second may open a sequence.
     Emit(decoder, 0x1B);
+    return;
+  }
+  if (decoder->length == 1 && !decoder->skipping && value != '[' && value != 'O') {
+    // Esc at once followed by a byte that opens no sequence is what terminals
+    // send for Alt (Meta) and a key: one key the PC keyboard has no code for,
+    // so that Alt+x neither exits nor types an x.
+    EmitScan(decoder, ALT_KEY_SCAN);
     CloseSequence(decoder);
-    FeedPlain(decoder, value);
     return;
   }
   if (!IsSequenceByte(value)) {

@@ -10,6 +10,7 @@ void ExitProgram(int status) {
   static bool leaving = false;
   if (!leaving) {
     leaving = true;
+    OutAlternateScreen(false);  // the end's message, if any, already switched back
     OutFlush();
     TermRestore();
   }

@@ -6,6 +6,7 @@
 #include "platform/output.h"
 
 #include <cerrno>
+#include <csignal>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,13 @@ static size_t out_used = 0;               // bytes held in out_buffer
 static bool out_broken = false;           // standard output failed for good
 static bool exit_flush_armed = false;     // OutFlush is registered with atexit
 static std::string *capture = nullptr;    // tests: raw bytes go here instead
+
+// The viewer's (alternate) screen: on now, and left by a stop, to be taken
+// again on the continue. Signal handlers change both.
+static volatile sig_atomic_t alternate_on = 0;
+static volatile sig_atomic_t alternate_suspended = 0;
+static const char ALTERNATE_ENTER[] = "\x1b[?1049h";
+static const char ALTERNATE_LEAVE[] = "\x1b[0m\x1b[?1049l";
 
 enum OutMode { MODE_UNDECIDED, MODE_UTF8, MODE_PASS };
 static OutMode out_mode = MODE_UNDECIDED;
@@ -162,8 +170,8 @@ static inline const PairForm *FormOf(unsigned char lead, unsigned char trail) {
 // Converts from *at towards end into out (room bytes, at least UNIT_ROOM),
 // stopping when the input ends or the room runs short; returns the bytes
 // produced and moves *at past what was taken. Every input byte comes out as
-// exactly the columns it takes in the document, except a lead byte that is
-// the last byte of the input, which shows as nothing.
+// exactly the columns it takes in the document; a lead byte that is the last
+// byte of the input takes its one column as a blank.
 static size_t ConvertSome(const unsigned char **at, const unsigned char *end, char *out, size_t room,
                           bool placeholders) {
   const unsigned char *p = *at;
@@ -189,7 +197,10 @@ static size_t ConvertSome(const unsigned char **at, const unsigned char *end, ch
       }
       ++p;
     } else if (IsLead(b) && p + 1 == end) {
-      ++p;  // its trail byte is not in this write
+      // Its trail byte is not in this write: a blank keeps the column, so the
+      // erase that follows at the text's length in bytes leaves nothing stale.
+      *o++ = ' ';
+      ++p;
     } else if (IsLead(b) && IsTrail(p[1])) {
       if (pass) {
         *o++ = static_cast<char>(b);
@@ -304,11 +315,56 @@ static void OutConverted(const char *sjis, size_t count, bool placeholders) {
   }
 }
 
-void OutMessage(const char *sjis) { OutConverted(sjis, std::strlen(sjis), false); }
+void OutAlternateScreen(bool on) {
+  alternate_suspended = 0;
+  if (on == (alternate_on != 0)) return;
+  if (on) {
+    OutSequence(ALTERNATE_ENTER);
+    alternate_on = 1;
+  } else {
+    alternate_on = 0;
+    OutSequence(ALTERNATE_LEAVE);
+  }
+}
+
+bool OutAlternateOn() { return alternate_on != 0; }
+
+void OutLeaveAlternateAtOnce() {
+  if (!alternate_on || capture != nullptr) return;
+  alternate_on = 0;
+  alternate_suspended = 1;
+  // What is buffered stays there: it is whole sequences, and goes out after
+  // the switch back.
+  if (write(STDOUT_FILENO, ALTERNATE_LEAVE, sizeof ALTERNATE_LEAVE - 1) < 0) {
+    // nothing to be done inside a signal handler
+  }
+}
+
+void OutReturnAlternateAtOnce() {
+  if (!alternate_suspended) return;
+  alternate_suspended = 0;
+  alternate_on = 1;
+  if (write(STDOUT_FILENO, ALTERNATE_ENTER, sizeof ALTERNATE_ENTER - 1) < 0) {
+    // the same
+  }
+}
+
+// The program's own messages belong to the normal screen, where they stay
+// readable after the end; one written while the viewer's screen is up
+// switches back first.
+static void LeaveAlternateForMessage() {
+  if (alternate_on) OutAlternateScreen(false);
+}
+
+void OutMessage(const char *sjis) {
+  LeaveAlternateForMessage();
+  OutConverted(sjis, std::strlen(sjis), false);
+}
 
 void OutText(const char *sjis, size_t count) { OutConverted(sjis, count, true); }
 
 void OutFormat(const char *format, const char *argument) {
+  LeaveAlternateForMessage();
   const char *slot = std::strstr(format, "%s");
   if (slot == nullptr) {
     OutMessage(format);

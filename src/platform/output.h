@@ -22,6 +22,20 @@ void OutFormat(const char *format, const char *argument);
 // Text from outside: exactly `count` bytes, each taking one column.
 void OutText(const char *sjis, size_t count);
 
+// The terminal's alternate screen, which the viewer draws on so that the
+// normal screen is found as it was when the program ends. Switching writes
+// the sequence only when the state changes; switching back also sets the
+// normal look. A message of the program's own (OutMessage, OutFormat)
+// written while the alternate screen is on switches back first, so every
+// message lands on the normal screen.
+void OutAlternateScreen(bool on);
+bool OutAlternateOn();
+// For signal handlers (async-signal-safe): writes the switch back at once
+// and remembers it, so that OutReturnAlternateAtOnce after a stop and
+// continue switches to the alternate screen again.
+void OutLeaveAlternateAtOnce();
+void OutReturnAlternateAtOnce();
+
 // Puts everything written so far on the screen. Called before every key read,
 // before a child process runs and on every way out of the program.
 void OutFlush();

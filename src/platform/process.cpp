@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,8 +13,11 @@
 
 // Starts the program with its arguments and waits for its end. The child
 // gets the default actions for the keyboard signals back, so Ctrl+C reaches
-// it while the viewer sits it out.
-static int RunChild(const char *path, char *const arguments[]) {
+// it while the viewer sits it out. A program named without a "/" is looked up
+// in PATH. Whether the program could be started at all comes back through a
+// pipe that closes on a successful exec, so that a shell's own status 127 is
+// never taken for a shell that is missing.
+static int RunChild(const char *program, char *const arguments[]) {
   OutFlush();
   TermRestore();
   struct sigaction ignore {};
@@ -23,24 +27,43 @@ static int RunChild(const char *path, char *const arguments[]) {
   sigaction(SIGINT, &ignore, &old_interrupt);
   sigaction(SIGQUIT, &ignore, &old_quit);
 
-  int result = -1;
+  int result = RUN_NOT_STARTED;
+  int report[2] = {-1, -1};
+  if (pipe(report) == 0) {
+    fcntl(report[0], F_SETFD, FD_CLOEXEC);
+    fcntl(report[1], F_SETFD, FD_CLOEXEC);
+  }
   pid_t child = fork();
   if (child == 0) {
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_DFL);
-    execv(path, arguments);
+    execvp(program, arguments);
+    int error = errno;
+    if (report[1] >= 0 && write(report[1], &error, sizeof error) < 0) {
+      // the parent then sees status 127 only
+    }
     _exit(127);
   }
+  if (report[1] >= 0) close(report[1]);
   if (child > 0) {
+    int error = 0;
+    bool exec_failed = false;
+    if (report[0] >= 0) {
+      ssize_t got;
+      do got = read(report[0], &error, sizeof error);
+      while (got < 0 && errno == EINTR);
+      exec_failed = got == static_cast<ssize_t>(sizeof error);
+    }
     int status = 0;
     pid_t waited;
     do waited = waitpid(child, &status, 0);
     while (waited < 0 && errno == EINTR);
-    if (waited == child) {
+    if (waited == child && !exec_failed) {
       if (WIFEXITED(status)) result = WEXITSTATUS(status);
       else if (WIFSIGNALED(status)) result = 128 + WTERMSIG(status);
     }
   }
+  if (report[0] >= 0) close(report[0]);
 
   sigaction(SIGINT, &old_interrupt, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
@@ -54,9 +77,15 @@ int RunCommand(const char *command_line) {
   return RunChild("/bin/sh", arguments);
 }
 
-int RunShell() {
+bool CommandNotStarted(int status) { return status == RUN_NOT_STARTED || status == 126 || status == 127; }
+
+const char *ShellProgram() {
   const char *shell = EnvironmentValue("SHELL");
-  if (shell == nullptr) shell = "/bin/sh";
+  return shell != nullptr ? shell : "/bin/sh";
+}
+
+int RunShell() {
+  const char *shell = ShellProgram();
   char *arguments[] = {const_cast<char *>(shell), nullptr};
   return RunChild(shell, arguments);
 }

@@ -1,7 +1,9 @@
 // Raw mode and the signals that must give the terminal back. The saved mode
-// lives here alone. Signal handlers only restore the mode or set a flag: a
-// continue is noticed by the key wait, which takes raw mode again there and
-// tells the viewer to draw the whole screen anew.
+// lives here alone. Signal handlers only restore the mode, switch back from
+// the viewer's screen, or set a flag: a continue is noticed by the key wait,
+// which takes raw mode and the viewer's screen again there and tells the
+// viewer to draw the whole screen anew; a change of the window's size is
+// noticed there too, and drawn by the viewer.
 #include "platform/terminal.h"
 
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@ static volatile sig_atomic_t have_saved = 0;  // saved_mode holds a mode
 static volatile sig_atomic_t raw_on = 0;      // the terminal is in raw mode now
 static volatile sig_atomic_t raw_wanted = 0;  // raw mode is to be taken again after a stop
 static volatile sig_atomic_t continued = 0;   // stopped and continued since last asked
+static volatile sig_atomic_t resized = 0;     // the window changed size since last asked
 static bool handlers_installed = false;
 static int wake_pipe[2] = {-1, -1};  // the continue handler writes here to end a wait
 
@@ -51,21 +55,38 @@ void TermRestore() {
 
 static void OnTerminate(int signo) {
   GiveBackMode();
+  OutLeaveAlternateAtOnce();
   signal(signo, SIG_DFL);
   raise(signo);  // delivered when the handler returns: the status names the signal
 }
 
 static void OnStop(int) {
   GiveBackMode();  // raw_wanted stays, so the continue takes raw mode again
+  OutLeaveAlternateAtOnce();  // the shell gets its own screen back while stopped
   raise(SIGSTOP);
+  // Continued: the viewer's screen again at once, so that drawing cut short
+  // by the stop goes on there; the key wait then draws the whole screen.
+  OutReturnAlternateAtOnce();
+}
+
+// Ends a key wait that is under way, so that it notices a flag.
+static void Wake() {
+  if (wake_pipe[1] >= 0 && write(wake_pipe[1], "c", 1) < 0) {
+    // a full pipe already holds a wake-up
+  }
 }
 
 static void OnContinue(int) {
   int saved_errno = errno;
   continued = 1;
-  if (wake_pipe[1] >= 0 && write(wake_pipe[1], "c", 1) < 0) {
-    // a full pipe already holds a wake-up
-  }
+  Wake();
+  errno = saved_errno;
+}
+
+static void OnResize(int) {
+  int saved_errno = errno;
+  resized = 1;
+  Wake();
   errno = saved_errno;
 }
 
@@ -89,6 +110,9 @@ static void InstallHandlers() {
   sigaction(SIGTSTP, &action, nullptr);
   action.sa_handler = OnContinue;
   sigaction(SIGCONT, &action, nullptr);
+  action.sa_handler = OnResize;
+  action.sa_flags = SA_RESTART;  // file and child waits go on; the key wait is woken through the pipe
+  sigaction(SIGWINCH, &action, nullptr);
   std::atexit(TermRestore);
 }
 
@@ -103,6 +127,26 @@ void TermRaw() {
   }
   raw_wanted = 1;
   if (!raw_on) SetRawMode();
+}
+
+bool TermTakeResize() {
+  bool was = resized != 0;
+  resized = 0;
+  return was;
+}
+
+// A size of 0 means the terminal does not know it (a pseudo-terminal nobody
+// has sized), so it counts as none.
+static bool SizeOf(int fd, int *rows, int *columns) {
+  struct winsize size {};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+  *rows = size.ws_row;
+  *columns = size.ws_col;
+  return true;
+}
+
+bool TermWindowSize(int *rows, int *columns) {
+  return SizeOf(STDOUT_FILENO, rows, columns) || SizeOf(STDIN_FILENO, rows, columns);
 }
 
 bool TermPending() { return input_next < input_used; }
@@ -122,6 +166,11 @@ int TermReadByte(int timeout_ms) {
       DrainWakePipe();
       if (raw_wanted && !raw_on) SetRawMode();
       return TERM_REDRAW;
+    }
+    if (resized) {
+      resized = 0;
+      DrainWakePipe();
+      return TERM_RESIZE;
     }
     struct pollfd wait_for[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
     int ready = poll(wait_for, wake_pipe[0] >= 0 ? 2 : 1, timeout_ms);

@@ -16,7 +16,14 @@ enum {
   TERM_END = -1,      // standard input ended, or a read error
   TERM_TIMEOUT = -2,  // timeout_ms passed without a byte
   TERM_REDRAW = -3,   // the program was stopped and continued: draw anew
+  TERM_RESIZE = -4,   // the window changed size: read it again and draw anew
 };
+// The size of the terminal the viewer draws on (standard output, else
+// standard input); false when neither knows one.
+bool TermWindowSize(int *rows, int *columns);
+// True once after the window changed size (SIGWINCH), also when the change
+// came while a child program had the terminal; clears the flag.
+bool TermTakeResize();
 // Waits for one byte (0 to 255) from standard input, or gives one of the
 // values above. timeout_ms < 0 waits without limit. Flushes the output layer
 // before it waits. Bytes are read in batches and handed out one by one, so a

@@ -62,7 +62,7 @@ const ConvertCase CONVERT_CASES[] = {
     {"trail-5c-is-no-backslash", "\x95\x5C", true, "\xE8\xA1\xA8"},                        // 表
     {"half-width-katakana", "\xB1\xDF", true, "\xEF\xBD\xB1\xEF\xBE\x9F"},
     {"unmappable-pair", "a\x85\x40z", true, "a\xE3\x80\x93z"},
-    {"lone-lead-at-end", "ab\x82", true, "ab"},
+    {"lone-lead-at-end-is-a-blank", "ab\x82", true, "ab "},
     {"lead-before-non-trail", "\x82\x31", true, "?1"},
     {"lead-before-control", "\x82\x0A", false, "?\n"},
     {"bad-single-bytes", std::string("\x80\xA0\xFD\xFE\xFF", 5), true, "?????"},
@@ -108,7 +108,7 @@ TEST_F(OutputTest, PassThroughUnderShiftJisLocale) {
   OutUseCodeset("SJIS");
   EXPECT_EQ(Convert("\x84\xA1\xB1" "a"), "\x84\xA1\xB1" "a");
   EXPECT_EQ(Convert("a\x1B[2J"), "a?[2J");  // outside text still never drives the terminal
-  EXPECT_EQ(Convert("a\x82"), "a");
+  EXPECT_EQ(Convert("a\x82"), "a ");
   OutUseCodeset("UTF-8");
   EXPECT_FALSE(OutPassThrough());
 }

@@ -104,9 +104,14 @@ TEST(KeyDecoder, TerminalSequences) {
       {"unknown-final", "\x1b[xq", {'q'}},
       {"unknown-ss3", "\x1bOxq", {'q'}},
       {"unknown-linux", "\x1b[[Zq", {'q'}},
-      // Esc followed by a byte that opens no sequence: Esc, then the byte
-      {"esc-letter", "\x1bq", {27, 'q'}},
+      // Esc at once followed by a byte that opens no sequence (Alt+key): one
+      // key without a code of its own, the byte taken with it
+      {"alt-letter", "\x1bq", {0, 0}},
+      {"alt-letters", "\x1bx\x1bQy", {0, 0, 0, 0, 'y'}},
+      {"alt-control", "\x1b\x03", {0, 0}},
+      {"alt-high-byte", "\x1b\xe9" "a", {0, 0, 'a'}},
       {"esc-esc", "\x1b\x1b", {27, 27}},
+      {"esc-then-sequence", "\x1b\x1b[B", {27, 0, 0x50}},
       // a control byte inside a sequence abandons it and counts as a key
       {"abandoned", "\x1b[1\x03", {3}},
       // a burst of several keys in one read
