@@ -14,6 +14,7 @@
 #include "platform/heap.h"
 #include "platform/lifecycle.h"
 #include "platform/output.h"
+#include "text/sjis.h"
 #include "viewer/status_texts.h"
 
 char document_title[PATH_SIZE];

@@ -11,6 +11,7 @@
 #include "base/pool.h"
 #include "document/text_format.h"
 #include "document/topic_records.h"
+#include "text/sjis.h"
 
 // Each work buffer holds 1024 bytes: a pool block has room for the size asked
 // plus one byte. Asking for 1023 keeps the block within the heap's fast size
@@ -54,7 +55,7 @@ int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer
   source[source_length] = '\0';
 
   size_t out = 0;           // bytes of display text written (and kept)
-  int16_t column = 0;       // bytes of display text the mark-up has produced
+  int16_t column = 0;       // columns of display text the mark-up has produced
   int16_t start_column = 0; // column of the current hotspot's first text byte
   bool text_state = false, target_state = false, lead_state = false;
   size_t text_length = 0, target_length = 0;
@@ -70,7 +71,7 @@ int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer
       size_t kept = run < DISPLAY_LIMIT - out ? run : DISPLAY_LIMIT - out;
       std::memcpy(buffer + out, source + i, kept);
       out += kept;
-      column = static_cast<int16_t>(column + run);
+      column = static_cast<int16_t>(column + TextColumns(source + i, run));
       i = run_end;
     }
     if (source[i] == '\0') break;
@@ -118,7 +119,7 @@ int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer
         target[target_length++] = static_cast<char>(b);
       } else {
         if (out < DISPLAY_LIMIT) buffer[out++] = static_cast<char>(b);
-        ++column;
+        column = static_cast<int16_t>(column + TextColumns(reinterpret_cast<const char *>(&b), 1));
       }
     }
     if (lead_state) lead_state = false;

@@ -9,11 +9,10 @@
 
 #include "document/text_format.h"
 #include "platform/heap.h"
-
+#include "text/sjis.h"
 
 // Bytes in an index file line before the name: an 8-character offset and ":".
 static const size_t NAME_START = 9;
-static const size_t NUMBER_COPY = 511;  // ParseNumber reads this much of its text
 
 // A new entry whose name is the first `length` bytes at `name`.
 static IndexEntry *NewIndexEntryOf(int32_t offset, const char *name, size_t length) {
@@ -45,8 +44,6 @@ static void BuildEntry(ChainBuilder *builder, int32_t offset, const char *name, 
   if (entry != nullptr) BuilderAppend(builder, LinkOf(entry));
 }
 
-static int32_t ParseNumberIn(const unsigned char *at, const unsigned char *end, int base);
-
 // One index file line without its line end, `length` bytes: the offset from
 // its start and the name from byte 9 on, each ending where the line does or
 // at a zero byte, as in the line's own zero-terminated copy.
@@ -54,19 +51,9 @@ static void BuildEntryFromLine(ChainBuilder *builder, const char *line, size_t l
   // A line too short to reach the name carries no entry: such lines come
   // only from a hand-made file, and the bytes after them are not the line's.
   if (length < NAME_START) return;
-  const unsigned char *number = reinterpret_cast<const unsigned char *>(line);
-  int32_t offset = ParseNumberIn(number, number + strnlen(line, length < NUMBER_COPY ? length : NUMBER_COPY), 10);
+  int32_t offset = ParseNumberSpan(line, line + strnlen(line, length < NUMBER_TEXT_LIMIT ? length : NUMBER_TEXT_LIMIT), 10);
   BuildEntry(builder, offset, line + NAME_START, strnlen(line + NAME_START, length - NAME_START));
 }
-
-static void CopyCut(char *buffer, size_t size, const char *text) {
-  if (size == 0) return;
-  size_t length = 0;
-  while (length < size - 1 && text[length] != '\0') ++length;
-  std::memcpy(buffer, text, length);
-  buffer[length] = '\0';
-}
-
 
 // The first bytes of "Topic:", "Title:", "Hidden:" and "@" in either case,
 // and a carriage return, which reading drops so that the byte after it leads.
@@ -139,7 +126,7 @@ void ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size) {
     return;
   }
   RemoveLineEnd(piece, length);
-  CopyCut(title, size, piece);
+  CopyBounded(title, size, piece);
   while (!StreamAtEnd(file)) {
     // A line whose only carriage return ends it is taken where it stands in
     // the stream's buffer: it is exactly the piece a read would copy out.
@@ -186,7 +173,7 @@ int32_t SerchIndex(Chain *index, const char *name) {
 int16_t NextIndexName(Chain *index, const char *name, char *buffer, size_t size) {
   IndexEntry *entry = FindEntry(index, name, nullptr);
   if (entry == nullptr || entry->link.link == END_MARK) return 0;
-  CopyCut(buffer, size, RecordOf<IndexEntry>(entry->link.link)->name);
+  CopyBounded(buffer, size, RecordOf<IndexEntry>(entry->link.link)->name);
   return 1;
 }
 
@@ -194,53 +181,6 @@ int16_t PreviousIndexName(Chain *index, const char *name, char *buffer, size_t s
   IndexEntry *before = nullptr;
   IndexEntry *entry = FindEntry(index, name, &before);
   if (entry == nullptr || before == nullptr) return 0;
-  CopyCut(buffer, size, before->name);
+  CopyBounded(buffer, size, before->name);
   return 1;
-}
-
-static int DigitValue(unsigned char b) {
-  if (b >= '0' && b <= '9') return b - '0';
-  if (b >= 'a' && b <= 'z') return b - 'a' + 10;
-  if (b >= 'A' && b <= 'Z') return b - 'A' + 10;
-  return 99;
-}
-
-// The byte at `at`, or 0 past `end`: the text as a copy cut at NUMBER_COPY
-// bytes would read, without making the copy (the index reader parses one
-// number per entry).
-static unsigned char ByteAt(const unsigned char *at, const unsigned char *end) {
-  return at < end ? *at : 0;
-}
-
-int32_t ParseNumber(const char *text, int base) {
-  const unsigned char *start = reinterpret_cast<const unsigned char *>(text);
-  return ParseNumberIn(start, start + strnlen(text, NUMBER_COPY), base);
-}
-
-// The number read from the bytes from `at` up to `end`, as from a text that
-// ends there.
-static int32_t ParseNumberIn(const unsigned char *at, const unsigned char *end, int base) {
-  while (ByteAt(at, end) == ' ' || (ByteAt(at, end) >= 0x09 && ByteAt(at, end) <= 0x0D)) ++at;
-  bool negative = false;
-  if (ByteAt(at, end) == '+' || ByteAt(at, end) == '-') negative = *at++ == '-';
-  if (base == 0) {
-    if (ByteAt(at, end) == '0' && (ByteAt(at + 1, end) == 'x' || ByteAt(at + 1, end) == 'X')) {
-      base = 16;
-      at += 2;
-    } else if (ByteAt(at, end) == '0') {
-      base = 8;
-    } else {
-      base = 10;
-    }
-  }
-  // The magnitude stops growing once it is past every 32-bit limit, so no
-  // run of digits can overflow it.
-  const uint64_t beyond = UINT64_C(0x80000001);
-  uint64_t magnitude = 0;
-  for (int digit; (digit = DigitValue(ByteAt(at, end))) < base; ++at) {
-    magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
-    if (magnitude > beyond) magnitude = beyond;
-  }
-  if (negative) return magnitude >= UINT64_C(0x80000000) ? INT32_MIN : -static_cast<int32_t>(magnitude);
-  return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
 }

@@ -1,6 +1,6 @@
 // The topic index: topic names and the offsets of their texts in the
 // document, read from an index file or found by scanning the document, and
-// the lookups by name. Also ParseNumber, shared with the settings readers.
+// the lookups by name.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +31,3 @@ int32_t SerchIndex(Chain *index, const char *name);
 // terminated); 0 with the buffer untouched when there is none.
 int16_t NextIndexName(Chain *index, const char *name, char *buffer, size_t size);
 int16_t PreviousIndexName(Chain *index, const char *name, char *buffer, size_t size);
-
-// Integer text to a signed 32-bit number; base 0 or 10; saturates.
-int32_t ParseNumber(const char *text, int base);

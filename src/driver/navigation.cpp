@@ -1,7 +1,5 @@
 #include "driver/navigation.h"
 
-#include <cstring>
-
 #include "base/messages.h"
 #include "base/pool.h"
 #include "driver/reserve.h"
@@ -11,6 +9,7 @@
 #include "platform/output.h"
 #include "platform/process.h"
 #include "settings/display_settings.h"
+#include "text/sjis.h"
 #include "viewer/screen.h"
 #include "viewer/view_loop.h"
 
@@ -20,10 +19,7 @@ static const char MAIN_TOPIC[] = "main";
 
 // Copies a name into the loop's buffer; a name that does not fit is cut, as
 // the index's neighbour lookups cut theirs.
-static void CopyName(char *buffer, const char *name) {
-  std::strncpy(buffer, name, NAME_BUFFER_SIZE - 1);
-  buffer[NAME_BUFFER_SIZE - 1] = '\0';
-}
+static void CopyName(char *buffer, const char *name) { CopyBounded(buffer, NAME_BUFFER_SIZE, name); }
 
 Document *RunNavigation(Document *document, const char *first_name) {
   ScratchPool *pool = NewPool();

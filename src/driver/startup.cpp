@@ -14,6 +14,7 @@
 #include "platform/output.h"
 #include "platform/program_path.h"
 #include "settings/settings_store.h"
+#include "text/sjis.h"
 #include "viewer/keyboard.h"
 #include "viewer/screen.h"
 
@@ -30,17 +31,7 @@ void PrintUsage() { OutMessage(MSG_USAGE); }
 void ReportBadOption(const char *argument) { OutFormat(MSG_BAD_OPTION, argument); }
 
 // Copies a value into a name buffer, cut to the buffer's 511 bytes of text.
-static void SetName(char *buffer, const char *value) {
-  size_t length = std::strlen(value);
-  if (length > START_NAME_SIZE - 1) length = START_NAME_SIZE - 1;
-  std::memcpy(buffer, value, length);
-  buffer[length] = '\0';
-}
-
-static unsigned char FoldOption(char c) {
-  unsigned char b = static_cast<unsigned char>(c);
-  return (b >= 0x61 && b <= 0x7A) ? static_cast<unsigned char>(b - 0x20) : b;
-}
+static void SetName(char *buffer, const char *value) { CopyBounded(buffer, START_NAME_SIZE, value); }
 
 int ParseCommandLine(int argc, char **argv, CommandLine *line) {
   line->index_name[0] = '\0';
@@ -53,7 +44,7 @@ int ParseCommandLine(int argc, char **argv, CommandLine *line) {
       SetName(line->document_name, argument);
       continue;
     }
-    switch (FoldOption(argument[1])) {
+    switch (FoldByte(static_cast<unsigned char>(argument[1]))) {
       case 'T': SetName(line->first_topic, argument + 2); break;
       case 'I': SetName(line->index_name, argument + 2); break;
       case 'M': line->write_index = true; break;

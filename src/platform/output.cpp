@@ -20,6 +20,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "text/sjis.h"
+
 static const size_t OUT_BUFFER_SIZE = 16384;
 // The most bytes one input character turns into (three of UTF-8 and the
 // blank of a one-column form), with room to spare.
@@ -42,20 +44,14 @@ static const char ALTERNATE_LEAVE[] = "\x1b[0m\x1b[?1049l";
 enum OutMode { MODE_UNDECIDED, MODE_UTF8, MODE_PASS };
 static OutMode out_mode = MODE_UNDECIDED;
 
-// The terminal form of one double-byte character: always two columns.
+// The terminal form of one double-byte character: always the columns the
+// character takes in the text.
 struct PairForm {
-  char bytes[7];   // UTF-8, with a blank after a form one column wide
+  char bytes[7];   // UTF-8, with a blank after a form one column narrower
   uint8_t length;  // bytes used
 };
-static const int LEAD_COUNT = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
-static const int TRAIL_FIRST = 0x40;
-static const int TRAIL_SPAN = 0xFC - TRAIL_FIRST + 1;
-static PairForm pair_forms[LEAD_COUNT][TRAIL_SPAN];  // by lead, then trail - 0x40
-static bool lead_filled[LEAD_COUNT];                 // the lead's row is filled
-
-static inline bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-static inline bool IsTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-static inline int LeadIndex(unsigned char lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1); }
+static PairForm pair_forms[LEAD_BYTE_COUNT][TRAIL_BYTE_SPAN];  // by lead, then trail
+static bool lead_filled[LEAD_BYTE_COUNT];                      // the lead's row is filled
 
 // ---- Deciding between conversion and pass-through ----
 
@@ -128,12 +124,12 @@ static void FillLead(unsigned char lead) {
   }
   locale_t unicode = UnicodeLocale();
   locale_t previous = unicode != static_cast<locale_t>(0) ? uselocale(unicode) : static_cast<locale_t>(0);
-  PairForm *row = pair_forms[LeadIndex(lead)];
-  for (int i = 0; i < TRAIL_SPAN; ++i) {
+  PairForm *row = pair_forms[LeadOrdinal(lead)];
+  for (int i = 0; i < TRAIL_BYTE_SPAN; ++i) {
     PairForm *form = &row[i];
     SetGeta(form);
-    unsigned char trail = static_cast<unsigned char>(TRAIL_FIRST + i);
-    if (!IsTrail(trail) || to_utf8 == reinterpret_cast<iconv_t>(-1)) continue;
+    unsigned char trail = static_cast<unsigned char>(FIRST_TRAIL_BYTE + i);
+    if (!IsTrailByte(trail) || to_utf8 == reinterpret_cast<iconv_t>(-1)) continue;
     char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
     char out[8];
     char *in_at = in, *out_at = out;
@@ -146,10 +142,10 @@ static void FillLead(unsigned char lead) {
     int width;
     if (unicode != static_cast<locale_t>(0)) width = wcwidth(static_cast<wchar_t>(code));
     else width = code < 0x1100 ? 1 : 2;
-    if (width == 2) {
+    if (width == DOUBLE_BYTE_COLUMNS) {
       std::memcpy(form->bytes, out, length);
       form->length = static_cast<uint8_t>(length);
-    } else if (width == 1) {
+    } else if (width == DOUBLE_BYTE_COLUMNS - 1) {
       std::memcpy(form->bytes, out, length);
       form->bytes[length] = ' ';
       form->length = static_cast<uint8_t>(length + 1);
@@ -157,12 +153,12 @@ static void FillLead(unsigned char lead) {
     // A form the terminal would show in no column, or not at all, keeps U+3013.
   }
   if (unicode != static_cast<locale_t>(0)) uselocale(previous);
-  lead_filled[LeadIndex(lead)] = true;
+  lead_filled[LeadOrdinal(lead)] = true;
 }
 
 static inline const PairForm *FormOf(unsigned char lead, unsigned char trail) {
-  if (!lead_filled[LeadIndex(lead)]) FillLead(lead);
-  return &pair_forms[LeadIndex(lead)][trail - TRAIL_FIRST];
+  if (!lead_filled[LeadOrdinal(lead)]) FillLead(lead);
+  return &pair_forms[LeadOrdinal(lead)][trail - FIRST_TRAIL_BYTE];
 }
 
 // ---- Conversion ----
@@ -186,7 +182,7 @@ static size_t ConvertSome(const unsigned char **at, const unsigned char *end, ch
     } else if (b < 0x20 || b == 0x7F) {
       *o++ = placeholders ? PLACEHOLDER : static_cast<char>(b);
       ++p;
-    } else if (b >= 0xA1 && b <= 0xDF) {
+    } else if (IsKanaByte(b)) {
       if (pass) {
         *o++ = static_cast<char>(b);
       } else {
@@ -196,12 +192,12 @@ static size_t ConvertSome(const unsigned char **at, const unsigned char *end, ch
         *o++ = static_cast<char>(0x80 | (code & 0x3F));
       }
       ++p;
-    } else if (IsLead(b) && p + 1 == end) {
+    } else if (IsLeadByte(b) && p + 1 == end) {
       // Its trail byte is not in this write: a blank keeps the column, so the
       // erase that follows at the text's length in bytes leaves nothing stale.
       *o++ = ' ';
       ++p;
-    } else if (IsLead(b) && IsTrail(p[1])) {
+    } else if (IsLeadByte(b) && IsTrailByte(p[1])) {
       if (pass) {
         *o++ = static_cast<char>(b);
         *o++ = static_cast<char>(p[1]);

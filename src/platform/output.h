@@ -1,7 +1,7 @@
 // The output layer: every byte the program writes to standard output passes
 // here, Shift-JIS as the viewer composes it. It converts for the terminal
 // (to UTF-8, or passes the bytes through under a Shift-JIS locale), keeps the
-// column rule (every byte of Shift-JIS text takes one column, so a double-byte
+// column rule of text/sjis.h (every byte of text takes one column, so a double-byte
 // character takes exactly two), and batches the writes. Three entry points:
 // sequences the program composes pass as they are; the program's own messages
 // are converted with CR and LF passing; text from outside (document lines,

@@ -201,3 +201,14 @@ static void MaskTerminatingSignals(int how) {
 
 void TermHoldSignals() { MaskTerminatingSignals(SIG_BLOCK); }
 void TermReleaseSignals() { MaskTerminatingSignals(SIG_UNBLOCK); }
+
+static int16_t screen_rows = 24;
+static int16_t screen_columns = 80;
+
+int16_t TermRows() { return screen_rows; }
+int16_t TermColumns() { return screen_columns; }
+
+void TermSetSize(int16_t rows, int16_t columns) {
+  screen_rows = rows < 1 ? 1 : rows;
+  screen_columns = columns < 1 ? 1 : columns;
+}

@@ -6,6 +6,8 @@
 // keys are read from it as bytes.
 #pragma once
 
+#include <cstdint>
+
 // Enters raw mode (idempotent); installs the signal handlers the first time.
 void TermRaw();
 // Restores the mode saved by the first TermRaw (idempotent, async-signal-safe).
@@ -38,3 +40,10 @@ bool TermPending();
 // meantime takes effect when they are let through again.
 void TermHoldSignals();
 void TermReleaseSignals();
+
+// The screen's size: the one place that holds it. Every row and column the
+// viewer lays out is asked of these. 24 x 80 until TermSetSize gives another.
+int16_t TermRows();
+int16_t TermColumns();
+// Sizes below one row or one column are taken as one.
+void TermSetSize(int16_t rows, int16_t columns);

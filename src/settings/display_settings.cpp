@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "base/pool.h"
-#include "document/topic_index.h"
+#include "text/sjis.h"
 #include "settings/settings_store.h"
 #include "viewer/status_texts.h"
 #include "viewer/window.h"

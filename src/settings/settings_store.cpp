@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/pool.h"
-#include "document/text_format.h"
+#include "text/sjis.h"
 #include "platform/heap.h"
 #include "platform/text_stream.h"
 

@@ -5,7 +5,7 @@
 
 #include "base/chain.h"
 
-#include "document/topic_index.h"
+#include "text/sjis.h"
 #include "platform/heap.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal.h"

@@ -8,12 +8,15 @@
 #include <cstring>
 
 #include "platform/output.h"
+#include "platform/terminal.h"
+#include "text/sjis.h"
 
-static const int16_t SCREEN_ROWS = 24;
-static const int16_t SCREEN_COLUMNS = 80;
-
-int16_t ScreenRows() { return SCREEN_ROWS; }
-int16_t ScreenColumns() { return SCREEN_COLUMNS; }
+int16_t ScreenRows() { return TermRows(); }
+int16_t ScreenColumns() { return TermColumns(); }
+int16_t LastColumn() { return static_cast<int16_t>(ScreenColumns() - 1); }
+int16_t SystemLineRow() { return static_cast<int16_t>(ScreenRows() - 1); }
+int16_t WindowHeight() { return static_cast<int16_t>(ScreenRows() - 2); }
+int16_t WindowBottomRow() { return static_cast<int16_t>(WINDOW_TOP_ROW + WindowHeight() - 1); }
 
 void MoveCursor(int16_t row, int16_t column) {
   char sequence[24];
@@ -28,12 +31,12 @@ void SetAttribute(uint8_t attribute) {
 }
 
 void WriteClipped(int16_t row, int16_t column, const char *text, uint8_t attribute) {
-  if (column >= SCREEN_COLUMNS) return;
+  if (column >= ScreenColumns()) return;
   MoveCursor(row, column);
   SetAttribute(attribute);
   // One write for the whole run, so that the two bytes of a double-byte
   // character reach the converter together.
-  size_t room = static_cast<size_t>(SCREEN_COLUMNS - column);
+  size_t room = TextBytesInColumns(text, static_cast<size_t>(ScreenColumns() - column));
   size_t count = 0;
   while (count < room && text[count] != '\0') ++count;
   if (count > 0) OutText(text, count);

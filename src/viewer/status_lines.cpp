@@ -9,16 +9,12 @@
 #include "base/messages.h"
 #include "platform/text_stream.h"
 #include "settings/settings_store.h"
+#include "text/sjis.h"
 #include "viewer/screen.h"
 #include "viewer/status_texts.h"
 #include "viewer/window.h"
 
 static const char EXPORT_DEFAULT_NAME[] = "KOVEX.OUT";
-
-static size_t AppendBounded(char *row, size_t length, const char *part) {
-  while (*part != '\0' && length < STATUS_TEXT_SIZE - 1) row[length++] = *part++;
-  return length;
-}
 
 void DrawTitleLine(const char *title, const char *topic_name) {
   if (title != nullptr) SetTitle(title);
@@ -26,20 +22,20 @@ void DrawTitleLine(const char *title, const char *topic_name) {
   char row[STATUS_TEXT_SIZE];
   size_t length = 0;
   for (const char *part : {" ", static_cast<const char *>(title_text), " :[", topic_name, "] "})
-    length = AppendBounded(row, length, part);
+    length = AppendBounded(row, STATUS_TEXT_SIZE, length, part);
   row[length] = '\0';
-  DrawTextRow(0, row, TitleLineColor);
+  DrawTextRow(TITLE_LINE_ROW, row, TitleLineColor);
 }
 
 void DrawSystemLine(const char *text) {
   if (text != nullptr) SetSystemLine(text);
-  DrawTextRow(static_cast<int16_t>(ScreenRows() - 1), system_line_text, SystemLineColor);
+  DrawTextRow(SystemLineRow(), system_line_text, SystemLineColor);
 }
 
 void ExportTopic(Topic *topic) {
   char name[128];
   const char *path = GetSetting("WriteFile", name, 127) != nullptr ? name : EXPORT_DEFAULT_NAME;
-  int16_t system_row = static_cast<int16_t>(ScreenRows() - 1);
+  int16_t system_row = SystemLineRow();
   TextStream *file = StreamOpen(path, "a");
   if (file == nullptr) {
     DrawTextRow(system_row, MSG_EXPORT_OPEN_FAILED, SystemLineColor);

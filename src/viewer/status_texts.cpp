@@ -2,7 +2,7 @@
 // and are replaced whole, never appended to.
 #include "viewer/status_texts.h"
 
-#include <cstring>
+#include "text/sjis.h"
 
 // "Taskelo for DOS汎用 Version 1.3"
 char title_text[STATUS_TEXT_SIZE] = "Taskelo for DOS\x94\xc4\x97\x70 Version 1.3";
@@ -12,12 +12,5 @@ char system_line_text[STATUS_TEXT_SIZE] =
     "[Enter]\x83\x67\x83\x73\x83\x62\x83\x4e\x82\xcc\x88\xda\x93\xae  "
     "[^E][^X]\x91\x49\x91\xf0 [Esc]\x8f\x49\x97\xb9  ";
 
-static void SetStatusText(char *buffer, const char *text) {
-  size_t length = 0;
-  while (length < STATUS_TEXT_SIZE - 1 && text[length] != '\0') ++length;
-  std::memcpy(buffer, text, length);
-  std::memset(buffer + length, 0, STATUS_TEXT_SIZE - length);
-}
-
-void SetTitle(const char *text) { SetStatusText(title_text, text); }
-void SetSystemLine(const char *text) { SetStatusText(system_line_text, text); }
+void SetTitle(const char *text) { CopyBoundedFilled(title_text, STATUS_TEXT_SIZE, text); }
+void SetSystemLine(const char *text) { CopyBoundedFilled(system_line_text, STATUS_TEXT_SIZE, text); }

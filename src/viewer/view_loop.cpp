@@ -14,8 +14,8 @@ static Hotspot *HotspotOf(Chain *link) { return RecordOf<Hotspot>(link); }
 void DrawHotspot(Topic *topic, uint8_t attribute) {
   Hotspot *hotspot = topic->current_hotspot;
   if (hotspot == nullptr) return;
-  int row = hotspot->line - topic->top_line + 1;
-  if (row < 1 || row > WindowHeight()) return;
+  int row = hotspot->line - topic->top_line + WINDOW_TOP_ROW;
+  if (row < WINDOW_TOP_ROW || row > WindowBottomRow()) return;
   int column = hotspot->column - topic->left_column;
   if (column < 0 || column > ScreenColumns()) return;
   WriteClipped(static_cast<int16_t>(row), static_cast<int16_t>(column), hotspot->text, attribute);

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "document/text_format.h"
+#include "text/sjis.h"
 #include "viewer/screen.h"
 
 uint8_t SystemLineColor = 0x70;
@@ -19,8 +19,6 @@ void SetTitleLineColor(int16_t value) { TitleLineColor = static_cast<uint8_t>(va
 void SetTextColor(int16_t value) { TextColor = static_cast<uint8_t>(value & 0xFF); }
 void SetHighLightColor(int16_t value) { HighLightColor = static_cast<uint8_t>(value & 0xFF); }
 
-int16_t WindowHeight() { return static_cast<int16_t>(ScreenRows() - 2); }
-
 static const char *LineText(Chain *link) { return RecordOf<Line>(link)->text; }
 
 void DrawTextRow(int16_t row, const char *text, uint8_t attribute) {
@@ -28,34 +26,38 @@ void DrawTextRow(int16_t row, const char *text, uint8_t attribute) {
   // A text that fills the row needs no clearing: the erase would name a
   // column beyond the screen, which terminals take as the last column and
   // so would wipe the last character written.
-  size_t length = std::strlen(text);
-  if (length < static_cast<size_t>(ScreenColumns()))
-    EraseToEnd(row, static_cast<int16_t>(length), attribute);
-  int16_t last = static_cast<int16_t>(ScreenColumns() - 1);
-  if (ByteClassAt(text, last) == 1) EraseToEnd(row, last, attribute);
+  size_t columns = TextColumns(text, std::strlen(text));
+  if (columns < static_cast<size_t>(ScreenColumns()))
+    EraseToEnd(row, static_cast<int16_t>(columns), attribute);
+  int16_t last = LastColumn();
+  if (ByteClassAt(text, static_cast<long>(TextBytesInColumns(text, last))) == BYTE_LEAD)
+    EraseToEnd(row, last, attribute);
 }
 
 void DrawLineText(int16_t row, const char *text, int16_t left) {
-  size_t length = std::strlen(text);
-  if (length <= static_cast<size_t>(static_cast<uint16_t>(left))) {
+  size_t columns = TextColumns(text, std::strlen(text));
+  size_t left_columns = static_cast<uint16_t>(left);
+  if (columns <= left_columns) {
     EraseToEnd(row, 0, TextColor);
     return;
   }
-  if (ByteClassAt(text, left) == 2) {
+  size_t skipped = TextBytesInColumns(text, left_columns);
+  if (ByteClassAt(text, static_cast<long>(skipped)) == BYTE_TRAIL) {
     // The left edge cuts a double-byte character: a blank stands for its
     // second half.
     WriteClipped(row, 0, " ", TextColor);
-    WriteClipped(row, 1, text + left + 1, TextColor);
-    size_t rest = length - static_cast<size_t>(left);
+    WriteClipped(row, 1, text + skipped + 1, TextColor);
+    size_t rest = columns - left_columns;
     if (rest < static_cast<size_t>(ScreenColumns()))
       EraseToEnd(row, static_cast<int16_t>(rest), TextColor);
     // A lead byte in the last column shows as nothing and would leave the
     // old character standing there; clear it as DrawTextRow does.
-    int16_t last = static_cast<int16_t>(ScreenColumns() - 1);
-    if (ByteClassAt(text, left + last) == 1) EraseToEnd(row, last, TextColor);
+    int16_t last = LastColumn();
+    if (ByteClassAt(text, static_cast<long>(TextBytesInColumns(text, left_columns + last))) == BYTE_LEAD)
+      EraseToEnd(row, last, TextColor);
     return;
   }
-  DrawTextRow(row, text + left, TextColor);
+  DrawTextRow(row, text + skipped, TextColor);
 }
 
 void PositionWindow(Topic *topic, LineIndex line_index) {
@@ -82,7 +84,7 @@ void PositionWindow(Topic *topic, LineIndex line_index) {
 void DrawWindow(Topic *topic) {
   Chain *at = topic->first_shown;
   int16_t height = WindowHeight();
-  for (int16_t row = 1; row <= height; ++row) {
+  for (int16_t row = WINDOW_TOP_ROW; row < WINDOW_TOP_ROW + height; ++row) {
     if (at->link == END_MARK) {
       topic->last_shown = at;
       EraseToEnd(row, 0, TextColor);
@@ -97,8 +99,8 @@ void DrawWindow(Topic *topic) {
 void LineUp(Topic *topic) {
   if (topic->top_line == 0) return;
   PositionWindow(topic, topic->top_line - 1);
-  ShiftRegionDown(1, 0, static_cast<int16_t>(ScreenRows() - 3), ScreenColumns(), 1);
-  DrawLineText(1, LineText(topic->first_shown->link), topic->left_column);
+  ShiftRegionDown(WINDOW_TOP_ROW, 0, static_cast<int16_t>(WindowHeight() - 1), ScreenColumns(), 1);
+  DrawLineText(WINDOW_TOP_ROW, LineText(topic->first_shown->link), topic->left_column);
 }
 
 void LineDown(Topic *topic) {
@@ -106,8 +108,8 @@ void LineDown(Topic *topic) {
   ++topic->top_line;
   topic->last_shown = topic->last_shown->link;
   topic->first_shown = topic->first_shown->link;
-  ShiftRegionUp(1, 0, static_cast<int16_t>(ScreenRows() - 3), ScreenColumns(), 1);
-  DrawLineText(WindowHeight(), LineText(topic->last_shown), topic->left_column);
+  ShiftRegionUp(WINDOW_TOP_ROW, 0, static_cast<int16_t>(WindowHeight() - 1), ScreenColumns(), 1);
+  DrawLineText(WindowBottomRow(), LineText(topic->last_shown), topic->left_column);
 }
 
 void PageUp(Topic *topic) {

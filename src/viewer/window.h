@@ -1,4 +1,5 @@
-// The topic window: the Lines of one Topic on rows 1 to 22, scrolled by
+// The topic window: the Lines of one Topic on the rows between the title
+// line and the system line (1 to 22 on a 24-row screen), scrolled by
 // line, page and column, with Shift-JIS-safe edges; and the four display
 // attributes of the viewer.
 #pragma once
@@ -17,7 +18,6 @@ void SetTitleLineColor(int16_t value);
 void SetTextColor(int16_t value);
 void SetHighLightColor(int16_t value);
 
-int16_t WindowHeight();  // ScreenRows() - 2
 void DrawTextRow(int16_t row, const char *text, uint8_t attribute);
 void DrawLineText(int16_t row, const char *text, int16_t left);
 void PositionWindow(Topic *topic, LineIndex line_index);

@@ -11,6 +11,7 @@
 #include "document/text_format.h"
 #include "document/topic_records.h"
 #include "support/test_files.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "document/topic_records.h"
 #include "fuzz_support.h"
 #include "platform/text_stream.h"
+#include "text/sjis.h"
 
 using Entries = std::vector<std::pair<int32_t, std::string>>;
 

@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <string>
 
-#include "document/text_format.h"
+#include "text/sjis.h"
 #include "platform/output.h"
 
 static size_t ExpectedColumns(const uint8_t *data, size_t size) {

@@ -3,7 +3,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/terminal.h"
+#include "text/sjis.h"
 #include "viewer/screen.h"
+#include "viewer/status_lines.h"
+#include "viewer/status_texts.h"
+#include "viewer/window.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -19,6 +24,51 @@ TEST(Screen, SizeQueries) {
   EXPECT_EQ(ScreenRows(), 24);
   EXPECT_EQ(ScreenColumns(), 80);
   EXPECT_EQ(capture.bytes, "");
+}
+
+// The layout is derived from the terminal layer's size alone: at another
+// size the window, its scrolling and the system line follow it.
+TEST(Screen, LayoutFollowsTheTerminalSize) {
+  EXPECT_EQ(SystemLineRow(), 23);
+  EXPECT_EQ(WindowHeight(), 22);
+  EXPECT_EQ(WindowBottomRow(), 22);
+  EXPECT_EQ(LastColumn(), 79);
+
+  TermSetSize(10, 40);
+  {
+    EXPECT_EQ(ScreenRows(), 10);
+    EXPECT_EQ(ScreenColumns(), 40);
+    EXPECT_EQ(SystemLineRow(), 9);
+    EXPECT_EQ(WindowHeight(), 8);
+    EXPECT_EQ(WindowBottomRow(), 8);
+    EXPECT_EQ(LastColumn(), 39);
+
+    Capture capture;
+    ScreenModel screen;
+    Topic *topic = MakeTopic("t", NumberedLines(20));
+    DrawWindow(topic);
+    DrawSystemLine(nullptr);
+    screen.Play(capture.Take());
+    EXPECT_EQ(screen.Row(1), "line 0");
+    EXPECT_EQ(screen.Row(8), "line 7");
+    // The guide's byte 39 is a lead byte: the last column is cleared, as at 80.
+    ASSERT_TRUE(IsLeadByte(static_cast<unsigned char>(system_line_text[39])));
+    EXPECT_EQ(screen.Row(9), std::string(system_line_text, 39));
+
+    LineDown(topic);
+    std::string scrolled = capture.Take();
+    EXPECT_EQ(scrolled.find("\x1b[2;1H\x1b[M\x1b[9;1H\x1b[L"), 0u) << scrolled;
+    screen.Play(scrolled);
+    EXPECT_EQ(screen.Row(1), "line 1");
+    EXPECT_EQ(screen.Row(8), "line 8");
+
+    DrawTextRow(3, std::string(50, 'x').c_str(), 0x17);
+    screen.Play(capture.Take());
+    EXPECT_EQ(screen.Row(3), std::string(40, 'x'));
+    FreeTopic(topic);
+  }
+  TermSetSize(24, 80);
+  EXPECT_EQ(WindowHeight(), 22);
 }
 
 TEST(Screen, BytesOfEachOperation) {

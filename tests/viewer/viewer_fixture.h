@@ -1,5 +1,6 @@
 // Shared by the viewer tests: a capture of what the viewer writes, a small
-// model of the 24 x 80 screen that plays the captured sequences back, and
+// model of the screen (as large as the screen module says it is) that plays
+// the captured sequences back, and
 // topics built from lists of lines.
 #pragma once
 
@@ -10,6 +11,7 @@
 
 #include "document/topic_records.h"
 #include "platform/output.h"
+#include "viewer/screen.h"
 
 // Captures everything the viewer writes while it lives.
 struct Capture {
@@ -27,17 +29,21 @@ struct Capture {
 // of the screen module: cursor position, attribute 0 or 7, erase to end of
 // row, delete line, insert line, erase screen. Anything else fails the test.
 struct ScreenModel {
-  char cell[24][80];      // the byte in each column
-  bool reverse[24][80];   // shown in reverse video
+  const int rows = ScreenRows(), columns = ScreenColumns();
+  std::vector<std::string> cell;          // the byte in each column, by row
+  std::vector<std::vector<bool>> reverse;  // shown in reverse video
   int row = 0, column = 0;
   bool reverse_on = false;
 
-  ScreenModel() { Clear(); }
+  ScreenModel()
+      : cell(rows, std::string(columns, ' ')), reverse(rows, std::vector<bool>(columns, false)) {
+    Clear();
+  }
   void Clear() {
-    for (int r = 0; r < 24; ++r) ClearRow(r, 0);
+    for (int r = 0; r < rows; ++r) ClearRow(r, 0);
   }
   void ClearRow(int r, int from) {
-    for (int c = from; c < 80; ++c) {
+    for (int c = from; c < columns; ++c) {
       cell[r][c] = ' ';
       reverse[r][c] = reverse_on;
     }
@@ -46,7 +52,7 @@ struct ScreenModel {
     size_t i = 0;
     while (i < bytes.size()) {
       if (bytes[i] != '\x1b') {
-        if (row >= 0 && row < 24 && column >= 0 && column < 80) {
+        if (row >= 0 && row < rows && column >= 0 && column < columns) {
           cell[row][column] = bytes[i];
           reverse[row][column] = reverse_on;
         }
@@ -77,14 +83,14 @@ struct ScreenModel {
           reverse_on = numbers[0] == 7;
           break;
         case 'K':
-          if (row >= 0 && row < 24) ClearRow(row, column < 80 ? column : 79);
+          if (row >= 0 && row < rows) ClearRow(row, column < columns ? column : columns - 1);
           break;
         case 'M':  // delete line: rows below move up, a blank row at the bottom
-          for (int r = row; r < 23; ++r) CopyRow(r, r + 1);
-          BlankRow(23);
+          for (int r = row; r < rows - 1; ++r) CopyRow(r, r + 1);
+          BlankRow(rows - 1);
           break;
         case 'L':  // insert line: rows from here move down, the bottom row goes
-          for (int r = 23; r > row; --r) CopyRow(r, r - 1);
+          for (int r = rows - 1; r > row; --r) CopyRow(r, r - 1);
           BlankRow(row);
           break;
         case 'J':
@@ -97,20 +103,20 @@ struct ScreenModel {
     }
   }
   void CopyRow(int to, int from) {
-    for (int c = 0; c < 80; ++c) {
+    for (int c = 0; c < columns; ++c) {
       cell[to][c] = cell[from][c];
       reverse[to][c] = reverse[from][c];
     }
   }
   void BlankRow(int r) {
-    for (int c = 0; c < 80; ++c) {
+    for (int c = 0; c < columns; ++c) {
       cell[r][c] = ' ';
       reverse[r][c] = false;
     }
   }
   // The row's bytes with trailing blanks dropped.
   std::string Row(int r) const {
-    std::string text(cell[r], 80);
+    const std::string &text = cell[r];
     size_t end = text.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
   }

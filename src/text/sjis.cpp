@@ -1,0 +1,98 @@
+#include "text/sjis.h"
+
+#include <cstring>
+
+int ByteClassAt(const char *text, long n) {
+  if (n < 0) return BYTE_INVALID;
+  int kind = BYTE_SINGLE;  // "single-byte" before the start
+  for (long i = 0; i <= n; ++i) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b == 0) return BYTE_INVALID;
+    if (kind == BYTE_LEAD) kind = IsTrailByte(b) ? BYTE_TRAIL : BYTE_INVALID;
+    else kind = IsLeadByte(b) ? BYTE_LEAD : BYTE_SINGLE;
+  }
+  return kind;
+}
+
+bool NamesEqual(const char *a, const char *b) {
+  for (;; ++a, ++b) {
+    unsigned char x = FoldByte(static_cast<unsigned char>(*a));
+    unsigned char y = FoldByte(static_cast<unsigned char>(*b));
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+}
+
+bool StartsWithWord(const char *text, const char *word, size_t count) {
+  // A terminator in the text differs from every byte of the word, so the
+  // comparison never looks past the text's end.
+  for (size_t i = 0; i < count; ++i) {
+    if (FoldByte(static_cast<unsigned char>(text[i])) != FoldByte(static_cast<unsigned char>(word[i])))
+      return false;
+  }
+  return true;
+}
+
+static int DigitValue(unsigned char b) {
+  if (b >= '0' && b <= '9') return b - '0';
+  if (b >= 'a' && b <= 'z') return b - 'a' + 10;
+  if (b >= 'A' && b <= 'Z') return b - 'A' + 10;
+  return 99;
+}
+
+// The byte at `at`, or 0 past `end`: the text as a copy cut there would read,
+// without making the copy (the index reader parses one number per entry).
+static unsigned char ByteAt(const unsigned char *at, const unsigned char *end) {
+  return at < end ? *at : 0;
+}
+
+int32_t ParseNumber(const char *text, int base) {
+  return ParseNumberSpan(text, text + strnlen(text, NUMBER_TEXT_LIMIT), base);
+}
+
+int32_t ParseNumberSpan(const char *begin, const char *stop, int base) {
+  const unsigned char *at = reinterpret_cast<const unsigned char *>(begin);
+  const unsigned char *end = reinterpret_cast<const unsigned char *>(stop);
+  while (ByteAt(at, end) == ' ' || (ByteAt(at, end) >= 0x09 && ByteAt(at, end) <= 0x0D)) ++at;
+  bool negative = false;
+  if (ByteAt(at, end) == '+' || ByteAt(at, end) == '-') negative = *at++ == '-';
+  if (base == 0) {
+    if (ByteAt(at, end) == '0' && (ByteAt(at + 1, end) == 'x' || ByteAt(at + 1, end) == 'X')) {
+      base = 16;
+      at += 2;
+    } else if (ByteAt(at, end) == '0') {
+      base = 8;
+    } else {
+      base = 10;
+    }
+  }
+  // The magnitude stops growing once it is past every 32-bit limit, so no
+  // run of digits can overflow it.
+  const uint64_t beyond = UINT64_C(0x80000001);
+  uint64_t magnitude = 0;
+  for (int digit; (digit = DigitValue(ByteAt(at, end))) < base; ++at) {
+    magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+    if (magnitude > beyond) magnitude = beyond;
+  }
+  if (negative) return magnitude >= UINT64_C(0x80000000) ? INT32_MIN : -static_cast<int32_t>(magnitude);
+  return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
+}
+
+size_t CopyBounded(char *buffer, size_t size, const char *text) {
+  if (size == 0) return 0;
+  size_t length = strnlen(text, size - 1);
+  std::memcpy(buffer, text, length);
+  buffer[length] = '\0';
+  return length;
+}
+
+size_t CopyBoundedFilled(char *buffer, size_t size, const char *text) {
+  size_t length = CopyBounded(buffer, size, text);
+  if (size > length) std::memset(buffer + length, 0, size - length);
+  return length;
+}
+
+size_t AppendBounded(char *buffer, size_t size, size_t length, const char *text) {
+  while (*text != '\0' && length + 1 < size) buffer[length++] = *text++;
+  return length;
+}

@@ -1,0 +1,78 @@
+// The Shift-JIS character rules, in one place for every layer: the byte
+// classes, the position-type query, the columns text takes on the screen,
+// the name comparison that topic names, setting keys and option names share,
+// number text, and bounded copies. Everything works on the bytes as stored.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- Byte classes ----
+
+inline bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+inline bool IsTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+// Half-width katakana: one byte, one character.
+inline bool IsKanaByte(unsigned char b) { return b >= 0xA1 && b <= 0xDF; }
+
+// The lead bytes numbered 0 to LEAD_BYTE_COUNT - 1 in order, and the trail
+// bytes as offsets from FIRST_TRAIL_BYTE, for tables indexed by character.
+constexpr int LEAD_BYTE_COUNT = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
+constexpr int FIRST_TRAIL_BYTE = 0x40;
+constexpr int TRAIL_BYTE_SPAN = 0xFC - FIRST_TRAIL_BYTE + 1;
+inline int LeadOrdinal(unsigned char lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1); }
+
+// The position-type query: walks the text from its first byte, classing each
+// byte by the class of the one before it.
+enum : int {
+  BYTE_INVALID = -1,  // a non-trail byte after a lead byte, or no byte there
+  BYTE_SINGLE = 0,    // a single-byte character
+  BYTE_LEAD = 1,      // the first byte of a double-byte character
+  BYTE_TRAIL = 2,     // its second byte
+};
+// The class of byte n; BYTE_INVALID also when n is negative or the text's
+// terminating zero stands at n or before it.
+int ByteClassAt(const char *text, long n);
+
+// ---- Columns ----
+
+// The screen columns that `count` bytes of text take, and the bytes from the
+// start of a text that fill `columns` columns. A column is one byte: a
+// double-byte character takes two columns and everything else one, so the
+// terminal's columns always stay at the text's byte positions.
+inline size_t TextColumns(const char *, size_t count) { return count; }
+inline size_t TextBytesInColumns(const char *, size_t columns) { return columns; }
+// The columns of one double-byte character on the screen.
+constexpr int DOUBLE_BYTE_COLUMNS = 2;
+
+// ---- Names ----
+
+// Only a to z fold, byte by byte, also where such a byte is the second byte
+// of a double-byte character.
+inline unsigned char FoldByte(unsigned char b) { return (b >= 0x61 && b <= 0x7A) ? b - 0x20 : b; }
+// Zero-terminated names, equal without regard to case.
+bool NamesEqual(const char *a, const char *b);
+// The first `count` bytes of text equal the word without regard to case
+// (the text must hold at least count bytes or a terminator before them).
+bool StartsWithWord(const char *text, const char *word, size_t count);
+
+// ---- Numbers ----
+
+// Integer text to a signed 32-bit number, saturating: base 0 ("0x" or "0X"
+// hexadecimal, a leading "0" octal, decimal otherwise) or 10. Leading blanks
+// and a sign are taken; only the first NUMBER_TEXT_LIMIT bytes are read.
+constexpr size_t NUMBER_TEXT_LIMIT = 511;
+int32_t ParseNumber(const char *text, int base);
+// The same for the bytes from `begin` up to `end`, read as a text that ends
+// there (for numbers read in place, without a terminated copy).
+int32_t ParseNumberSpan(const char *begin, const char *end, int base);
+
+// ---- Bounded copies ----
+
+// Copies at most size - 1 bytes of a terminated text and terminates the
+// copy; returns the bytes copied. Nothing is written when size is 0.
+size_t CopyBounded(char *buffer, size_t size, const char *text);
+// The same, with the rest of the buffer filled with zero bytes.
+size_t CopyBoundedFilled(char *buffer, size_t size, const char *text);
+// Appends to a buffer holding `length` bytes of text, up to size - 1 bytes
+// in all; returns the new length. The buffer is not terminated.
+size_t AppendBounded(char *buffer, size_t size, size_t length, const char *text);
