@@ -2,6 +2,7 @@
 // shell script, EditTopic runs it on the work file, and the files left behind
 // are checked byte for byte. Every failure of the splice is made real.
 #include "editing/edit_topic.h"
+#include "editing/splice.h"
 
 #include <gtest/gtest.h>
 
@@ -564,24 +565,24 @@ struct IntactCase {
   const char *copied_out;
   int32_t start;
   int32_t end;
-  int intact;
+  SpliceCheck found;
 };
 
-TEST(SpliceRangeIntactTest, OffsetsAndTextMustMatchTheDocument) {
+TEST(CheckSpliceRangeTest, OffsetsAndTextMustMatchTheDocument) {
   // "Topic:a\r\n" is 9 bytes, "x\r\n" and "y\r\n" 3 each.
   const IntactCase cases[] = {
-      {"intact, next marker", "Topic:a\r\nx\r\ny\r\nTopic:b\r\nz\r\n", "x\r\ny\r\n", 9, 15, 1},
-      {"intact, to the end", "Topic:a\r\nx\r\ny", "x\r\ny", 9, 13, 1},
-      {"intact, empty topic", "Topic:a\r\n@b\r\n", "", 9, 9, 1},
-      {"line-feed document", "Topic:a\nx\ny\nTopic:b\n", "x\r\ny\r\n", 8, 12, 1},
-      {"start inside a line", "Topic:a\r\nx\r\ny\r\nTopic:b\r\n", "\r\ny\r\n", 10, 15, 0},
-      {"start after a text line", "Topic:a\r\nx\r\ny\r\nTopic:b\r\n", "y\r\n", 12, 15, 0},
-      {"start at zero", "x\r\nTopic:b\r\n", "x\r\n", 0, 3, 0},
-      {"start past the end", "Topic:a\r\n", "", 20, 20, 0},
-      {"text differs", "Topic:a\r\nx\r\nY\r\nTopic:b\r\n", "x\r\ny\r\n", 9, 15, 0},
-      {"text longer in the document", "Topic:a\r\nx\r\ny\r\nw\r\nTopic:b\r\n", "x\r\ny\r\n", 9, 15, 0},
-      {"end offset elsewhere", "Topic:a\r\nx\r\ny\r\nTopic:b\r\n", "x\r\ny\r\n", 9, 14, 0},
-      {"end before start", "Topic:a\r\nx\r\n", "x\r\n", 9, 5, 0},
+      {"intact, next marker", "Topic:a\r\nx\r\ny\r\nTopic:b\r\nz\r\n", "x\r\ny\r\n", 9, 15, SPLICE_INTACT},
+      {"intact, to the end", "Topic:a\r\nx\r\ny", "x\r\ny", 9, 13, SPLICE_INTACT},
+      {"intact, empty topic", "Topic:a\r\n@b\r\n", "", 9, 9, SPLICE_INTACT},
+      {"line-feed document", "Topic:a\nx\ny\nTopic:b\n", "x\r\ny\r\n", 8, 12, SPLICE_INTACT},
+      {"start inside a line", "Topic:a\r\nx\r\ny\r\nTopic:b\r\n", "\r\ny\r\n", 10, 15, SPLICE_START_NOT_AFTER_MARKER},
+      {"start after a text line", "Topic:a\r\nx\r\ny\r\nTopic:b\r\n", "y\r\n", 12, 15, SPLICE_START_NOT_AFTER_MARKER},
+      {"start at zero", "x\r\nTopic:b\r\n", "x\r\n", 0, 3, SPLICE_BAD_OFFSETS},
+      {"start past the end", "Topic:a\r\n", "", 20, 20, SPLICE_START_NOT_AFTER_MARKER},
+      {"text differs", "Topic:a\r\nx\r\nY\r\nTopic:b\r\n", "x\r\ny\r\n", 9, 15, SPLICE_TEXT_DIFFERS},
+      {"text longer in the document", "Topic:a\r\nx\r\ny\r\nw\r\nTopic:b\r\n", "x\r\ny\r\n", 9, 15, SPLICE_END_NOT_AT_MARKER},
+      {"end offset elsewhere", "Topic:a\r\nx\r\ny\r\nTopic:b\r\n", "x\r\ny\r\n", 9, 14, SPLICE_TEXT_DIFFERS},
+      {"end before start", "Topic:a\r\nx\r\n", "x\r\n", 9, 5, SPLICE_BAD_OFFSETS},
   };
   char pattern[] = "/tmp/kovex-intact-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -592,10 +593,13 @@ TEST(SpliceRangeIntactTest, OffsetsAndTextMustMatchTheDocument) {
     SCOPED_TRACE(c.id);
     WriteBytes(document, c.document);
     WriteBytes(copied, c.copied_out);
-    EXPECT_EQ(SpliceRangeIntact(document.c_str(), c.start, c.end, copied.c_str(), line.data(), other.data()),
-              c.intact);
+    EXPECT_EQ(CheckSpliceRange(document.c_str(), c.start, c.end, copied.c_str(), line.data(), other.data()),
+              c.found);
   }
-  EXPECT_EQ(SpliceRangeIntact((document + "-missing").c_str(), 9, 15, copied.c_str(), line.data(), other.data()), 0);
+  EXPECT_EQ(CheckSpliceRange((document + "-missing").c_str(), 9, 15, copied.c_str(), line.data(), other.data()),
+            SPLICE_DOCUMENT_UNREADABLE);
+  EXPECT_EQ(CheckSpliceRange(document.c_str(), 9, 15, (copied + "-missing").c_str(), line.data(), other.data()),
+            SPLICE_COPY_UNREADABLE);
   std::string remove = std::string("rm -rf '") + pattern + "'";
   ASSERT_EQ(system(remove.c_str()), 0);
 }

@@ -1,0 +1,41 @@
+// Putting an edited topic back into the document: the checks that the
+// document is still what the edit was taken from, and the rewrite.
+#pragma once
+
+#include <cstdint>
+
+#include "editing/edit_files.h"
+
+// What the check before a splice found; only SPLICE_INTACT lets it go on.
+enum SpliceCheck {
+  SPLICE_INTACT,
+  SPLICE_BAD_OFFSETS,            // the start is not past the file's start, or the end is before it
+  SPLICE_DOCUMENT_UNREADABLE,    // the file under the document's name cannot be opened or read
+  SPLICE_COPY_UNREADABLE,        // the copy kept aside cannot be opened or read
+  SPLICE_START_NOT_AFTER_MARKER, // the start is not where the line after a marker line begins
+  SPLICE_TEXT_DIFFERS,           // the text from the start is not the text copied out
+  SPLICE_END_NOT_AT_MARKER,      // that text is followed by something other than a marker line or the end
+};
+
+// The checks before a splice: the file under the document's name still holds
+// at the start offset exactly the text in `copied_out` (the topic as it was
+// copied out for the edit), the start offset follows a marker line, and the
+// end offset, where that text ends, begins a marker line or is the file's end.
+// `line` and `other` are line buffers of LINE_BUFFER_SIZE bytes.
+SpliceCheck CheckSpliceRange(const char *document_name, int32_t start, int32_t end, const char *copied_out,
+                             char *line, char *other);
+
+// The message that tells the user why a check refused the splice.
+const char *SpliceCheckMessage(SpliceCheck check);
+
+// Appends the lines of the source from the start offset to the destination,
+// up to the line that ends exactly at the end offset (-1: to the source's
+// end). 0 when everything was copied and written; -1 after "Error %s" when a
+// file cannot be opened, a read, write or close fails, or the end offset is
+// not met exactly at the end of a line.
+int CopyFileRange(const char *destination, const char *source, int32_t start, int32_t end);
+
+// Rewrites the document from the text before the topic, the edited work file
+// and the text after it, keeping the old text under the backup name. 1 when
+// the document was rewritten; 0 when it was left as it was, after a message.
+int SpliceEdit(const EditFiles *files);
