@@ -27,6 +27,7 @@ extern const char MSG_CANNOT_CREATE[];
 // Navigation
 extern const char MSG_TOPIC_NOT_FOUND[];
 extern const char MSG_TOPIC_NOT_LOADED[];
+extern const char MSG_TOPIC_READ_ERROR[];
 
 // The export of the topic on view (system line texts)
 extern const char MSG_EXPORT_OPEN_FAILED[];

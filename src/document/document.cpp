@@ -33,6 +33,7 @@ Document *NewDocument(TextStream *file, const char *name) {
   InitChain(&document->index);
   document->file = file;
   document->back_count = 0;
+  document->read_failed = false;
   CopyCut(document->path, sizeof document->path, name);
   return document;
 }
@@ -51,11 +52,21 @@ Document *OpenDocument(const char *document_name, const char *index_name) {
   }
   document_title[0] = '\0';
   TextStream *index_file = index_name != nullptr ? StreamOpen(index_name, "r") : nullptr;
+  int read = -1;
   if (index_file != nullptr) {
-    ReadIndexFile(index_file, &document->index, document_title, sizeof document_title);
+    read = ReadIndexFile(index_file, &document->index, document_title, sizeof document_title);
     StreamClose(index_file);
-  } else {
-    ScanTopics(document->file, &document->index, document_title, sizeof document_title);
+    if (read != 0) {
+      // Part of an index could send every later topic to the wrong place or
+      // to none: the document itself is read instead, as without the file.
+      FreeChain(&document->index);
+      document_title[0] = '\0';
+    }
+  }
+  if (read != 0 && ScanTopics(document->file, &document->index, document_title, sizeof document_title) != 0) {
+    OutMessage(MSG_CANNOT_OPEN);
+    CloseDocument(document);
+    return nullptr;
   }
   if (document_title[0] != '\0') SetTitle(document_title);
   return document;
@@ -99,6 +110,7 @@ Topic *FindTopic(Document *document, const char *asked) {
   CopyCut(name, sizeof name, asked);
 
   document->back_count = 0;
+  document->read_failed = false;
   Topic *cached = FindCachedTopic(document, name);
   if (cached != nullptr) {
     Unlink(&document->topics, LinkOf(cached));
@@ -108,7 +120,12 @@ Topic *FindTopic(Document *document, const char *asked) {
   int32_t offset = SerchIndex(&document->index, name);
   if (offset == 0) return FirstTopic(document);
   Topic *topic;
-  while ((topic = LoadTopicFile(document->file, offset, name)) == nullptr) {
+  LoadFailure failure;
+  while ((topic = LoadTopicFile(document->file, offset, name, &failure)) == nullptr) {
+    if (failure == LOAD_READ_ERROR) {
+      document->read_failed = true;
+      return FirstTopic(document);
+    }
     if (document->topics.link == END_MARK) {
       OutMessage(MSG_NO_MEMORY_FOR_TOPIC);
       ExitProgram(1);

@@ -16,15 +16,22 @@ struct Document {
   Chain index;             // IndexEntry records, in document order
   TextStream *file;        // the document, open for reading
   int16_t back_count;      // back steps since the last FindTopic
+  bool read_failed;        // the last FindTopic's load met a read error
   char path[PATH_SIZE];    // the file name as opened
 };
 
 // Title of the document opened last (512 bytes, from its index file or scan).
 extern char document_title[PATH_SIZE];
 
-// A new Document, or null after printing its message.
+// A new Document, or null after printing its message (also when the scan
+// of the document met a read error: an index of part of it is no index).
+// An index file that cannot be read to its end is passed over for a scan.
 Document *OpenDocument(const char *document_name, const char *index_name);
 void CloseDocument(Document *document);
+// The topic of that name, loaded and cached when it is not cached yet. The
+// first topic of the cache (the one on view, null when none is cached) when
+// the name is not in the index, or when a read error kept the topic from
+// loading; then `read_failed` is set until the next FindTopic.
 Topic *FindTopic(Document *document, const char *name);
 Topic *StepBack(Document *document);
 void SaveIndexFile(Document *document, const char *file_name);

@@ -59,20 +59,6 @@ static void BuildEntryFromLine(ChainBuilder *builder, const char *line, size_t l
 // and a carriage return, which reading drops so that the byte after it leads.
 static const char MARKER_FIRST_BYTES[] = "TtHh@\r";
 
-// The next line where it stands in the stream's buffer, when the piece a read
-// would copy out is exactly its bytes: no carriage return but the one before
-// its line feed, no 0x1A, not longer than a piece. `length` gets the bytes
-// without the line end; null when the line must be read.
-static const char *PeekPlainLine(TextStream *stream, size_t *raw_length, size_t *length) {
-  const char *line = StreamPeekLine(stream, PIECE_LIMIT, raw_length);
-  if (line == nullptr) return nullptr;
-  size_t plain = *raw_length - 1;
-  if (plain > 0 && line[plain - 1] == '\r') --plain;
-  if (std::memchr(line, '\r', plain) != nullptr) return nullptr;
-  *length = plain;
-  return line;
-}
-
 // One line of the document, `length` bytes without its line end, after the
 // stream has passed it: the title it sets or the index entry it makes. The
 // texts end where the line does or at a zero byte, as in the line's copy.
@@ -93,55 +79,35 @@ static void ScanLine(ChainBuilder *builder, TextStream *document, const char *li
   }
 }
 
-void ScanTopics(TextStream *document, Chain *index, char *title, size_t size) {
+int ScanTopics(TextStream *document, Chain *index, char *title, size_t size) {
   char *piece = TakeLineBuffer();
   ChainBuilder builder = StartChain(index);
   StreamSeek(document, 0);
-  while (!StreamAtEnd(document)) {
+  LineRead got;
+  do {
     // Most lines are plain text: one that cannot begin a marker word or
     // "Title:" is passed over where it stands, without a copy.
     StreamSkipLines(document, PIECE_LIMIT, MARKER_FIRST_BYTES);
-    size_t raw_length, length;
-    const char *line = PeekPlainLine(document, &raw_length, &length);
-    if (line != nullptr) {
-      StreamSkip(document, raw_length);
-      ScanLine(&builder, document, line, length, title, size);
-      continue;
-    }
-    length = StreamReadLine(document, piece, PIECE_LIMIT);
-    if (length == 0) break;
-    ScanLine(&builder, document, piece, RemoveLineEnd(piece, length), title, size);
-  }
+    got = StreamNextLine(document, piece, PIECE_LIMIT, true);
+    if (got.status == LINE_READ) ScanLine(&builder, document, got.text, got.length, title, size);
+  } while (got.status == LINE_READ);
   HeapFree(piece);
+  return got.status == LINE_ERROR ? -1 : 0;
 }
 
-void ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size) {
+int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size) {
   char *piece = TakeLineBuffer();
   ChainBuilder builder = StartChain(index);
   StreamSeek(file, 0);
-  size_t length = StreamReadLine(file, piece, PIECE_LIMIT);
-  if (length == 0) {
-    if (size > 0) title[0] = '\0';
-    HeapFree(piece);
-    return;
-  }
-  RemoveLineEnd(piece, length);
-  CopyBounded(title, size, piece);
-  while (!StreamAtEnd(file)) {
-    // A line whose only carriage return ends it is taken where it stands in
-    // the stream's buffer: it is exactly the piece a read would copy out.
-    size_t raw_length, line_length;
-    const char *line = PeekPlainLine(file, &raw_length, &line_length);
-    if (line != nullptr) {
-      BuildEntryFromLine(&builder, line, line_length);
-      StreamSkip(file, raw_length);
-      continue;
-    }
-    length = StreamReadLine(file, piece, PIECE_LIMIT);
-    if (length == 0) break;
-    BuildEntryFromLine(&builder, piece, RemoveLineEnd(piece, length));
+  LineRead got = StreamNextLine(file, piece, PIECE_LIMIT, false);
+  if (got.status == LINE_READ) CopyBounded(title, size, piece);
+  else if (size > 0) title[0] = '\0';
+  while (got.status == LINE_READ) {
+    got = StreamNextLine(file, piece, PIECE_LIMIT, true);
+    if (got.status == LINE_READ) BuildEntryFromLine(&builder, got.text, got.length);
   }
   HeapFree(piece);
+  return got.status == LINE_ERROR ? -1 : 0;
 }
 
 void WriteIndexFile(TextStream *file, Chain *index, const char *title) {

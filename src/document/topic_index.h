@@ -19,10 +19,12 @@ IndexEntry *NewIndexEntry(int32_t offset, const char *name);
 IndexEntry *AddIndexEntry(Chain *index, int32_t offset, const char *name);
 
 // Fill the index (appended in order) and the title (at most size - 1 bytes,
-// always terminated). End the program with status 1 when the line buffer
-// cannot be had.
-void ScanTopics(TextStream *document, Chain *index, char *title, size_t size);
-void ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size);
+// always terminated). 0 when the file was read to its end, -1 when a read
+// failed: what was found up to there is in the index, but the file was not
+// seen whole. End the program with status 1 when the line buffer cannot be
+// had.
+int ScanTopics(TextStream *document, Chain *index, char *title, size_t size);
+int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size);
 void WriteIndexFile(TextStream *file, Chain *index, const char *title);
 
 // Offset of the first entry of that name, 0 when there is none.

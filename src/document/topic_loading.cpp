@@ -12,9 +12,12 @@
 
 
 
-Topic *LoadTopicFile(TextStream *document, int32_t offset, const char *name) {
+Topic *LoadTopicFile(TextStream *document, int32_t offset, const char *name, LoadFailure *failure) {
   Topic *topic = NewTopic(name);
-  if (topic == nullptr) return nullptr;
+  if (topic == nullptr) {
+    if (failure != nullptr) *failure = LOAD_NO_MEMORY;
+    return nullptr;
+  }
   char *piece = TakeLineBuffer();
   ChainBuilder lines = StartChain(&topic->lines);
   ChainBuilder hotspots = StartChain(&topic->hotspots);
@@ -24,10 +27,16 @@ Topic *LoadTopicFile(TextStream *document, int32_t offset, const char *name) {
   // Line indexes are 16-bit in the records; a topic past 32767 lines wraps
   // them, as the records' width says.
   long line_index = 0;
-  while (!StreamAtEnd(document)) {
-    size_t length = StreamReadLine(document, piece, PIECE_LIMIT);
-    if (length == 0) break;
-    RemoveLineEnd(piece, length);
+  for (;;) {
+    LineRead got = StreamNextLine(document, piece, PIECE_LIMIT, false);
+    if (got.status == LINE_END) break;
+    if (got.status == LINE_ERROR) {
+      // A topic cut short would be shown as if it were whole.
+      FreeTopic(topic);
+      HeapFree(piece);
+      if (failure != nullptr) *failure = LOAD_READ_ERROR;
+      return nullptr;
+    }
     if (MarkerOf(piece) != NOT_MARKER) break;
     Line *line = nullptr;
     if (ParseLineInto(&hotspots, line_index, piece) == 0) line = CreateLine(piece);
@@ -37,6 +46,7 @@ Topic *LoadTopicFile(TextStream *document, int32_t offset, const char *name) {
       ReleaseReserve();
       FreeTopic(topic);
       HeapFree(piece);
+      if (failure != nullptr) *failure = LOAD_NO_MEMORY;
       return nullptr;
     }
     BuilderAppend(&lines, LinkOf(line));
@@ -56,22 +66,20 @@ int32_t WriteTopicFileRaw(TextStream *document, int32_t offset, const char *file
   }
   StreamSeek(document, offset);
   int32_t result = -1;
-  bool at_marker = false;
-  while (!StreamAtEnd(document)) {
+  LineRead got;
+  for (;;) {
     result = StreamTell(document);
-    size_t length = StreamReadLine(document, piece, PIECE_LIMIT);
-    if (length == 0) break;
-    if (MarkerOf(piece) != NOT_MARKER) {
-      at_marker = true;
-      break;
-    }
+    got = StreamNextLine(document, piece, PIECE_LIMIT, false);
+    if (got.status != LINE_READ || MarkerOf(piece) != NOT_MARKER) break;
     // Written by its count: a NUL byte inside a line is copied like any other.
-    StreamWrite(copy, piece, length);
+    StreamWrite(copy, piece, got.length);
+    if (got.line_end) StreamWrite(copy, "\n", 1);
   }
-  if (!at_marker) result = StreamTell(document);
-  // A copy that lost a write is incomplete; splicing it back would lose the
-  // rest of the topic, so it counts as a copy that could not be made.
-  if (StreamClose(copy) != 0) result = -1;
+  if (got.status != LINE_READ) result = StreamTell(document);
+  // A copy that lost a write, or whose reading failed, is incomplete;
+  // splicing it back would lose the rest of the topic, so it counts as a
+  // copy that could not be made.
+  if (StreamClose(copy) != 0 || got.status == LINE_ERROR) result = -1;
   HeapFree(piece);
   return result;
 }

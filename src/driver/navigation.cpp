@@ -1,5 +1,7 @@
 #include "driver/navigation.h"
 
+#include <cstdio>
+
 #include "base/messages.h"
 #include "base/pool.h"
 #include "driver/reserve.h"
@@ -11,11 +13,21 @@
 #include "settings/display_settings.h"
 #include "text/sjis.h"
 #include "viewer/screen.h"
+#include "viewer/status_lines.h"
+#include "viewer/status_texts.h"
 #include "viewer/view_loop.h"
 
 static constexpr uint16_t NAME_BUFFER_SIZE = 512;
 
 static const char MAIN_TOPIC[] = "main";
+
+// A topic that a read error kept from loading: the topic on view stays, and
+// the system line says why the key did nothing.
+static void HoldReadError(const char *name) {
+  char message[STATUS_TEXT_SIZE];
+  std::snprintf(message, sizeof message, MSG_TOPIC_READ_ERROR, name);
+  HoldSystemMessage(message);
+}
 
 // Copies a name into the loop's buffer; a name that does not fit is cut, as
 // the index's neighbour lookups cut theirs.
@@ -37,14 +49,23 @@ Document *RunNavigation(Document *document, const char *first_name) {
     ExitProgram(1);
   }
   Topic *current = FindTopic(document, first_name);
+  if (current == nullptr) {
+    // Nothing was on view yet: without its first topic the viewer cannot start.
+    OutMessage("\n");
+    OutFormat(MSG_TOPIC_READ_ERROR, first_name);
+    FreePool(pool);
+    ExitProgram(1);
+  }
 
   for (;;) {
     AcquireReserve();
     ViewExit exit = RunViewer(current);
+    document->read_failed = false;  // only a lookup of this pass may set it
     Topic *next = current;
     switch (exit) {
       case VIEW_MAIN_TOPIC:
-        next = FindTopic(document, MAIN_TOPIC);
+        CopyName(name, MAIN_TOPIC);
+        next = FindTopic(document, name);
         break;
       case VIEW_ENTER_HOTSPOT: {
         Hotspot *hotspot = current->current_hotspot;
@@ -53,7 +74,9 @@ Document *RunNavigation(Document *document, const char *first_name) {
           ResetScreen();
           RunCommand(hotspot->target + 1);
         } else {
-          next = FindTopic(document, hotspot->target);
+          // The copy outlives the hotspot if the lookup drops its topic.
+          CopyName(name, hotspot->target);
+          next = FindTopic(document, name);
         }
         break;
       }
@@ -87,6 +110,17 @@ Document *RunNavigation(Document *document, const char *first_name) {
         ResetScreen();
         RunShell();
         break;
+    }
+    // Every lookup above asks for the name in the buffer.
+    if (document->read_failed) {
+      if (next == nullptr) {
+        // The topic on view was dropped to make room before the read failed.
+        OutMessage("\n");
+        OutFormat(MSG_TOPIC_READ_ERROR, name);
+        FreePool(pool);
+        ExitProgram(1);
+      }
+      HoldReadError(name);
     }
     // A lookup that finds nothing on an empty cache cannot happen outside
     // the edit: the topic on the screen is always cached.

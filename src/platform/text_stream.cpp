@@ -20,6 +20,7 @@ struct TextStream {
   bool writing;         // opened with "w" or "a"
   bool at_end;          // a read met the end, a 0x1A byte or an error
   bool failed;          // a read or write failed
+  bool read_failed;     // the last read of the file failed; a seek clears it
   int64_t buffer_pos;   // file offset of buffer[0]
   size_t used;          // bytes held in buffer (read: filled; write: pending)
   size_t next;          // read: index of the next byte to deliver
@@ -72,6 +73,7 @@ TextStream *StreamOpen(const char *path, const char *mode) {
   stream->writing = flags != O_RDONLY;
   stream->at_end = false;
   stream->failed = false;
+  stream->read_failed = false;
   stream->buffer_pos = 0;
   if (flags & O_APPEND) {
     off_t end = lseek(fd, 0, SEEK_END);
@@ -107,7 +109,7 @@ static bool Refill(TextStream *stream) {
   stream->used = 0;
   stream->next = 0;
   ssize_t got = RobustRead(stream->fd, stream->buffer, STREAM_BUFFER);
-  if (got < 0) stream->failed = true;
+  if (got < 0) stream->failed = stream->read_failed = true;
   if (got <= 0) return false;
   stream->used = static_cast<size_t>(got);
   const void *eof_byte = std::memchr(stream->buffer, 0x1A, stream->used);
@@ -128,7 +130,10 @@ static size_t PlainRun(const char *from, size_t span) {
   return run;
 }
 
-size_t StreamReadLine(TextStream *stream, char *out, size_t limit) {
+// Copies one piece into `out` (zero-terminated, line feed kept). A read
+// error part-way leaves `failed` set; the caller decides what the bytes
+// already stored are worth.
+static size_t CopyPiece(TextStream *stream, char *out, size_t limit) {
   size_t stored = 0;
   if (stream->writing || stream->at_end) {
     out[0] = '\0';
@@ -164,7 +169,12 @@ size_t StreamReadLine(TextStream *stream, char *out, size_t limit) {
   return stored;
 }
 
-const char *StreamPeekLine(TextStream *stream, size_t limit, size_t *raw_length) {
+size_t StreamReadLine(TextStream *stream, char *out, size_t limit) { return CopyPiece(stream, out, limit); }
+
+// The next line's bytes as stored, through its line feed, when they lie whole
+// in the buffer, hold no 0x1A and are at most `limit` bytes: exactly one
+// piece of any read limit >= `limit`. Null otherwise.
+static const char *PeekLine(TextStream *stream, size_t limit, size_t *raw_length) {
   if (stream->writing || stream->at_end) return nullptr;
   if (stream->next == stream->used && !Refill(stream)) return nullptr;
   if (stream->next >= stream->stop) return nullptr;
@@ -177,14 +187,42 @@ const char *StreamPeekLine(TextStream *stream, size_t limit, size_t *raw_length)
   return from;
 }
 
-void StreamSkip(TextStream *stream, size_t raw_length) { stream->next += raw_length; }
+LineRead StreamNextLine(TextStream *stream, char *buffer, size_t limit, bool in_place) {
+  LineRead got = {LINE_END, buffer, 0, false};
+  if (in_place) {
+    size_t raw_length;
+    const char *line = PeekLine(stream, limit, &raw_length);
+    if (line != nullptr) {
+      size_t plain = raw_length - 1;
+      if (plain > 0 && line[plain - 1] == '\r') --plain;
+      // A carriage return inside is dropped by a read: the stored bytes are
+      // not the piece then.
+      if (std::memchr(line, '\r', plain) == nullptr) {
+        stream->next += raw_length;
+        return {LINE_READ, line, plain, true};
+      }
+    }
+  }
+  size_t stored = CopyPiece(stream, buffer, limit);
+  if (stream->read_failed) {
+    got.status = LINE_ERROR;
+    buffer[0] = '\0';
+    return got;
+  }
+  if (stored == 0) return got;
+  got.status = LINE_READ;
+  got.line_end = buffer[stored - 1] == '\n';
+  if (got.line_end) buffer[--stored] = '\0';
+  got.length = stored;
+  return got;
+}
 
 void StreamSkipLines(TextStream *stream, size_t limit, const char *stops) {
   bool stop_at[256] = {};
   for (const char *at = stops; *at != '\0'; ++at) stop_at[static_cast<unsigned char>(*at)] = true;
   for (;;) {
     size_t raw_length;
-    const char *line = StreamPeekLine(stream, limit, &raw_length);
+    const char *line = PeekLine(stream, limit, &raw_length);
     if (line == nullptr || stop_at[static_cast<unsigned char>(line[0])]) return;
     stream->next += raw_length;
   }
@@ -201,6 +239,7 @@ int32_t StreamTell(const TextStream *stream) {
 
 int StreamSeek(TextStream *stream, int32_t offset) {
   if (stream->writing) return -1;
+  stream->read_failed = false;
   if (offset < 0) {
     stream->at_end = true;
     return -1;
@@ -214,7 +253,7 @@ int StreamSeek(TextStream *stream, int32_t offset) {
   }
   if (lseek(stream->fd, offset, SEEK_SET) < 0) {
     stream->at_end = true;
-    stream->failed = true;
+    stream->failed = stream->read_failed = true;
     return -1;
   }
   stream->buffer_pos = offset;

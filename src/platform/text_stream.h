@@ -23,17 +23,32 @@ int StreamClose(TextStream *stream);
 // 0 when nothing could be read (the end, or a read error). A byte 0x00 inside
 // a line is stored like any other, so the count, not strlen, tells the length.
 size_t StreamReadLine(TextStream *stream, char *buffer, size_t limit);
-// A look at the next line without reading it: its bytes as stored (carriage
-// returns included) through its line feed, when they lie whole in the
-// stream's buffer, hold no 0x1A and are at most `limit` bytes; null otherwise
-// (then read with StreamReadLine). Such a line is exactly one piece of any
-// read limit >= `limit`. StreamSkip consumes the bytes a peek gave.
-const char *StreamPeekLine(TextStream *stream, size_t limit, size_t *raw_length);
-void StreamSkip(TextStream *stream, size_t raw_length);
-// Passes over the lines that StreamPeekLine would give, one after another,
-// as long as each begins with none of the bytes in `stops` (a zero-terminated
-// set); stops before the first that does, or that a peek could not give.
-// The scan of a large document spends most of its time here.
+// What a line read met. The end and a failed read are kept apart: a reader
+// that stopped at an error has not seen the whole file.
+enum LineStatus : uint8_t {
+  LINE_READ,   // a piece: its text and length are set
+  LINE_END,    // the end of the file or its 0x1A byte; nothing was read
+  LINE_ERROR,  // the host's read failed; the stream gives nothing more
+};
+struct LineRead {
+  LineStatus status;
+  const char *text;  // the piece's bytes without its line feed
+  size_t length;     // how many (a 0x00 byte inside counts like any other)
+  bool line_end;     // the piece ended with its line feed
+};
+// The next piece, as StreamReadLine cuts it (at most `limit` bytes with its
+// line feed, carriage returns dropped), without the line feed. With
+// `in_place`, a piece whose bytes stand whole and unchanged in the stream's
+// buffer (no carriage return but one before its line feed, no 0x1A) is given
+// where it stands: not zero-terminated, valid until the next read on the
+// stream. Otherwise it is copied into `buffer` (limit + 1 bytes) and
+// zero-terminated there. A piece cut short by a read error is never given.
+LineRead StreamNextLine(TextStream *stream, char *buffer, size_t limit, bool in_place);
+// Passes over the lines that StreamNextLine would give in place, one after
+// another, as long as each begins with none of the bytes in `stops` (a
+// zero-terminated set); stops before the first that does, or that could
+// not be given in place. The scan of a large document spends most of its
+// time here.
 void StreamSkipLines(TextStream *stream, size_t limit, const char *stops);
 // True once a read has met the end of the file (or 0x1A) or a read error, as
 // the C library's end-of-file flag is: after the last line was read whole and

@@ -30,7 +30,14 @@ int LoadSettingsFile(const char *path) {
     // and the defaults stay in force as for a file that cannot be opened.
     result = -1;
   } else {
-    while (StreamReadLine(file, line, SETTINGS_PIECE) > 0) ParseSettingsLine(line);
+    LineRead got;
+    while ((got = StreamNextLine(file, line, SETTINGS_PIECE, false)).status == LINE_READ) ParseSettingsLine(line);
+    if (got.status == LINE_ERROR) {
+      // Half a settings file could bind keys and colours its author never
+      // meant together: the defaults hold, as for a file that cannot be read.
+      FreeSettings();
+      result = -1;
+    }
   }
   StreamClose(file);
   FreePool(pool);

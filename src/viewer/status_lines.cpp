@@ -27,9 +27,20 @@ void DrawTitleLine(const char *title, const char *topic_name) {
   DrawTextRow(TITLE_LINE_ROW, row, TitleLineColor);
 }
 
+static char held_message[STATUS_TEXT_SIZE];  // empty: none held
+
 void DrawSystemLine(const char *text) {
   if (text != nullptr) SetSystemLine(text);
-  DrawTextRow(SystemLineRow(), system_line_text, SystemLineColor);
+  const char *shown = held_message[0] != '\0' ? held_message : system_line_text;
+  DrawTextRow(SystemLineRow(), shown, SystemLineColor);
+}
+
+void HoldSystemMessage(const char *text) { CopyBounded(held_message, sizeof held_message, text); }
+
+bool ReleaseSystemMessage() {
+  if (held_message[0] == '\0') return false;
+  held_message[0] = '\0';
+  return true;
 }
 
 void ExportTopic(Topic *topic) {

@@ -6,4 +6,10 @@
 
 void DrawTitleLine(const char *title, const char *topic_name);  // title may be null
 void DrawSystemLine(const char *text);                           // text may be null
+// A message that stands on the system line in place of the key guide, from
+// the next time the line is drawn until the next key: a failure the user
+// must see while the topic stays on view. Copied, cut to the line's text size.
+void HoldSystemMessage(const char *text);
+// Ends a held message; true when there was one (the line must be drawn again).
+bool ReleaseSystemMessage();
 void ExportTopic(Topic *topic);

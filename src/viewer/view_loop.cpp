@@ -129,6 +129,7 @@ ViewExit RunViewer(Topic *topic) {
   HighlightHotspot(topic);
   for (;;) {
     Command command = ReadCommand();
+    if (ReleaseSystemMessage()) DrawSystemLine(nullptr);
     // No default: a command added to the enumeration and not handled here
     // is a compiler warning.
     switch (command) {

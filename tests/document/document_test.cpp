@@ -13,6 +13,7 @@
 #include "support/test_files.h"
 #include "platform/heap.h"
 #include "platform/output.h"
+#include "support/failing_reads.h"
 #include "viewer/status_texts.h"
 
 namespace {
@@ -197,9 +198,60 @@ TEST(Document, RecordThatCannotBeHad) {
 }
 
 TEST(Document, IndexFileThatCannotBeCreated) {
-  WriteBytes("saved.txt", CrLf({"Topic:main"}));
+  WriteBytes("saved.txt", CrLf({"Topic:main", "main text"}));
   Document *document = OpenDocument("saved.txt", "saved_absent.IDX");
-  SaveIndexFile(document, "no_such_directory/saved.IDX");  // nothing to see, nothing fails
+  ASSERT_NE(document, nullptr);
+  std::string out;
+  OutSetCapture(&out);
+  SaveIndexFile(document, "no_such_directory/saved.IDX");
+  OutSetCapture(nullptr);
+  // nothing to see, nothing made, and the document reads on as before
+  EXPECT_EQ(out, "");
+  EXPECT_FALSE(FileExists("no_such_directory"));
+  Topic *main_topic = FindTopic(document, "main");
+  ASSERT_NE(main_topic, nullptr);
+  EXPECT_STREQ(RecordOf<Line>(main_topic->lines.link)->text, "main text");
+  CloseDocument(document);
+}
+
+// The document's reads fail once it is open: a topic that runs past what
+// the stream holds is not shown cut short; the topic on view stays.
+TEST(Document, ReadErrorKeepsTheTopicOnView) {
+  std::string bytes = CrLf({"Title:Cut", "Topic:main", "main text", "Topic:long"});
+  for (int i = 0; i < 2000; ++i) bytes += "a line of the long topic " + std::to_string(i) + "\r\n";
+  WriteBytes("cut.txt", bytes);
+  int fd = NextDescriptor();
+  Document *document = OpenDocument("cut.txt", "cut_absent.IDX");
+  ASSERT_NE(document, nullptr);
+  Topic *main_topic = FindTopic(document, "main");  // the buffer holds the start again
+  ASSERT_NE(main_topic, nullptr);
+  EXPECT_FALSE(document->read_failed);
+  ASSERT_TRUE(FailReadsOn(fd));
+  EXPECT_EQ(FindTopic(document, "long"), main_topic);
+  EXPECT_TRUE(document->read_failed);
+  EXPECT_EQ(Count(&document->topics), 1);
+  EXPECT_EQ(FindTopic(document, "main"), main_topic);  // a cached topic needs no read
+  EXPECT_FALSE(document->read_failed);
+  FreeCachedTopics(document);
+  EXPECT_EQ(FindTopic(document, "long"), nullptr);  // nothing on view: nothing to show
+  EXPECT_TRUE(document->read_failed);
+  CloseDocument(document);
+}
+
+TEST(Document, ReadErrorsWhileOpening) {
+  // The scan cannot read the document: it ends as a document that cannot be opened.
+  std::string out;
+  OutSetCapture(&out);
+  EXPECT_EQ(OpenDocument(UNREADABLE_FILE, "unreadable_absent.IDX"), nullptr);
+  OutSetCapture(nullptr);
+  EXPECT_EQ(out, "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1");
+  // An index file that cannot be read: the document is scanned instead.
+  WriteBytes("indexed.txt", CrLf({"Title:Scanned", "Topic:main", "text"}));
+  Document *document = OpenDocument("indexed.txt", UNREADABLE_FILE);
+  ASSERT_NE(document, nullptr);
+  EXPECT_STREQ(document_title, "Scanned");
+  EXPECT_EQ(SerchIndex(&document->index, "main"), 27);
+  EXPECT_EQ(Count(&document->index), 1);
   CloseDocument(document);
 }
 

@@ -10,6 +10,7 @@
 #include "driver/reserve.h"
 #include "support/test_files.h"
 #include "platform/heap.h"
+#include "support/failing_reads.h"
 
 namespace {
 
@@ -120,6 +121,27 @@ TEST_F(Loading, RawCopyThatCannotBeWrittenFails) {
   EXPECT_EQ(WriteTopicFileRaw(file, 0, "no_such_directory/raw.txt"), -1);
   // A copy whose writes fail is incomplete and reported as not made.
   EXPECT_EQ(WriteTopicFileRaw(file, 0, "/dev/full"), -1);
+}
+
+// A topic that runs past the stream's buffer while the reads of the file
+// fail: no topic, and no part of one, and nothing left allocated.
+TEST_F(Loading, ReadErrorPartWayIsAFailedLoad) {
+  std::string bytes = CrLf({"Topic:short", "short text", "Topic:long"});
+  for (int i = 0; i < 2000; ++i) bytes += "a line of the long topic <link> " + std::to_string(i) + "\r\n";
+  int fd = NextDescriptor();
+  Open(bytes);
+  EXPECT_EQ(Lines(13), std::vector<std::string>{"short text"});  // fills the first buffer
+  ASSERT_TRUE(FailReadsOn(fd));
+  long live = HeapLiveBlocks();
+  AcquireReserve();
+  LoadFailure failure = LOAD_NO_MEMORY;
+  EXPECT_EQ(LoadTopicFile(file, 37, "long", &failure), nullptr);
+  EXPECT_EQ(failure, LOAD_READ_ERROR);
+  EXPECT_TRUE(ReserveHeld());  // not a shortage of memory: the reserve stays
+  ReleaseReserve();
+  EXPECT_EQ(HeapLiveBlocks(), live);
+  // The raw copy for an edit would be cut short the same way.
+  EXPECT_EQ(WriteTopicFileRaw(file, 37, "raw_cut.txt"), -1);
 }
 
 TEST_F(Loading, OutOfMemoryAtEachAllocationHandsTheReserveBack) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/text_stream.h"
+#include "support/failing_reads.h"
 
 namespace {
 struct TextStreamTest : ::testing::Test {
@@ -111,5 +112,87 @@ TEST_F(TextStreamTest, DirectoryIsThereButDoesNotOpenForReading) {
   rmdir(directory.c_str());
   EXPECT_FALSE(FileAccessible(directory.c_str()));
   EXPECT_EQ(StreamOpen(directory.c_str(), "r"), nullptr);
+}
+
+// What the line reader gives, in place or copied: the piece without its
+// line feed, exactly as the piece-by-piece read would cut it.
+TEST_F(TextStreamTest, NextLineGivesThePieceInPlaceOrCopied) {
+  struct Case {
+    const char *stored;
+    size_t limit;
+    bool in_place;  // asked for
+    std::vector<std::pair<std::string, bool>> pieces;  // text, line end
+    std::vector<bool> where;  // each piece given in the stream's buffer
+  } cases[] = {
+      {"one\r\ntwo\n", 100, true, {{"one", true}, {"two", true}}, {true, true}},
+      {"one\r\ntwo\n", 100, false, {{"one", true}, {"two", true}}, {false, false}},
+      {"a\rb\r\nc", 100, true, {{"ab", true}, {"c", false}}, {false, false}},
+      {"abcdef\n", 4, true, {{"abcd", false}, {"ef", true}}, {false, true}},
+      {"tw\x1Ao\n", 100, true, {{"tw", false}}, {false}},
+  };
+  for (const Case &c : cases) {
+    Store(c.stored);
+    TextStream *stream = StreamOpen(path.c_str(), "r");
+    ASSERT_NE(stream, nullptr);
+    std::string buffer(c.limit + 1, 'x');
+    for (size_t i = 0; i < c.pieces.size(); ++i) {
+      LineRead got = StreamNextLine(stream, &buffer[0], c.limit, c.in_place);
+      ASSERT_EQ(got.status, LINE_READ) << c.stored << " " << i;
+      EXPECT_EQ(std::string(got.text, got.length), c.pieces[i].first) << c.stored << " " << i;
+      EXPECT_EQ(got.line_end, c.pieces[i].second) << c.stored << " " << i;
+      EXPECT_EQ(got.text != buffer.data(), c.where[i]) << c.stored << " " << i;
+      if (got.text == buffer.data()) EXPECT_EQ(buffer[got.length], '\0');
+    }
+    EXPECT_EQ(StreamNextLine(stream, &buffer[0], c.limit, c.in_place).status, LINE_END) << c.stored;
+    EXPECT_EQ(StreamNextLine(stream, &buffer[0], c.limit, c.in_place).status, LINE_END) << c.stored;
+    StreamClose(stream);
+  }
+}
+
+TEST_F(TextStreamTest, NulByteInsideALineCounts) {
+  Store(std::string("n\0l\r\nx\0\r\r\n", 12));
+  TextStream *stream = StreamOpen(path.c_str(), "r");
+  ASSERT_NE(stream, nullptr);
+  char buffer[16];
+  for (bool in_place : {true, false}) {
+    StreamSeek(stream, 0);
+    LineRead got = StreamNextLine(stream, buffer, 15, in_place);
+    EXPECT_EQ(std::string(got.text, got.length), std::string("n\0l", 3));
+    got = StreamNextLine(stream, buffer, 15, in_place);
+    EXPECT_EQ(std::string(got.text, got.length), std::string("x\0", 2));
+  }
+  StreamClose(stream);
+}
+
+// A read that fails part-way is never taken for the end of the file, and
+// the piece it cut short is never given.
+TEST_F(TextStreamTest, ReadErrorIsNotTheEnd) {
+  const std::string filler = "filler line of the first buffer and the second one\r\n";
+  std::string bytes = "first\r\n";
+  while (bytes.size() < 70000) bytes += filler;
+  Store(bytes + "last\r\n");
+  int fd = NextDescriptor();
+  TextStream *stream = StreamOpen(path.c_str(), "r");
+  ASSERT_NE(stream, nullptr);
+  char buffer[128];
+  ASSERT_EQ(StreamNextLine(stream, buffer, 127, true).status, LINE_READ);  // the first buffer is in
+  ASSERT_TRUE(FailReadsOn(fd));
+  LineRead got;
+  int lines = 1;
+  while ((got = StreamNextLine(stream, buffer, 127, lines % 2 == 0)).status == LINE_READ) {
+    EXPECT_EQ(std::string(got.text, got.length), "filler line of the first buffer and the second one") << lines;
+    ++lines;
+  }
+  EXPECT_EQ(got.status, LINE_ERROR);
+  EXPECT_LE((lines - 1) * filler.size(), 65536u);  // nothing past the first buffer
+  EXPECT_EQ(StreamNextLine(stream, buffer, 127, true).status, LINE_ERROR);
+  EXPECT_TRUE(StreamAtEnd(stream));
+  EXPECT_TRUE(StreamFailed(stream));
+  StreamClose(stream);
+
+  stream = StreamOpen(UNREADABLE_FILE, "r");  // opens, and its first read fails
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(StreamNextLine(stream, buffer, 127, false).status, LINE_ERROR);
+  StreamClose(stream);
 }
 }  // namespace

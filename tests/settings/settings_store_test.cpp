@@ -10,6 +10,7 @@
 
 #include "platform/heap.h"
 #include "settings/settings_store.h"
+#include "support/failing_reads.h"
 
 namespace {
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -151,6 +152,10 @@ TEST_F(SettingsStoreTest, MissingFileAndDirectory) {
   EXPECT_EQ(LoadSettingsFile(directory.c_str()), -1);
   rmdir(directory.c_str());
   EXPECT_EQ(Stored(), Pairs{});
+  // There and opened, but its read fails: the defaults, as for the directory.
+  EXPECT_EQ(LoadSettingsFile(UNREADABLE_FILE), -1);
+  EXPECT_EQ(Stored(), Pairs{});
+  EXPECT_EQ(HeapLiveBlocks(), 0);
 }
 
 TEST_F(SettingsStoreTest, RecordThatCannotBeHadAddsNothing) {

@@ -7,6 +7,7 @@
 #include "platform/terminal.h"
 #include "settings/settings_store.h"
 #include "viewer/keyboard.h"
+#include "viewer/status_lines.h"
 #include "viewer/status_texts.h"
 #include "viewer/view_loop.h"
 #include "viewer/window.h"
@@ -239,6 +240,27 @@ TEST_F(ViewLoop, HorizontalScrollDrawsCurrentHotspotInTextColour) {
   EXPECT_EQ(topic->left_column, 2);
   EXPECT_EQ(screen.Row(2), " <there>");
   EXPECT_TRUE(screen.reverse[2][2]);
+}
+
+TEST_F(ViewLoop, HeldMessageStandsOnTheSystemLineUntilTheNextKey) {
+  ScreenModel screen;
+  HoldSystemMessage("held message");
+  KeyInput input("x");
+  {
+    // the first screen shows the message where the key guide stands
+    RunViewer(topic);
+  }
+  std::string first = capture.Take();
+  size_t guide_at = first.rfind(std::string(system_line_text).substr(0, 10));
+  size_t held_at = first.find("held message");
+  ASSERT_NE(held_at, std::string::npos);
+  ASSERT_NE(guide_at, std::string::npos);
+  EXPECT_LT(held_at, guide_at);  // then, after the key, the guide again
+  screen.Play(first);
+  EXPECT_EQ(screen.Row(23), std::string(system_line_text).substr(0, std::string(system_line_text).find_last_not_of(' ') + 1));
+  EXPECT_FALSE(ReleaseSystemMessage());
+  EXPECT_EQ(Run("q"), VIEW_EXIT);
+  EXPECT_EQ(capture.Take().find("held message"), std::string::npos);
 }
 
 TEST_F(ViewLoop, PageTopAtTopWritesNothing) {
