@@ -17,7 +17,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev
+packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev libdtl-dev clang libclang-rt-14-dev
           groff-base man-db)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,641 @@
+// The work file in UTF-8 and its way back. The forward way converts line by
+// line through the host's iconv. The way back makes the same work text again
+// from the topic, compares it with the edited text line by line, and builds
+// the new topic from three sources: old bytes for every line the user left
+// alone, old bytes for the shared beginning and end of a changed line, and
+// iconv for what the user wrote.
+#include "editing/work_encoding.h"
+
+#include <cstring>
+#include <vector>
+
+#include <dtl/dtl.hpp>
+
+#include "platform/code_conversion.h"
+#include "platform/heap.h"
+#include "text/sjis.h"
+
+static const char REPLACEMENT[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+static const size_t REPLACEMENT_LENGTH = 3;
+static const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+
+// ---- Bytes ----
+
+void FreeWorkBytes(WorkBytes *buffer) {
+  HeapFree(buffer->bytes);
+  buffer->bytes = nullptr;
+  buffer->length = buffer->room = 0;
+}
+
+// Room for `more` bytes after those held; false when memory ran out.
+static bool Reserve(WorkBytes *buffer, size_t more) {
+  if (more <= buffer->room - buffer->length) return true;
+  size_t room = buffer->room < 4096 ? 4096 : buffer->room;
+  while (room - buffer->length < more) room *= 2;
+  char *grown = static_cast<char *>(HeapAlloc(room));
+  if (grown == nullptr) return false;
+  if (buffer->length > 0) std::memcpy(grown, buffer->bytes, buffer->length);
+  HeapFree(buffer->bytes);
+  buffer->bytes = grown;
+  buffer->room = room;
+  return true;
+}
+
+static bool Append(WorkBytes *buffer, const char *bytes, size_t count) {
+  if (!Reserve(buffer, count)) return false;
+  if (count > 0) std::memcpy(buffer->bytes + buffer->length, bytes, count);
+  buffer->length += count;
+  return true;
+}
+
+// ---- Characters of code page 932 ----
+
+// The bytes that stand for one U+FFFD: a lead byte with a trail byte is one
+// code even when it has no Unicode form; any other byte stands alone.
+static size_t UnmappedRun(const unsigned char *text, size_t at, size_t end) {
+  return IsLeadByte(text[at]) && at + 1 < end && IsTrailByte(text[at + 1]) ? 2 : 1;
+}
+
+// The length of a character's UTF-8 form as iconv gives it, 0 for none.
+// Tables filled on first use (a row per lead byte) spare a changed line one
+// conversion per character when its shared ends are measured.
+static uint8_t single_forms[256];
+static bool singles_filled = false;
+static uint8_t pair_forms[256][256];
+static bool pair_row_filled[256];
+
+static uint8_t FormLength(const char *code, size_t count) {
+  char out[8];
+  size_t taken, written;
+  if (ConvertCodes(SJIS_TO_UTF8, code, count, out, &taken, &written) != 0 || taken != count) return 0;
+  return static_cast<uint8_t>(written);
+}
+
+// The bytes of one old character at `at` (1 or 2), with the length of its
+// work form in *form: 0 when it has none and shows as U+FFFD. The split is
+// the one iconv makes over the whole line: a byte that converts alone, else
+// a pair that converts, else an unmapped run.
+static size_t OldCharacter(const unsigned char *text, size_t at, size_t end, size_t *form) {
+  if (!singles_filled) {
+    for (int b = 0; b < 256; ++b) {
+      char code = static_cast<char>(b);
+      single_forms[b] = FormLength(&code, 1);
+    }
+    singles_filled = true;
+  }
+  unsigned char b = text[at];
+  if (single_forms[b] != 0) {
+    *form = single_forms[b];
+    return 1;
+  }
+  if (at + 1 < end) {
+    if (!pair_row_filled[b]) {
+      for (int trail = 0; trail < 256; ++trail) {
+        char code[2] = {static_cast<char>(b), static_cast<char>(trail)};
+        pair_forms[b][trail] = FormLength(code, 2);
+      }
+      pair_row_filled[b] = true;
+    }
+    if (pair_forms[b][text[at + 1]] != 0) {
+      *form = pair_forms[b][text[at + 1]];
+      return 2;
+    }
+  }
+  *form = 0;
+  return UnmappedRun(text, at, end);
+}
+
+// The work form of one line, with its LF. False when memory ran out or the
+// host cannot convert.
+static bool AppendWorkLine(WorkBytes *work, const char *line, size_t length) {
+  // No byte grows past three, an unmapped run's U+FFFD included.
+  if (!Reserve(work, 3 * length + 1)) return false;
+  const unsigned char *text = reinterpret_cast<const unsigned char *>(line);
+  size_t at = 0;
+  while (at < length) {
+    size_t taken, written;
+    if (ConvertCodes(SJIS_TO_UTF8, line + at, length - at, work->bytes + work->length, &taken, &written) != 0)
+      return false;
+    work->length += written;
+    at += taken;
+    if (at < length) {
+      at += UnmappedRun(text, at, length);
+      std::memcpy(work->bytes + work->length, REPLACEMENT, REPLACEMENT_LENGTH);
+      work->length += REPLACEMENT_LENGTH;
+    }
+  }
+  work->bytes[work->length++] = '\n';
+  return true;
+}
+
+// ---- UTF-8 ----
+
+static inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The code point at the start of the text and its length in bytes; 0 when
+// the bytes there are no well-formed UTF-8 character.
+static size_t DecodeUtf8(const unsigned char *text, size_t count, uint32_t *code) {
+  unsigned char b = text[0];
+  size_t length;
+  uint32_t value, least;
+  if (b < 0x80) {
+    *code = b;
+    return 1;
+  } else if ((b & 0xE0) == 0xC0) {
+    length = 2, value = b & 0x1Fu, least = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    length = 3, value = b & 0x0Fu, least = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    length = 4, value = b & 0x07u, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (count < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if (!IsContinuation(text[i])) return 0;
+    value = (value << 6) | (text[i] & 0x3Fu);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *code = value;
+  return length;
+}
+
+// ---- Lines ----
+
+struct OldLine {
+  size_t text;         // offset of its bytes in the topic
+  size_t length;       // its bytes, the line end not counted
+  size_t end;          // bytes of its line end: 0 (the topic's last), 1 (LF) or 2 (CR LF)
+  size_t work;         // offset of its work form in the work text
+  size_t work_length;  // the work form's bytes, the LF not counted
+};
+
+struct EditedLine {
+  size_t text;    // offset in the edited text
+  size_t length;  // its bytes, the line end not counted
+};
+
+// How a line of the edited text comes back.
+enum LineSource : uint8_t {
+  FROM_OLD,      // the old line's bytes as they are
+  FROM_CHANGED,  // the old line's shared ends around what the user wrote
+  FROM_NEW,      // converted whole
+};
+
+static size_t CountLines(const char *text, size_t size) {
+  size_t lines = 0;
+  for (const char *at = text, *end = text + size; at < end; ++lines) {
+    const char *feed = static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+    at = feed == nullptr ? end : feed + 1;
+  }
+  return lines;
+}
+
+// The topic's lines, with the work text made from them. Null when memory ran
+// out or the host cannot convert.
+static OldLine *SplitTopic(const char *topic, size_t size, size_t *count, WorkBytes *work) {
+  *count = CountLines(topic, size);
+  // Japanese text grows by about half in UTF-8.
+  if (!Reserve(work, size + size / 2 + 64)) return nullptr;
+  OldLine *lines = static_cast<OldLine *>(HeapAlloc((*count + 1) * sizeof(OldLine)));
+  if (lines == nullptr) return nullptr;
+  size_t at = 0;
+  for (size_t i = 0; i < *count; ++i) {
+    const char *feed = static_cast<const char *>(std::memchr(topic + at, '\n', size - at));
+    size_t stop = feed == nullptr ? size : static_cast<size_t>(feed - topic);
+    OldLine *line = &lines[i];
+    line->text = at;
+    line->end = 0;
+    if (feed != nullptr) line->end = (stop > at && topic[stop - 1] == '\r') ? 2 : 1;
+    line->length = stop - at - (line->end == 2 ? 1 : 0);
+    line->work = work->length;
+    if (!AppendWorkLine(work, topic + line->text, line->length)) {
+      HeapFree(lines);
+      return nullptr;
+    }
+    line->work_length = work->length - line->work - 1;
+    at = feed == nullptr ? size : stop + 1;
+  }
+  return lines;
+}
+
+// The edited text's lines after its byte order mark. With a CR before every
+// LF the editor wrote DOS line ends, and those CRs are no part of the lines.
+static EditedLine *SplitEdited(const char *edited, size_t size, size_t *count) {
+  size_t start = 0;
+  if (size >= 3 && std::memcmp(edited, BYTE_ORDER_MARK, 3) == 0) start = 3;
+  *count = CountLines(edited + start, size - start);
+  EditedLine *lines = static_cast<EditedLine *>(HeapAlloc((*count + 1) * sizeof(EditedLine)));
+  if (lines == nullptr) return nullptr;
+  bool dos = true;
+  size_t ended = 0;  // lines with a LF
+  size_t at = start;
+  for (size_t i = 0; i < *count; ++i) {
+    const char *feed = static_cast<const char *>(std::memchr(edited + at, '\n', size - at));
+    size_t stop = feed == nullptr ? size : static_cast<size_t>(feed - edited);
+    if (feed != nullptr) {
+      ++ended;
+      if (stop == at || edited[stop - 1] != '\r') dos = false;
+    }
+    lines[i].text = at;
+    lines[i].length = stop - at;
+    at = feed == nullptr ? size : stop + 1;
+  }
+  if (dos && ended > 0)
+    for (size_t i = 0; i < ended; ++i) --lines[i].length;
+  return lines;
+}
+
+// ---- Line identities ----
+
+// Equal lines get equal numbers, so that the diff compares numbers. A slot
+// holds a number and part of its hash; the text is the number's first line.
+struct LineSlot {
+  uint32_t hash;  // the hash's low bits, to pass most other lines unread
+  int32_t id;     // -1: the slot is free
+};
+
+struct LineTable {
+  LineSlot *slots;
+  size_t mask;          // slot count - 1; the count is a power of two
+  const char **texts;   // by number: the first line given it
+  size_t *lengths;      // by number: that line's length
+  int32_t next_id;
+};
+
+// Eight bytes at a time: the lines of a large topic are hashed twice over.
+static uint64_t HashBytes(const char *text, size_t length) {
+  const uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+  uint64_t hash = length * multiplier;
+  size_t at = 0;
+  for (; at + 8 <= length; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + at, 8);
+    hash = (hash ^ word) * multiplier;
+    hash ^= hash >> 29;
+  }
+  uint64_t rest = 0;
+  std::memcpy(&rest, text + at, length - at);
+  hash = (hash ^ rest) * multiplier;
+  return hash ^ (hash >> 32);
+}
+
+static bool OpenTable(LineTable *table, size_t lines) {
+  size_t size = 64;
+  while (size < 2 * lines) size *= 2;
+  table->slots = static_cast<LineSlot *>(HeapAlloc(size * sizeof(LineSlot)));
+  table->texts = static_cast<const char **>(HeapAlloc((lines + 1) * sizeof(const char *)));
+  table->lengths = static_cast<size_t *>(HeapAlloc((lines + 1) * sizeof(size_t)));
+  if (table->slots == nullptr || table->texts == nullptr || table->lengths == nullptr) return false;
+  for (size_t i = 0; i < size; ++i) table->slots[i].id = -1;
+  table->mask = size - 1;
+  table->next_id = 0;
+  return true;
+}
+
+static void CloseTable(LineTable *table) {
+  HeapFree(table->slots);
+  HeapFree(table->texts);
+  HeapFree(table->lengths);
+}
+
+static int32_t LineId(LineTable *table, const char *text, size_t length) {
+  uint64_t hash = HashBytes(text, length);
+  uint32_t part = static_cast<uint32_t>(hash);
+  for (size_t i = (hash >> 32) & table->mask;; i = (i + 1) & table->mask) {
+    LineSlot *slot = &table->slots[i];
+    if (slot->id == -1) {
+      int32_t id = table->next_id++;
+      *slot = LineSlot{part, id};
+      table->texts[id] = text;
+      table->lengths[id] = length;
+      return id;
+    }
+    if (slot->hash == part && table->lengths[slot->id] == length &&
+        std::memcmp(table->texts[slot->id], text, length) == 0)
+      return slot->id;
+  }
+}
+
+// ---- The line diff ----
+
+// Beyond this lower bound of the edit distance between the differing middle
+// parts (lines present in one more often than in the other) the text counts
+// as rewritten: the diff's cost grows with the distance times the length,
+// and lines that stayed still come back as they were without it, because a
+// new line that repeats an old one takes the old one's bytes.
+static const size_t REWRITE_DISTANCE = 20000;
+
+// Fills `source` and `partner` for the edited lines: FROM_OLD with the equal
+// old line, FROM_CHANGED with the old line it replaces, FROM_NEW. A run of
+// old lines taken out and new ones put in pairs them in order.
+static bool MatchLines(const int32_t *old_ids, size_t old_count, const int32_t *new_ids, size_t new_count,
+                       int32_t id_count, LineSource *source, int32_t *partner) {
+  size_t head = 0;
+  while (head < old_count && head < new_count && old_ids[head] == new_ids[head]) ++head;
+  size_t tail = 0;
+  while (tail < old_count - head && tail < new_count - head &&
+         old_ids[old_count - 1 - tail] == new_ids[new_count - 1 - tail])
+    ++tail;
+  for (size_t j = 0; j < new_count; ++j) {
+    source[j] = FROM_NEW;
+    partner[j] = -1;
+  }
+  for (size_t j = 0; j < head; ++j) {
+    source[j] = FROM_OLD;
+    partner[j] = static_cast<int32_t>(j);
+  }
+  for (size_t t = 0; t < tail; ++t) {
+    source[new_count - 1 - t] = FROM_OLD;
+    partner[new_count - 1 - t] = static_cast<int32_t>(old_count - 1 - t);
+  }
+  size_t old_middle = old_count - head - tail;
+  size_t new_middle = new_count - head - tail;
+  if (old_middle == 0 || new_middle == 0) return true;
+
+  // Two cheap lower bounds of the distance: lines found more often on one
+  // side than on the other, and places where two lines that follow each
+  // other in the new text, each found once in the old, did not follow each
+  // other there (lines moved or sorted).
+  int32_t *balance = static_cast<int32_t *>(HeapAlloc(static_cast<size_t>(id_count) * sizeof(int32_t)));
+  int32_t *place = static_cast<int32_t *>(HeapAlloc(static_cast<size_t>(id_count) * sizeof(int32_t)));
+  if (balance == nullptr || place == nullptr) {
+    HeapFree(balance);
+    HeapFree(place);
+    return false;
+  }
+  std::memset(balance, 0, static_cast<size_t>(id_count) * sizeof(int32_t));
+  for (int32_t id = 0; id < id_count; ++id) place[id] = -1;
+  for (size_t i = head; i < head + old_middle; ++i) {
+    ++balance[old_ids[i]];
+    place[old_ids[i]] = balance[old_ids[i]] == 1 ? static_cast<int32_t>(i) : -2;
+  }
+  for (size_t j = head; j < head + new_middle; ++j) --balance[new_ids[j]];
+  size_t distance = 0, breaks = 0;
+  for (int32_t id = 0; id < id_count; ++id) distance += static_cast<size_t>(balance[id] < 0 ? -balance[id] : balance[id]);
+  for (size_t j = head; j + 1 < head + new_middle; ++j) {
+    int32_t here = place[new_ids[j]], next = place[new_ids[j + 1]];
+    if (here >= 0 && next >= 0 && next != here + 1) ++breaks;
+  }
+  if (breaks > distance) distance = breaks;
+  HeapFree(balance);
+  HeapFree(place);
+
+  if (distance > REWRITE_DISTANCE) {
+    for (size_t k = 0; k < old_middle && k < new_middle; ++k) {
+      source[head + k] = FROM_CHANGED;
+      partner[head + k] = static_cast<int32_t>(head + k);
+    }
+    return true;
+  }
+
+  std::vector<int32_t> before(old_ids + head, old_ids + head + old_middle);
+  std::vector<int32_t> after(new_ids + head, new_ids + head + new_middle);
+  dtl::Diff<int32_t, std::vector<int32_t>> diff(before, after);
+  diff.compose();
+  std::vector<int32_t> taken_out, put_in;  // the current run, as middle indexes
+  auto pair_run = [&]() {
+    for (size_t k = 0; k < taken_out.size() && k < put_in.size(); ++k) {
+      source[head + put_in[k]] = FROM_CHANGED;
+      partner[head + put_in[k]] = static_cast<int32_t>(head + taken_out[k]);
+    }
+    taken_out.clear();
+    put_in.clear();
+  };
+  for (const auto &step : diff.getSes().getSequence()) {
+    const dtl::elemInfo &info = step.second;
+    if (info.type == dtl::SES_COMMON) {
+      pair_run();
+      source[head + info.afterIdx - 1] = FROM_OLD;
+      partner[head + info.afterIdx - 1] = static_cast<int32_t>(head + info.beforeIdx - 1);
+    } else if (info.type == dtl::SES_DELETE) {
+      taken_out.push_back(static_cast<int32_t>(info.beforeIdx - 1));
+    } else {
+      put_in.push_back(static_cast<int32_t>(info.afterIdx - 1));
+    }
+  }
+  pair_run();
+  return true;
+}
+
+// ---- Building the new topic ----
+
+struct Rebuild {
+  const char *topic;
+  const OldLine *old_lines;
+  const char *work;
+  const char *edited;
+  WorkBytes *out;
+  WorkRefusal *refusal;
+};
+
+struct UnmappedBytes {
+  size_t text;    // offset in the topic
+  size_t length;  // 1 or 2
+};
+
+// Converts what the user wrote; each U+FFFD takes the next of the old line's
+// unmapped runs back. 1 done, 0 refused (with the refusal filled), -1 out of
+// memory.
+static int ConvertWritten(Rebuild *rebuild, const char *text, size_t length, int32_t line_number,
+                          const UnmappedBytes *runs, size_t run_count) {
+  size_t next_run = 0;
+  size_t at = 0;
+  while (at < length) {
+    const char *mark = nullptr;
+    for (size_t i = at; i + REPLACEMENT_LENGTH <= length; ++i)
+      if (std::memcmp(text + i, REPLACEMENT, REPLACEMENT_LENGTH) == 0) {
+        mark = text + i;
+        break;
+      }
+    size_t stop = mark == nullptr ? length : static_cast<size_t>(mark - text);
+    if (!Reserve(rebuild->out, stop - at)) return -1;
+    size_t taken, written;
+    if (ConvertCodes(UTF8_TO_SJIS, text + at, stop - at, rebuild->out->bytes + rebuild->out->length, &taken,
+                     &written) != 0)
+      return -1;
+    rebuild->out->length += written;
+    if (taken < stop - at) {
+      const unsigned char *bad = reinterpret_cast<const unsigned char *>(text + at + taken);
+      uint32_t code;
+      bool decoded = DecodeUtf8(bad, length - at - taken, &code) != 0;
+      *rebuild->refusal = WorkRefusal{line_number, decoded ? code : bad[0], !decoded};
+      return 0;
+    }
+    at = stop;
+    if (mark != nullptr) {
+      if (next_run == run_count) {
+        *rebuild->refusal = WorkRefusal{line_number, 0xFFFD, false};
+        return 0;
+      }
+      const UnmappedBytes *run = &runs[next_run++];
+      if (!Append(rebuild->out, rebuild->topic + run->text, run->length)) return -1;
+      at += REPLACEMENT_LENGTH;
+    }
+  }
+  return 1;
+}
+
+// A changed line: the old codes of the beginning and end it shares with its
+// old form, character by character, and what lies between converted.
+static int RebuildChanged(Rebuild *rebuild, const OldLine *old, const EditedLine *line, int32_t line_number) {
+  const unsigned char *was = reinterpret_cast<const unsigned char *>(rebuild->work + old->work);
+  const unsigned char *now = reinterpret_cast<const unsigned char *>(rebuild->edited + line->text);
+  size_t was_length = old->work_length, now_length = line->length;
+  size_t head = 0;
+  while (head < was_length && head < now_length && was[head] == now[head]) ++head;
+  // Back to where the character at the first difference begins.
+  while (head > 0 && ((head < was_length && IsContinuation(was[head])) ||
+                      (head < now_length && IsContinuation(now[head]))))
+    --head;
+  size_t tail = 0;
+  while (tail < was_length - head && tail < now_length - head &&
+         was[was_length - 1 - tail] == now[now_length - 1 - tail])
+    ++tail;
+  while (tail > 0 && (IsContinuation(was[was_length - tail]) || IsContinuation(now[now_length - tail]))) --tail;
+
+  // Where the shared ends lie in the old bytes, and the unmapped runs between.
+  const unsigned char *old_text = reinterpret_cast<const unsigned char *>(rebuild->topic + old->text);
+  UnmappedBytes *runs = static_cast<UnmappedBytes *>(HeapAlloc((old->length + 1) * sizeof(UnmappedBytes)));
+  if (runs == nullptr) return -1;
+  size_t run_count = 0;
+  size_t head_bytes = 0, tail_start = old->length;
+  bool head_found = false;
+  size_t form_at = 0;  // work form bytes of the characters passed
+  for (size_t at = 0;;) {
+    if (!head_found && form_at >= head) {
+      head_bytes = at;
+      head_found = true;
+    }
+    if (form_at >= was_length - tail || at >= old->length) {
+      tail_start = at;
+      break;
+    }
+    size_t form;
+    size_t bytes = OldCharacter(old_text, at, old->length, &form);
+    if (form == 0) {
+      form = REPLACEMENT_LENGTH;
+      if (head_found) runs[run_count++] = UnmappedBytes{old->text + at, bytes};
+    }
+    form_at += form;
+    at += bytes;
+  }
+
+  int result = Append(rebuild->out, rebuild->topic + old->text, head_bytes) ? 1 : -1;
+  if (result == 1)
+    result = ConvertWritten(rebuild, rebuild->edited + line->text + head, now_length - head - tail, line_number,
+                            runs, run_count);
+  if (result == 1 && !Append(rebuild->out, rebuild->topic + old->text + tail_start, old->length - tail_start))
+    result = -1;
+  HeapFree(runs);
+  return result;
+}
+
+WorkOutcome TakeWorkText(const char *topic, size_t topic_size, const char *edited, size_t edited_size,
+                         const char *line_end, WorkBytes *sjis, WorkRefusal *refusal) {
+  WorkOutcome outcome = WORK_FAILED;
+  WorkBytes work{nullptr, 0, 0};
+  size_t old_count = 0, new_count = 0;
+  OldLine *old_lines = nullptr;
+  EditedLine *new_lines = nullptr;
+  LineTable table{nullptr, 0, nullptr, nullptr, 0};
+  int32_t *ids = nullptr;  // the old lines' ids, then the edited lines'
+  int32_t *first_old = nullptr;
+  LineSource *source = nullptr;
+  int32_t *partner = nullptr;
+  Rebuild rebuild{topic, nullptr, nullptr, edited, sjis, refusal};
+  size_t line_end_length = std::strlen(line_end);
+
+  old_lines = SplitTopic(topic, topic_size, &old_count, &work);
+  if (old_lines == nullptr) goto done;
+  new_lines = SplitEdited(edited, edited_size, &new_count);
+  if (new_lines == nullptr) goto done;
+  if (old_count == new_count) {
+    size_t same = 0;
+    while (same < new_count && new_lines[same].length == old_lines[same].work_length &&
+           std::memcmp(edited + new_lines[same].text, work.bytes + old_lines[same].work, new_lines[same].length) == 0)
+      ++same;
+    if (same == new_count) {
+      outcome = WORK_UNCHANGED;
+      goto done;
+    }
+  }
+  ids = static_cast<int32_t *>(HeapAlloc((old_count + new_count + 1) * sizeof(int32_t)));
+  source = static_cast<LineSource *>(HeapAlloc(new_count + 1));
+  partner = static_cast<int32_t *>(HeapAlloc((new_count + 1) * sizeof(int32_t)));
+  if (ids == nullptr || source == nullptr || partner == nullptr || !OpenTable(&table, old_count + new_count))
+    goto done;
+  for (size_t i = 0; i < old_count; ++i) ids[i] = LineId(&table, work.bytes + old_lines[i].work, old_lines[i].work_length);
+  for (size_t j = 0; j < new_count; ++j)
+    ids[old_count + j] = LineId(&table, edited + new_lines[j].text, new_lines[j].length);
+  first_old = static_cast<int32_t *>(HeapAlloc((static_cast<size_t>(table.next_id) + 1) * sizeof(int32_t)));
+  if (first_old == nullptr) goto done;
+  for (int32_t id = 0; id < table.next_id; ++id) first_old[id] = -1;
+  for (size_t i = old_count; i-- > 0;) first_old[ids[i]] = static_cast<int32_t>(i);
+  if (!MatchLines(ids, old_count, ids + old_count, new_count, table.next_id, source, partner)) goto done;
+
+  // Room for the topic and a little more, so that a large text is not
+  // copied over and over as it grows.
+  if (!Reserve(sjis, topic_size + topic_size / 16 + 64)) goto done;
+  rebuild.old_lines = old_lines;
+  rebuild.work = work.bytes;
+  for (size_t j = 0; j < new_count; ++j) {
+    // A line the diff did not keep but that repeats an old one (a line moved,
+    // or copied) is that old line's bytes, unmapped ones included.
+    if (source[j] != FROM_OLD && first_old[ids[old_count + j]] >= 0) {
+      source[j] = FROM_OLD;
+      partner[j] = first_old[ids[old_count + j]];
+    }
+    const OldLine *old = partner[j] >= 0 ? &old_lines[partner[j]] : nullptr;
+    int32_t line_number = static_cast<int32_t>(j + 1);
+    int result = 1;
+    if (source[j] == FROM_OLD) {
+      result = Append(sjis, topic + old->text, old->length) ? 1 : -1;
+    } else if (source[j] == FROM_CHANGED) {
+      result = RebuildChanged(&rebuild, old, &new_lines[j], line_number);
+    } else {
+      result = ConvertWritten(&rebuild, edited + new_lines[j].text, new_lines[j].length, line_number, nullptr, 0);
+    }
+    if (result == 0) {
+      outcome = WORK_REFUSED;
+      goto done;
+    }
+    if (result < 0) goto done;
+    // Each line keeps its own end; a new line, and one that no longer ends
+    // the text, takes the document's.
+    bool last = j + 1 == new_count;
+    const char *end = line_end;
+    size_t end_length = line_end_length;
+    if (old != nullptr && (old->end != 0 || last)) {
+      end = topic + old->text + old->length;
+      end_length = old->end;
+    }
+    if (!Append(sjis, end, end_length)) goto done;
+  }
+  outcome = sjis->length == topic_size && (topic_size == 0 || std::memcmp(sjis->bytes, topic, topic_size) == 0)
+                ? WORK_UNCHANGED
+                : WORK_CHANGED;
+
+done:
+  if (outcome != WORK_CHANGED) FreeWorkBytes(sjis);
+  FreeWorkBytes(&work);
+  HeapFree(old_lines);
+  HeapFree(new_lines);
+  CloseTable(&table);
+  HeapFree(ids);
+  HeapFree(first_old);
+  HeapFree(source);
+  HeapFree(partner);
+  return outcome;
+}
+
+int MakeWorkText(const char *topic, size_t size, WorkBytes *work) {
+  size_t count;
+  OldLine *lines = SplitTopic(topic, size, &count, work);
+  if (lines == nullptr) {
+    FreeWorkBytes(work);
+    return -1;
+  }
+  HeapFree(lines);
+  return 0;
+}

@@ -1,0 +1,37 @@
+#include "platform/code_conversion.h"
+
+#include <iconv.h>
+
+static const iconv_t NO_CONVERTER = reinterpret_cast<iconv_t>(-1);
+
+// One converter per direction, opened the first time it is asked for and
+// kept: a work file of many lines converts one line at a time.
+static iconv_t Converter(CodeDirection direction) {
+  static bool opened[2] = {false, false};
+  static iconv_t converters[2] = {NO_CONVERTER, NO_CONVERTER};
+  int which = direction == SJIS_TO_UTF8 ? 0 : 1;
+  if (!opened[which]) {
+    opened[which] = true;
+    converters[which] = direction == SJIS_TO_UTF8 ? iconv_open("UTF-8", "CP932") : iconv_open("CP932", "UTF-8");
+  }
+  return converters[which];
+}
+
+int ConvertCodes(CodeDirection direction, const char *in, size_t count, char *out, size_t *taken,
+                 size_t *written) {
+  *taken = 0;
+  *written = 0;
+  iconv_t converter = Converter(direction);
+  if (converter == NO_CONVERTER) return -1;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char *in_at = const_cast<char *>(in);
+  char *out_at = out;
+  size_t in_left = count;
+  size_t out_left = direction == SJIS_TO_UTF8 ? 3 * count : count;
+  // Stops with EILSEQ or EINVAL at the first sequence it cannot take; the
+  // room given always suffices, so E2BIG cannot happen.
+  iconv(converter, &in_at, &in_left, &out_at, &out_left);
+  *taken = count - in_left;
+  *written = static_cast<size_t>(out_at - out);
+  return 0;
+}
