@@ -292,8 +292,9 @@ void OutSequence(const char *bytes) {
   // the screen; these terminals leave it where it was, so a shell or command
   // started on the cleared screen, or the prompt after the end, would begin
   // in the middle of it. The home is added here, where the sequences meet the
-  // terminal, and not in the sequence the screen module composes.
-  if (capture == nullptr && std::strcmp(bytes, "\x1b[2J") == 0) OutSequenceBytes("\x1b[H", 3);
+  // terminal, and not in the sequence the screen module composes. A capture
+  // gets it too: it stands for what the terminal receives.
+  if (std::strcmp(bytes, "\x1b[2J") == 0) OutSequenceBytes("\x1b[H", 3);
 }
 
 static void OutConverted(const char *sjis, size_t count, bool placeholders) {

@@ -94,7 +94,7 @@ TEST(Screen, BytesOfEachOperation) {
       {"erase-beyond", [] { EraseToEnd(4, 85, 0x17); }, "\x1b[5;86H\x1b[0m\x1b[K"},
       {"shift-down", [] { ShiftRegionDown(1, 0, 21, 80, 1); }, "\x1b[23;1H\x1b[M\x1b[2;1H\x1b[L"},
       {"shift-up", [] { ShiftRegionUp(1, 0, 21, 80, 1); }, "\x1b[2;1H\x1b[M\x1b[23;1H\x1b[L"},
-      {"reset", [] { ResetScreen(); }, "\x1b[0m\x1b[2J"},
+      {"reset", [] { ResetScreen(); }, "\x1b[0m\x1b[2J\x1b[H"},  // the erase brings the cursor home
   };
   for (const ScreenCase &c : cases) {
     Capture capture;

@@ -26,7 +26,7 @@ struct Capture {
 };
 
 // The screen as the captured bytes leave it. It knows exactly the sequences
-// of the screen module: cursor position, attribute 0 or 7, erase to end of
+// of the screen module: cursor position (or home), attribute 0 or 7, erase to end of
 // row, delete line, insert line, erase screen. Anything else fails the test.
 struct ScreenModel {
   const int rows = ScreenRows(), columns = ScreenColumns();
@@ -73,10 +73,10 @@ struct ScreenModel {
       char final_byte = bytes[j];
       i = j + 1;
       switch (final_byte) {
-        case 'H':
-          ASSERT_EQ(numbers.size(), 2u);
-          row = numbers[0] - 1;
-          column = numbers[1] - 1;
+        case 'H':  // no numbers: home
+          ASSERT_TRUE(numbers.size() == 2u || (numbers.size() == 1u && numbers[0] == 0));
+          row = numbers.size() == 2u ? numbers[0] - 1 : 0;
+          column = numbers.size() == 2u ? numbers[1] - 1 : 0;
           break;
         case 'm':
           ASSERT_TRUE(numbers[0] == 0 || numbers[0] == 7);
