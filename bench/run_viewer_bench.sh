@@ -8,9 +8,7 @@ set -e
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-build-bench}
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" -j4 --target kovex >/dev/null
-# Built by hand as well, so the script works before the tree's build knows the target.
-c++ -O2 -std=c++17 -Wall -Wextra -o "$build_dir/viewer_bench" "$source_dir/bench/viewer/viewer_bench.cpp" -lutil
+cmake --build "$build_dir" -j4 --target kovex viewer_bench >/dev/null
 
 data="$build_dir/bench-data/viewer"
 mkdir -p "$data"
@@ -23,4 +21,4 @@ awk 'BEGIN {
 tail -n +3 "$data/source.utf8" > "$data/text.utf8"           # what less shows
 iconv -f UTF-8 -t CP932 "$data/source.utf8" | sed 's/$/\r/' > "$data/text.sjis"
 
-"$build_dir/viewer_bench" "$build_dir/kovex" "$(command -v less)" "$data/text.sjis" "$data/text.utf8"
+"$build_dir/bench/viewer/viewer_bench" "$build_dir/kovex" "$(command -v less)" "$data/text.sjis" "$data/text.utf8"

@@ -9,119 +9,54 @@
 //
 // Every line of the documents begins with "L" and its 0-based index in four
 // digits, so the arrival of a line on the screen is seen in the output.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-namespace {
+#include "pty_screen.h"
 
-struct Child {
-  pid_t pid;           // the program
-  int master;          // our end of its terminal
-  std::string output;  // everything it wrote
-};
+namespace {
 
 double NowSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool Start(Child *child, const std::vector<std::string> &args) {
-  struct winsize size {};
-  size.ws_row = 24;
-  size.ws_col = 80;
-  int slave = -1;
-  if (openpty(&child->master, &slave, nullptr, nullptr, &size) != 0) return false;
-  const char *environment[] = {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8", "HOME=/tmp",
-                               "LESS=", "LESSHISTFILE=-", nullptr};
-  std::vector<char *> argv;
-  for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
-  argv.push_back(nullptr);
-  child->pid = fork();
-  if (child->pid < 0) return false;
-  if (child->pid == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    for (int fd = 3; fd < 256; ++fd) close(fd);
-    execve(argv[0], argv.data(), const_cast<char **>(environment));
-    _exit(127);
-  }
-  close(slave);
-  fcntl(child->master, F_SETFL, fcntl(child->master, F_GETFL) | O_NONBLOCK);
-  child->output.clear();
-  return true;
+bool Start(PtyScreen *child, const std::vector<std::string> &args) {
+  PtyStop(child);
+  *child = PtyScreen();
+  PtySpawn spawn;
+  spawn.args = args;
+  spawn.environment = {"LESS=", "LESSHISTFILE=-"};
+  return PtyStart(child, spawn);
 }
 
-// Reads what has come, waiting up to timeout_ms for the first bytes.
-bool Pump(Child *child, int timeout_ms) {
-  struct pollfd wait_for {child->master, POLLIN, 0};
-  if (poll(&wait_for, 1, timeout_ms) <= 0) return false;
-  bool any = false;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(child->master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    child->output.append(buffer, static_cast<size_t>(n));
-    any = true;
-  }
-  return any;
-}
+void WaitQuiet(PtyScreen *child, int quiet_ms) { PtyWaitQuiet(child, quiet_ms, 10000); }
 
-void WaitQuiet(Child *child, int quiet_ms) {
-  double last = NowSeconds();
-  double give_up = last + 10;
-  while (NowSeconds() < give_up) {
-    if (Pump(child, 10)) last = NowSeconds();
-    else if ((NowSeconds() - last) * 1000 >= quiet_ms) return;
+// Writes every byte in small parts, reading the output in between, so that
+// neither side blocks on a full terminal.
+void Send(PtyScreen *child, const std::string &keys) {
+  for (size_t done = 0; done < keys.size(); done += 256) {
+    PtySend(child, keys.substr(done, 256));
+    PtyPump(child, 0);
   }
 }
 
-// Writes every byte, reading the output meanwhile so neither side blocks.
-void Send(Child *child, const std::string &keys) {
-  size_t done = 0;
-  while (done < keys.size()) {
-    ssize_t n = write(child->master, keys.data() + done, keys.size() - done);
-    if (n > 0) done += static_cast<size_t>(n);
-    Pump(child, n > 0 ? 0 : 5);
-  }
-}
-
-bool WaitFor(Child *child, const std::string &marker, size_t from) {
+bool WaitFor(PtyScreen *child, const std::string &marker, size_t from) {
   double give_up = NowSeconds() + 30;
   while (child->output.find(marker, from) == std::string::npos) {
-    if (NowSeconds() > give_up) return false;
-    Pump(child, 50);
+    if (NowSeconds() > give_up || child->pid < 0) return false;
+    PtyPump(child, 50);
   }
   return true;
 }
 
-void Finish(Child *child, const std::string &quit) {
+void Finish(PtyScreen *child, const std::string &quit) {
   Send(child, quit);
-  for (int i = 0; i < 200; ++i) {
-    Pump(child, 10);
-    int status;
-    if (waitpid(child->pid, &status, WNOHANG) == child->pid) {
-      close(child->master);
-      return;
-    }
-  }
-  kill(child->pid, SIGKILL);
-  waitpid(child->pid, nullptr, 0);
-  close(child->master);
+  PtyWaitExit(child, 2000);
+  PtyStop(child);
 }
 
 std::string Marker(int line) {
@@ -146,7 +81,7 @@ struct Figures {
   double burst_us;
 };
 
-double AverageBytes(Child *child, const std::string &key, int samples) {
+double AverageBytes(PtyScreen *child, const std::string &key, int samples) {
   size_t total = 0;
   for (int i = 0; i < samples; ++i) {
     size_t before = child->output.size();
@@ -157,7 +92,7 @@ double AverageBytes(Child *child, const std::string &key, int samples) {
   return static_cast<double>(total) / samples;
 }
 
-bool StartAtTop(Child *child, const Program &program) {
+bool StartAtTop(PtyScreen *child, const Program &program) {
   if (!Start(child, program.args)) return false;
   if (!WaitFor(child, Marker(program.bottom_line), 0)) return false;
   WaitQuiet(child, 300);
@@ -166,7 +101,7 @@ bool StartAtTop(Child *child, const Program &program) {
 
 // From the first screen on, several single keys, each let settle.
 bool MeasureBytes(const Program &program, Figures *figures) {
-  Child child;
+  PtyScreen child;
   if (!StartAtTop(&child, program)) return false;
   figures->bytes_per_line = AverageBytes(&child, program.line_key, 10);
   figures->bytes_per_page = AverageBytes(&child, program.page_key, 5);
@@ -177,7 +112,7 @@ bool MeasureBytes(const Program &program, Figures *figures) {
 // Paced: each key once the line it brings in has arrived. Burst: all keys
 // at once, until the last line has arrived.
 bool MeasureTimes(const Program &program, int keys, double *paced_us, double *burst_us) {
-  Child child;
+  PtyScreen child;
   if (!StartAtTop(&child, program)) return false;
   double start = NowSeconds();
   for (int i = 1; i <= keys; ++i) {
