@@ -15,9 +15,11 @@
 #include "platform/lifecycle.h"
 #include "platform/output.h"
 #include "text/sjis.h"
-#include "viewer/status_texts.h"
+#include "viewer/look.h"
 
-char document_title[PATH_SIZE];
+static char document_title[PATH_SIZE];
+
+const char *DocumentTitle() { return document_title; }
 
 static void CopyCut(char *buffer, size_t size, const char *text) {
   size_t length = 0;

@@ -20,8 +20,10 @@ struct Document {
   char path[PATH_SIZE];    // the file name as opened
 };
 
-// Title of the document opened last (512 bytes, from its index file or scan).
-extern char document_title[PATH_SIZE];
+// Title of the document opened last (at most 511 bytes, from its index file
+// or scan); the program-wide title that -M writes, apart from the shorter
+// title line text of the viewer.
+const char *DocumentTitle();
 
 // A new Document, or null after printing its message (also when the scan
 // of the document met a read error: an index of part of it is no index).

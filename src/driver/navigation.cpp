@@ -14,7 +14,7 @@
 #include "text/sjis.h"
 #include "viewer/screen.h"
 #include "viewer/status_lines.h"
-#include "viewer/status_texts.h"
+#include "viewer/look.h"
 #include "viewer/view_loop.h"
 
 static constexpr uint16_t NAME_BUFFER_SIZE = 512;

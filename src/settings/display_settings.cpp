@@ -5,8 +5,7 @@
 #include "base/pool.h"
 #include "text/sjis.h"
 #include "settings/settings_store.h"
-#include "viewer/status_texts.h"
-#include "viewer/window.h"
+#include "viewer/look.h"
 
 static constexpr uint16_t VALUE_SIZE = 128;
 

@@ -7,15 +7,20 @@
 #include "platform/heap.h"
 #include "platform/text_stream.h"
 
-// The empty chain, written as the bit pattern of END_MARK, so the store is
-// empty before any initialiser of another module has run.
-Chain settings = {reinterpret_cast<Chain *>(~static_cast<uintptr_t>(0))};
+// The store's chain, made empty the first time it is asked for: by then
+// END_MARK has its value, whatever order the modules were initialised in.
+static Chain *Settings() {
+  static Chain settings = {END_MARK};
+  return &settings;
+}
 
 // A settings line is read in pieces of at most this many bytes.
 static const size_t SETTINGS_PIECE = 510;
 static const uint16_t LINE_BUFFER = 512;
 
-void ResetSettings() { InitChain(&settings); }
+const Chain *SettingRecords() { return Settings(); }
+
+void ResetSettings() { InitChain(Settings()); }
 
 int LoadSettingsFile(const char *path) {
   ResetSettings();
@@ -82,12 +87,12 @@ Setting *AddSetting(const char *key, const char *value) {
     return nullptr;
   }
   record->link.link = END_MARK;
-  Append(&settings, LinkOf(record));
+  Append(Settings(), LinkOf(record));
   return record;
 }
 
 Setting *FindSetting(const char *key) {
-  for (Chain *at = settings.link; at != END_MARK; at = at->link) {
+  for (Chain *at = Settings()->link; at != END_MARK; at = at->link) {
     Setting *record = RecordOf<Setting>(at);
     if (NamesEqual(record->key, key)) return record;  // only a to z fold
   }
@@ -106,7 +111,7 @@ char *GetSetting(const char *key, char *buffer, uint16_t size) {
 }
 
 void FreeSettings() {
-  for (Chain *at = PopFront(&settings); at != END_MARK; at = PopFront(&settings)) {
+  for (Chain *at = PopFront(Settings()); at != END_MARK; at = PopFront(Settings())) {
     Setting *record = RecordOf<Setting>(at);
     HeapFree(record->key);
     HeapFree(record->value);

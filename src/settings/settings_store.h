@@ -12,8 +12,9 @@ struct Setting {
   char *value;  // own heap copy
 };
 
-extern Chain settings;
-
+// The head of the Setting records, in file order, to walk through; the store
+// alone changes it.
+const Chain *SettingRecords();
 void ResetSettings();
 // 1 read, 0 nothing there (access test fails), -1 there but not readable.
 int LoadSettingsFile(const char *path);

@@ -10,8 +10,8 @@
 #include "platform/text_stream.h"
 #include "settings/settings_store.h"
 #include "text/sjis.h"
+#include "viewer/look.h"
 #include "viewer/screen.h"
-#include "viewer/status_texts.h"
 #include "viewer/window.h"
 
 static const char EXPORT_DEFAULT_NAME[] = "KOVEX.OUT";
@@ -21,18 +21,18 @@ void DrawTitleLine(const char *title, const char *topic_name) {
   // " %s :[%s] ", cut to 127 bytes; the row shows 80 of them.
   char row[STATUS_TEXT_SIZE];
   size_t length = 0;
-  for (const char *part : {" ", static_cast<const char *>(title_text), " :[", topic_name, "] "})
+  for (const char *part : {" ", static_cast<const char *>(TitleText()), " :[", topic_name, "] "})
     length = AppendBounded(row, STATUS_TEXT_SIZE, length, part);
   row[length] = '\0';
-  DrawTextRow(TITLE_LINE_ROW, row, TitleLineColor);
+  DrawTextRow(TITLE_LINE_ROW, row, TitleLineColor());
 }
 
 static char held_message[STATUS_TEXT_SIZE];  // empty: none held
 
 void DrawSystemLine(const char *text) {
   if (text != nullptr) SetSystemLine(text);
-  const char *shown = held_message[0] != '\0' ? held_message : system_line_text;
-  DrawTextRow(SystemLineRow(), shown, SystemLineColor);
+  const char *shown = held_message[0] != '\0' ? held_message : SystemLineText();
+  DrawTextRow(SystemLineRow(), shown, SystemLineColor());
 }
 
 void HoldSystemMessage(const char *text) { CopyBounded(held_message, sizeof held_message, text); }
@@ -49,10 +49,10 @@ void ExportTopic(Topic *topic) {
   int16_t system_row = SystemLineRow();
   TextStream *file = StreamOpen(path, "a");
   if (file == nullptr) {
-    DrawTextRow(system_row, MSG_EXPORT_OPEN_FAILED, SystemLineColor);
+    DrawTextRow(system_row, MSG_EXPORT_OPEN_FAILED, SystemLineColor());
     return;
   }
-  DrawTextRow(system_row, MSG_EXPORTING, SystemLineColor);
+  DrawTextRow(system_row, MSG_EXPORTING, SystemLineColor());
   for (Chain *at = topic->lines.link; at != END_MARK; at = at->link)
     StreamPrintf(file, "%s\n", RecordOf<Line>(at)->text);
   StreamClose(file);

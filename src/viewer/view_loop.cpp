@@ -5,6 +5,7 @@
 
 #include "platform/terminal.h"
 #include "viewer/keyboard.h"
+#include "viewer/look.h"
 #include "viewer/screen.h"
 #include "viewer/status_lines.h"
 #include "viewer/window.h"
@@ -21,8 +22,8 @@ void DrawHotspot(Topic *topic, uint8_t attribute) {
   WriteClipped(static_cast<int16_t>(row), static_cast<int16_t>(column), hotspot->text, attribute);
 }
 
-void HighlightHotspot(Topic *topic) { DrawHotspot(topic, HighLightColor); }
-void UnhighlightHotspot(Topic *topic) { DrawHotspot(topic, TextColor); }
+void HighlightHotspot(Topic *topic) { DrawHotspot(topic, HighLightColor()); }
+void UnhighlightHotspot(Topic *topic) { DrawHotspot(topic, TextColor()); }
 
 Hotspot *FindHotspotForward(Chain *start, LineIndex first_line, LineIndex end_line, int16_t column) {
   if (start == nullptr) return nullptr;

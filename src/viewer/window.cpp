@@ -7,17 +7,8 @@
 #include <cstring>
 
 #include "text/sjis.h"
+#include "viewer/look.h"
 #include "viewer/screen.h"
-
-uint8_t SystemLineColor = 0x70;
-uint8_t TitleLineColor = 0x30;
-uint8_t TextColor = 0x17;
-uint8_t HighLightColor = 0x70;
-
-void SetSystemLineColor(int16_t value) { SystemLineColor = static_cast<uint8_t>(value & 0xFF); }
-void SetTitleLineColor(int16_t value) { TitleLineColor = static_cast<uint8_t>(value & 0xFF); }
-void SetTextColor(int16_t value) { TextColor = static_cast<uint8_t>(value & 0xFF); }
-void SetHighLightColor(int16_t value) { HighLightColor = static_cast<uint8_t>(value & 0xFF); }
 
 static const char *LineText(Chain *link) { return RecordOf<Line>(link)->text; }
 
@@ -38,26 +29,26 @@ void DrawLineText(int16_t row, const char *text, int16_t left) {
   size_t columns = TextColumns(text, std::strlen(text));
   size_t left_columns = static_cast<uint16_t>(left);
   if (columns <= left_columns) {
-    EraseToEnd(row, 0, TextColor);
+    EraseToEnd(row, 0, TextColor());
     return;
   }
   size_t skipped = TextBytesInColumns(text, left_columns);
   if (ByteClassAt(text, static_cast<long>(skipped)) == BYTE_TRAIL) {
     // The left edge cuts a double-byte character: a blank stands for its
     // second half.
-    WriteClipped(row, 0, " ", TextColor);
-    WriteClipped(row, 1, text + skipped + 1, TextColor);
+    WriteClipped(row, 0, " ", TextColor());
+    WriteClipped(row, 1, text + skipped + 1, TextColor());
     size_t rest = columns - left_columns;
     if (rest < static_cast<size_t>(ScreenColumns()))
-      EraseToEnd(row, static_cast<int16_t>(rest), TextColor);
+      EraseToEnd(row, static_cast<int16_t>(rest), TextColor());
     // A lead byte in the last column shows as nothing and would leave the
     // old character standing there; clear it as DrawTextRow does.
     int16_t last = LastColumn();
     if (ByteClassAt(text, static_cast<long>(TextBytesInColumns(text, left_columns + last))) == BYTE_LEAD)
-      EraseToEnd(row, last, TextColor);
+      EraseToEnd(row, last, TextColor());
     return;
   }
-  DrawTextRow(row, text + skipped, TextColor);
+  DrawTextRow(row, text + skipped, TextColor());
 }
 
 void PositionWindow(Topic *topic, LineIndex line_index) {
@@ -87,7 +78,7 @@ void DrawWindow(Topic *topic) {
   for (int16_t row = WINDOW_TOP_ROW; row < WINDOW_TOP_ROW + height; ++row) {
     if (at->link == END_MARK) {
       topic->last_shown = at;
-      EraseToEnd(row, 0, TextColor);
+      EraseToEnd(row, 0, TextColor());
     } else {
       at = at->link;
       DrawLineText(row, LineText(at), topic->left_column);

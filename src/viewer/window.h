@@ -1,22 +1,12 @@
 // The topic window: the Lines of one Topic on the rows between the title
 // line and the system line (1 to 22 on a 24-row screen), scrolled by
-// line, page and column, with Shift-JIS-safe edges; and the four display
-// attributes of the viewer.
+// line, page and column, with Shift-JIS-safe edges, in the attributes of
+// viewer/look.h.
 #pragma once
 
 #include <cstdint>
 
 #include "document/topic_records.h"
-
-extern uint8_t SystemLineColor;  // 0x70
-extern uint8_t TitleLineColor;   // 0x30
-extern uint8_t TextColor;        // 0x17
-extern uint8_t HighLightColor;   // 0x70
-
-void SetSystemLineColor(int16_t value);
-void SetTitleLineColor(int16_t value);
-void SetTextColor(int16_t value);
-void SetHighLightColor(int16_t value);
 
 void DrawTextRow(int16_t row, const char *text, uint8_t attribute);
 void DrawLineText(int16_t row, const char *text, int16_t left);

@@ -14,7 +14,7 @@
 #include "platform/heap.h"
 #include "platform/output.h"
 #include "support/failing_reads.h"
-#include "viewer/status_texts.h"
+#include "viewer/look.h"
 
 namespace {
 
@@ -176,13 +176,13 @@ TEST(Document, MissingFileAndTitles) {
   WriteBytes("untitled.txt", CrLf({"Topic:main", "x"}));
   Document *document = OpenDocument("untitled.txt", "untitled_absent.IDX");
   ASSERT_NE(document, nullptr);
-  EXPECT_STREQ(document_title, "");
-  EXPECT_STREQ(title_text, "previous");
+  EXPECT_STREQ(DocumentTitle(), "");
+  EXPECT_STREQ(TitleText(), "previous");
   CloseDocument(document);
 
   WriteBytes("titled.txt", CrLf({"Title:" + std::string(300, 'T'), "Topic:main"}));
   document = OpenDocument("titled.txt", "titled_absent.IDX");
-  EXPECT_EQ(std::string(title_text), std::string(127, 'T'));
+  EXPECT_EQ(std::string(TitleText()), std::string(127, 'T'));
   CloseDocument(document);
 }
 
@@ -249,7 +249,7 @@ TEST(Document, ReadErrorsWhileOpening) {
   WriteBytes("indexed.txt", CrLf({"Title:Scanned", "Topic:main", "text"}));
   Document *document = OpenDocument("indexed.txt", UNREADABLE_FILE);
   ASSERT_NE(document, nullptr);
-  EXPECT_STREQ(document_title, "Scanned");
+  EXPECT_STREQ(DocumentTitle(), "Scanned");
   EXPECT_EQ(SerchIndex(&document->index, "main"), 27);
   EXPECT_EQ(Count(&document->index), 1);
   CloseDocument(document);

@@ -81,7 +81,7 @@ class OpenSweep : public ::testing::TestWithParam<OpenCase> {
     ASSERT_NE(document, nullptr);
     clean_allocations = HeapAllocations();
     whole = EntriesOf(&document->index);
-    clean_title = document_title;
+    clean_title = DocumentTitle();
     CloseDocument(document);
     ASSERT_EQ(HeapLiveBlocks(), 0);
     ASSERT_EQ(whole.size(), 4u);
@@ -125,7 +125,7 @@ TEST_P(OpenSweep, EachFailedAllocationGivesItsResultAndLeaksNothing) {
     }
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(document_title, clean_title);
+    EXPECT_EQ(DocumentTitle(), clean_title);
     Entries expected = whole;
     if (n <= asked) expected.erase(expected.begin() + (n - 3));  // that entry is left out
     EXPECT_EQ(EntriesOf(&document->index), expected);

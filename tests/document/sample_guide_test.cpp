@@ -24,7 +24,7 @@ TEST(SampleGuide, EveryLinkLeadsToATopicAndEveryFormIsUsed) {
 
   Document *document = OpenDocument(path.c_str(), "sample_guide_absent.IDX");
   ASSERT_NE(document, nullptr);
-  EXPECT_STRNE(document_title, "");
+  EXPECT_STRNE(DocumentTitle(), "");
   EXPECT_NE(SerchIndex(&document->index, "main"), 0);
   bool long_topic = false, wide_line = false, command = false, tab = false, untargeted = false;
   for (Chain *at = document->index.link; at != END_MARK; at = at->link) {

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "platform/heap.h"
-#include "viewer/status_texts.h"
+#include "viewer/look.h"
 
 #include "support/shift_jis.h"
 
 namespace {
 
 // Taken before any test runs, since tests that open documents set the title.
-const std::string starting_title = title_text;
+const std::string starting_title = TitleText();
 
 TEST(TopicRecords, NewTopicStartsAtItsBeginning) {
   Topic *topic = NewTopic("main");
@@ -66,17 +66,17 @@ TEST(TopicRecords, FailedAllocationsAreNone) {
 
 TEST(StatusTexts, StartingTextsAndCuts) {
   EXPECT_EQ(starting_title, Sjis("Taskelo for DOS汎用 Version 1.3"));
-  EXPECT_EQ(std::strlen(system_line_text), 75u);
+  EXPECT_EQ(std::strlen(SystemLineText()), 75u);
   char saved[STATUS_TEXT_SIZE];
-  std::memcpy(saved, system_line_text, sizeof saved);
+  std::memcpy(saved, SystemLineText(), sizeof saved);
   std::string long_text(200, 'z');
   SetTitle(long_text.c_str());
-  EXPECT_EQ(std::string(title_text), std::string(127, 'z'));
+  EXPECT_EQ(std::string(TitleText()), std::string(127, 'z'));
   SetTitle("short");
-  EXPECT_STREQ(title_text, "short");
-  for (int i = 5; i < STATUS_TEXT_SIZE; ++i) EXPECT_EQ(title_text[i], '\0') << i;
+  EXPECT_STREQ(TitleText(), "short");
+  for (int i = 5; i < STATUS_TEXT_SIZE; ++i) EXPECT_EQ(TitleText()[i], '\0') << i;
   SetSystemLine("");
-  EXPECT_STREQ(system_line_text, "");
+  EXPECT_STREQ(SystemLineText(), "");
   SetSystemLine(saved);
   SetTitle(Sjis("Taskelo for DOS汎用 Version 1.3").c_str());
 }

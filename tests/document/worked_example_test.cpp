@@ -9,7 +9,7 @@
 #include "document/topic_index.h"
 #include "document/topic_loading.h"
 #include "support/test_files.h"
-#include "viewer/status_texts.h"
+#include "viewer/look.h"
 
 namespace {
 
@@ -53,8 +53,8 @@ class WorkedExample : public ::testing::Test {
 };
 
 TEST_F(WorkedExample, ScanFindsTitleAndEntries) {
-  EXPECT_STREQ(document_title, "User guide");
-  EXPECT_STREQ(title_text, "User guide");
+  EXPECT_STREQ(DocumentTitle(), "User guide");
+  EXPECT_STREQ(TitleText(), "User guide");
   std::vector<std::pair<int32_t, std::string>> entries;
   for (Chain *at = document->index.link; at != END_MARK; at = at->link)
     entries.push_back({RecordOf<IndexEntry>(at)->offset, RecordOf<IndexEntry>(at)->name});
@@ -72,7 +72,7 @@ TEST_F(WorkedExample, IndexFileBytesAndReadBack) {
   WriteBytes("guide.txt", CrLf({"Title:Changed", "Topic:other"}));
   Document *again = OpenDocument("guide.txt", "guide.IDX");
   ASSERT_NE(again, nullptr);
-  EXPECT_STREQ(document_title, "User guide");
+  EXPECT_STREQ(DocumentTitle(), "User guide");
   EXPECT_EQ(Count(&again->index), 3);
   EXPECT_EQ(SerchIndex(&again->index, "options"), 155);
   EXPECT_EQ(SerchIndex(&again->index, "other"), 0);

@@ -19,7 +19,7 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 Pairs Stored() {
   Pairs pairs;
-  for (Chain *at = settings.link; at != END_MARK; at = at->link)
+  for (Chain *at = SettingRecords()->link; at != END_MARK; at = at->link)
     pairs.emplace_back(RecordOf<Setting>(at)->key, RecordOf<Setting>(at)->value);
   return pairs;
 }

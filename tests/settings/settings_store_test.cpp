@@ -17,7 +17,7 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 Pairs Stored() {
   Pairs pairs;
-  for (Chain *at = settings.link; at != END_MARK; at = at->link) {
+  for (Chain *at = SettingRecords()->link; at != END_MARK; at = at->link) {
     Setting *record = RecordOf<Setting>(at);
     pairs.emplace_back(record->key, record->value);
   }

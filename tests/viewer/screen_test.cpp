@@ -7,7 +7,7 @@
 #include "text/sjis.h"
 #include "viewer/screen.h"
 #include "viewer/status_lines.h"
-#include "viewer/status_texts.h"
+#include "viewer/look.h"
 #include "viewer/window.h"
 #include "viewer_fixture.h"
 
@@ -52,8 +52,8 @@ TEST(Screen, LayoutFollowsTheTerminalSize) {
     EXPECT_EQ(screen.Row(1), "line 0");
     EXPECT_EQ(screen.Row(8), "line 7");
     // The guide's byte 39 is a lead byte: the last column is cleared, as at 80.
-    ASSERT_TRUE(IsLeadByte(static_cast<unsigned char>(system_line_text[39])));
-    EXPECT_EQ(screen.Row(9), std::string(system_line_text, 39));
+    ASSERT_TRUE(IsLeadByte(static_cast<unsigned char>(SystemLineText()[39])));
+    EXPECT_EQ(screen.Row(9), std::string(SystemLineText(), 39));
 
     LineDown(topic);
     std::string scrolled = capture.Take();

@@ -8,7 +8,7 @@
 
 #include "settings/settings_store.h"
 #include "viewer/status_lines.h"
-#include "viewer/status_texts.h"
+#include "viewer/look.h"
 #include "viewer/window.h"
 #include "viewer_fixture.h"
 
@@ -22,8 +22,8 @@ const std::string EXPORTING = Sjis("ファイルへトピックを書き出し�
 
 
 struct StatusLines : ::testing::Test {
-  std::string saved_title = title_text;
-  std::string saved_system = system_line_text;
+  std::string saved_title = TitleText();
+  std::string saved_system = SystemLineText();
   Capture capture;
   ScreenModel screen;
   // Each test exports in a directory of its own, since the tests may run
@@ -50,7 +50,7 @@ struct StatusLines : ::testing::Test {
 TEST_F(StatusLines, TitleLine) {
   DrawTitleLine("Sample", "main");
   screen.Play(capture.Take());
-  EXPECT_STREQ(title_text, "Sample");
+  EXPECT_STREQ(TitleText(), "Sample");
   EXPECT_EQ(screen.Row(0), " Sample :[main]");
   for (int col = 0; col < 80; ++col) EXPECT_TRUE(screen.reverse[0][col]) << col;
   DrawTitleLine(nullptr, "other");
@@ -70,7 +70,7 @@ TEST_F(StatusLines, LongTitleIsBoundedAndClipped) {
 TEST_F(StatusLines, SystemLine) {
   DrawSystemLine(nullptr);
   screen.Play(capture.Take());
-  std::string expected = system_line_text;
+  std::string expected = SystemLineText();
   expected = expected.substr(0, expected.find_last_not_of(' ') + 1);
   EXPECT_EQ(screen.Row(23), expected);
   EXPECT_TRUE(screen.reverse[23][79]);
@@ -79,7 +79,7 @@ TEST_F(StatusLines, SystemLine) {
   DrawSystemLine(text.c_str());
   screen.Play(capture.Take());
   EXPECT_EQ(screen.Row(23), std::string(79, 's'));
-  EXPECT_EQ(std::string(system_line_text), text);
+  EXPECT_EQ(std::string(SystemLineText()), text);
 }
 
 TEST_F(StatusLines, ExportAppendsDisplayTextWithCrLf) {
@@ -88,7 +88,7 @@ TEST_F(StatusLines, ExportAppendsDisplayTextWithCrLf) {
   std::string written = capture.Take();
   EXPECT_NE(written.find(EXPORTING), std::string::npos);
   screen.Play(written);
-  std::string guide = system_line_text;
+  std::string guide = SystemLineText();
   EXPECT_EQ(screen.Row(23), guide.substr(0, guide.find_last_not_of(' ') + 1));
   ExportTopic(topic);
   EXPECT_EQ(ReadBytes("KOVEX.OUT"), "first <link>\r\n\r\n\x82\xa0 last\r\nfirst <link>\r\n\r\n\x82\xa0 last\r\n");

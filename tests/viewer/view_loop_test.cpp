@@ -8,7 +8,7 @@
 #include "settings/settings_store.h"
 #include "viewer/keyboard.h"
 #include "viewer/status_lines.h"
-#include "viewer/status_texts.h"
+#include "viewer/look.h"
 #include "viewer/view_loop.h"
 #include "viewer/window.h"
 #include "viewer_fixture.h"
@@ -213,7 +213,7 @@ TEST_F(ViewLoop, FirstScreenAndWindowStateSurvive) {
   EXPECT_EQ(screen.Row(0).substr(0, 1), " ");
   EXPECT_NE(screen.Row(0).find(":[main]"), std::string::npos);
   EXPECT_TRUE(screen.reverse[0][0]);
-  EXPECT_EQ(screen.Row(23), std::string(system_line_text).substr(0, std::string(system_line_text).find_last_not_of(' ') + 1));
+  EXPECT_EQ(screen.Row(23), std::string(SystemLineText()).substr(0, std::string(SystemLineText()).find_last_not_of(' ') + 1));
   EXPECT_TRUE(screen.reverse[23][0]);
   EXPECT_EQ(screen.Row(1), "line 24");
   // the far hotspot on line 35 is selected by the page and shown highlighted
@@ -251,13 +251,13 @@ TEST_F(ViewLoop, HeldMessageStandsOnTheSystemLineUntilTheNextKey) {
     RunViewer(topic);
   }
   std::string first = capture.Take();
-  size_t guide_at = first.rfind(std::string(system_line_text).substr(0, 10));
+  size_t guide_at = first.rfind(std::string(SystemLineText()).substr(0, 10));
   size_t held_at = first.find("held message");
   ASSERT_NE(held_at, std::string::npos);
   ASSERT_NE(guide_at, std::string::npos);
   EXPECT_LT(held_at, guide_at);  // then, after the key, the guide again
   screen.Play(first);
-  EXPECT_EQ(screen.Row(23), std::string(system_line_text).substr(0, std::string(system_line_text).find_last_not_of(' ') + 1));
+  EXPECT_EQ(screen.Row(23), std::string(SystemLineText()).substr(0, std::string(SystemLineText()).find_last_not_of(' ') + 1));
   EXPECT_FALSE(ReleaseSystemMessage());
   EXPECT_EQ(Run("q"), VIEW_EXIT);
   EXPECT_EQ(capture.Take().find("held message"), std::string::npos);

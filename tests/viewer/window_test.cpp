@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/look.h"
 #include "viewer/screen.h"
 #include "viewer/window.h"
 #include "viewer_fixture.h"
@@ -38,22 +39,22 @@ struct Window : ::testing::Test {
 };
 
 TEST_F(Window, AttributesAndDefaults) {
-  EXPECT_EQ(SystemLineColor, 0x70);
-  EXPECT_EQ(TitleLineColor, 0x30);
-  EXPECT_EQ(TextColor, 0x17);
-  EXPECT_EQ(HighLightColor, 0x70);
+  EXPECT_EQ(SystemLineColor(), 0x70);
+  EXPECT_EQ(TitleLineColor(), 0x30);
+  EXPECT_EQ(TextColor(), 0x17);
+  EXPECT_EQ(HighLightColor(), 0x70);
   EXPECT_EQ(WindowHeight(), 22);
   SetTextColor(0x1234);
-  EXPECT_EQ(TextColor, 0x34);
+  EXPECT_EQ(TextColor(), 0x34);
   SetTextColor(0x17);
   SetHighLightColor(-1);
-  EXPECT_EQ(HighLightColor, 0xFF);
+  EXPECT_EQ(HighLightColor(), 0xFF);
   SetHighLightColor(0x70);
   SetTitleLineColor(0x107);
-  EXPECT_EQ(TitleLineColor, 0x07);
+  EXPECT_EQ(TitleLineColor(), 0x07);
   SetTitleLineColor(0x30);
   SetSystemLineColor(0x1F);
-  EXPECT_EQ(SystemLineColor, 0x1F);
+  EXPECT_EQ(SystemLineColor(), 0x1F);
   SetSystemLineColor(0x70);
 }
 

@@ -1,0 +1,50 @@
+// The viewer's look. The record starts with the program's own attributes
+// and texts, fixed before the program runs, so nothing that runs early can
+// see it unset; the texts are replaced whole, never appended to.
+#include "viewer/look.h"
+
+#include "text/sjis.h"
+
+namespace {
+
+struct ViewerLook {
+  uint8_t title_line_color;
+  uint8_t system_line_color;
+  uint8_t text_color;
+  uint8_t highlight_color;
+  char title_text[STATUS_TEXT_SIZE];
+  char system_line_text[STATUS_TEXT_SIZE];
+};
+
+ViewerLook look = {
+    0x30,
+    0x70,
+    0x17,
+    0x70,
+    // "Taskelo for DOS汎用 Version 1.3"
+    "Taskelo for DOS\x94\xc4\x97\x70 Version 1.3",
+    // " [Tab]目次  [BS]直前へ戻る　[Enter]トピックの移動  [^E][^X]選択 [Esc]終了  "
+    " [Tab]\x96\xda\x8e\x9f  [BS]\x92\xbc\x91\x4f\x82\xd6\x96\xdf\x82\xe9\x81\x40"
+    "[Enter]\x83\x67\x83\x73\x83\x62\x83\x4e\x82\xcc\x88\xda\x93\xae  "
+    "[^E][^X]\x91\x49\x91\xf0 [Esc]\x8f\x49\x97\xb9  ",
+};
+
+uint8_t LowByte(int16_t value) { return static_cast<uint8_t>(value & 0xFF); }
+
+}  // namespace
+
+uint8_t TitleLineColor() { return look.title_line_color; }
+uint8_t SystemLineColor() { return look.system_line_color; }
+uint8_t TextColor() { return look.text_color; }
+uint8_t HighLightColor() { return look.highlight_color; }
+
+void SetTitleLineColor(int16_t value) { look.title_line_color = LowByte(value); }
+void SetSystemLineColor(int16_t value) { look.system_line_color = LowByte(value); }
+void SetTextColor(int16_t value) { look.text_color = LowByte(value); }
+void SetHighLightColor(int16_t value) { look.highlight_color = LowByte(value); }
+
+const char *TitleText() { return look.title_text; }
+const char *SystemLineText() { return look.system_line_text; }
+
+void SetTitle(const char *text) { CopyBoundedFilled(look.title_text, STATUS_TEXT_SIZE, text); }
+void SetSystemLine(const char *text) { CopyBoundedFilled(look.system_line_text, STATUS_TEXT_SIZE, text); }

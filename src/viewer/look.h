@@ -1,0 +1,28 @@
+// The viewer's look: the four display attributes and the two texts that live
+// for the whole run, the title line's text (the document's title once one
+// opens; a text of its own, apart from the document's longer title) and the
+// system line's key guide. One record holds them, inside this module; the
+// rest of the program asks for them and sets them through these functions.
+#pragma once
+
+#include <cstdint>
+
+constexpr int STATUS_TEXT_SIZE = 128;  // at most 127 bytes and a zero
+
+// A display attribute is a byte laid out like a PC text attribute.
+uint8_t TitleLineColor();   // 0x30
+uint8_t SystemLineColor();  // 0x70
+uint8_t TextColor();        // 0x17
+uint8_t HighLightColor();   // 0x70
+// Only the low 8 bits of the value are kept.
+void SetTitleLineColor(int16_t value);
+void SetSystemLineColor(int16_t value);
+void SetTextColor(int16_t value);
+void SetHighLightColor(int16_t value);
+
+// Zero-terminated, at most 127 bytes.
+const char *TitleText();
+const char *SystemLineText();
+// Copy at most 127 bytes and zero-fill the rest. Draw nothing.
+void SetTitle(const char *text);
+void SetSystemLine(const char *text);
