@@ -12,9 +12,9 @@
 #include "platform/process.h"
 #include "settings/display_settings.h"
 #include "text/sjis.h"
+#include "viewer/look.h"
 #include "viewer/screen.h"
 #include "viewer/status_lines.h"
-#include "viewer/look.h"
 #include "viewer/view_loop.h"
 
 static constexpr uint16_t NAME_BUFFER_SIZE = 512;
