@@ -57,3 +57,6 @@ extern const char MSG_COPY_FAILED_OLD_AT[];
 extern const char MSG_WORK_KEPT[];
 extern const char MSG_NAME_IS_DOCUMENT[];
 extern const char MSG_EDITOR_FAILED[];
+extern const char MSG_READ_ONLY[];
+extern const char MSG_HARD_LINKED[];
+extern const char MSG_EDITED_HAS_EOF[];

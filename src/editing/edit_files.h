@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "document/document.h"
+#include "platform/files.h"
 
 // Name buffers hold any document path the document record can hold, with a
 // four-byte extension added, so a derived name is never cut short.
@@ -20,4 +21,5 @@ struct EditFiles {
   char *copied_name;       // the topic as copied out, left alone by the editor
   int32_t start;           // where the topic's text begins in the document
   int32_t end;             // where the text after the topic begins
+  FileStamp work_stamp;    // the work file's as it was given to the editor
 };

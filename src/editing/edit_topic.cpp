@@ -82,26 +82,20 @@ static bool NameFiles(EditFiles *files, const Document *document) {
   return true;
 }
 
-[[noreturn]] static void WorkFileFailure(Edit *edit) {
-  if (edit->files.work_name[0] != '\0') FileDelete(edit->files.work_name);
-  if (edit->files.copied_name[0] != '\0') FileDelete(edit->files.copied_name);
-  OutMessage(MSG_WORK_FILE_ERROR);
-  FreePool(edit->pool);
-  ExitProgram(1);
-}
-
 // Checks the document and splices the edit into it. The outcome for the
 // finish, after the message that says why when the edit is kept.
 static EditOutcome CheckAndSplice(Edit *edit) {
   EditFiles *files = &edit->files;
-  SpliceCheck check =
-      CheckSpliceRange(files->document_name, files->start, files->end, files->copied_name, edit->line, edit->other);
+  SpliceCheck check = CheckDocumentFile(files->document_name);
+  if (check == SPLICE_INTACT)
+    check = CheckSpliceRange(files->document_name, files->start, files->end, files->copied_name, edit->line,
+                             edit->other);
   if (check != SPLICE_INTACT) {
     OutMessage(SpliceCheckMessage(check));
     return OUTCOME_KEPT;
   }
-  // From the rename to the last copy the document's name holds a partial
-  // text; a signal from outside waits until the splice is over or undone.
+  // The document's name holds a whole text throughout; a signal from
+  // outside waits so that the files of an unfinished rewrite are cleared.
   TermHoldSignals();
   int spliced = SpliceEdit(files);
   TermReleaseSignals();
@@ -151,13 +145,20 @@ Document *EditTopic(Document *document, const char *topic_name) {
     return document;
   }
 
-  // Prepare the files.
-  if (WriteWorkFile(&edit.files, document, topic_name) != 0) WorkFileFailure(&edit);
+  // Prepare the files. Without a work file there is no edit, and the
+  // document on view stays open.
+  if (WriteWorkFile(&edit.files, document, topic_name) != 0) {
+    OutMessage(MSG_WORK_FILE_ERROR);
+    FreePool(edit.pool);
+    return document;
+  }
   CloseDocument(document);
 
   // Run the editor.
   EditorResult result;
-  if (RunEditor(&edit.files, editor, edit.command, &result) != 0) WorkFileFailure(&edit);
+  RunEditor(&edit.files, editor, edit.command, &result);
+  if (result != EDITOR_NO_CHANGE && WorkFileUnchanged(&edit.files, edit.line, edit.other, LINE_BUFFER_SIZE))
+    result = EDITOR_NO_CHANGE;
 
   // Check the document and splice.
   EditOutcome outcome = OUTCOME_UNCHANGED;

@@ -1,7 +1,8 @@
 // The external edit: the topic on the screen is copied into a work file, an
 // outside editor runs on it, and a changed work file is spliced back into the
-// document, which keeps its old text as a ".BAK" backup. The old text is
-// complete at every moment under the document's name or its backup name.
+// document, which keeps its old text as a ".BAK" backup. The document's name
+// holds a whole text, old or new, at every moment, and the backup name a
+// whole old one.
 //
 // The edit runs in steps, each in the module of its concern: prepare the
 // files (work_file.h), run the editor (work_file.h), check the document and
@@ -14,10 +15,9 @@
 #include "document/document.h"
 
 // Closes the document and returns the one opened on the (rewritten) file; the
-// same document, untouched, when the edit's buffers cannot be had. The name
-// must outlive the document (the caller's copy). Ends the program with
-// status 1 when the work file cannot be made or read, or when the document
-// cannot be opened again.
+// same document, untouched, when the edit's buffers or its work file cannot
+// be had. The name must outlive the document (the caller's copy). Ends the
+// program with status 1 when the document cannot be opened again.
 Document *EditTopic(Document *document, const char *topic_name);
 
 // The file's modification time in whole seconds, -1 when its status cannot

@@ -1,5 +1,6 @@
 #include "editing/splice.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "base/messages.h"
@@ -7,6 +8,7 @@
 #include "document/text_format.h"
 #include "driver/reserve.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "platform/output.h"
 #include "platform/text_stream.h"
 
@@ -72,6 +74,10 @@ const char *SpliceCheckMessage(SpliceCheck check) {
     case SPLICE_TEXT_DIFFERS:
     case SPLICE_END_NOT_AT_MARKER:
       break;
+    case SPLICE_READ_ONLY:
+      return MSG_READ_ONLY;
+    case SPLICE_HARD_LINKED:
+      return MSG_HARD_LINKED;
   }
   // Each of these means the offsets taken before the edit no longer fit the
   // file under the name; the user's remedy is the same for all of them.
@@ -127,30 +133,224 @@ int CopyFileRange(const char *destination, const char *source, int32_t start, in
   return 0;
 }
 
-int SpliceEdit(const EditFiles *files) {
-  OutMessage(MSG_CHANGING);
-  FileDelete(files->backup_name);
-  OutMessage(MSG_MAKING_BACKUP);
-  if (FileRename(files->document_name, files->backup_name) != 0) {
-    OutMessage(MSG_NO_BACKUP);
-    return 0;
+SpliceCheck CheckDocumentFile(const char *document_name) {
+  FileFacts facts;
+  if (FileFactsOf(document_name, &facts) != 0 || facts.directory) return SPLICE_DOCUMENT_UNREADABLE;
+  if (facts.links > 1) return SPLICE_HARD_LINKED;
+  if ((facts.mode & 0200) == 0) return SPLICE_READ_ONLY;
+  return SPLICE_INTACT;
+}
+
+FitResult FitEditedText(EditedText *text, bool crlf) {
+  size_t lines = 0;
+  for (size_t i = 0; i < text->length; ++i) {
+    if (text->bytes[i] == '\x1A') return FIT_END_OF_FILE_BYTE;
+    if (text->bytes[i] == '\n') ++lines;
   }
+  // At most one more byte per line end, and one line end more.
+  size_t room = text->length + (crlf ? lines + 2 : 1);
+  char *fitted = static_cast<char *>(HeapAlloc(room));
+  if (fitted == nullptr) return FIT_NO_MEMORY;
+  size_t length = 0;
+  for (size_t i = 0; i < text->length; ++i) {
+    char byte = text->bytes[i];
+    if (byte == '\r' && i + 1 < text->length && text->bytes[i + 1] == '\n') continue;
+    if (byte == '\n' && crlf) fitted[length++] = '\r';
+    fitted[length++] = byte;
+  }
+  if (length > 0 && fitted[length - 1] != '\n') {
+    if (crlf) fitted[length++] = '\r';
+    fitted[length++] = '\n';
+  }
+  HeapFree(text->bytes);
+  text->bytes = fitted;
+  text->length = length;
+  return FIT_DONE;
+}
+
+// Room for a raw copy: large enough that a document of hundreds of
+// megabytes is copied in few calls, small enough for a scratch pool.
+static constexpr uint16_t COPY_BUFFER_SIZE = 32768;
+
+// The rewrite's own files and buffers.
+struct Rewrite {
+  ScratchPool *pool;
+  char *target;      // the file replaced: the document, or what its link points at
+  char *kept_name;   // the old text, to become the backup
+  char *fresh_name;  // the new text, to become the document
+  char *buffer;
+  FileFacts facts;   // of the target
+  int source;        // the target, read
+  int fresh;         // the new text, written
+};
+
+// The directory part of a path, separator included ("" for none), into
+// `directory` of EDIT_NAME_SIZE bytes.
+static void DirectoryOf(char *directory, const char *path) {
+  const char *slash = std::strrchr(path, '/');
+  size_t length = slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+  std::memcpy(directory, path, length);
+  directory[length] = '\0';
+}
+
+// Appends the source's bytes from `start` up to `end` (-1: to its end) to
+// the handle. 0, or -1 when a read or a write fails, or the source ends
+// before `end`.
+static int CopyRaw(Rewrite *rewrite, int destination, int64_t start, int64_t end) {
+  if (FileSeek(rewrite->source, start) != 0) return -1;
+  int64_t left = end < 0 ? INT64_MAX : end - start;
+  while (left > 0) {
+    size_t want = left < COPY_BUFFER_SIZE ? static_cast<size_t>(left) : COPY_BUFFER_SIZE;
+    int64_t got = FileRead(rewrite->source, rewrite->buffer, want);
+    if (got < 0) return -1;
+    if (got == 0) return end < 0 ? 0 : -1;
+    if (FileWrite(destination, rewrite->buffer, static_cast<size_t>(got)) != 0) return -1;
+    left -= got;
+  }
+  return 0;
+}
+
+// True when the document's first line ends with CR LF, or it has no line end
+// at all; false for a document of LF lines.
+static bool UsesCrLf(Rewrite *rewrite) {
+  if (FileSeek(rewrite->source, 0) != 0) return true;
+  char previous = '\0';
+  int64_t got;
+  while ((got = FileRead(rewrite->source, rewrite->buffer, COPY_BUFFER_SIZE)) > 0) {
+    for (int64_t i = 0; i < got; ++i) {
+      if (rewrite->buffer[i] == '\n') return previous == '\r';
+      previous = rewrite->buffer[i];
+    }
+  }
+  return true;
+}
+
+// The old text under a new name beside the backup name, for the rename that
+// makes it the backup. A second name of the same file costs nothing; where
+// that cannot be had (the link's target elsewhere, a file system without
+// hard links) it is a copy with the document's mode, synced. 0 or -1.
+static int KeepOldText(Rewrite *rewrite, const EditFiles *files) {
+  char *directory = rewrite->buffer;  // free until the copy
+  DirectoryOf(directory, files->backup_name);
+  int kept = FileCreateUniqueIn(rewrite->kept_name, EDIT_NAME_SIZE, directory, "KVB");
+  if (kept < 0) return -1;
+  if (!rewrite->facts.symlink) {
+    FileClose(kept);
+    FileDelete(rewrite->kept_name);
+    if (FileLink(rewrite->target, rewrite->kept_name) == 0) return 0;
+    kept = FileCreateUniqueIn(rewrite->kept_name, EDIT_NAME_SIZE, directory, "KVB");
+    if (kept < 0) return -1;
+  }
+  if (CopyRaw(rewrite, kept, 0, -1) != 0 || FileKeepFacts(kept, &rewrite->facts) != 0) {
+    FileClose(kept);
+    return -1;
+  }
+  return FileSyncClose(kept);
+}
+
+// Writes the new text beside the target: the text before the topic, the
+// edited text fitted to the document's line ends, and the text after it,
+// with the progress messages. 0; -1 after the message that names the file a
+// copy failed on; 1 when the edited text is refused, after its message.
+static int WriteNewText(Rewrite *rewrite, const EditFiles *files) {
+  char *directory = rewrite->buffer;
+  DirectoryOf(directory, rewrite->target);
+  rewrite->fresh = FileCreateUniqueIn(rewrite->fresh_name, EDIT_NAME_SIZE, directory, "KVN");
   OutMessage(MSG_COPY_FIRST);
-  int copied = CopyFileRange(files->document_name, files->backup_name, 0, files->start);
-  if (copied == 0) {
-    OutMessage(MSG_COPY_EDITED);
-    copied = CopyFileRange(files->document_name, files->work_name, 0, -1);
+  bool crlf = UsesCrLf(rewrite);
+  if (rewrite->fresh < 0 || CopyRaw(rewrite, rewrite->fresh, 0, files->start) != 0) {
+    OutFormat(MSG_COPY_ERROR, files->document_name);
+    return -1;
   }
-  if (copied == 0) {
-    OutMessage(MSG_COPY_REST);
-    copied = CopyFileRange(files->document_name, files->backup_name, files->end, -1);
-  }
-  if (copied == 0) {
-    OutMessage(MSG_CHANGED);
+  OutMessage(MSG_COPY_EDITED);
+  EditedText text;
+  if (ReadEditedText(files->work_name, &text) != 0) return -1;
+  FitResult fit = FitEditedText(&text, crlf);
+  int written = fit == FIT_DONE ? FileWrite(rewrite->fresh, text.bytes, text.length) : -1;
+  FreeEditedText(&text);
+  if (fit == FIT_END_OF_FILE_BYTE) {
+    OutMessage(MSG_EDITED_HAS_EOF);
     return 1;
   }
-  // The rename puts the old document back in one step, over the partial one.
-  if (FileRename(files->backup_name, files->document_name) == 0) OutMessage(MSG_COPY_FAILED_RESTORED);
-  else OutFormat(MSG_COPY_FAILED_OLD_AT, files->backup_name);
+  if (fit == FIT_NO_MEMORY) OutMessage(MSG_NO_MEMORY);
+  if (written != 0) {
+    OutFormat(MSG_COPY_ERROR, files->document_name);
+    return -1;
+  }
+  OutMessage(MSG_COPY_REST);
+  int copied = CopyRaw(rewrite, rewrite->fresh, files->end, -1);
+  if (copied == 0) copied = FileKeepFacts(rewrite->fresh, &rewrite->facts);
+  // Every byte is on the disk before the name can reach the file.
+  int closed = FileSyncClose(rewrite->fresh);
+  rewrite->fresh = -1;
+  if (copied != 0 || closed != 0) {
+    OutFormat(MSG_COPY_ERROR, files->document_name);
+    return -1;
+  }
   return 0;
+}
+
+// Finds the file to replace and opens it; -1 when it cannot be read, or
+// when a directory stands under the backup name, which no rename replaces.
+static int OpenTarget(Rewrite *rewrite, const EditFiles *files) {
+  FileFacts backup;
+  if (FileFactsOf(files->backup_name, &backup) == 0 && backup.directory) return -1;
+  if (FileFactsOf(files->document_name, &rewrite->facts) != 0) return -1;
+  if (!rewrite->facts.symlink) std::strcpy(rewrite->target, files->document_name);
+  else if (FileResolve(files->document_name, rewrite->target, EDIT_NAME_SIZE) != 0) return -1;
+  rewrite->source = FileOpenRead(rewrite->target);
+  return rewrite->source < 0 ? -1 : 0;
+}
+
+// Undoes what was made: the document and the backup are as they were.
+static void DropRewrite(Rewrite *rewrite) {
+  if (rewrite->fresh >= 0) FileClose(rewrite->fresh);
+  if (rewrite->source >= 0) FileClose(rewrite->source);
+  if (rewrite->fresh_name[0] != '\0') FileDelete(rewrite->fresh_name);
+  if (rewrite->kept_name[0] != '\0') FileDelete(rewrite->kept_name);
+}
+
+int SpliceEdit(const EditFiles *files) {
+  OutMessage(MSG_CHANGING);
+  Rewrite rewrite;
+  rewrite.pool = NewPool();
+  rewrite.target = PoolAlloc(rewrite.pool, EDIT_NAME_SIZE);
+  rewrite.kept_name = PoolAlloc(rewrite.pool, EDIT_NAME_SIZE);
+  rewrite.fresh_name = PoolAlloc(rewrite.pool, EDIT_NAME_SIZE);
+  rewrite.buffer = PoolAlloc(rewrite.pool, COPY_BUFFER_SIZE);
+  if (rewrite.target == nullptr || rewrite.kept_name == nullptr || rewrite.fresh_name == nullptr ||
+      rewrite.buffer == nullptr) {
+    OutMessage(MSG_NO_MEMORY);
+    FreePool(rewrite.pool);
+    return 0;
+  }
+  rewrite.kept_name[0] = rewrite.fresh_name[0] = '\0';
+  rewrite.source = rewrite.fresh = -1;
+
+  int result = 0;
+  int written;
+  OutMessage(MSG_MAKING_BACKUP);
+  if (OpenTarget(&rewrite, files) != 0 || KeepOldText(&rewrite, files) != 0) {
+    OutMessage(MSG_NO_BACKUP);
+  } else if ((written = WriteNewText(&rewrite, files)) != 0) {
+    if (written < 0) OutMessage(MSG_COPY_FAILED_RESTORED);
+  } else if (FileRename(rewrite.kept_name, files->backup_name) != 0) {
+    // The older backup stays as it was, and so does the document.
+    OutMessage(MSG_NO_BACKUP);
+  } else {
+    rewrite.kept_name[0] = '\0';
+    FileSyncDirectoryOf(files->backup_name);
+    if (FileRename(rewrite.fresh_name, rewrite.target) != 0) {
+      OutFormat(MSG_COPY_ERROR, files->document_name);
+      OutMessage(MSG_COPY_FAILED_RESTORED);
+    } else {
+      rewrite.fresh_name[0] = '\0';
+      FileSyncDirectoryOf(rewrite.target);
+      OutMessage(MSG_CHANGED);
+      result = 1;
+    }
+  }
+  DropRewrite(&rewrite);
+  FreePool(rewrite.pool);
+  return result;
 }

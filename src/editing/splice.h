@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "editing/edit_files.h"
+#include "editing/work_file.h"
 
 // What the check before a splice found; only SPLICE_INTACT lets it go on.
 enum SpliceCheck {
@@ -15,7 +16,15 @@ enum SpliceCheck {
   SPLICE_START_NOT_AFTER_MARKER, // the start is not where the line after a marker line begins
   SPLICE_TEXT_DIFFERS,           // the text from the start is not the text copied out
   SPLICE_END_NOT_AT_MARKER,      // that text is followed by something other than a marker line or the end
+  SPLICE_READ_ONLY,              // the document's mode gives its owner no write permission
+  SPLICE_HARD_LINKED,            // the document has other names, which a rewrite would split from it
 };
+
+// The checks of the document file itself: it is there, it may be written
+// by its mode bits (not by what the process may do: root may write
+// anything), and it has no other names. A new file renamed over the name
+// would leave another name with the old text, so such a file is refused.
+SpliceCheck CheckDocumentFile(const char *document_name);
 
 // The checks before a splice: the file under the document's name still holds
 // at the start offset exactly the text in `copied_out` (the topic as it was
@@ -35,7 +44,26 @@ const char *SpliceCheckMessage(SpliceCheck check);
 // not met exactly at the end of a line.
 int CopyFileRange(const char *destination, const char *source, int32_t start, int32_t end);
 
+// What FitEditedText found.
+enum FitResult {
+  FIT_DONE,
+  FIT_END_OF_FILE_BYTE,  // the text holds a 0x1A, which readers take as the end of the file
+  FIT_NO_MEMORY,
+};
+
+// Gives the edited text the document's line ends: each line feed, with a
+// carriage return before it or not, becomes CR LF (or a lone LF when
+// `crlf` is false), and a text that does not end with a line end gets one.
+// Any other carriage return stays as it is.
+FitResult FitEditedText(EditedText *text, bool crlf);
+
 // Rewrites the document from the text before the topic, the edited work file
-// and the text after it, keeping the old text under the backup name. 1 when
-// the document was rewritten; 0 when it was left as it was, after a message.
+// and the text after it, keeping the old text under the backup name. The
+// text outside the topic is copied as raw bytes; the new text goes into a
+// new file beside the document that takes the document's mode and owner and
+// is synced before it is renamed over the name, so that the name holds a
+// whole old or a whole new text at every moment, and the backup name a
+// whole old one. A symbolic link stays a link: the file it points at is
+// replaced, and the backup is made beside the link. 1 when the document was
+// rewritten; 0 when it was left as it was, after a message.
 int SpliceEdit(const EditFiles *files);

@@ -10,9 +10,10 @@
 const char *EditorProgram();
 
 // Makes the work file and the copy kept aside, each a new file, and writes
-// the topic's text into both; sets the files' start and end offsets. 0 done;
-// -1 when a file cannot be made or written, after which the names of the
-// files made so far are still set, for the caller to delete.
+// the topic's text into both; sets the files' start and end offsets. The
+// files go in the current directory, else in $TMPDIR (or /tmp) when the
+// current directory cannot take them. 0 done; -1 when no place could, with
+// nothing left behind and both names empty.
 int WriteWorkFile(EditFiles *files, Document *document, const char *topic_name);
 
 enum EditorResult {
@@ -23,6 +24,22 @@ enum EditorResult {
 
 // Runs the editor command line (the command, one blank, the work file's
 // name; `command` has room for it) with the terminal in its normal mode, and
-// tells from the work file's full stamp what came of it. -1 when the work
-// file's status cannot be read before the editor runs.
-int RunEditor(const EditFiles *files, const char *editor, char *command, EditorResult *result);
+// tells from the work file's full stamp what came of it.
+void RunEditor(const EditFiles *files, const char *editor, char *command, EditorResult *result);
+
+// True when the work file holds exactly the bytes it was given (the copy
+// kept aside): a save that changed only the file's time is no edit. The
+// buffers are `size` bytes each.
+bool WorkFileUnchanged(const EditFiles *files, char *buffer, char *other, size_t size);
+
+// The edited text as the splice takes it: bytes on the heap.
+struct EditedText {
+  char *bytes;
+  size_t length;
+};
+
+// Reads the work file whole, bytes as stored. 0 done; -1 after "Error %s"
+// with its name when it cannot be opened or read (or memory runs out), the
+// text then empty. FreeEditedText releases it either way.
+int ReadEditedText(const char *work_name, EditedText *text);
+void FreeEditedText(EditedText *text);

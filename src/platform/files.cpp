@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,21 +33,119 @@ int FileDelete(const char *path) { return unlink(path) == 0 ? 0 : -1; }
 
 int FileRename(const char *from, const char *to) { return rename(from, to) == 0 ? 0 : -1; }
 
-int FileCreateUnique(char *name, size_t size, const char *prefix) {
+static int CloseRetried(int fd) {
+  // Linux frees the descriptor even when close reports EINTR: no retry.
+  return close(fd) == 0 ? 0 : -1;
+}
+
+int FileCreateUniqueIn(char *name, size_t size, const char *directory, const char *prefix) {
   static const char TEMPLATE_TAIL[] = "XXXXXX";
+  size_t directory_length = std::strlen(directory);
+  bool separator = directory_length > 0 && directory[directory_length - 1] != '/';
   size_t prefix_length = std::strlen(prefix);
-  if (prefix_length + sizeof TEMPLATE_TAIL > size) return -1;
-  std::memcpy(name, prefix, prefix_length);
-  std::memcpy(name + prefix_length, TEMPLATE_TAIL, sizeof TEMPLATE_TAIL);
+  name[0] = '\0';
+  if (directory_length + (separator ? 1 : 0) + prefix_length + sizeof TEMPLATE_TAIL > size) return -1;
+  char *at = name;
+  std::memcpy(at, directory, directory_length);
+  at += directory_length;
+  if (separator) *at++ = '/';
+  std::memcpy(at, prefix, prefix_length);
+  std::memcpy(at + prefix_length, TEMPLATE_TAIL, sizeof TEMPLATE_TAIL);
   // mkstemp fills the tail from letters and digits only, so the name keeps
   // no dot and its backup name is simply the name with ".BAK".
   int fd = mkstemp(name);
-  if (fd < 0) {
-    name[0] = '\0';
-    return -1;
-  }
-  int closed;
-  do closed = close(fd);
-  while (closed != 0 && errno == EINTR);
+  if (fd < 0) name[0] = '\0';
+  return fd < 0 ? -1 : fd;
+}
+
+int FileCreateUnique(char *name, size_t size, const char *prefix) {
+  int fd = FileCreateUniqueIn(name, size, "", prefix);
+  if (fd < 0) return -1;
+  CloseRetried(fd);
   return 0;
+}
+
+int FileFactsOf(const char *path, FileFacts *facts) {
+  struct stat own, info;
+  if (lstat(path, &own) != 0 || stat(path, &info) != 0) return -1;
+  facts->mode = static_cast<uint32_t>(info.st_mode & 07777);
+  facts->owner = static_cast<uint32_t>(info.st_uid);
+  facts->group = static_cast<uint32_t>(info.st_gid);
+  facts->links = static_cast<uint64_t>(info.st_nlink);
+  facts->symlink = S_ISLNK(own.st_mode);
+  facts->directory = S_ISDIR(info.st_mode);
+  return 0;
+}
+
+int FileResolve(const char *path, char *target, size_t size) {
+  char resolved[PATH_MAX];
+  if (realpath(path, resolved) == nullptr) return -1;
+  size_t length = std::strlen(resolved);
+  if (length >= size) return -1;
+  std::memcpy(target, resolved, length + 1);
+  return 0;
+}
+
+int FileLink(const char *from, const char *to) { return link(from, to) == 0 ? 0 : -1; }
+
+int FileOpenRead(const char *path) {
+  int fd;
+  do fd = open(path, O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int64_t FileRead(int handle, char *buffer, size_t size) {
+  ssize_t got;
+  do got = read(handle, buffer, size);
+  while (got < 0 && errno == EINTR);
+  return got < 0 ? -1 : static_cast<int64_t>(got);
+}
+
+int FileSeek(int handle, int64_t offset) {
+  return lseek(handle, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset) ? 0 : -1;
+}
+
+int FileWrite(int handle, const char *bytes, size_t count) {
+  while (count > 0) {
+    ssize_t put = write(handle, bytes, count);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return -1;
+    bytes += put;
+    count -= static_cast<size_t>(put);
+  }
+  return 0;
+}
+
+int FileKeepFacts(int handle, const FileFacts *facts) {
+  // The owner first: a change of owner clears the set-id bits, which the
+  // mode then puts back.
+  if (fchown(handle, static_cast<uid_t>(facts->owner), static_cast<gid_t>(facts->group)) != 0)
+    (void)!fchown(handle, static_cast<uid_t>(-1), static_cast<gid_t>(facts->group));
+  return fchmod(handle, static_cast<mode_t>(facts->mode)) == 0 ? 0 : -1;
+}
+
+int FileSyncClose(int handle) {
+  int synced;
+  do synced = fsync(handle);
+  while (synced != 0 && errno == EINTR);
+  int closed = CloseRetried(handle);
+  return synced == 0 && closed == 0 ? 0 : -1;
+}
+
+void FileClose(int handle) { CloseRetried(handle); }
+
+int FileSyncDirectoryOf(const char *path) {
+  char directory[PATH_MAX];
+  const char *slash = std::strrchr(path, '/');
+  size_t length = slash == nullptr ? 0 : slash == path ? 1 : static_cast<size_t>(slash - path);
+  if (length >= sizeof directory) return -1;
+  if (length == 0) directory[length++] = '.';
+  else std::memcpy(directory, path, length);
+  directory[length] = '\0';
+  int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int synced = fsync(fd);
+  CloseRetried(fd);
+  return synced == 0 ? 0 : -1;
 }

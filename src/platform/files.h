@@ -30,3 +30,40 @@ int FileRename(const char *from, const char *to);
 // digits, with no dot. 0 with the name in `name` (size bytes), -1 when no
 // file could be made or the name does not fit.
 int FileCreateUnique(char *name, size_t size, const char *prefix);
+
+// The same in the directory given ("" for the current one), left open: the
+// handle for FileWrite, or -1 (with `name` empty) when no file could be made.
+int FileCreateUniqueIn(char *name, size_t size, const char *directory, const char *prefix);
+
+// What the rewrite of a file must know of it and keep.
+struct FileFacts {
+  uint32_t mode;   // permission bits, set-id and sticky bits included
+  uint32_t owner;
+  uint32_t group;
+  uint64_t links;  // names the file has
+  bool symlink;    // the name itself is a symbolic link (the rest is of its target)
+  bool directory;
+};
+// 0 with the facts of the file the name reaches, -1 when it reaches none.
+int FileFactsOf(const char *path, FileFacts *facts);
+// The path with every symbolic link resolved, in `target` (size bytes). 0
+// done, -1 when it cannot be resolved or does not fit.
+int FileResolve(const char *path, char *target, size_t size);
+// Gives the file the name `to` as well; 0 done, -1 failed (`to` exists, the
+// file system has no hard links, or the names are on different ones).
+int FileLink(const char *from, const char *to);
+
+// Raw access by handle, bytes exactly as stored. -1 on failure for each.
+int FileOpenRead(const char *path);
+int64_t FileRead(int handle, char *buffer, size_t size);  // 0 at the end
+int FileSeek(int handle, int64_t offset);
+int FileWrite(int handle, const char *bytes, size_t count);  // all of them, or -1
+// Gives the file the mode, and the owner and group where the process may
+// (a failure to change the owner is no failure: the file stays the writer's).
+int FileKeepFacts(int handle, const FileFacts *facts);
+// Puts the file's bytes on the disk, then closes it; -1 when either fails.
+int FileSyncClose(int handle);
+// Closes without asking (a file being given up).
+void FileClose(int handle);
+// Puts the names of the directory that holds the path on the disk.
+int FileSyncDirectoryOf(const char *path);

@@ -147,6 +147,33 @@ class EditTopicTest : public ::testing::Test {
     if (reopened != nullptr) CloseDocument(reopened);
     reopened = nullptr;
   }
+  // A document far larger than a file-size limit of 16 KB, so that the first
+  // copy of a splice fails part-way with a write error.
+  static std::string BigDocument() {
+    std::string big = "Title:Edit book\r\nTopic:main\r\n";
+    for (int i = 0; i < 2000; ++i) big += "a line of the main topic, long enough to fill\r\n";
+    return big + "Topic:alpha\r\nalpha one\r\nTopic:beta\r\nbeta one\r\n";
+  }
+  // Edits alpha of doc.txt under that limit (SIGXFSZ ignored, so a write
+  // past it fails with an error) and returns what was printed.
+  std::string EditUnderFileSizeLimit() {
+    Document *document = OpenDocument("doc.txt", "none.IDX");
+    EXPECT_NE(document, nullptr);
+    if (document == nullptr) return "";
+    struct rlimit old_limit;
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = 16384;
+    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::string captured;
+    OutSetCapture(&captured);
+    reopened = EditTopic(document, "alpha");
+    OutSetCapture(nullptr);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+    return Messages(captured);
+  }
   std::string WorkFileName() {
     std::vector<std::string> names = NamesStarting("KVE");
     return names.size() == 1 ? names[0] : std::string();
@@ -204,12 +231,257 @@ TEST_F(EditTopicTest, LastAndFirstTopicsSpliceWithTheirNeighboursUnchanged) {
   TearDownDocument();
 }
 
-TEST_F(EditTopicTest, LineFeedDocumentIsRewrittenInTextMode) {
-  WriteBytes("doc.txt", "Topic:main\nm\nTopic:alpha\na\nTopic:beta\nb");
+// Only the topic changes: the text around it is copied byte for byte (line
+// ends, lone CRs, a 0x1A and all after it), and the edited text takes the
+// document's line ends and a final one.
+struct SpliceBytesCase {
+  const char *id;
+  std::string before;  // the document up to alpha's text
+  std::string alpha;   // alpha's text
+  std::string after;   // from beta's marker line on
+  std::string editor;  // the script's body
+  std::string edited;  // alpha's text afterwards
+};
+
+TEST_F(EditTopicTest, OnlyTheTopicChangesAndTakesTheDocumentsLineEnds) {
+  const std::string append = "printf 'added\\n' >> \"$1\"\n";
+  const SpliceBytesCase cases[] = {
+      {"line-feed document", "Topic:main\nm\nTopic:alpha\n", "a\n", "Topic:beta\nb", append, "a\nadded\n"},
+      {"lone CRs outside the topic", "Topic:main\r\nm\rx\r\n\r\rTopic:alpha\r\n", "a\r\n", "Topic:beta\r\nb\rc\r\n",
+       append, "a\r\nadded\r\n"},
+      {"0x1A after the topic", "Topic:main\r\nm\r\nTopic:alpha\r\n", "a\r\n",
+       std::string("Topic:beta\r\nb\r\n\x1A", 16) + "after the end\nTopic:hidden\r\n", append, "a\r\nadded\r\n"},
+      {"work file without a final line end", "Topic:main\r\nm\r\nTopic:alpha\r\n", "a\r\n", "Topic:beta\r\nb\r\n",
+       "printf 'replaced without final newline' > \"$1\"\n", "replaced without final newline\r\n"},
+      {"same in a line-feed document", "Topic:main\nm\nTopic:alpha\n", "a\n", "Topic:beta\nb\n",
+       "printf 'one\\r\\ntwo' > \"$1\"\n", "one\ntwo\n"},
+      {"emptied topic", "Topic:main\r\nm\r\nTopic:alpha\r\n", "a\r\n", "Topic:beta\r\nb\r\n", ": > \"$1\"\n", ""},
+      {"lone CR inside the edit stays", "Topic:main\r\nm\r\nTopic:alpha\r\n", "a\r\n", "Topic:beta\r\nb\r\n",
+       "printf 'x\\ry\\n' > \"$1\"\n", "x\ry\r\n"},
+      {"last topic", "Topic:main\r\nm\r\nTopic:alpha\r\n", "a\r\n", "", append, "a\r\nadded\r\n"},
+  };
+  for (const SpliceBytesCase &c : cases) {
+    SCOPED_TRACE(c.id);
+    FreeSettings();
+    ResetSettings();
+    unlink("doc.BAK");
+    WriteBytes("doc.txt", c.before + c.alpha + c.after);
+    WriteScript("edit.sh", c.editor);
+    UseEditor("sh edit.sh");
+    std::string printed = Edit("alpha");
+    EXPECT_NE(printed.find(CHANGED), std::string::npos) << printed;
+    EXPECT_EQ(ReadBytes("doc.txt"), c.before + c.edited + c.after);
+    EXPECT_EQ(ReadBytes("doc.BAK"), c.before + c.alpha + c.after);
+    EXPECT_TRUE(NamesStarting("KV").empty());
+    TearDownDocument();
+  }
+}
+
+TEST_F(EditTopicTest, EndOfFileByteInTheEditRefusesTheSpliceAndKeepsTheWorkFile) {
+  WriteBytes("doc.BAK", "older backup");
+  WriteScript("eof.sh", "printf 'kept\\032lost?\\n' >> \"$1\"\n");
+  UseEditor("sh eof.sh");
+  std::string printed = Edit("alpha");
+  EXPECT_NE(printed.find(Sjis("\n編集したファイルにEOF文字(0x1A)があるため、書き換えを中止しました。")),
+            std::string::npos);
+  EXPECT_EQ(printed.find(CHANGED), std::string::npos);
+  EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
+  EXPECT_EQ(ReadBytes("doc.BAK"), "older backup");
+  std::string work = WorkFileName();
+  ASSERT_FALSE(work.empty());
+  EXPECT_EQ(ReadBytes(work), std::string("alpha one\r\nalpha two\r\nkept\x1A", 27) + "lost?\n");
+  EXPECT_NE(printed.find(WorkKept(work)), std::string::npos);
+  EXPECT_TRUE(NamesStarting("KVN").empty());
+  EXPECT_TRUE(NamesStarting("KVB").empty());
+  TearDownDocument();
+}
+
+TEST_F(EditTopicTest, SaveWithoutAChangeOfContentIsNoEdit) {
+  WriteBytes("doc.BAK", "older backup");
+  WriteBytes("doc.IDX", "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
+  // The editor writes the same bytes again: the time changes, nothing else.
+  WriteScript("resave.sh", "cp \"$1\" copy.tmp\nsleep 0.01\ncat copy.tmp > \"$1\"\nrm copy.tmp\n");
+  UseEditor("sh resave.sh");
+  std::string printed = Edit("alpha");
+  EXPECT_EQ(printed, HISTORY_LOST + NOT_EDITED + DELETING_WORK + DELETING_WORK_BACKUP + REOPENING + "\n");
+  EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
+  EXPECT_EQ(ReadBytes("doc.BAK"), "older backup");
+  EXPECT_EQ(ReadBytes("doc.IDX"), "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
+  TearDownDocument();
+}
+
+// The rewritten document is the same file to its user: its mode, owner and
+// group are kept, and a read-only one is not rewritten at all.
+struct ModeCase {
+  const char *id;
+  mode_t mode;
+  bool spliced;
+};
+
+TEST_F(EditTopicTest, ModeOwnerAndGroupAreKeptAndAReadOnlyDocumentIsRefused) {
+  const ModeCase cases[] = {
+      {"private", 0600, true},
+      {"executable", 0755, true},
+      {"group-writable with set-group-id", 02664, true},
+      {"read-only for everyone", 0444, false},
+      {"writable by the group only", 0464, false},
+  };
+  const std::string READ_ONLY = Sjis("\nファイルが書き込み禁止になっているため、書き換えを中止しました。");
+  UseEditor("sh append.sh");
+  for (const ModeCase &c : cases) {
+    SCOPED_TRACE(c.id);
+    unlink("doc.BAK");
+    WriteBytes("doc.txt", DOCUMENT);
+    ASSERT_EQ(chown("doc.txt", 65534, 65534), 0);  // nobody, nogroup
+    ASSERT_EQ(chmod("doc.txt", c.mode), 0);
+    std::string printed = Edit("alpha");
+    struct stat info;
+    ASSERT_EQ(stat("doc.txt", &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    std::string work = WorkFileName();
+    if (c.spliced) {
+      EXPECT_EQ(ReadBytes("doc.txt"), ALPHA_APPENDED);
+      ASSERT_EQ(stat("doc.BAK", &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, c.mode);  // a private text stays private in its backup
+      EXPECT_TRUE(work.empty());
+    } else {
+      EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
+      EXPECT_FALSE(FileExists("doc.BAK"));
+      EXPECT_NE(printed.find(READ_ONLY + WorkKept(work)), std::string::npos) << printed;
+      unlink(work.c_str());
+    }
+    TearDownDocument();
+  }
+}
+
+TEST_F(EditTopicTest, SymbolicLinkStaysALinkAndItsTargetTakesTheEdit) {
+  ASSERT_EQ(mkdir("real", 0755), 0);
+  WriteBytes("real/book.txt", DOCUMENT);
+  ASSERT_EQ(chmod("real/book.txt", 0640), 0);
+  ASSERT_EQ(unlink("doc.txt"), 0);
+  ASSERT_EQ(symlink("real/book.txt", "doc.txt"), 0);
   UseEditor("sh append.sh");
   Edit("alpha");
-  EXPECT_EQ(ReadBytes("doc.txt"), "Topic:main\r\nm\r\nTopic:alpha\r\na\r\nadded\r\nTopic:beta\r\nb");
-  EXPECT_EQ(ReadBytes("doc.BAK"), "Topic:main\nm\nTopic:alpha\na\nTopic:beta\nb");
+  struct stat info;
+  ASSERT_EQ(lstat("doc.txt", &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(ReadBytes("real/book.txt"), ALPHA_APPENDED);
+  ASSERT_EQ(stat("real/book.txt", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  // The backup goes where the name the user gave says, as a file of its own.
+  ASSERT_EQ(lstat("doc.BAK", &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadBytes("doc.BAK"), DOCUMENT);
+  EXPECT_FALSE(FileExists("real/book.BAK"));
+  ASSERT_NE(reopened, nullptr);
+  Topic *topic = FindTopic(reopened, "alpha");
+  ASSERT_NE(topic, nullptr);
+  EXPECT_EQ(Count(&topic->lines), 3);
+  TearDownDocument();
+  DIR *dir = opendir("real");
+  int entries = 0;
+  while (readdir(dir) != nullptr) ++entries;
+  closedir(dir);
+  EXPECT_EQ(entries, 3);  // ".", ".." and the document: nothing left beside it
+}
+
+TEST_F(EditTopicTest, DocumentWithASecondNameIsRefused) {
+  ASSERT_EQ(link("doc.txt", "other-name.txt"), 0);
+  UseEditor("sh append.sh");
+  std::string printed = Edit("alpha");
+  EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
+  EXPECT_EQ(ReadBytes("other-name.txt"), DOCUMENT);
+  EXPECT_TRUE(SameFile("doc.txt", "other-name.txt"));
+  EXPECT_FALSE(FileExists("doc.BAK"));
+  std::string work = WorkFileName();
+  ASSERT_FALSE(work.empty());
+  EXPECT_EQ(ReadBytes(work), "alpha one\r\nalpha two\r\nadded\n");
+  EXPECT_NE(printed.find(Sjis("\nファイルに別の名前(ハードリンク)があるため、書き換えを中止しました。") + WorkKept(work)),
+            std::string::npos)
+      << printed;
+  TearDownDocument();
+}
+
+TEST_F(EditTopicTest, OlderBackupStaysWhenTheRewriteFails) {
+  const std::string big = BigDocument();
+  WriteBytes("doc.txt", big);
+  WriteBytes("doc.BAK", "older backup");
+  UseEditor("sh append.sh");
+  EXPECT_NE(EditUnderFileSizeLimit().find(COPY_FAILED_RESTORED), std::string::npos);
+  EXPECT_EQ(ReadBytes("doc.txt"), big);
+  EXPECT_EQ(ReadBytes("doc.BAK"), "older backup");
+  EXPECT_TRUE(NamesStarting("KVN").empty());
+  EXPECT_TRUE(NamesStarting("KVB").empty());
+  unlink(WorkFileName().c_str());
+  TearDownDocument();
+}
+
+// A current directory that cannot take the work file (here one that is
+// gone, which stops root as well) sends it to $TMPDIR, then /tmp; when no
+// place takes it, the edit is not begun and the document stays open.
+TEST_F(EditTopicTest, WorkFileGoesToTheTemporaryDirectoryWhenTheCurrentOneCannotTakeIt) {
+  std::string document = directory_ + "/doc.txt";
+  ASSERT_EQ(mkdir("temporary", 0700), 0);
+  ASSERT_EQ(mkdir("gone", 0700), 0);
+  WriteScript("where.sh", "printf '%s' \"$1\" > " + directory_ + "/where.log\nprintf 'added\\n' >> \"$1\"\n");
+  UseEditor("sh " + directory_ + "/where.sh");
+  const char *temporary_places[] = {"temporary", nullptr};
+  for (const char *place : temporary_places) {
+    SCOPED_TRACE(place ? place : "no TMPDIR");
+    WriteBytes(document, DOCUMENT);
+    unlink((directory_ + "/doc.BAK").c_str());
+    if (place) setenv("TMPDIR", (directory_ + "/" + place).c_str(), 1);
+    else unsetenv("TMPDIR");
+    ASSERT_EQ(chdir("gone"), 0);
+    ASSERT_EQ(rmdir((directory_ + "/gone").c_str()), 0);
+    Document *opened = OpenDocument(document.c_str(), "none.IDX");
+    ASSERT_NE(opened, nullptr);
+    std::string captured;
+    OutSetCapture(&captured);
+    reopened = EditTopic(opened, "alpha");
+    OutSetCapture(nullptr);
+    ASSERT_EQ(chdir(directory_.c_str()), 0);
+    ASSERT_EQ(mkdir("gone", 0700), 0);
+    std::string where = ReadBytes("where.log");
+    std::string expected_place = place ? directory_ + "/" + place + "/KVE" : "/tmp/KVE";
+    EXPECT_EQ(where.compare(0, expected_place.size(), expected_place), 0) << where;
+    EXPECT_FALSE(FileExists(where));
+    EXPECT_EQ(ReadBytes(document), ALPHA_APPENDED);
+    TearDownDocument();
+  }
+  unsetenv("TMPDIR");
+
+  // Nowhere to go: a message, and the same document goes on.
+  WriteBytes(document, DOCUMENT);
+  setenv("TMPDIR", (directory_ + "/gone/none").c_str(), 1);
+  ASSERT_EQ(chdir("gone"), 0);
+  ASSERT_EQ(rmdir((directory_ + "/gone").c_str()), 0);
+  Document *opened = OpenDocument(document.c_str(), "none.IDX");
+  ASSERT_NE(opened, nullptr);
+  struct rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  std::string captured;
+  OutSetCapture(&captured);
+  // Topic text is written into each place's file, so a zero file-size limit
+  // makes every place fail, /tmp included.
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = 0;
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  Document *after = EditTopic(opened, "alpha");
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  OutSetCapture(nullptr);
+  ASSERT_EQ(chdir(directory_.c_str()), 0);
+  EXPECT_EQ(after, opened);
+  EXPECT_EQ(Messages(captured), Sjis("編集用ファイルの作成にErrorが発生しました。"));
+  EXPECT_NE(FindTopic(after, "alpha"), nullptr);
+  EXPECT_EQ(ReadBytes(document), DOCUMENT);
+  unsetenv("TMPDIR");
+  reopened = after;
   TearDownDocument();
 }
 
@@ -350,29 +622,11 @@ TEST_F(EditTopicTest, FailedRenameLeavesTheDocumentAndKeepsTheEdit) {
 }
 
 TEST_F(EditTopicTest, CopyThatFailsPartWayPutsTheDocumentBack) {
-  // A document far larger than the file-size limit: the first copy fails
-  // part-way with a write error.
-  std::string big = "Title:Edit book\r\nTopic:main\r\n";
-  for (int i = 0; i < 2000; ++i) big += "a line of the main topic, long enough to fill\r\n";
-  big += "Topic:alpha\r\nalpha one\r\nTopic:beta\r\nbeta one\r\n";
+  const std::string big = BigDocument();
   WriteBytes("doc.txt", big);
   WriteBytes("doc.IDX", "stale? no: kept as it was\r\n");
   UseEditor("sh append.sh");
-  Document *document = OpenDocument("doc.txt", "none.IDX");
-  ASSERT_NE(document, nullptr);
-  struct rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct rlimit limit = old_limit;
-  limit.rlim_cur = 16384;
-  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  std::string captured;
-  OutSetCapture(&captured);
-  reopened = EditTopic(document, "alpha");
-  OutSetCapture(nullptr);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
-  std::string printed = Messages(captured);
+  std::string printed = EditUnderFileSizeLimit();
 
   EXPECT_EQ(ReadBytes("doc.txt"), big);
   EXPECT_FALSE(FileExists("doc.BAK"));
