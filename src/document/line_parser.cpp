@@ -41,16 +41,12 @@ static size_t PlainRunEnd(const char *source, size_t from, size_t length) {
   return i;
 }
 
-int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer) {
-  ScratchPool *pool = NewPool();
-  char *source = PoolAlloc(pool, WORK_BUFFER_ASK);
-  char *text = PoolAlloc(pool, WORK_BUFFER_ASK);
-  char *target = PoolAlloc(pool, WORK_BUFFER_ASK);
-  if (source == nullptr || text == nullptr || target == nullptr) {
-    FreePool(pool);
-    return 1;
-  }
+// The parse itself, on work buffers of PARSE_LIMIT + 1 bytes each.
+static int16_t ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buffer, char *source, char *text,
+                         char *target, ParseNotes *notes) {
+  *notes = ParseNotes{false, false, 0, -1};
   size_t source_length = strnlen(buffer, PARSE_LIMIT);
+  notes->source_cut = source_length == PARSE_LIMIT && buffer[PARSE_LIMIT] != '\0';
   std::memcpy(source, buffer, source_length);
   source[source_length] = '\0';
 
@@ -104,11 +100,10 @@ int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer
         // without ever being seen: the line shows none of it, so it is none.
         if (static_cast<size_t>(start_column) < DISPLAY_LIMIT) {
           Hotspot *hotspot = NewHotspot(line_index, start_column, text, target_text);
-          if (hotspot == nullptr) {
-            FreePool(pool);
-            return 1;
-          }
+          if (hotspot == nullptr) return 1;
           BuilderAppend(hotspots, LinkOf(hotspot));
+        } else {
+          ++notes->lost_hotspots;
         }
       } else if (escape) {
         b = static_cast<unsigned char>(source[++i]);
@@ -126,8 +121,34 @@ int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer
     else lead_state = IsLeadByte(b);
   }
   buffer[out] = '\0';
-  FreePool(pool);
+  if (text_state || target_state) notes->unclosed_column = static_cast<int16_t>(start_column - 1);
+  notes->display_cut = static_cast<size_t>(static_cast<uint16_t>(column)) > out;
   return 0;
+}
+
+int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer) {
+  ScratchPool *pool = NewPool();
+  char *source = PoolAlloc(pool, WORK_BUFFER_ASK);
+  char *text = PoolAlloc(pool, WORK_BUFFER_ASK);
+  char *target = PoolAlloc(pool, WORK_BUFFER_ASK);
+  if (source == nullptr || text == nullptr || target == nullptr) {
+    FreePool(pool);
+    return 1;
+  }
+  ParseNotes notes;
+  int16_t result = ParseWith(hotspots, line_index, buffer, source, text, target, &notes);
+  FreePool(pool);
+  return result;
+}
+
+int16_t ParseLineNoted(ChainBuilder *hotspots, LineIndex line_index, char *buffer, ParseWork *work,
+                       ParseNotes *notes) {
+  return ParseWith(hotspots, line_index, buffer, work->source, work->text, work->target, notes);
+}
+
+bool LineNeedsParse(const char *line, size_t length) {
+  return length > PARSE_LIMIT || std::memchr(line, '<', length) != nullptr ||
+         std::memchr(line, '\t', length) != nullptr;
 }
 
 int16_t ParseLine(Chain *hotspots, LineIndex line_index, char *buffer) {

@@ -19,3 +19,31 @@ int16_t ParseLine(Chain *hotspots, LineIndex line_index, char *buffer);
 // The same, appending through a builder that the caller keeps for the whole
 // topic, so that building a topic's hotspots stays linear in its length.
 int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer);
+
+// The three work buffers of a parse, for a caller that parses many lines and
+// keeps one set for all of them.
+struct ParseWork {
+  char source[PARSE_LIMIT + 1];
+  char text[PARSE_LIMIT + 1];
+  char target[PARSE_LIMIT + 1];
+};
+
+// What a parse met that its results do not show, for the author's check.
+struct ParseNotes {
+  bool source_cut;          // the source line is longer than PARSE_LIMIT bytes
+  bool display_cut;         // the display text reached the line buffer's end
+  int16_t lost_hotspots;    // hotspots that closed but begin past that cut
+  int16_t unclosed_column;  // display column of the "<" of a hotspot no ">"
+                            // closed before the line ended, or -1
+};
+
+// ParseLineInto with the caller's work buffers, also filling the notes. The
+// display text and the hotspots are exactly those of ParseLineInto.
+int16_t ParseLineNoted(ChainBuilder *hotspots, LineIndex line_index, char *buffer, ParseWork *work,
+                       ParseNotes *notes);
+
+// False when the `length` bytes of a source line hold no "<" and no tab and
+// are no longer than PARSE_LIMIT: such a line makes no hotspot, no note, and
+// a display text no longer than itself, so a reader that wants no more than
+// that needs no parse.
+bool LineNeedsParse(const char *line, size_t length);

@@ -62,21 +62,34 @@ static const char MARKER_FIRST_BYTES[] = "TtHh@\r";
 // One line of the document, `length` bytes without its line end, after the
 // stream has passed it: the title it sets or the index entry it makes. The
 // texts end where the line does or at a zero byte, as in the line's copy.
+bool TitleOf(const char *line, size_t length, const char **title, size_t *title_length) {
+  if (!IsTitleLine(line)) return false;
+  *title = line + 6;
+  *title_length = strnlen(line + 6, length - 6);
+  return true;
+}
+
+bool IndexNameOf(const char *line, size_t length, const char **name, size_t *name_length) {
+  MarkerKind kind = MarkerOf(line);
+  if (kind != TOPIC_MARKER && kind != AT_MARKER) return false;
+  size_t skip = kind == TOPIC_MARKER ? 6 : 1;
+  *name = line + skip;
+  *name_length = strnlen(line + skip, length - skip);
+  return true;
+}
+
 static void ScanLine(ChainBuilder *builder, TextStream *document, const char *line, size_t length, char *title,
                      size_t size) {
-  if (IsTitleLine(line)) {
-    size_t kept = strnlen(line + 6, length - 6);
+  const char *text;
+  size_t kept;
+  if (TitleOf(line, length, &text, &kept)) {
     if (size == 0) return;
     if (kept > size - 1) kept = size - 1;
-    std::memcpy(title, line + 6, kept);
+    std::memcpy(title, text, kept);
     title[kept] = '\0';
     return;
   }
-  MarkerKind kind = MarkerOf(line);
-  if (kind == TOPIC_MARKER || kind == AT_MARKER) {
-    size_t skip = kind == TOPIC_MARKER ? 6 : 1;
-    BuildEntry(builder, StreamTell(document), line + skip, strnlen(line + skip, length - skip));
-  }
+  if (IndexNameOf(line, length, &text, &kept)) BuildEntry(builder, StreamTell(document), text, kept);
 }
 
 int ScanTopics(TextStream *document, Chain *index, char *title, size_t size) {

@@ -27,6 +27,14 @@ int ScanTopics(TextStream *document, Chain *index, char *title, size_t size);
 int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size);
 void WriteIndexFile(TextStream *file, Chain *index, const char *title);
 
+// The rules of the scan for one piece of the document, `length` bytes
+// without its line end, in a zero-terminated copy or where it stands: a
+// "Title:" line gives its title, a "Topic:" or "@" line the name of an entry
+// whose offset is the position after the piece. The texts end where the piece
+// does or at a zero byte. Other readers of whole documents use the same ones.
+bool TitleOf(const char *line, size_t length, const char **title, size_t *title_length);
+bool IndexNameOf(const char *line, size_t length, const char **name, size_t *name_length);
+
 // Offset of the first entry of that name, 0 when there is none.
 int32_t SerchIndex(Chain *index, const char *name);
 // Non-zero with the neighbour's name in `buffer` (cut to size - 1 bytes and

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "authoring/document_check.h"
 #include "driver/startup.h"
 #include "platform/output.h"
 
@@ -25,11 +26,23 @@ bool IsLongOption(const char *argument) {
   return false;
 }
 
+// What a long option given the wrong arguments prints; the status is that of
+// a document that cannot be read.
+static int ReportLongUsage(const char *usage) {
+  OutMessage("usage: kovex ");
+  OutMessage(usage);
+  OutMessage("\n");
+  OutFlush();
+  return 2;
+}
+
 int RunLongOption(int argc, char **argv) {
-  (void)argc;
   const char *option = argv[1];
   int status = 0;
-  if (std::strcmp(option, "--help") == 0) {
+  if (std::strcmp(option, "--check") == 0) {
+    if (argc != 3) return ReportLongUsage("--check DOCUMENT");
+    status = CheckDocument(argv[2]);
+  } else if (std::strcmp(option, "--help") == 0) {
     PrintUsage();
     OutMessage(LONG_OPTIONS);
   } else if (std::strcmp(option, "--version") == 0) {

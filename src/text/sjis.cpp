@@ -1,6 +1,10 @@
 #include "text/sjis.h"
 
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 int ByteClassAt(const char *text, long n) {
   if (n < 0) return BYTE_INVALID;
@@ -94,5 +98,114 @@ size_t CopyBoundedFilled(char *buffer, size_t size, const char *text) {
 
 size_t AppendBounded(char *buffer, size_t size, size_t length, const char *text) {
   while (*text != '\0' && length + 1 < size) buffer[length++] = *text++;
+  return length;
+}
+
+// ---- Shift-JIS validity, 64 bytes at a time ----
+//
+// A byte that cannot be a lead byte is always followed by the start of a
+// character, so every run of bytes of the lead set begins at a character's
+// start; in it, leads and trails alternate, and the byte after a run of odd
+// length is a trail byte. The trail positions of a block therefore follow from
+// its lead-set mask with two additions, one for the runs that begin at even
+// positions and one for those at odd ones: the carry of each addition runs
+// through its runs and comes out just behind them.
+
+namespace {
+
+const uint64_t EVEN_BITS = 0x5555555555555555ULL;
+const uint64_t ODD_BITS = ~EVEN_BITS;
+
+struct BlockMasks {
+  uint64_t lead_set;     // bytes of the lead set
+  uint64_t trail_set;    // bytes of the trail set
+  uint64_t no_character; // 0x80, 0xA0, 0xFD to 0xFF
+};
+
+#if defined(__SSE2__)
+inline __m128i InRange(__m128i v, unsigned char low, unsigned char high) {
+  __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(low)));
+  __m128i span = _mm_set1_epi8(static_cast<char>(high - low));
+  return _mm_cmpeq_epi8(_mm_min_epu8(shifted, span), shifted);
+}
+
+BlockMasks MasksOf(const unsigned char *block) {
+  BlockMasks masks{0, 0, 0};
+  for (int part = 0; part < 4; ++part) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * part));
+    __m128i lead = _mm_or_si128(InRange(v, 0x81, 0x9F), InRange(v, 0xE0, 0xFC));
+    __m128i trail = _mm_or_si128(InRange(v, 0x40, 0x7E), InRange(v, 0x80, 0xFC));
+    __m128i none = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x80))),
+                                             _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xA0)))),
+                                InRange(v, 0xFD, 0xFF));
+    int shift = 16 * part;
+    masks.lead_set |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lead))) << shift;
+    masks.trail_set |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(trail))) << shift;
+    masks.no_character |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(none))) << shift;
+  }
+  return masks;
+}
+#else
+BlockMasks MasksOf(const unsigned char *block) {
+  BlockMasks masks{0, 0, 0};
+  for (int i = 0; i < 64; ++i) {
+    unsigned char b = block[i];
+    uint64_t bit = 1ULL << i;
+    if (IsLeadByte(b)) masks.lead_set |= bit;
+    if (IsTrailByte(b)) masks.trail_set |= bit;
+    if (b == 0x80 || b == 0xA0 || b >= 0xFD) masks.no_character |= bit;
+  }
+  return masks;
+}
+#endif
+
+// The trail positions of a block; `trail_first` says that its first byte is
+// the trail of a lead byte that ended the block before. `lead_last` gets
+// whether its last byte is a lead byte.
+uint64_t TrailPositions(uint64_t lead_set, bool trail_first, bool *lead_last) {
+  // A first byte that is a trail takes no part in the runs: the byte after it
+  // begins a character, as after any byte outside the lead set.
+  uint64_t runs = trail_first ? lead_set & ~1ULL : lead_set;
+  uint64_t starts = runs & ~(runs << 1);
+  uint64_t even_sum = runs + (starts & EVEN_BITS);
+  uint64_t odd_sum = runs + (starts & ODD_BITS);
+  uint64_t even_members = runs & ~even_sum, odd_members = runs & ~odd_sum;
+  uint64_t even_after = even_sum & ~runs, odd_after = odd_sum & ~runs;
+  uint64_t trails = (even_members & ODD_BITS) | (odd_members & EVEN_BITS) | (even_after & ODD_BITS) |
+                    (odd_after & EVEN_BITS);
+  if (trail_first) trails |= 1ULL;
+  *lead_last = ((runs & ~trails) >> 63) != 0;
+  return trails;
+}
+
+}  // namespace
+
+size_t FirstInvalidByte(const char *text, size_t length) {
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+  bool trail_first = false;
+  for (size_t at = 0; at <= length; at += 64) {
+    // The last block is copied out, with a byte that is no trail byte after
+    // the text, so that a lead byte at its end counts as one without a trail.
+    unsigned char padded[64];
+    const unsigned char *block = bytes + at;
+    size_t used = 64;
+    if (length - at < 64) {
+      used = length - at;
+      std::memcpy(padded, bytes + at, used);
+      std::memset(padded + used, '\n', sizeof padded - used);
+      block = padded;
+    }
+    BlockMasks masks = MasksOf(block);
+    bool lead_last;
+    uint64_t trails = TrailPositions(masks.lead_set, trail_first, &lead_last);
+    uint64_t bad = (trails & ~masks.trail_set) | (~trails & masks.no_character);
+    if (used < 64) bad &= (2ULL << used) - 1;  // up to the byte after the text
+    if (bad != 0) {
+      size_t column = at + static_cast<size_t>(__builtin_ctzll(bad));
+      // A trail position that holds no trail byte names its lead byte.
+      return (trails >> (column - at)) & 1 ? column - 1 : column;
+    }
+    trail_first = lead_last;
+  }
   return length;
 }

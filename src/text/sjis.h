@@ -33,6 +33,13 @@ enum : int {
 // terminating zero stands at n or before it.
 int ByteClassAt(const char *text, long n);
 
+// Where a text stops being valid Shift-JIS: the column (from 0) of the first
+// lead byte that no trail byte follows within the text, or of the first byte
+// that begins no character (0x80, 0xA0, 0xFD to 0xFF where a character
+// begins); `length` when the whole text is valid. The author's check runs it
+// over every line of a document, so it looks at 64 bytes at a time.
+size_t FirstInvalidByte(const char *text, size_t length);
+
 // ---- Columns ----
 
 // The screen columns that `count` bytes of text take, and the bytes from the

@@ -173,3 +173,69 @@ TEST(LineParser, EveryFailedAllocationReportsOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The parse on the caller's work buffers, with its notes.
+Parsed ParseNoted(const std::string &source, ParseNotes *notes) {
+  std::vector<char> buffer(LINE_BUFFER_SIZE, '\x7f');
+  std::memcpy(buffer.data(), source.c_str(), source.size() + 1);
+  Chain hotspots;
+  InitChain(&hotspots);
+  ChainBuilder builder = StartChain(&hotspots);
+  ParseWork work;
+  Parsed parsed;
+  parsed.result = ParseLineNoted(&builder, 0, buffer.data(), &work, notes);
+  if (parsed.result == 0) parsed.display = buffer.data();
+  for (Chain *at = hotspots.link; at != END_MARK; at = at->link) {
+    Hotspot *spot = RecordOf<Hotspot>(at);
+    parsed.spots.push_back({spot->column, spot->text, spot->target});
+  }
+  FreeChain(&hotspots);
+  return parsed;
+}
+
+}  // namespace
+
+// The notes tell what the display text and the hotspots do not show, and
+// taking them changes neither.
+TEST(LineParser, NotesTellWhatTheResultsDoNotShow) {
+  struct NoteCase {
+    const char *id;
+    std::string source;
+    bool source_cut, display_cut;
+    int lost_hotspots, unclosed_column;
+  };
+  const NoteCase cases[] = {
+      {"plain", "a <b:c> d", false, false, 0, -1},
+      {"unclosed", "see <main and", false, false, 0, 4},
+      {"unclosed-in-target", "<a:b", false, false, 0, 0},
+      {"restarted-then-closed", "<a<b>", false, false, 0, -1},
+      {"escaped-is-no-hotspot", "\\<a", false, false, 0, -1},
+      {"exactly-the-limit", std::string(1023, 'x'), false, false, 0, -1},
+      {"source-cut", std::string(1024, 'x'), true, false, 0, -1},
+      {"closing-past-the-source-cut", std::string(1020, 'x') + "<abcdef>", true, false, 0, 1020},
+      {"display-cut", std::string(600, '\t') + "<a> <b>", false, true, 2, -1},
+      {"display-cut-before-a-hotspot-that-fits", "<a>" + std::string(600, '\t'), false, true, 0, -1},
+  };
+  for (const NoteCase &c : cases) {
+    SCOPED_TRACE(c.id);
+    ParseNotes notes;
+    Parsed noted = ParseNoted(c.source, &notes);
+    Parsed plain = Parse(c.source);
+    EXPECT_EQ(noted.result, 0);
+    EXPECT_EQ(noted.display, plain.display);
+    ASSERT_EQ(noted.spots.size(), plain.spots.size());
+    for (size_t i = 0; i < plain.spots.size(); ++i) {
+      EXPECT_EQ(noted.spots[i].column, plain.spots[i].column);
+      EXPECT_EQ(noted.spots[i].text, plain.spots[i].text);
+      EXPECT_EQ(noted.spots[i].target, plain.spots[i].target);
+    }
+    EXPECT_EQ(notes.source_cut, c.source_cut);
+    EXPECT_EQ(notes.display_cut, c.display_cut);
+    EXPECT_EQ(notes.lost_hotspots, c.lost_hotspots);
+    EXPECT_EQ(notes.unclosed_column, c.unclosed_column);
+    bool needs_parse = LineNeedsParse(c.source.data(), c.source.size());
+    if (!needs_parse) EXPECT_TRUE(plain.spots.empty() && !notes.source_cut && notes.unclosed_column < 0);
+  }
+}

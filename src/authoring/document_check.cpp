@@ -1,0 +1,425 @@
+// The check reads the document once, piece by piece as every reader of the
+// document store does, with the store's own rules: the scan's rules for
+// titles and index entries, the line parser for hotspots (through its notes
+// for what it cuts or shows as text), the name comparison of the index. Only
+// lines that can hold mark-up are parsed; the others are tested for valid
+// Shift-JIS alone, so a document of 100 MB is checked in about the time the
+// viewer takes to scan it.
+#include "authoring/document_check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/chain.h"
+#include "document/line_parser.h"
+#include "document/text_format.h"
+#include "text/sjis.h"
+#include "document/topic_index.h"
+#include "document/topic_records.h"
+#include "driver/file_names.h"
+#include "driver/reserve.h"
+#include "platform/heap.h"
+#include "platform/output.h"
+#include "platform/text_stream.h"
+
+namespace {
+
+// The viewer's title buffer: a longer title is cut to 511 bytes.
+const size_t TITLE_LIMIT = 511;
+const size_t INDEX_NAME_SIZE = 4096;
+
+struct CheckTopic {
+  size_t name_at, name_length;  // in the name store
+  long line;                    // line of the marker line
+  int32_t offset;               // as the scan gives it
+  size_t first_link, link_count;
+  bool reached;
+};
+
+struct CheckLink {
+  size_t target_at, target_length;  // in the name store
+  long line;
+};
+
+enum ReportKind { REPORT_ERROR, REPORT_NOTE };
+
+struct Report {
+  int file;   // 0 the document, 1 its index file
+  long line;
+  size_t order;
+  ReportKind kind;
+  std::string text;  // Shift-JIS: names are quoted as the document has them
+};
+
+struct Check {
+  std::string names;  // topic names and link targets, one after another
+  std::vector<CheckTopic> topics;
+  std::vector<CheckLink> links;
+  std::vector<Report> reports;
+  std::string title;
+  bool in_topic = false;
+  char *buffer = nullptr;  // LINE_BUFFER_SIZE bytes
+  ParseWork *work = nullptr;
+};
+
+void Add(Check *check, int file, long line, ReportKind kind, std::string text) {
+  check->reports.push_back(Report{file, line, check->reports.size(), kind, std::move(text)});
+}
+
+std::string Quoted(const char *bytes, size_t length) { return "\"" + std::string(bytes, length) + "\""; }
+
+std::string Number(long value) { return std::to_string(value); }
+
+std::string Hex(unsigned char byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", byte);
+  return text;
+}
+
+// The line -M would write for an entry.
+std::string IndexLine(int32_t offset, const std::string &name) {
+  char number[32];
+  std::snprintf(number, sizeof number, "%8ld:", static_cast<long>(offset));
+  return "\"" + std::string(number) + name + "\"";
+}
+
+// Names compared as the index compares them: a to z taken as A to Z.
+uint64_t NameHash(std::string_view name) {
+  uint64_t hash = 0xCBF29CE484222325ULL;
+  for (char c : name) hash = (hash ^ FoldByte(static_cast<unsigned char>(c))) * 0x100000001B3ULL;
+  // The low bits of that product hold only the low bits of each byte, and
+  // the table takes the low bits: names like "t000001" would crowd together.
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDULL;
+  hash ^= hash >> 33;
+  return hash;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldByte(static_cast<unsigned char>(a[i])) != FoldByte(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+const size_t NO_TOPIC = SIZE_MAX;
+
+// The first topic of each name, in an open-addressed table of topic numbers:
+// a manual of 200,000 topics and a million links is looked up in a blink.
+struct NameSlot {
+  uint32_t tag;          // the name's hash, high half
+  uint32_t topic;        // topic number, or EMPTY_SLOT
+  uint32_t name_at, name_length;  // the name, in the name store
+};
+const uint32_t EMPTY_SLOT = UINT32_MAX;
+struct NameTable {
+  std::vector<NameSlot> slots;
+  size_t mask = 0;
+};
+
+void CheckBytes(Check *check, const char *text, size_t length, long line) {
+  size_t bad = FirstInvalidByte(text, length);
+  if (bad == length) return;
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+  std::string what;
+  if (IsLeadByte(bytes[bad]) && (bad + 1 == length || !IsTrailByte(bytes[bad + 1]))) {
+    what = "lead byte " + Hex(bytes[bad]) + " at column " + Number(static_cast<long>(bad) + 1) +
+           (bad + 1 == length ? " ends the line without its trail byte"
+                              : " is followed by " + Hex(bytes[bad + 1]) + ", which is no trail byte");
+  } else {
+    what = "byte " + Hex(bytes[bad]) + " at column " + Number(static_cast<long>(bad) + 1) + " is no character";
+  }
+  Add(check, 0, line, REPORT_ERROR, "invalid Shift-JIS: " + what);
+}
+
+void CheckMarkup(Check *check, const char *text, size_t length, long line) {
+  if (!LineNeedsParse(text, length)) return;
+  char *buffer = check->buffer;
+  if (text != buffer) std::memcpy(buffer, text, length);
+  buffer[length] = '\0';
+  Chain hotspots;
+  InitChain(&hotspots);
+  ChainBuilder builder = StartChain(&hotspots);
+  ParseNotes notes;
+  if (ParseLineNoted(&builder, 0, buffer, check->work, &notes) != 0) EndOutOfMemory();
+  CheckTopic &topic = check->topics.back();
+  for (Chain *at = hotspots.link; at != END_MARK; at = at->link) {
+    const Hotspot *hotspot = RecordOf<Hotspot>(at);
+    if (hotspot->target[0] == '@') continue;  // a command, not a link
+    size_t target_length = std::strlen(hotspot->target);
+    check->links.push_back(CheckLink{check->names.size(), target_length, line});
+    check->names.append(hotspot->target, target_length);
+    ++topic.link_count;
+  }
+  FreeChain(&hotspots);
+  if (notes.source_cut) {
+    bool markup_lost = std::memchr(text + PARSE_LIMIT, '<', length - PARSE_LIMIT) != nullptr ||
+                       notes.unclosed_column >= 0;
+    Add(check, 0, line, REPORT_ERROR,
+        "line of " + Number(static_cast<long>(length)) + " bytes: the viewer shows only its first " +
+            Number(static_cast<long>(PARSE_LIMIT)) + (markup_lost ? ", and the mark-up after them is lost" : ""));
+  } else if (notes.unclosed_column >= 0) {
+    Add(check, 0, line, REPORT_ERROR,
+        "hotspot at column " + Number(notes.unclosed_column + 1) + " has no closing \">\": it shows as text");
+  }
+  if (notes.display_cut) {
+    std::string lost = notes.lost_hotspots == 0 ? ""
+                       : ", and " + Number(notes.lost_hotspots) +
+                             (notes.lost_hotspots == 1 ? " hotspot past it is lost" : " hotspots past it are lost");
+    Add(check, 0, line, REPORT_ERROR,
+        "the viewer cuts the display text of this line at " + Number(static_cast<long>(LINE_BUFFER_SIZE - 1)) +
+            " bytes (tabs widen it)" + lost);
+  }
+}
+
+// One piece of the document: its role for the index, then as a text line.
+void CheckPiece(Check *check, TextStream *document, const char *text, size_t length, long line) {
+  const char *name;
+  size_t name_length;
+  if (IndexNameOf(text, length, &name, &name_length)) {
+    check->topics.push_back(
+        CheckTopic{check->names.size(), name_length, line, StreamTell(document), check->links.size(), 0, false});
+    check->names.append(name, name_length);
+    check->in_topic = true;
+    CheckBytes(check, text, length, line);
+    return;
+  }
+  if (MarkerOf(text) == HIDDEN_MARKER) {
+    check->in_topic = false;
+    CheckBytes(check, text, length, line);
+    return;
+  }
+  const char *title;
+  size_t title_length;
+  if (TitleOf(text, length, &title, &title_length))
+    check->title.assign(title, std::min(title_length, TITLE_LIMIT));
+  CheckBytes(check, text, length, line);
+  // Text before the first topic and in hidden sections is never shown.
+  if (check->in_topic) CheckMarkup(check, text, length, line);
+}
+
+// Returns -1 when a read failed part-way.
+int ReadDocument(Check *check, TextStream *document) {
+  long line = 1;
+  bool continued = false;  // the piece before did not end its line
+  for (;;) {
+    LineRead got = StreamNextLine(document, check->buffer, PIECE_LIMIT, true);
+    if (got.status == LINE_ERROR) return -1;
+    if (got.status != LINE_READ) return 0;
+    if (!got.line_end && !continued && got.length == PIECE_LIMIT)
+      Add(check, 0, line, REPORT_ERROR,
+          "line longer than " + Number(static_cast<long>(PIECE_LIMIT)) +
+              " bytes: the viewer reads it as several lines");
+    CheckPiece(check, document, got.text, got.length, line);
+    continued = !got.line_end;
+    if (got.line_end) ++line;
+  }
+}
+
+std::string_view NameOf(const Check &check, size_t at, size_t length) {
+  return std::string_view(check.names).substr(at, length);
+}
+
+std::string_view TopicName(const Check &check, size_t topic) {
+  return NameOf(check, check.topics[topic].name_at, check.topics[topic].name_length);
+}
+
+// The slot of that name: the first topic's, or the empty slot where it would go.
+size_t SlotOf(const Check &check, const NameTable &table, std::string_view name) {
+  uint64_t hash = NameHash(name);
+  uint32_t tag = static_cast<uint32_t>(hash >> 32);
+  for (size_t slot = hash & table.mask;; slot = (slot + 1) & table.mask) {
+    const NameSlot &at = table.slots[slot];
+    if (at.topic == EMPTY_SLOT) return slot;
+    if (at.tag == tag && SameName(NameOf(check, at.name_at, at.name_length), name)) return slot;
+  }
+}
+
+// The first topic of that name, or NO_TOPIC.
+size_t FindName(const Check &check, const NameTable &table, std::string_view name) {
+  uint32_t topic = table.slots[SlotOf(check, table, name)].topic;
+  return topic == EMPTY_SLOT ? NO_TOPIC : topic;
+}
+
+// The table of the topics' names; `first_of` gets, for each topic, the first
+// topic of its name.
+NameTable MakeNameTable(const Check &check, std::vector<size_t> *first_of) {
+  NameTable table;
+  size_t size = 16;
+  while (size < 2 * check.topics.size()) size *= 2;
+  table.slots.assign(size, NameSlot{0, EMPTY_SLOT, 0, 0});
+  table.mask = size - 1;
+  first_of->resize(check.topics.size());
+  for (size_t i = 0; i < check.topics.size(); ++i) {
+    std::string_view name = TopicName(check, i);
+    NameSlot &slot = table.slots[SlotOf(check, table, name)];
+    if (slot.topic == EMPTY_SLOT) {
+      const CheckTopic &topic = check.topics[i];
+      slot = NameSlot{static_cast<uint32_t>(NameHash(name) >> 32), static_cast<uint32_t>(i),
+                      static_cast<uint32_t>(topic.name_at), static_cast<uint32_t>(topic.name_length)};
+    }
+    (*first_of)[i] = slot.topic;
+  }
+  return table;
+}
+
+void CheckNames(Check *check, const std::vector<size_t> &first_of) {
+  for (size_t i = 0; i < check->topics.size(); ++i) {
+    if (first_of[i] == i) continue;
+    std::string_view name = TopicName(*check, i);
+    Add(check, 0, check->topics[i].line, REPORT_ERROR,
+        "topic " + Quoted(name.data(), name.size()) + " has the name of the topic at line " +
+            Number(check->topics[first_of[i]].line) + ": no link or name reaches it");
+  }
+}
+
+void CheckLinks(Check *check, const NameTable &table, const std::vector<size_t> &first_of) {
+  size_t main_topic = FindName(*check, table, "main");
+  if (main_topic == NO_TOPIC)
+    Add(check, 0, 1, REPORT_ERROR, "no topic is named \"main\": the viewer has nothing to show first");
+  std::vector<size_t> target_of(check->links.size(), NO_TOPIC);
+  for (size_t i = 0; i < check->links.size(); ++i) {
+    const CheckLink &link = check->links[i];
+    std::string_view target = NameOf(*check, link.target_at, link.target_length);
+    target_of[i] = FindName(*check, table, target);
+    if (target_of[i] == NO_TOPIC)
+      Add(check, 0, link.line, REPORT_ERROR,
+          "link to a topic that does not exist: " + Quoted(target.data(), target.size()));
+  }
+  if (main_topic == NO_TOPIC) return;
+  std::vector<size_t> waiting{main_topic};
+  check->topics[main_topic].reached = true;
+  while (!waiting.empty()) {
+    const CheckTopic &topic = check->topics[waiting.back()];
+    waiting.pop_back();
+    for (size_t i = topic.first_link; i < topic.first_link + topic.link_count; ++i) {
+      size_t target = target_of[i];
+      if (target == NO_TOPIC || check->topics[target].reached) continue;
+      check->topics[target].reached = true;
+      waiting.push_back(target);
+    }
+  }
+  for (size_t i = 0; i < check->topics.size(); ++i) {
+    if (check->topics[i].reached || first_of[i] != i) continue;
+    std::string_view name = TopicName(*check, i);
+    Add(check, 0, check->topics[i].line, REPORT_NOTE,
+        "topic " + Quoted(name.data(), name.size()) +
+            " is not reached by links from \"main\" (next and previous topic still reach it)");
+  }
+}
+
+// The index file as the viewer would read it, against the topics the scan
+// finds: the entries a lookup takes, their offsets, and the title.
+void CheckIndexFile(Check *check, TextStream *file, const NameTable &table, const std::vector<size_t> &first_of) {
+  Chain index;
+  InitChain(&index);
+  char title[TITLE_LIMIT + 1];
+  ReadIndexFile(file, &index, title, sizeof title);
+  if (check->title != title)
+    Add(check, 1, 1, REPORT_ERROR,
+        "the title " + Quoted(title, std::strlen(title)) + " differs from the document's; -M would write " +
+            Quoted(check->title.data(), check->title.size()));
+  // Only the first entry of a name counts: a lookup never reaches a later one.
+  std::vector<bool> listed(check->topics.size(), false);
+  long line = 2;
+  for (Chain *at = index.link; at != END_MARK; at = at->link, ++line) {
+    const IndexEntry *entry = RecordOf<IndexEntry>(at);
+    std::string_view name(entry->name);
+    size_t topic = FindName(*check, table, name);
+    if (topic == NO_TOPIC) {
+      Add(check, 1, line, REPORT_ERROR,
+          "entry " + Quoted(name.data(), name.size()) + " names no topic of the document; -M would write no line for it");
+      continue;
+    }
+    if (listed[topic]) continue;
+    listed[topic] = true;
+    if (check->topics[topic].offset != entry->offset)
+      Add(check, 1, line, REPORT_ERROR,
+          "entry " + Quoted(name.data(), name.size()) + " at offset " + Number(entry->offset) +
+              " is not the start of its topic; -M would write " +
+              IndexLine(check->topics[topic].offset, std::string(TopicName(*check, topic))));
+  }
+  FreeChain(&index);
+  for (size_t i = 0; i < check->topics.size(); ++i) {
+    if (first_of[i] != i || listed[i]) continue;
+    std::string name(TopicName(*check, i));
+    Add(check, 1, static_cast<long>(i) + 2, REPORT_ERROR,
+        "topic " + Quoted(name.data(), name.size()) + " (document line " + Number(check->topics[i].line) +
+            ") is missing; -M would write " + IndexLine(check->topics[i].offset, name));
+  }
+}
+
+// A host path as it is, except for control bytes, which could drive the
+// terminal: they show as "?".
+void WriteHostText(const char *text) {
+  std::string shown(text);
+  for (char &c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  OutSequenceBytes(shown.data(), shown.size());
+}
+
+void WriteReports(Check *check, const char *document_name, const char *index_name) {
+  std::stable_sort(check->reports.begin(), check->reports.end(), [](const Report &a, const Report &b) {
+    if (a.file != b.file) return a.file < b.file;
+    if (a.line != b.line) return a.line < b.line;
+    return a.order < b.order;
+  });
+  for (const Report &report : check->reports) {
+    WriteHostText(report.file == 0 ? document_name : index_name);
+    std::string head = ":" + Number(report.line) + (report.kind == REPORT_ERROR ? ": error: " : ": note: ");
+    OutSequenceBytes(head.data(), head.size());
+    OutText(report.text.data(), report.text.size());
+    OutSequenceBytes("\n", 1);
+  }
+}
+
+}  // namespace
+
+int CheckDocument(const char *document_name) {
+  TextStream *document = StreamOpen(document_name, "r");
+  if (document == nullptr) {
+    WriteHostText(document_name);
+    OutSequence(": error: the document cannot be read\n");
+    OutFlush();
+    return CHECK_UNREADABLE;
+  }
+  Check check;
+  check.buffer = TakeLineBuffer();
+  check.work = static_cast<ParseWork *>(HeapAlloc(sizeof(ParseWork)));
+  if (check.work == nullptr) EndOutOfMemory();
+  int read = ReadDocument(&check, document);
+  StreamClose(document);
+  if (read != 0) {
+    HeapFree(check.work);
+    HeapFree(check.buffer);
+    WriteHostText(document_name);
+    OutSequence(": error: the document cannot be read to its end\n");
+    OutFlush();
+    return CHECK_UNREADABLE;
+  }
+  HeapFree(check.work);
+  HeapFree(check.buffer);
+
+  std::vector<size_t> first_of;
+  NameTable table = MakeNameTable(check, &first_of);
+  CheckNames(&check, first_of);
+  CheckLinks(&check, table, first_of);
+
+  char index_name[INDEX_NAME_SIZE] = "";
+  DeriveFileName(index_name, sizeof index_name, ".IDX", document_name);
+  TextStream *index_file = StreamOpen(index_name, "r");
+  if (index_file != nullptr) {
+    CheckIndexFile(&check, index_file, table, first_of);
+    StreamClose(index_file);
+  }
+  WriteReports(&check, document_name, index_name);
+  OutFlush();
+  for (const Report &report : check.reports)
+    if (report.kind == REPORT_ERROR) return CHECK_ERRORS;
+  return CHECK_CLEAN;
+}

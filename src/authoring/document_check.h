@@ -1,0 +1,16 @@
+// The author's check of a document: every fault that a reader of the viewer
+// would meet (a link that leads nowhere, a topic no name can reach, bytes that
+// are no Shift-JIS, text the viewer cuts, mark-up it shows as text, an index
+// file that no longer fits), reported one per line as "FILE:LINE: message".
+#pragma once
+
+// Exit statuses of the check.
+constexpr int CHECK_CLEAN = 0;       // no errors (notes may have been given)
+constexpr int CHECK_ERRORS = 1;      // at least one error
+constexpr int CHECK_UNREADABLE = 2;  // the document cannot be read
+
+// Checks the document and its index file (the one the viewer would read
+// beside it, named as it would name it), writing the report to standard
+// output. Names and texts from the document are written in the locale's
+// encoding, host paths as they are. Returns one of the statuses above.
+int CheckDocument(const char *document_name);
