@@ -222,6 +222,15 @@ TEST_F(Viewer, StatusOneEndLeavesTerminalUsable) {
   EXPECT_NE(after.c_lflag & ECHO, 0u);
 }
 
+// A file that opens but whose reads fail (the program's own memory from
+// address 0) ends as a document that cannot be opened, never as an empty one.
+TEST_F(Viewer, DocumentWhoseReadsFailEndsWithStatusOne) {
+  E2eTest::Start({"/proc/self/mem"});
+  EXPECT_EQ(PtyWaitExit(&pty), 1);
+  EXPECT_TRUE(Printed("ファイルをオープン出来ません")) << pty.output;
+  EXPECT_FALSE(Printed(":[")) << pty.output;  // no title line: the viewer never started
+}
+
 TEST_F(Viewer, TerminatingSignalsRestoreTheMode) {
   for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     Start(USER_GUIDE);
