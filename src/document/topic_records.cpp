@@ -34,6 +34,10 @@ Topic *NewTopic(const char *name) {
   topic->left_column = 0;
   InitChain(&topic->hotspots);
   topic->current_hotspot = nullptr;
+  topic->line_links = nullptr;
+  topic->line_count = 0;
+  topic->hotspot_order = nullptr;
+  topic->hotspot_count = -1;
   topic->name = reinterpret_cast<char *>(topic + 1);
   std::memcpy(topic->name, name, length + 1);
   return topic;
@@ -65,6 +69,8 @@ void FreeChain(Chain *head) {
 }
 
 void FreeTopic(Topic *topic) {
+  HeapFree(topic->line_links);
+  HeapFree(topic->hotspot_order);
   FreeChain(&topic->lines);
   FreeChain(&topic->hotspots);
   HeapFree(topic);

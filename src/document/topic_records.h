@@ -35,6 +35,14 @@ struct Topic {
   Chain hotspots;           // head of the Hotspots, in document order
   Hotspot *current_hotspot; // the selected Hotspot, or null
   char *name;               // the name the topic was asked for by, in the block
+  // Tables the viewer builds when it first needs them and that go with the
+  // topic, so that no key walks a long topic from its head: the link before
+  // each Line (line_links[i] precedes Line i; line_links[line_count] is the
+  // last Line's link), and the Hotspots in document order.
+  Chain **line_links;       // null until built
+  LineIndex line_count;     // valid while line_links is set
+  Hotspot **hotspot_order;  // null until built, or when the chain is not in order
+  int32_t hotspot_count;    // valid while hotspot_order is set
 };
 
 Line *CreateLine(const char *text);

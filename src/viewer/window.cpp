@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/heap.h"
 #include "text/sjis.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
@@ -51,7 +52,40 @@ void DrawLineText(int16_t row, const char *text, int16_t left) {
   DrawTextRow(row, text + skipped, TextColor());
 }
 
+// The topic's line table, built at the first need: one walk of the chain,
+// after which every position is reached at once. A table whose last Line has
+// had another appended (a topic built up after it was shown) is built
+// again. False when memory for it ran out: the walks below do without.
+static bool LineTable(Topic *topic) {
+  if (topic->line_links != nullptr) {
+    if (topic->line_links[topic->line_count]->link == END_MARK) return true;
+    HeapFree(topic->line_links);
+    topic->line_links = nullptr;
+  }
+  int count = Count(&topic->lines);
+  auto *links = static_cast<Chain **>(HeapAlloc((static_cast<size_t>(count) + 1) * sizeof(Chain *)));
+  if (links == nullptr) return false;
+  Chain *at = &topic->lines;
+  for (int i = 0; i <= count; ++i, at = at->link) links[i] = at;
+  topic->line_links = links;
+  topic->line_count = count;
+  return true;
+}
+
+LineIndex TopicLineCount(Topic *topic) {
+  return LineTable(topic) ? topic->line_count : Count(&topic->lines);
+}
+
 void PositionWindow(Topic *topic, LineIndex line_index) {
+  if (LineTable(topic)) {
+    // A negative index, or one past the end, leaves the window as it is.
+    if (line_index < 0 || line_index > topic->line_count) return;
+    LineIndex bottom = line_index + WindowHeight();
+    topic->top_line = line_index;
+    topic->first_shown = topic->line_links[line_index];
+    topic->last_shown = topic->line_links[bottom < topic->line_count ? bottom : topic->line_count];
+    return;
+  }
   Chain *at;
   int steps;
   if (line_index > topic->top_line) {
@@ -111,7 +145,7 @@ void PageUp(Topic *topic) {
 }
 
 void PageDown(Topic *topic) {
-  int count = Count(&topic->lines);
+  int count = TopicLineCount(topic);
   int n = topic->top_line + WindowHeight();
   if (n >= count) n = count - 3;
   PositionWindow(topic, n);
@@ -124,7 +158,7 @@ void PageTop(Topic *topic) {
 }
 
 void PageEnd(Topic *topic) {
-  int n = Count(&topic->lines) - WindowHeight();
+  int n = TopicLineCount(topic) - WindowHeight();
   if (n < 0) n = 0;
   PositionWindow(topic, n);
   DrawWindow(topic);

@@ -11,6 +11,8 @@
 void DrawTextRow(int16_t row, const char *text, uint8_t attribute);
 void DrawLineText(int16_t row, const char *text, int16_t left);
 void PositionWindow(Topic *topic, LineIndex line_index);
+// How many Lines the topic has; after the first call without a walk.
+LineIndex TopicLineCount(Topic *topic);
 void DrawWindow(Topic *topic);
 void LineUp(Topic *topic);
 void LineDown(Topic *topic);

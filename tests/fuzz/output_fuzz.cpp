@@ -1,6 +1,6 @@
 // Outside text through the output layer: no control byte of the text reaches
 // the terminal, and the columns the terminal gives the result are the columns
-// the bytes say (one a byte; a lead byte left without its trail shows nothing).
+// the bytes say (one a byte; a lead byte left without its trail shows as one blank).
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +15,10 @@ static size_t ExpectedColumns(const uint8_t *data, size_t size) {
   size_t i = 0;
   while (i < size) {
     if (IsLeadByte(data[i])) {
-      if (i + 1 == size) break;  // shown as nothing
+      if (i + 1 == size) {  // shown as one blank, so the columns stay in bytes
+        columns += 1;
+        break;
+      }
       if (IsTrailByte(data[i + 1])) {
         columns += 2;
         i += 2;

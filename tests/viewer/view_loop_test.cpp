@@ -166,6 +166,78 @@ TEST(HotspotsNone, TopicWithoutHotspotsScrolls) {
   FreeTopic(topic);
 }
 
+// The keys find their hotspots and lines through the topic's tables; the
+// chain walks are the reference. Random topics in the parser's order (by line,
+// then column), random windows and current hotspots, several lengths.
+TEST(HotspotTables, KeysAgreeWithTheChainWalks) {
+  Capture capture;
+  unsigned seed = 12345;
+  auto next = [&seed](unsigned bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  for (int lines : {0, 1, 5, 30, 200, 3000}) {
+    Topic *topic = MakeTopic("t", NumberedLines(lines));
+    std::vector<Hotspot *> all;
+    for (int line = 0; line < lines; ++line) {
+      if (next(3) != 0) continue;
+      for (int column = 0, n = static_cast<int>(next(3)) + 1; n > 0; --n, column += 1 + static_cast<int>(next(9)))
+        all.push_back(AddHotspot(&topic->hotspots, line, static_cast<int16_t>(column), "h", "h"));
+    }
+    for (int round = 0; round < 300; ++round) {
+      LineIndex top = static_cast<LineIndex>(next(static_cast<unsigned>(lines) + 2));
+      PositionWindow(topic, top);
+      // the reference window: the link before the top line, reached by walking
+      Chain *expected_first = &topic->lines;
+      for (LineIndex i = 0; i < topic->top_line; ++i) expected_first = expected_first->link;
+      ASSERT_EQ(topic->first_shown, expected_first) << lines << " " << top;
+      EXPECT_EQ(topic->top_line, top <= lines ? top : topic->top_line);
+      topic->current_hotspot = all.empty() || next(5) == 0 ? nullptr : all[next(static_cast<unsigned>(all.size()))];
+      LineIndex first = topic->top_line, end = first + WindowHeight();
+      Chain *current = topic->current_hotspot == nullptr ? nullptr : LinkOf(topic->current_hotspot);
+      Hotspot *before = topic->current_hotspot;
+      switch (next(4)) {
+        case 0: {
+          Hotspot *expected = FindHotspotForward(&topic->hotspots, first, end, 0);
+          SelectFirstHotspot(topic);
+          EXPECT_EQ(topic->current_hotspot, expected != nullptr ? expected : before);
+          break;
+        }
+        case 1: {
+          Hotspot *expected = FindHotspotForward(current, first, end, 0);
+          NextHotspot(topic);
+          if (expected != nullptr) EXPECT_EQ(topic->current_hotspot, expected);
+          else EXPECT_EQ(topic->current_hotspot, before);
+          break;
+        }
+        case 2: {
+          Hotspot *expected =
+              before == nullptr ? nullptr : FindHotspotBackward(&topic->hotspots, first, before->line, before->column);
+          PreviousHotspot(topic);
+          if (expected != nullptr) EXPECT_EQ(topic->current_hotspot, expected);
+          else EXPECT_EQ(topic->current_hotspot, before);
+          break;
+        }
+        case 3: {
+          Hotspot *expected = FindLastHotspotInRange(current, first, end, 0);
+          WindowEndHotspot(topic);
+          EXPECT_EQ(topic->current_hotspot, expected != nullptr ? expected : before);
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(TopicLineCount(topic), lines);
+    // A line added after the tables were built is seen: they are built anew.
+    AddLine(&topic->lines, "added");
+    AddHotspot(&topic->hotspots, lines, 0, "added", "added");
+    EXPECT_EQ(TopicLineCount(topic), lines + 1);
+    PositionWindow(topic, lines);
+    SelectFirstHotspot(topic);
+    EXPECT_EQ(topic->current_hotspot->line, lines);
+    FreeTopic(topic);
+  }
+}
+
 // RunViewer with keys from a pipe.
 struct ViewLoop : ::testing::Test {
   Topic *topic = nullptr;
