@@ -36,7 +36,7 @@ const size_t INDEX_NAME_SIZE = 4096;
 struct CheckTopic {
   size_t name_at, name_length;  // in the name store
   long line;                    // line of the marker line
-  int32_t offset;               // as the scan gives it
+  int64_t offset;               // as the scan gives it
   size_t first_link, link_count;
   bool reached;
 };
@@ -82,9 +82,9 @@ std::string Hex(unsigned char byte) {
 }
 
 // The line -M would write for an entry.
-std::string IndexLine(int32_t offset, const std::string &name) {
+std::string IndexLine(int64_t offset, const std::string &name) {
   char number[32];
-  std::snprintf(number, sizeof number, "%8ld:", static_cast<long>(offset));
+  std::snprintf(number, sizeof number, "%8lld:", static_cast<long long>(offset));
   return "\"" + std::string(number) + name + "\"";
 }
 

@@ -60,3 +60,14 @@ extern const char MSG_EDITOR_FAILED[];
 extern const char MSG_READ_ONLY[];
 extern const char MSG_HARD_LINKED[];
 extern const char MSG_EDITED_HAS_EOF[];
+
+// Files and settings that are checked before they are trusted
+extern const char MSG_INDEX_RESCANNED[];       // system line
+extern const char MSG_INDEX_NOT_WRITTEN[];     // the file's name and the reason follow
+extern const char MSG_NAME_TOO_LONG[];
+extern const char MSG_SETTINGS_NOT_OWNED[];    // system line
+extern const char MSG_SETTINGS_WRITABLE[];     // system line
+extern const char MSG_CONFIRM_COMMAND[];       // system line; the command follows
+extern const char MSG_EXPORT_NOT_A_FILE[];     // system line
+extern const char MSG_EXPORT_LINK_REFUSED[];   // system line
+extern const char MSG_EXPORT_WRITE_FAILED[];   // system line

@@ -4,6 +4,7 @@
 // again until it succeeds or nothing is left to drop.
 #include "document/document.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "base/messages.h"
@@ -17,7 +18,7 @@
 #include "text/sjis.h"
 #include "viewer/look.h"
 
-static char document_title[PATH_SIZE];
+static char document_title[TITLE_SIZE];
 
 const char *DocumentTitle() { return document_title; }
 
@@ -36,14 +37,40 @@ Document *NewDocument(TextStream *file, const char *name) {
   document->file = file;
   document->back_count = 0;
   document->read_failed = false;
+  document->index_scanned = false;
   CopyCut(document->path, sizeof document->path, name);
   return document;
+}
+
+// An index file written before the document's last change cannot be trusted.
+static bool IndexOlderThanDocument(const char *document_name, const char *index_name) {
+  FileStamp document_stamp, index_stamp;
+  return FileStatus(document_name, &document_stamp) == 0 && FileStatus(index_name, &index_stamp) == 0 &&
+         OlderStamp(&index_stamp, &document_stamp);
+}
+
+int RescanIndex(Document *document) {
+  FreeChain(&document->index);
+  InitChain(&document->index);
+  document_title[0] = '\0';
+  int result = ScanTopics(document->file, &document->index, document_title, sizeof document_title);
+  document->index_scanned = true;
+  if (document_title[0] != '\0') SetTitle(document_title);
+  PostSystemNotice(MSG_INDEX_RESCANNED);
+  return result;
 }
 
 Document *OpenDocument(const char *document_name, const char *index_name) {
   TextStream *file = StreamOpen(document_name, "r");
   if (file == nullptr) {
+    // The name and the reason come from the host and go out as they are.
+    const char *reason = std::strerror(errno);
     OutMessage(MSG_CANNOT_OPEN);
+    OutMessage(": ");
+    OutHost(document_name);
+    OutMessage(": ");
+    OutHost(reason);
+    OutMessage("\n");
     return nullptr;
   }
   Document *document = NewDocument(file, document_name);
@@ -55,7 +82,10 @@ Document *OpenDocument(const char *document_name, const char *index_name) {
   document_title[0] = '\0';
   TextStream *index_file = index_name != nullptr ? StreamOpen(index_name, "r") : nullptr;
   int read = -1;
-  if (index_file != nullptr) {
+  if (index_file != nullptr && IndexOlderThanDocument(document_name, index_name)) {
+    StreamClose(index_file);
+    PostSystemNotice(MSG_INDEX_RESCANNED);
+  } else if (index_file != nullptr) {
     read = ReadIndexFile(index_file, &document->index, document_title, sizeof document_title);
     StreamClose(index_file);
     if (read != 0) {
@@ -65,10 +95,13 @@ Document *OpenDocument(const char *document_name, const char *index_name) {
       document_title[0] = '\0';
     }
   }
-  if (read != 0 && ScanTopics(document->file, &document->index, document_title, sizeof document_title) != 0) {
-    OutMessage(MSG_CANNOT_OPEN);
-    CloseDocument(document);
-    return nullptr;
+  if (read != 0) {
+    if (ScanTopics(document->file, &document->index, document_title, sizeof document_title) != 0) {
+      OutMessage(MSG_CANNOT_OPEN);
+      CloseDocument(document);
+      return nullptr;
+    }
+    document->index_scanned = true;
   }
   if (document_title[0] != '\0') SetTitle(document_title);
   return document;
@@ -104,13 +137,27 @@ static void DropLastTopic(Document *document) {
   FreeTopic(RecordOf<Topic>(last));
 }
 
+static Topic *FindTopicNamed(Document *document, const char *name);
+
 Topic *FindTopic(Document *document, const char *asked) {
   // The name may be a hotspot's target inside a cached topic that a retry
-  // below frees, so the search works on a copy. A piece cannot hold a longer
-  // name than the line buffer, so the copy cuts nothing the index can hold.
-  char name[LINE_BUFFER_SIZE];
-  CopyCut(name, sizeof name, asked);
+  // frees, or an entry's name in an index that a scan replaces, so the search
+  // works on a copy of it, whole: marker lines are taken whole, so a name
+  // may be longer than a line buffer.
+  size_t size = std::strlen(asked) + 1;
+  char short_name[LINE_BUFFER_SIZE];
+  char *name = size <= sizeof short_name ? short_name : static_cast<char *>(HeapAlloc(size));
+  if (name == nullptr) {
+    OutMessage(MSG_NO_MEMORY_FOR_TOPIC);
+    ExitProgram(1);
+  }
+  std::memcpy(name, asked, size);
+  Topic *topic = FindTopicNamed(document, name);
+  if (name != short_name) HeapFree(name);
+  return topic;
+}
 
+static Topic *FindTopicNamed(Document *document, const char *name) {
   document->back_count = 0;
   document->read_failed = false;
   Topic *cached = FindCachedTopic(document, name);
@@ -119,8 +166,17 @@ Topic *FindTopic(Document *document, const char *asked) {
     PushFront(&document->topics, LinkOf(cached));
     return cached;
   }
-  int32_t offset = SerchIndex(&document->index, name);
+  int64_t offset = SerchIndex(&document->index, name);
   if (offset == 0) return FirstTopic(document);
+  // The check reads where the load reads next, so it costs no extra pass.
+  if (!document->index_scanned && !MarkerLineEndsAt(document->file, offset, name)) {
+    if (RescanIndex(document) != 0) {
+      document->read_failed = true;
+      return FirstTopic(document);
+    }
+    offset = SerchIndex(&document->index, name);
+    if (offset == 0) return FirstTopic(document);
+  }
   Topic *topic;
   LoadFailure failure;
   while ((topic = LoadTopicFile(document->file, offset, name, &failure)) == nullptr) {
@@ -151,13 +207,28 @@ Topic *StepBack(Document *document) {
   return RecordOf<Topic>(back);
 }
 
-void SaveIndexFile(Document *document, const char *file_name) {
+int SaveIndexFile(Document *document, const char *file_name) {
   // An index file name that reaches the document itself (a document named
   // MANUAL.IDX, or -I naming the document) would replace the text with its
   // index: that file is left alone.
-  if (SameFile(file_name, document->path)) return;
-  TextStream *file = StreamOpen(file_name, "w");
-  if (file == nullptr) return;
-  WriteIndexFile(file, &document->index, document_title);
-  StreamClose(file);
+  if (SameFile(file_name, document->path)) return 0;
+  char beside[PATH_SIZE + 16];
+  TextStream *file = StreamCreateBeside(file_name, beside, sizeof beside);
+  if (file == nullptr) return -1;
+  int result = WriteIndexFile(file, &document->index, document_title);
+  if (result == 0) result = StreamSync(file);
+  int error = errno;
+  if (StreamClose(file) != 0 && result == 0) {
+    result = -1;
+    error = errno;
+  }
+  if (result == 0 && FileRename(beside, file_name) != 0) {
+    result = -1;
+    error = errno;
+  }
+  if (result != 0) {
+    FileDelete(beside);
+    errno = error;
+  }
+  return result;
 }

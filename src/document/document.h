@@ -6,10 +6,13 @@
 
 #include "base/chain.h"
 #include "document/topic_records.h"
+#include "platform/files.h"
 #include "platform/text_stream.h"
 
 constexpr int CACHE_LIMIT = 10;
-constexpr size_t PATH_SIZE = 512;
+// Any path the host takes fits; start-up refuses a longer one.
+constexpr size_t PATH_SIZE = HOST_PATH_SIZE;
+constexpr size_t TITLE_SIZE = 512;
 
 struct Document {
   Chain topics;            // loaded Topics, most recently used first
@@ -17,6 +20,7 @@ struct Document {
   TextStream *file;        // the document, open for reading
   int16_t back_count;      // back steps since the last FindTopic
   bool read_failed;        // the last FindTopic's load met a read error
+  bool index_scanned;      // the index came from a scan of this text
   char path[PATH_SIZE];    // the file name as opened
 };
 
@@ -25,18 +29,32 @@ struct Document {
 // title line text of the viewer.
 const char *DocumentTitle();
 
-// A new Document, or null after printing its message (also when the scan
-// of the document met a read error: an index of part of it is no index).
-// An index file that cannot be read to its end is passed over for a scan.
+// A new Document, or null after printing its message (the name and the
+// host's reason, ending with a line end; also when the scan of the document
+// met a read error: an index of part of it is no index). An index file that
+// cannot be read to its end is passed over for a scan, and so is one older
+// than the document, which the system line of the next screen tells.
 Document *OpenDocument(const char *document_name, const char *index_name);
 void CloseDocument(Document *document);
 // The topic of that name, loaded and cached when it is not cached yet. The
 // first topic of the cache (the one on view, null when none is cached) when
 // the name is not in the index, or when a read error kept the topic from
-// loading; then `read_failed` is set until the next FindTopic.
+// loading; then `read_failed` is set until the next FindTopic. A topic whose
+// offset does not follow a marker line of its name shows that the index read
+// from a file no longer matches the document: the index is replaced by a
+// scan (once), and the topic is found through the new one.
 Topic *FindTopic(Document *document, const char *name);
 Topic *StepBack(Document *document);
-void SaveIndexFile(Document *document, const char *file_name);
+// Writes the index into a new file beside the named one and renames it over
+// that name, so the name holds the old index or the whole new one, never a
+// part. 0 done (or left alone: the name reaches the document itself), -1
+// with errno when a write, the sync, the close or the rename failed; the old
+// file is then as it was.
+int SaveIndexFile(Document *document, const char *file_name);
+// Replaces the index with a scan of the document and tells the user on the
+// next screen (an index file that no longer matches). 0 done, -1 when a read
+// failed (the index then holds what was read before it).
+int RescanIndex(Document *document);
 
 Document *NewDocument(TextStream *file, const char *name);
 Topic *FindCachedTopic(Document *document, const char *name);

@@ -3,7 +3,10 @@
 
 #include "driver/reserve.h"
 #include "platform/heap.h"
+#include "platform/text_stream.h"
 #include "text/sjis.h"
+
+#include <cstring>
 
 MarkerKind MarkerOf(const char *piece) {
   if (StartsWithWord(piece, "Topic:", 6)) return TOPIC_MARKER;
@@ -23,4 +26,32 @@ char *TakeLineBuffer() {
   auto *buffer = static_cast<char *>(HeapAlloc(LINE_BUFFER_SIZE));
   if (buffer == nullptr) EndOutOfMemory();
   return buffer;
+}
+
+LineStatus ReadRestOfLine(TextStream *stream, const char *piece, size_t length, char **whole, size_t *total) {
+  size_t room = 2 * LINE_BUFFER_SIZE;
+  char *line = static_cast<char *>(HeapAlloc(room));
+  if (line != nullptr) std::memcpy(line, piece, length);
+  size_t used = length;
+  char part[LINE_BUFFER_SIZE];
+  LineRead got{LINE_READ, nullptr, 0, false};
+  while (!got.line_end) {
+    got = StreamNextLine(stream, part, PIECE_LIMIT, true);
+    if (got.status != LINE_READ) break;
+    if (line == nullptr) continue;
+    if (used + got.length + 1 > room) {
+      while (used + got.length + 1 > room) room *= 2;
+      char *larger = static_cast<char *>(HeapAlloc(room));
+      if (larger != nullptr) std::memcpy(larger, line, used);
+      HeapFree(line);
+      line = larger;
+      if (line == nullptr) continue;
+    }
+    std::memcpy(line + used, got.text, got.length);
+    used += got.length;
+  }
+  if (line != nullptr) line[used] = '\0';
+  *whole = line;
+  *total = used;
+  return got.status == LINE_ERROR ? LINE_ERROR : LINE_READ;
 }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "platform/text_stream.h"
+
 // A document line is read in pieces of at most this many bytes (line feed
 // included) into a line buffer of LINE_BUFFER_SIZE bytes.
 constexpr size_t PIECE_LIMIT = 4094;
@@ -22,6 +24,14 @@ bool IsTitleLine(const char *piece);  // begins with "Title:"
 // Drops the last byte of a piece of `length` bytes when it is a line feed;
 // returns the new length.
 size_t RemoveLineEnd(char *piece, size_t length);
+
+// The rest of a line whose first piece (`length` bytes, which did not end
+// in a line feed) was just read: `whole` gets a heap block (HeapFree) with
+// the whole line without its line end, zero-terminated, and `total` its
+// length; null when memory ran out (the line is passed over all the same).
+// Names and index lines are taken whole, so a long one is never cut to a
+// piece. LINE_ERROR when a read failed, LINE_READ otherwise.
+LineStatus ReadRestOfLine(TextStream *stream, const char *piece, size_t length, char **whole, size_t *total);
 
 // The line buffer of LINE_BUFFER_SIZE bytes that every reader of the document
 // takes for its call (released with HeapFree); when it cannot be had the

@@ -11,11 +11,9 @@
 #include "platform/heap.h"
 #include "text/sjis.h"
 
-// Bytes in an index file line before the name: an 8-character offset and ":".
-static const size_t NAME_START = 9;
 
 // A new entry whose name is the first `length` bytes at `name`.
-static IndexEntry *NewIndexEntryOf(int32_t offset, const char *name, size_t length) {
+static IndexEntry *NewIndexEntryOf(int64_t offset, const char *name, size_t length) {
   // The name follows the offset directly: an index of 200,000 topics is
   // the bulk of the program's memory, and a pointer to the name's own place
   // would add a quarter to every entry.
@@ -28,31 +26,34 @@ static IndexEntry *NewIndexEntryOf(int32_t offset, const char *name, size_t leng
   return entry;
 }
 
-IndexEntry *NewIndexEntry(int32_t offset, const char *name) {
+IndexEntry *NewIndexEntry(int64_t offset, const char *name) {
   return NewIndexEntryOf(offset, name, std::strlen(name));
 }
 
-IndexEntry *AddIndexEntry(Chain *index, int32_t offset, const char *name) {
+IndexEntry *AddIndexEntry(Chain *index, int64_t offset, const char *name) {
   IndexEntry *entry = NewIndexEntry(offset, name);
   if (entry != nullptr) Append(index, LinkOf(entry));
   return entry;
 }
 
 // An entry that cannot be had is left out; the reader goes on.
-static void BuildEntry(ChainBuilder *builder, int32_t offset, const char *name, size_t length) {
+static void BuildEntry(ChainBuilder *builder, int64_t offset, const char *name, size_t length) {
   IndexEntry *entry = NewIndexEntryOf(offset, name, length);
   if (entry != nullptr) BuilderAppend(builder, LinkOf(entry));
 }
 
-// One index file line without its line end, `length` bytes: the offset from
-// its start and the name from byte 9 on, each ending where the line does or
-// at a zero byte, as in the line's own zero-terminated copy.
+// One index file line without its line end, `length` bytes: the offset
+// before the line's first ":" and the name after it, both ending where the
+// line does or at a zero byte, as in the line's own zero-terminated copy. The
+// offset may take any number of digits: a document past 100 MB writes more
+// than the eight of the format's field, and they must read back.
 static void BuildEntryFromLine(ChainBuilder *builder, const char *line, size_t length) {
-  // A line too short to reach the name carries no entry: such lines come
-  // only from a hand-made file, and the bytes after them are not the line's.
-  if (length < NAME_START) return;
-  int32_t offset = ParseNumberSpan(line, line + strnlen(line, length < NUMBER_TEXT_LIMIT ? length : NUMBER_TEXT_LIMIT), 10);
-  BuildEntry(builder, offset, line + NAME_START, strnlen(line + NAME_START, length - NAME_START));
+  size_t text = strnlen(line, length);
+  const char *colon = static_cast<const char *>(std::memchr(line, ':', text));
+  // A line without one is no entry; only a hand-made file holds such lines.
+  if (colon == nullptr) return;
+  const char *name = colon + 1;
+  BuildEntry(builder, ParseOffset(line, colon), name, text - static_cast<size_t>(name - line));
 }
 
 // The first bytes of "Topic:", "Title:", "Hidden:" and "@" in either case,
@@ -102,7 +103,18 @@ int ScanTopics(TextStream *document, Chain *index, char *title, size_t size) {
     // "Title:" is passed over where it stands, without a copy.
     StreamSkipLines(document, PIECE_LIMIT, MARKER_FIRST_BYTES);
     got = StreamNextLine(document, piece, PIECE_LIMIT, true);
-    if (got.status == LINE_READ) ScanLine(&builder, document, got.text, got.length, title, size);
+    if (got.status != LINE_READ) break;
+    MarkerKind kind = got.line_end ? NOT_MARKER : MarkerOf(got.text);
+    if (kind == TOPIC_MARKER || kind == AT_MARKER) {
+      // A marker line longer than a piece: its name is the whole line.
+      char *whole = nullptr;
+      size_t total = 0;
+      if (ReadRestOfLine(document, got.text, got.length, &whole, &total) == LINE_ERROR) got.status = LINE_ERROR;
+      if (whole != nullptr) ScanLine(&builder, document, whole, total, title, size);
+      HeapFree(whole);
+    } else {
+      ScanLine(&builder, document, got.text, got.length, title, size);
+    }
   } while (got.status == LINE_READ);
   HeapFree(piece);
   return got.status == LINE_ERROR ? -1 : 0;
@@ -115,20 +127,37 @@ int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size) {
   LineRead got = StreamNextLine(file, piece, PIECE_LIMIT, false);
   if (got.status == LINE_READ) CopyBounded(title, size, piece);
   else if (size > 0) title[0] = '\0';
+  // The title line is taken whole too, so that its rest is no entry.
+  if (got.status == LINE_READ && !got.line_end) {
+    char *whole = nullptr;
+    size_t total = 0;
+    if (ReadRestOfLine(file, got.text, got.length, &whole, &total) == LINE_ERROR) got.status = LINE_ERROR;
+    HeapFree(whole);
+  }
   while (got.status == LINE_READ) {
     got = StreamNextLine(file, piece, PIECE_LIMIT, true);
-    if (got.status == LINE_READ) BuildEntryFromLine(&builder, got.text, got.length);
+    if (got.status != LINE_READ) break;
+    if (got.line_end) {
+      BuildEntryFromLine(&builder, got.text, got.length);
+      continue;
+    }
+    char *whole = nullptr;
+    size_t total = 0;
+    if (ReadRestOfLine(file, got.text, got.length, &whole, &total) == LINE_ERROR) got.status = LINE_ERROR;
+    if (whole != nullptr) BuildEntryFromLine(&builder, whole, total);
+    HeapFree(whole);
   }
   HeapFree(piece);
   return got.status == LINE_ERROR ? -1 : 0;
 }
 
-void WriteIndexFile(TextStream *file, Chain *index, const char *title) {
+int WriteIndexFile(TextStream *file, Chain *index, const char *title) {
   StreamPrintf(file, "%s\n", title);
   for (Chain *at = index->link; at != END_MARK; at = at->link) {
     IndexEntry *entry = RecordOf<IndexEntry>(at);
-    StreamPrintf(file, "%8ld:%s\n", static_cast<long>(entry->offset), entry->name);
+    StreamPrintf(file, "%8lld:%s\n", static_cast<long long>(entry->offset), entry->name);
   }
+  return StreamFailed(file) ? -1 : 0;
 }
 
 static IndexEntry *FindEntry(Chain *index, const char *name, IndexEntry **before) {
@@ -144,22 +173,51 @@ static IndexEntry *FindEntry(Chain *index, const char *name, IndexEntry **before
   return nullptr;
 }
 
-int32_t SerchIndex(Chain *index, const char *name) {
+int64_t SerchIndex(Chain *index, const char *name) {
   IndexEntry *entry = FindEntry(index, name, nullptr);
   return entry == nullptr ? 0 : entry->offset;
 }
 
-int16_t NextIndexName(Chain *index, const char *name, char *buffer, size_t size) {
+const char *NextEntryName(Chain *index, const char *name) {
   IndexEntry *entry = FindEntry(index, name, nullptr);
-  if (entry == nullptr || entry->link.link == END_MARK) return 0;
-  CopyBounded(buffer, size, RecordOf<IndexEntry>(entry->link.link)->name);
+  if (entry == nullptr || entry->link.link == END_MARK) return nullptr;
+  return RecordOf<IndexEntry>(entry->link.link)->name;
+}
+
+const char *PreviousEntryName(Chain *index, const char *name) {
+  IndexEntry *before = nullptr;
+  IndexEntry *entry = FindEntry(index, name, &before);
+  if (entry == nullptr || before == nullptr) return nullptr;
+  return before->name;
+}
+
+int16_t NextIndexName(Chain *index, const char *name, char *buffer, size_t size) {
+  const char *next = NextEntryName(index, name);
+  if (next == nullptr) return 0;
+  CopyBounded(buffer, size, next);
   return 1;
 }
 
 int16_t PreviousIndexName(Chain *index, const char *name, char *buffer, size_t size) {
-  IndexEntry *before = nullptr;
-  IndexEntry *entry = FindEntry(index, name, &before);
-  if (entry == nullptr || before == nullptr) return 0;
-  CopyBounded(buffer, size, before->name);
+  const char *previous = PreviousEntryName(index, name);
+  if (previous == nullptr) return 0;
+  CopyBounded(buffer, size, previous);
   return 1;
+}
+
+int64_t ParseOffset(const char *text, const char *end) {
+  const char *at = text;
+  while (at < end && (*at == ' ' || (*at >= 0x09 && *at <= 0x0D))) ++at;
+  bool negative = false;
+  if (at < end && (*at == '+' || *at == '-')) negative = *at++ == '-';
+  // Past the largest magnitude the value stops growing, so no run of digits
+  // can overflow it.
+  const uint64_t beyond = static_cast<uint64_t>(INT64_MAX) + 2;
+  uint64_t magnitude = 0;
+  for (; at < end && *at >= '0' && *at <= '9'; ++at) {
+    magnitude = magnitude > beyond / 10 ? beyond : magnitude * 10 + static_cast<unsigned>(*at - '0');
+    if (magnitude > beyond) magnitude = beyond;
+  }
+  if (negative) return magnitude > static_cast<uint64_t>(INT64_MAX) ? INT64_MIN : -static_cast<int64_t>(magnitude);
+  return magnitude > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(magnitude);
 }

@@ -11,21 +11,25 @@
 
 struct IndexEntry {
   Chain link;      // next entry, or END_MARK
-  int32_t offset;  // first byte after the topic's marker line
+  int64_t offset;  // first byte after the topic's marker line
   char name[];     // zero-terminated, the rest of the block
 };
 
-IndexEntry *NewIndexEntry(int32_t offset, const char *name);
-IndexEntry *AddIndexEntry(Chain *index, int32_t offset, const char *name);
+IndexEntry *NewIndexEntry(int64_t offset, const char *name);
+IndexEntry *AddIndexEntry(Chain *index, int64_t offset, const char *name);
 
 // Fill the index (appended in order) and the title (at most size - 1 bytes,
 // always terminated). 0 when the file was read to its end, -1 when a read
 // failed: what was found up to there is in the index, but the file was not
 // seen whole. End the program with status 1 when the line buffer cannot be
-// had.
+// had. A marker line, and any line of an index file, is taken whole however
+// long it is, so no name is ever cut to a piece. An index file line is the
+// offset in decimal, of any width, then ":" and the name; a line without a
+// ":" carries no entry.
 int ScanTopics(TextStream *document, Chain *index, char *title, size_t size);
 int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size);
-void WriteIndexFile(TextStream *file, Chain *index, const char *title);
+// 0 when every write succeeded, -1 otherwise.
+int WriteIndexFile(TextStream *file, Chain *index, const char *title);
 
 // The rules of the scan for one piece of the document, `length` bytes
 // without its line end, in a zero-terminated copy or where it stands: a
@@ -36,8 +40,16 @@ bool TitleOf(const char *line, size_t length, const char **title, size_t *title_
 bool IndexNameOf(const char *line, size_t length, const char **name, size_t *name_length);
 
 // Offset of the first entry of that name, 0 when there is none.
-int32_t SerchIndex(Chain *index, const char *name);
+int64_t SerchIndex(Chain *index, const char *name);
+// The name of the entry after (or before) the first entry of that name, as
+// stored in the index (valid while the index is); null when there is none.
+const char *NextEntryName(Chain *index, const char *name);
+const char *PreviousEntryName(Chain *index, const char *name);
 // Non-zero with the neighbour's name in `buffer` (cut to size - 1 bytes and
 // terminated); 0 with the buffer untouched when there is none.
 int16_t NextIndexName(Chain *index, const char *name, char *buffer, size_t size);
 int16_t PreviousIndexName(Chain *index, const char *name, char *buffer, size_t size);
+
+// The offset of an index file line: decimal digits after blanks and a sign,
+// read up to `end` (the line's ":"), saturating at the 64-bit limits.
+int64_t ParseOffset(const char *text, const char *end);

@@ -4,15 +4,17 @@
 #include "document/topic_loading.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "document/line_parser.h"
 #include "document/text_format.h"
 #include "driver/reserve.h"
 #include "platform/heap.h"
+#include "text/sjis.h"
 
 
 
-Topic *LoadTopicFile(TextStream *document, int32_t offset, const char *name, LoadFailure *failure) {
+Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, LoadFailure *failure) {
   Topic *topic = NewTopic(name);
   if (topic == nullptr) {
     if (failure != nullptr) *failure = LOAD_NO_MEMORY;
@@ -57,7 +59,7 @@ Topic *LoadTopicFile(TextStream *document, int32_t offset, const char *name, Loa
   return topic;
 }
 
-int32_t WriteTopicFileRaw(TextStream *document, int32_t offset, const char *file_name) {
+int64_t WriteTopicFileRaw(TextStream *document, int64_t offset, const char *file_name) {
   char *piece = TakeLineBuffer();
   TextStream *copy = StreamOpen(file_name, "w");
   if (copy == nullptr) {
@@ -65,7 +67,7 @@ int32_t WriteTopicFileRaw(TextStream *document, int32_t offset, const char *file
     return -1;
   }
   StreamSeek(document, offset);
-  int32_t result = -1;
+  int64_t result = -1;
   LineRead got;
   for (;;) {
     result = StreamTell(document);
@@ -82,4 +84,44 @@ int32_t WriteTopicFileRaw(TextStream *document, int32_t offset, const char *file
   if (StreamClose(copy) != 0 || got.status == LINE_ERROR) result = -1;
   HeapFree(piece);
   return result;
+}
+
+// One try: a marker line of the kind and the name that starts at `start`
+// and ends at `offset`.
+static bool MarkerLineFrom(TextStream *document, int64_t start, int64_t offset, MarkerKind kind, const char *name,
+                           char *piece) {
+  if (StreamSeek(document, start) != 0) return false;
+  LineRead got = StreamNextLine(document, piece, PIECE_LIMIT, false);
+  if (got.status != LINE_READ || MarkerOf(piece) != kind) return false;
+  size_t prefix = kind == TOPIC_MARKER ? 6 : 1;
+  size_t total = got.length;
+  const char *line = piece;
+  char *whole = nullptr;
+  if (!got.line_end) {
+    if (ReadRestOfLine(document, piece, got.length, &whole, &total) != LINE_READ || whole == nullptr) {
+      HeapFree(whole);
+      return false;
+    }
+    line = whole;
+  }
+  bool same = StreamTell(document) == offset && strnlen(line, total) == total && NamesEqual(line + prefix, name);
+  HeapFree(whole);
+  return same;
+}
+
+bool MarkerLineEndsAt(TextStream *document, int64_t offset, const char *name) {
+  char *piece = TakeLineBuffer();
+  int64_t name_length = static_cast<int64_t>(std::strlen(name));
+  bool found = false;
+  // CR LF first, as documents are written; then LF, then a last line
+  // without a line end. A marker line with a stray carriage return inside
+  // it fails here and costs one scan of the document.
+  for (MarkerKind kind : {TOPIC_MARKER, AT_MARKER}) {
+    int64_t line = (kind == TOPIC_MARKER ? 6 : 1) + name_length;
+    for (int64_t line_end = 2; line_end >= 0 && !found; --line_end)
+      if (offset >= line + line_end) found = MarkerLineFrom(document, offset - line - line_end, offset, kind, name, piece);
+    if (found) break;
+  }
+  HeapFree(piece);
+  return found;
 }

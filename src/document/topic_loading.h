@@ -14,9 +14,14 @@ enum LoadFailure : uint8_t {
 };
 // A new Topic, or null with the reason in `failure` when it is given. Ends
 // the program when the line buffer cannot be had.
-Topic *LoadTopicFile(TextStream *document, int32_t offset, const char *name, LoadFailure *failure = nullptr);
+Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, LoadFailure *failure = nullptr);
+// True when a marker line of that name ("Topic:" or "@", either case, the
+// name compared without regard to case) ends right at the offset, as the scan
+// leaves every offset it finds. An index that fails this for a topic it
+// names no longer matches the document. Reads where the load reads next.
+bool MarkerLineEndsAt(TextStream *document, int64_t offset, const char *name);
 // Copies the source lines from the offset up to the next marker line into a
 // new file; the position where the copy stopped, or -1 when the file cannot
 // be created (or, as a mend, when a write to it fails or a read of the
 // document fails: the copy would be cut short).
-int32_t WriteTopicFileRaw(TextStream *document, int32_t offset, const char *file_name);
+int64_t WriteTopicFileRaw(TextStream *document, int64_t offset, const char *file_name);

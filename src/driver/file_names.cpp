@@ -11,7 +11,9 @@ void DeriveFileName(char *target, size_t target_size, const char *extension, con
   const char *own = source;
   for (const char *at = source; *at != '\0'; ++at)
     if (IsSeparator(*at)) own = at + 1;
-  const char *dot = std::strchr(own, '.');
+  // The last dot: "notes.v1.txt" and "notes.v2.txt" must not share an index
+  // or a backup. A dot that begins the name (".notes") starts no extension.
+  const char *dot = own[0] != '\0' ? std::strrchr(own + 1, '.') : nullptr;
   size_t base = dot != nullptr ? static_cast<size_t>(dot - source) : std::strlen(source);
   size_t suffix = std::strlen(extension);
   // When the whole does not fit, the name is cut and the extension kept, so

@@ -1,12 +1,13 @@
 #include "driver/navigation.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/messages.h"
-#include "base/pool.h"
 #include "driver/reserve.h"
 #include "editing/edit_topic.h"
 #include "document/topic_index.h"
+#include "platform/heap.h"
 #include "platform/lifecycle.h"
 #include "platform/output.h"
 #include "platform/process.h"
@@ -16,8 +17,6 @@
 #include "viewer/screen.h"
 #include "viewer/status_lines.h"
 #include "viewer/view_loop.h"
-
-static constexpr uint16_t NAME_BUFFER_SIZE = 512;
 
 static const char MAIN_TOPIC[] = "main";
 
@@ -29,23 +28,25 @@ static void HoldReadError(const char *name) {
   HoldSystemMessage(message);
 }
 
-// Copies a name into the loop's buffer; a name that does not fit is cut, as
-// the index's neighbour lookups cut theirs.
-static void CopyName(char *buffer, const char *name) { CopyBounded(buffer, NAME_BUFFER_SIZE, name); }
+// The loop's copy of the name it looks up, as long as the name is: a
+// shorter one could name another topic, or none. The old copy goes.
+static void CopyName(char **buffer, const char *name) {
+  size_t size = std::strlen(name) + 1;
+  char *copy = static_cast<char *>(HeapAlloc(size));
+  // Without it no lookup could be told apart from another: the loop cannot go on.
+  if (copy == nullptr) EndOutOfMemory();
+  std::memcpy(copy, name, size);
+  HeapFree(*buffer);
+  *buffer = copy;
+}
 
 Document *RunNavigation(Document *document, const char *first_name) {
-  ScratchPool *pool = NewPool();
-  char *name = PoolAlloc(pool, NAME_BUFFER_SIZE);
-  // Without it no next, previous or edit could work: the loop cannot go on.
-  if (name == nullptr) {
-    FreePool(pool);
-    EndOutOfMemory();
-  }
+  char *name = nullptr;
   ApplyDisplaySettings();
 
   if (SerchIndex(&document->index, first_name) == 0) {
-    OutFormat(MSG_TOPIC_NOT_FOUND, first_name);
-    FreePool(pool);
+    // The name was typed on the command line: it is the host's text.
+    OutFormatHost(MSG_TOPIC_NOT_FOUND, first_name);
     ExitProgram(1);
   }
   Topic *current = FindTopic(document, first_name);
@@ -53,7 +54,6 @@ Document *RunNavigation(Document *document, const char *first_name) {
     // Nothing was on view yet: without its first topic the viewer cannot start.
     OutMessage("\n");
     OutFormat(MSG_TOPIC_READ_ERROR, first_name);
-    FreePool(pool);
     ExitProgram(1);
   }
 
@@ -64,7 +64,7 @@ Document *RunNavigation(Document *document, const char *first_name) {
     Topic *next = current;
     switch (exit) {
       case VIEW_MAIN_TOPIC:
-        CopyName(name, MAIN_TOPIC);
+        CopyName(&name, MAIN_TOPIC);
         next = FindTopic(document, name);
         break;
       case VIEW_ENTER_HOTSPOT: {
@@ -75,7 +75,7 @@ Document *RunNavigation(Document *document, const char *first_name) {
           RunCommand(hotspot->target + 1);
         } else {
           // The copy outlives the hotspot if the lookup drops its topic.
-          CopyName(name, hotspot->target);
+          CopyName(&name, hotspot->target);
           next = FindTopic(document, name);
         }
         break;
@@ -84,25 +84,25 @@ Document *RunNavigation(Document *document, const char *first_name) {
         next = StepBack(document);
         break;
       case VIEW_NEXT_TOPIC:
-        if (NextIndexName(&document->index, current->name, name, NAME_BUFFER_SIZE) != 0)
-          next = FindTopic(document, name);
+      case VIEW_PREVIOS_TOPIC: {
+        const char *neighbour = exit == VIEW_NEXT_TOPIC ? NextEntryName(&document->index, current->name)
+                                                        : PreviousEntryName(&document->index, current->name);
+        if (neighbour == nullptr) break;
+        CopyName(&name, neighbour);
+        next = FindTopic(document, name);
         break;
-      case VIEW_PREVIOS_TOPIC:
-        if (PreviousIndexName(&document->index, current->name, name, NAME_BUFFER_SIZE) != 0)
-          next = FindTopic(document, name);
-        break;
+      }
       case VIEW_EXIT:
-        FreePool(pool);
+        HeapFree(name);
         return document;
       case VIEW_EDIT_TOPIC:
         // The edit frees every loaded topic, this one and its name included.
-        CopyName(name, current->name);
+        CopyName(&name, current->name);
         document = EditTopic(document, name);
         next = FindTopic(document, name);
         if (next == nullptr) next = FindTopic(document, MAIN_TOPIC);
         if (next == nullptr) {
-          OutFormat(MSG_TOPIC_NOT_LOADED, first_name);
-          FreePool(pool);
+          OutFormatHost(MSG_TOPIC_NOT_LOADED, first_name);
           ExitProgram(1);
         }
         break;
@@ -117,7 +117,6 @@ Document *RunNavigation(Document *document, const char *first_name) {
         // The topic on view was dropped to make room before the read failed.
         OutMessage("\n");
         OutFormat(MSG_TOPIC_READ_ERROR, name);
-        FreePool(pool);
         ExitProgram(1);
       }
       HoldReadError(name);

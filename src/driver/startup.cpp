@@ -2,6 +2,7 @@
 // and the order in which everything is released at the end.
 #include "driver/startup.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "base/messages.h"
@@ -28,25 +29,23 @@ void PrintBanner() { OutMessage(MSG_BANNER); }
 
 void PrintUsage() { OutMessage(MSG_USAGE); }
 
-void ReportBadOption(const char *argument) { OutFormat(MSG_BAD_OPTION, argument); }
-
-// Copies a value into a name buffer, cut to the buffer's 511 bytes of text.
-static void SetName(char *buffer, const char *value) { CopyBounded(buffer, START_NAME_SIZE, value); }
+// The option as typed comes from the host: it is written as it is.
+void ReportBadOption(const char *argument) { OutFormatHost(MSG_BAD_OPTION, argument); }
 
 int ParseCommandLine(int argc, char **argv, CommandLine *line) {
-  line->index_name[0] = '\0';
-  line->document_name[0] = '\0';
-  SetName(line->first_topic, "main");
+  line->index_name = "";
+  line->document_name = "";
+  line->first_topic = "main";
   line->write_index = false;
   for (int i = 1; i < argc; ++i) {
     const char *argument = argv[i];
     if (argument[0] != '-') {
-      SetName(line->document_name, argument);
+      line->document_name = argument;
       continue;
     }
     switch (FoldByte(static_cast<unsigned char>(argument[1]))) {
-      case 'T': SetName(line->first_topic, argument + 2); break;
-      case 'I': SetName(line->index_name, argument + 2); break;
+      case 'T': line->first_topic = argument + 2; break;
+      case 'I': line->index_name = argument + 2; break;
       case 'M': line->write_index = true; break;
       case '?':
       case 'H': PrintUsage(); return 1;
@@ -85,28 +84,33 @@ int RunProgram(int argc, char **argv) {
   // programs to read: no banner comes before it.
   if (argc > 1 && IsLongOption(argv[1])) return RunLongOption(argc, argv);
   ScratchPool *pool = NewPool();
-  char *index_name = PoolAlloc(pool, START_NAME_SIZE);
-  char *document_name = PoolAlloc(pool, START_NAME_SIZE);
-  char *first_topic = PoolAlloc(pool, START_NAME_SIZE);
-  char *settings_path = PoolAlloc(pool, START_NAME_SIZE);
+  // Room for any path the host takes, and the extension a derived name adds.
+  char *index_name = PoolAlloc(pool, PATH_SIZE + 8);
+  char *settings_path = PoolAlloc(pool, SETTINGS_PATH_SIZE);
   PrintBanner();
-  if (index_name == nullptr || document_name == nullptr || first_topic == nullptr || settings_path == nullptr) {
-    EndOutOfMemory();
-  }
+  if (index_name == nullptr || settings_path == nullptr) EndOutOfMemory();
   if (argc < 2) {
     PrintUsage();
     FreePool(pool);
     ExitProgram(1);
   }
-  CommandLine line{index_name, document_name, first_topic, false};
+  CommandLine line{"", "", "main", false};
   if (ParseCommandLine(argc, argv, &line) != 0) {
     FreePool(pool);
     ExitProgram(1);
   }
-  DeriveFileName(line.index_name, START_NAME_SIZE, ".IDX", line.document_name);
+  // A path the host would refuse is refused here, before anything is opened,
+  // and never cut to a shorter name that might be another file.
+  if (std::strlen(line.document_name) >= PATH_SIZE || std::strlen(line.index_name) >= PATH_SIZE) {
+    OutMessage(MSG_NAME_TOO_LONG);
+    FreePool(pool);
+    ExitProgram(1);
+  }
+  std::strcpy(index_name, line.index_name);
+  DeriveFileName(index_name, PATH_SIZE + 8, ".IDX", line.document_name);
 
   // The document is opened before the settings are read.
-  Document *document = OpenDocument(line.document_name, line.index_name);
+  Document *document = OpenDocument(line.document_name, index_name);
   if (document == nullptr) {
     FreePool(pool);
     ExitProgram(1);
@@ -117,7 +121,17 @@ int RunProgram(int argc, char **argv) {
   // After an edit the loop hands back another document than it was given.
   document = RunNavigation(document, line.first_topic);
 
-  if (line.write_index) SaveIndexFile(document, line.index_name);
+  if (line.write_index && SaveIndexFile(document, index_name) != 0) {
+    // The old index file is as it was; a cut one would be trusted next time.
+    const char *reason = std::strerror(errno);
+    ResetScreen();
+    OutMessage(MSG_INDEX_NOT_WRITTEN);
+    OutHost(index_name);
+    OutMessage(": ");
+    OutHost(reason);
+    OutMessage("\n");
+    ExitProgram(1);
+  }
   CloseDocument(document);
   ResetScreen();
   FreeSettings();

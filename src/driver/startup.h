@@ -7,17 +7,17 @@
 // status-1 ends leave through ExitProgram).
 int RunProgram(int argc, char **argv);
 
-// Each name buffer of start-up holds 511 bytes of text and its terminator;
-// a longer argument value is cut to fit.
-constexpr unsigned START_NAME_SIZE = 512;
+// The settings path buffer: the program's directory within the design's
+// limit and "kovex.ini".
+constexpr unsigned SETTINGS_PATH_SIZE = 512;
 
-// What the command line asks for. The three names point at buffers of
-// START_NAME_SIZE bytes owned by the caller.
+// What the command line asks for. The names point into the arguments
+// themselves, so no value is ever cut.
 struct CommandLine {
-  char *index_name;     // "-I" value; empty when none was given
-  char *document_name;  // the last argument not beginning with "-"
-  char *first_topic;    // "-T" value; "main" when none was given
-  bool write_index;     // "-M" was given
+  const char *index_name;     // "-I" value; empty when none was given
+  const char *document_name;  // the last argument not beginning with "-"
+  const char *first_topic;    // "-T" value; "main" when none was given
+  bool write_index;           // "-M" was given
 };
 
 // Writes the banner line.
@@ -32,7 +32,7 @@ void ReportBadOption(const char *argument);
 int ParseCommandLine(int argc, char **argv, CommandLine *line);
 // The settings search of start-up: "kovex.ini" in the current directory,
 // and only when it is not there, the one in the program's directory
-// (path_buffer, START_NAME_SIZE bytes, receives that path; a directory too
+// (path_buffer, SETTINGS_PATH_SIZE bytes, receives that path; a directory too
 // long for it is taken into a larger buffer from the pool), and only when
 // that is not there either, "kovex/kovex.ini" in the user's configuration
 // directory. Returns the result of the load that decided (1 read, 0 not

@@ -19,7 +19,7 @@ struct EditFiles {
   char *work_name;         // the work file the editor gets
   char *work_backup_name;  // where an editor may leave a backup of the work file
   char *copied_name;       // the topic as copied out, left alone by the editor
-  int32_t start;           // where the topic's text begins in the document
-  int32_t end;             // where the text after the topic begins
+  int64_t start;           // where the topic's text begins in the document
+  int64_t end;             // where the text after the topic begins
   FileStamp work_stamp;    // the work file's as it was given to the editor
 };

@@ -12,7 +12,7 @@
 #include "platform/output.h"
 #include "platform/text_stream.h"
 
-SpliceCheck CheckSpliceRange(const char *document_name, int32_t start, int32_t end, const char *copied_out,
+SpliceCheck CheckSpliceRange(const char *document_name, int64_t start, int64_t end, const char *copied_out,
                              char *line, char *other) {
   if (start <= 0 || end < start) return SPLICE_BAD_OFFSETS;
   TextStream *document = StreamOpen(document_name, "r");
@@ -32,7 +32,7 @@ SpliceCheck CheckSpliceRange(const char *document_name, int32_t start, int32_t e
   while ((got = StreamReadLine(document, line, PIECE_LIMIT)) > 0) {
     if (line_begins) line_is_marker = MarkerOf(line) != NOT_MARKER;
     line_begins = line[got - 1] == '\n';
-    int32_t position = StreamTell(document);
+    int64_t position = StreamTell(document);
     if (position >= start) {
       start_found = position == start && line_begins && line_is_marker;
       break;
@@ -84,7 +84,7 @@ const char *SpliceCheckMessage(SpliceCheck check) {
   return MSG_DOCUMENT_CHANGED;
 }
 
-int CopyFileRange(const char *destination, const char *source, int32_t start, int32_t end) {
+int CopyFileRange(const char *destination, const char *source, int64_t start, int64_t end) {
   ScratchPool *pool = NewPool();
   char *line = PoolAlloc(pool, LINE_BUFFER_SIZE);
   if (line == nullptr) {
@@ -117,7 +117,7 @@ int CopyFileRange(const char *destination, const char *source, int32_t start, in
     if (got == 0) break;
     if (StreamWrite(out, line, got) != 0) failed = destination;
     if (bounded) {
-      int32_t position = StreamTell(in);
+      int64_t position = StreamTell(in);
       end_met = position == end;
       done = position >= end;
     }

@@ -31,7 +31,7 @@ SpliceCheck CheckDocumentFile(const char *document_name);
 // copied out for the edit), the start offset follows a marker line, and the
 // end offset, where that text ends, begins a marker line or is the file's end.
 // `line` and `other` are line buffers of LINE_BUFFER_SIZE bytes.
-SpliceCheck CheckSpliceRange(const char *document_name, int32_t start, int32_t end, const char *copied_out,
+SpliceCheck CheckSpliceRange(const char *document_name, int64_t start, int64_t end, const char *copied_out,
                              char *line, char *other);
 
 // The message that tells the user why a check refused the splice.
@@ -42,7 +42,7 @@ const char *SpliceCheckMessage(SpliceCheck check);
 // end). 0 when everything was copied and written; -1 after "Error %s" when a
 // file cannot be opened, a read, write or close fails, or the end offset is
 // not met exactly at the end of a line.
-int CopyFileRange(const char *destination, const char *source, int32_t start, int32_t end);
+int CopyFileRange(const char *destination, const char *source, int64_t start, int64_t end);
 
 // What FitEditedText found.
 enum FitResult {

@@ -25,6 +25,10 @@ bool SameFile(const char *a, const char *b) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool OlderStamp(const FileStamp *a, const FileStamp *b) {
+  return a->seconds < b->seconds || (a->seconds == b->seconds && a->nanoseconds < b->nanoseconds);
+}
+
 bool SameStamp(const FileStamp *a, const FileStamp *b) {
   return a->seconds == b->seconds && a->nanoseconds == b->nanoseconds && a->size == b->size;
 }

@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// Room for any path of the host, its terminator included (PATH_MAX): the
+// host refuses a longer one, so the program refuses it first.
+constexpr size_t HOST_PATH_SIZE = 4096;
+
 struct FileStamp {
   int64_t seconds;      // modification time, whole seconds
   int64_t nanoseconds;  // and the part of a second
@@ -15,6 +19,8 @@ struct FileStamp {
 
 // 0 with the stamp filled, -1 when the status cannot be read.
 int FileStatus(const char *path, FileStamp *stamp);
+// True when the first stamp's time is earlier than the second's.
+bool OlderStamp(const FileStamp *a, const FileStamp *b);
 // True when both the time and the size are the same.
 bool SameStamp(const FileStamp *a, const FileStamp *b);
 // True when the two names reach the same file (the same names, or one file

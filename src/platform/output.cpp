@@ -373,3 +373,67 @@ void OutFormat(const char *format, const char *argument) {
 }
 
 void OutSetCapture(std::string *sink) { capture = sink; }
+
+// Length of the well-formed UTF-8 sequence at `at` (at most `left` bytes)
+// that is no control character, or 0.
+static size_t Utf8CharacterAt(const unsigned char *at, size_t left) {
+  unsigned char b = at[0];
+  size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (length == 0 || length > left) return 0;
+  for (size_t i = 1; i < length; ++i)
+    if ((at[i] & 0xC0) != 0x80) return 0;
+  uint32_t code;
+  if (!DecodeOne(at, length, &code)) return 0;  // also takes out U+0080 to U+009F
+  static const uint32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < SMALLEST[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+  return length;
+}
+
+void OutHost(const char *text) {
+  size_t count = std::strlen(text);
+  if (capture != nullptr) {
+    capture->append(text, count);
+    return;
+  }
+  DecideMode();
+  if (out_mode == MODE_PASS) {
+    // The locale is Shift-JIS: the host's names are, too.
+    OutText(text, count);
+    return;
+  }
+  const char *codeset = nl_langinfo(CODESET);
+  bool utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+  const unsigned char *at = reinterpret_cast<const unsigned char *>(text);
+  const unsigned char *end = at + count;
+  std::string shown;
+  shown.reserve(count);
+  while (at < end) {
+    unsigned char b = *at;
+    if (b >= 0x20 && b < 0x7F) {
+      shown += static_cast<char>(b);
+      ++at;
+    } else if (b >= 0x80 && utf8 && Utf8CharacterAt(at, static_cast<size_t>(end - at)) > 0) {
+      size_t length = Utf8CharacterAt(at, static_cast<size_t>(end - at));
+      shown.append(reinterpret_cast<const char *>(at), length);
+      at += length;
+    } else if (b >= 0xA0 && !utf8) {
+      shown += static_cast<char>(b);  // a character of a single-byte locale
+      ++at;
+    } else {
+      shown += PLACEHOLDER;
+      ++at;
+    }
+  }
+  OutSequenceBytes(shown.data(), shown.size());
+}
+
+void OutFormatHost(const char *format, const char *argument) {
+  const char *slot = std::strstr(format, "%s");
+  if (slot == nullptr) {
+    OutMessage(format);
+    return;
+  }
+  OutConverted(format, static_cast<size_t>(slot - format), false);
+  OutHost(argument);
+  OutMessage(slot + 2);
+}

@@ -21,6 +21,13 @@ void OutMessage(const char *sjis);
 void OutFormat(const char *format, const char *argument);
 // Text from outside: exactly `count` bytes, each taking one column.
 void OutText(const char *sjis, size_t count);
+// A name from the host (a path, an option as typed, the C library's error
+// text): in the locale's encoding already, so written as it is, never
+// through the Shift-JIS conversion. Control bytes, C1 controls and bytes
+// that are no character of a UTF-8 locale show as the placeholder.
+void OutHost(const char *text);
+// A message with one "%s" filled with a name from the host (as OutHost).
+void OutFormatHost(const char *format, const char *argument);
 
 // The terminal's alternate screen, which the viewer draws on so that the
 // normal screen is found as it was when the program ends. Switching writes

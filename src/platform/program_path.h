@@ -5,8 +5,7 @@
 
 #include <cstddef>
 
-// Room for any path of the host, its terminator included.
-constexpr size_t HOST_PATH_SIZE = 4096;
+#include "platform/files.h"
 
 // argument0 itself when it holds a "/" (or when the host keeps no record of
 // the executable); otherwise the executable's path as the host records it

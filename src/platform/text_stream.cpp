@@ -21,6 +21,7 @@ struct TextStream {
   bool at_end;          // a read met the end, a 0x1A byte or an error
   bool failed;          // a read or write failed
   bool read_failed;     // the last read of the file failed; a seek clears it
+  int error;            // errno of the first failure
   int64_t buffer_pos;   // file offset of buffer[0]
   size_t used;          // bytes held in buffer (read: filled; write: pending)
   size_t next;          // read: index of the next byte to deliver
@@ -52,11 +53,11 @@ TextStream *StreamOpen(const char *path, const char *mode) {
   if (std::strcmp(mode, "r") == 0) flags = O_RDONLY;
   else if (std::strcmp(mode, "w") == 0) flags = O_WRONLY | O_CREAT | O_TRUNC;
   else if (std::strcmp(mode, "a") == 0) flags = O_WRONLY | O_CREAT | O_APPEND;
-  else return nullptr;
-  // A stream is a host resource like the C library's FILE, not a record of
-  // the viewer, so it does not come from the heap whose failures tests drive.
-  auto *stream = static_cast<TextStream *>(std::malloc(sizeof(TextStream)));
-  if (stream == nullptr) return nullptr;
+  else if (std::strcmp(mode, "x") == 0) flags = O_WRONLY | O_CREAT | O_EXCL;
+  else {
+    errno = EINVAL;
+    return nullptr;
+  }
   int fd;
   do fd = open(path, flags | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
@@ -64,18 +65,29 @@ TextStream *StreamOpen(const char *path, const char *mode) {
   if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
     close(fd);
     fd = -1;
+    errno = EISDIR;
   }
-  if (fd < 0) {
-    std::free(stream);
+  if (fd < 0) return nullptr;
+  return StreamOnDescriptor(fd, flags != O_RDONLY, (flags & O_APPEND) != 0);
+}
+
+TextStream *StreamOnDescriptor(int fd, bool writing, bool append) {
+  // A stream is a host resource like the C library's FILE, not a record of
+  // the viewer, so it does not come from the heap whose failures tests drive.
+  auto *stream = static_cast<TextStream *>(std::malloc(sizeof(TextStream)));
+  if (stream == nullptr) {
+    close(fd);
+    errno = ENOMEM;
     return nullptr;
   }
   stream->fd = fd;
-  stream->writing = flags != O_RDONLY;
+  stream->writing = writing;
   stream->at_end = false;
   stream->failed = false;
   stream->read_failed = false;
+  stream->error = 0;
   stream->buffer_pos = 0;
-  if (flags & O_APPEND) {
+  if (append) {
     off_t end = lseek(fd, 0, SEEK_END);
     stream->buffer_pos = end < 0 ? 0 : end;
   }
@@ -85,9 +97,53 @@ TextStream *StreamOpen(const char *path, const char *mode) {
   return stream;
 }
 
+TextStream *StreamCreateBeside(const char *path, char *name, size_t size) {
+  static const char TAIL[] = ".XXXXXX";
+  size_t length = std::strlen(path);
+  if (size == 0 || length + sizeof TAIL > size) {
+    if (size > 0) name[0] = '\0';
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  std::memcpy(name, path, length);
+  std::memcpy(name + length, TAIL, sizeof TAIL);
+  int fd = mkostemp(name, O_CLOEXEC);
+  if (fd < 0) {
+    name[0] = '\0';
+    return nullptr;
+  }
+  // The new file is made private; it takes the mode the replaced one had,
+  // or the one a plain create would give.
+  struct stat info;
+  mode_t mode;
+  if (stat(path, &info) == 0 && S_ISREG(info.st_mode)) {
+    mode = info.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (fchmod(fd, mode) != 0) {
+    // It stays private, which harms nothing.
+  }
+  TextStream *stream = StreamOnDescriptor(fd, true, false);
+  if (stream == nullptr) {
+    int error = errno;
+    unlink(name);
+    name[0] = '\0';
+    errno = error;
+  }
+  return stream;
+}
+
+static void Fail(TextStream *stream, int error) {
+  if (!stream->failed) stream->error = error;
+  stream->failed = true;
+}
+
 static bool FlushWrites(TextStream *stream) {
   if (stream->used == 0) return !stream->failed;
-  if (!stream->failed && !WriteAll(stream->fd, stream->buffer, stream->used)) stream->failed = true;
+  if (!stream->failed && !WriteAll(stream->fd, stream->buffer, stream->used)) Fail(stream, errno);
   stream->buffer_pos += static_cast<int64_t>(stream->used);
   stream->used = 0;
   return !stream->failed;
@@ -95,12 +151,28 @@ static bool FlushWrites(TextStream *stream) {
 
 int StreamClose(TextStream *stream) {
   if (stream == nullptr) return -1;
-  bool ok = true;
-  if (stream->writing) ok = FlushWrites(stream);
-  if (close(stream->fd) != 0) ok = false;
-  if (stream->failed) ok = false;
+  if (stream->writing) FlushWrites(stream);
+  // A close can be the first to report a write the disk could not take.
+  if (close(stream->fd) != 0 && errno != EINTR) Fail(stream, errno);
+  bool ok = !stream->failed;
+  int error = stream->error;
   std::free(stream);
-  return ok ? 0 : -1;
+  if (ok) return 0;
+  errno = error;
+  return -1;
+}
+
+int StreamSync(TextStream *stream) {
+  if (stream->writing && !FlushWrites(stream)) {
+    errno = stream->error;
+    return -1;
+  }
+  int synced;
+  do synced = fsync(stream->fd);
+  while (synced != 0 && errno == EINTR);
+  if (synced == 0) return 0;
+  Fail(stream, errno);
+  return -1;
 }
 
 // Refills the read buffer; false at the end of the file or on an error.
@@ -109,7 +181,10 @@ static bool Refill(TextStream *stream) {
   stream->used = 0;
   stream->next = 0;
   ssize_t got = RobustRead(stream->fd, stream->buffer, STREAM_BUFFER);
-  if (got < 0) stream->failed = stream->read_failed = true;
+  if (got < 0) {
+    Fail(stream, errno);
+    stream->read_failed = true;
+  }
   if (got <= 0) return false;
   stream->used = static_cast<size_t>(got);
   const void *eof_byte = std::memchr(stream->buffer, 0x1A, stream->used);
@@ -231,13 +306,11 @@ void StreamSkipLines(TextStream *stream, size_t limit, const char *stops) {
 bool StreamAtEnd(const TextStream *stream) { return stream->at_end; }
 bool StreamFailed(const TextStream *stream) { return stream->failed; }
 
-int32_t StreamTell(const TextStream *stream) {
-  int64_t pos = stream->buffer_pos + static_cast<int64_t>(stream->writing ? stream->used : stream->next);
-  if (pos > INT32_MAX) return INT32_MAX;
-  return static_cast<int32_t>(pos);
+int64_t StreamTell(const TextStream *stream) {
+  return stream->buffer_pos + static_cast<int64_t>(stream->writing ? stream->used : stream->next);
 }
 
-int StreamSeek(TextStream *stream, int32_t offset) {
+int StreamSeek(TextStream *stream, int64_t offset) {
   if (stream->writing) return -1;
   stream->read_failed = false;
   if (offset < 0) {
@@ -251,9 +324,10 @@ int StreamSeek(TextStream *stream, int32_t offset) {
     stream->next = static_cast<size_t>(offset - stream->buffer_pos);
     return 0;
   }
-  if (lseek(stream->fd, offset, SEEK_SET) < 0) {
+  if (lseek(stream->fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
     stream->at_end = true;
-    stream->failed = stream->read_failed = true;
+    Fail(stream, errno);
+    stream->read_failed = true;
     return -1;
   }
   stream->buffer_pos = offset;
@@ -287,7 +361,7 @@ int StreamPrintf(TextStream *stream, const char *format, ...) {
   if (static_cast<size_t>(length) < sizeof small) return StreamWrite(stream, small, static_cast<size_t>(length));
   char *large = static_cast<char *>(std::malloc(static_cast<size_t>(length) + 1));
   if (large == nullptr) {
-    stream->failed = true;
+    Fail(stream, ENOMEM);
     return -1;
   }
   va_start(args, format);

@@ -10,12 +10,24 @@
 
 struct TextStream;
 
-// mode "r" (read), "w" (create or replace) or "a" (append, create if
-// missing). Null when the file cannot be opened; a directory cannot be opened
+// mode "r" (read), "w" (create or replace), "a" (append, create if
+// missing) or "x" (create a new file, never an existing one). Null when the
+// file cannot be opened, with errno telling why; a directory cannot be opened
 // for reading.
 TextStream *StreamOpen(const char *path, const char *mode);
-// 0 when every write and the close itself succeeded, -1 otherwise.
+// A stream on a descriptor the caller opened (and checked); the stream owns
+// it from here on, also when null (memory) is returned.
+TextStream *StreamOnDescriptor(int fd, bool writing, bool append);
+// A new file beside `path` (in its directory) for a text that is to be
+// renamed over it: its name is the path, "." and six letters or digits, put
+// in `name` (size bytes); the mode of the file it is to replace, or 0666
+// less the umask. Null with errno when none could be made (nothing is left).
+TextStream *StreamCreateBeside(const char *path, char *name, size_t size);
+// 0 when every write and the close itself succeeded, -1 otherwise (errno
+// tells the first failure).
 int StreamClose(TextStream *stream);
+// Puts what was written on the disk (fsync). 0 done, -1 with errno.
+int StreamSync(TextStream *stream);
 
 // Reads one piece: bytes up to and including a line feed, at most `limit` of
 // them (carriage returns dropped do not count). The buffer gets the bytes and
@@ -55,10 +67,11 @@ void StreamSkipLines(TextStream *stream, size_t limit, const char *stops);
 // no further read was tried, the stream is not yet at its end.
 bool StreamAtEnd(const TextStream *stream);
 // Byte offset of the next byte to be read, or of the end of what was written.
-int32_t StreamTell(const TextStream *stream);
+// 64 bits wide, so that documents past 2 GiB keep their positions.
+int64_t StreamTell(const TextStream *stream);
 // Moves a reading stream to a byte offset and clears its end flag. A negative
 // offset fails (-1) and leaves the stream at its end, so nothing is read.
-int StreamSeek(TextStream *stream, int32_t offset);
+int StreamSeek(TextStream *stream, int64_t offset);
 // Writes bytes, each line feed as CR LF. 0 on success, -1 once any write has
 // failed (the failure is remembered until StreamClose).
 int StreamWrite(TextStream *stream, const char *bytes, size_t count);

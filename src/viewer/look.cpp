@@ -3,6 +3,8 @@
 // see it unset; the texts are replaced whole, never appended to.
 #include "viewer/look.h"
 
+#include <cstring>
+
 #include "text/sjis.h"
 
 namespace {
@@ -48,3 +50,23 @@ const char *SystemLineText() { return look.system_line_text; }
 
 void SetTitle(const char *text) { CopyBoundedFilled(look.title_text, STATUS_TEXT_SIZE, text); }
 void SetSystemLine(const char *text) { CopyBoundedFilled(look.system_line_text, STATUS_TEXT_SIZE, text); }
+
+static char notice[2 * STATUS_TEXT_SIZE];
+static bool notice_waiting = false;
+
+void PostSystemNotice(const char *text) {
+  size_t length = notice_waiting ? std::strlen(notice) : 0;
+  if (length > 0 && length + 2 < sizeof notice) {
+    std::memcpy(notice + length, "  ", 2);
+    length += 2;
+  }
+  while (length < sizeof notice - 1 && *text != '\0') notice[length++] = *text++;
+  notice[length] = '\0';
+  notice_waiting = true;
+}
+
+const char *TakeSystemNotice() {
+  if (!notice_waiting) return nullptr;
+  notice_waiting = false;
+  return notice;
+}

@@ -26,3 +26,10 @@ const char *SystemLineText();
 // Copy at most 127 bytes and zero-fill the rest. Draw nothing.
 void SetTitle(const char *text);
 void SetSystemLine(const char *text);
+
+// A notice for the system line of the next screen, in place of the key guide
+// until the next key (the reports of start-up and of the index). Notices
+// posted before one screen are shown together.
+void PostSystemNotice(const char *text);
+// The notice waiting for a screen, taken away (null when there is none).
+const char *TakeSystemNotice();

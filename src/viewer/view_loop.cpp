@@ -229,6 +229,10 @@ static void DrawScreen(Topic *topic) {
 
 ViewExit RunViewer(Topic *topic) {
   TermRaw();
+  // A notice of the layers below (an index replaced by a scan, settings
+  // passed over) is held like any other message of the system line.
+  const char *notice = TakeSystemNotice();
+  if (notice != nullptr) HoldSystemMessage(notice);
   DrawScreen(topic);
   if (topic->current_hotspot == nullptr) SelectFirstHotspot(topic);
   HighlightHotspot(topic);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +19,12 @@
 #include "viewer/look.h"
 
 namespace {
+
+std::vector<std::string> LinesOf(Topic *topic) {
+  std::vector<std::string> lines;
+  for (Chain *at = topic->lines.link; at != END_MARK; at = at->link) lines.push_back(RecordOf<Line>(at)->text);
+  return lines;
+}
 
 // Topics A to L with one line each; "hub" links to B; ア and ヂ differ only in
 // the case of their second bytes.
@@ -170,7 +178,8 @@ TEST(Document, MissingFileAndTitles) {
   OutSetCapture(&out);
   EXPECT_EQ(OpenDocument("no_such_document.txt", "no_such.IDX"), nullptr);
   OutSetCapture(nullptr);
-  EXPECT_EQ(out, Sjis("ファイルをオープン出来ません"));
+  // The document is named, with the host's reason, and the line ends.
+  EXPECT_EQ(out, Sjis("ファイルをオープン出来ません") + ": no_such_document.txt: " + std::strerror(ENOENT) + "\n");
 
   SetTitle("previous");
   WriteBytes("untitled.txt", CrLf({"Topic:main", "x"}));
@@ -273,19 +282,94 @@ TEST(Document, IndexFileThatIsTheDocumentIsNotWritten) {
   unlink("self_link.txt");
 }
 
-TEST(Document, HandMadeIndexOffsets) {
-  WriteBytes("handmade.txt", CrLf({"Topic:first", "first text", "Topic:second", "second text"}));
-  WriteBytes("handmade.IDX", "t\r\n      -7:negative\r\n 9999999:beyond\r\n       0:zero\r\n");
-  Document *document = OpenDocument("handmade.txt", "handmade.IDX");
+// Offsets that follow no marker line of their topic's name (a hand-made
+// index, or one the document no longer matches): the first load that meets
+// one replaces the index with a scan, once, and says so on the next screen.
+TEST(Document, IndexThatMissesItsMarkerLinesIsReplacedByAScan) {
+  const std::string text = CrLf({"Topic:first", "first text", "Topic:second", "second text"});
+  const std::vector<std::pair<const char *, std::string>> cases = {
+      {"negative", "t\r\n      -7:first\r\n"},
+      {"beyond the end", "t\r\n 9999999:first\r\n"},
+      {"least", "t\r\n-9223372036854775808:first\r\n"},
+      {"one byte off", "t\r\n      12:first\r\n"},
+      {"another topic's offset", "t\r\n      39:first\r\n      13:second\r\n"},
+  };
+  for (const auto &[id, index] : cases) {
+    SCOPED_TRACE(id);
+    WriteBytes("handmade.txt", text);
+    WriteBytes("handmade.IDX", index);
+    AgeFile("handmade.txt", 100);  // the index file is the newer one
+    Document *document = OpenDocument("handmade.txt", "handmade.IDX");
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(TakeSystemNotice(), nullptr);
+    Topic *first = FindTopic(document, "first");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(LinesOf(first), std::vector<std::string>{"first text"});
+    ASSERT_NE(TakeSystemNotice(), nullptr);
+    EXPECT_EQ(SerchIndex(&document->index, "second"), 39);
+    Topic *second = FindTopic(document, "second");  // through the new entries
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(LinesOf(second), std::vector<std::string>{"second text"});
+    EXPECT_EQ(TakeSystemNotice(), nullptr);  // once
+    CloseDocument(document);
+  }
+}
+
+// An index that matches is read alone, and a load checks it where it reads
+// anyway: LF and CR LF lines, "@" and "Topic:" in any case, a name in other
+// letter case, the last marker line without a line end.
+TEST(Document, IndexThatMatchesIsKept) {
+  const std::string text = "topic:Main\nmain text\r\n@at\r\nat text\r\nTOPIC:end";
+  WriteBytes("matching.txt", text);
+  const std::string index = "From the file\r\n" + std::to_string(text.find("main text")) + ":Main\r\n" +
+                            std::to_string(text.find("at text")) + ":at\r\n" + std::to_string(text.size()) + ":end\r\n";
+  WriteBytes("matching.IDX", index);
+  AgeFile("matching.txt", 100);
+  Document *document = OpenDocument("matching.txt", "matching.IDX");
   ASSERT_NE(document, nullptr);
-  Topic *negative = FindTopic(document, "negative");
-  ASSERT_NE(negative, nullptr);
-  EXPECT_EQ(Count(&negative->lines), 0);
-  Topic *beyond = FindTopic(document, "beyond");
-  ASSERT_NE(beyond, nullptr);
-  EXPECT_EQ(Count(&beyond->lines), 0);
-  EXPECT_EQ(FindTopic(document, "zero"), beyond);  // offset 0 is taken as absent
+  for (const char *name : {"MAIN", "at", "end"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(FindTopic(document, name), nullptr);
+  }
+  EXPECT_EQ(TakeSystemNotice(), nullptr);
+  EXPECT_STREQ(DocumentTitle(), "From the file");
   CloseDocument(document);
+}
+
+// A document changed after its index file was written: the index is not
+// read at all, the document is scanned, and the next screen says so.
+TEST(Document, IndexFileOlderThanTheDocumentIsNotRead) {
+  WriteBytes("older.txt", CrLf({"Title:New", "Topic:inserted", "x", "Topic:main", "main text"}));
+  WriteBytes("older.IDX", "Old\r\n      12:main\r\n");
+  AgeFile("older.IDX", 100);
+  Document *document = OpenDocument("older.txt", "older.IDX");
+  ASSERT_NE(document, nullptr);
+  ASSERT_NE(TakeSystemNotice(), nullptr);
+  EXPECT_STREQ(DocumentTitle(), "New");
+  EXPECT_EQ(SerchIndex(&document->index, "inserted"), 27);
+  Topic *main_topic = FindTopic(document, "main");
+  ASSERT_NE(main_topic, nullptr);
+  EXPECT_EQ(LinesOf(main_topic), std::vector<std::string>{"main text"});
+  CloseDocument(document);
+}
+
+// The index is written beside its name and renamed over it; a failure
+// leaves the old file as it was and says why.
+TEST(Document, SavedIndexReplacesTheOldFileWhole) {
+  WriteBytes("saved.txt", CrLf({"Topic:main", "x"}));
+  WriteBytes("saved.IDX", "old index\r\n");
+  chmod("saved.IDX", 0640);
+  Document *document = OpenDocument("saved.txt", "absent.IDX");
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(SaveIndexFile(document, "saved.IDX"), 0);
+  EXPECT_EQ(ReadBytes("saved.IDX"), "\r\n      12:main\r\n");
+  struct stat info;
+  ASSERT_EQ(stat("saved.IDX", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);  // the replaced file's mode
+  EXPECT_EQ(SaveIndexFile(document, "no_such_directory/saved.IDX"), -1);
+  EXPECT_EQ(errno, ENOENT);
+  CloseDocument(document);
+  EXPECT_EQ(LeftoversOf("saved.IDX."), 0);
 }
 
 }  // namespace

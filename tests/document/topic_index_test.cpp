@@ -10,6 +10,7 @@
 
 #include "document/text_format.h"
 #include "document/topic_records.h"
+#include "support/reference_index.h"
 #include "support/test_files.h"
 #include "text/sjis.h"
 
@@ -80,8 +81,8 @@ TEST(ScanTopics, MarkerFormsTitlesAndPieces) {
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0].second, "Main");
   EXPECT_EQ(entries[1].second, "");
-  // A line longer than a piece: its first piece names the topic.
-  EXPECT_EQ(entries[2].second, std::string(PIECE_LIMIT - 1, 'n'));
+  // A marker line longer than a piece is taken whole: no name is cut.
+  EXPECT_EQ(entries[2].second, long_name);
   EXPECT_EQ(entries[3].second, "last");
   // The last marker line, with its line end, gives the end of the file.
   EXPECT_EQ(entries[3].first, static_cast<long>(ReadBytes("index_scan.txt").size()));
@@ -102,12 +103,21 @@ TEST(ScanTopics, NoMarkersNoTitle) {
 
 TEST(ReadIndexFile, HandMadeLines) {
   std::string title;
+  std::string long_name(5000, 'L');
   Entries entries = Load(std::string("My title\r\n") + "      30:main\r\n" + "short\r\n" + "\r\n" +
                              "        :no digits\r\n" + "      -5:negative\r\n" + "       0:zero\r\n" +
-                             "123456789:big",  // no final line end, more than 8 digits
+                             "2:a:b\r\n" + "     40:" + long_name + "\r\n" + "no colon at all here\r\n" +
+                             "123456789:big\r\n" + "3000000000:past 2 GiB\r\n" +
+                             "99999999999999999999:saturates\r\n" +
+                             "12345678901:last",  // no final line end
                          true, &title);
   EXPECT_EQ(title, "My title");
-  Entries expected = {{30, "main"}, {0, "no digits"}, {-5, "negative"}, {0, "zero"}, {123456789, ":big"}};
+  // The number before the first ":" is the offset, whatever its width; a
+  // line without one is no entry; a long name comes back whole.
+  Entries expected = {{30, "main"},          {0, "no digits"},        {-5, "negative"},
+                      {0, "zero"},           {2, "a:b"},              {40, long_name},
+                      {123456789, "big"},    {3000000000, "past 2 GiB"}, {INT64_MAX, "saturates"},
+                      {12345678901, "last"}};
   EXPECT_EQ(entries, expected);
 }
 
@@ -158,6 +168,21 @@ TEST_F(IndexLookup, NeighbourNames) {
   EXPECT_STREQ(buffer, "untouched");
 }
 
+TEST(IndexLookupLongNames, NeighbourNamesComeWholeFromTheIndex) {
+  Chain index;
+  InitChain(&index);
+  std::string long_name(3000, 'L');
+  AddIndexEntry(&index, 10, "a");
+  AddIndexEntry(&index, 20, long_name.c_str());
+  AddIndexEntry(&index, 30, "b");
+  ASSERT_NE(NextEntryName(&index, "a"), nullptr);
+  EXPECT_EQ(std::string(NextEntryName(&index, "a")), long_name);
+  EXPECT_EQ(std::string(PreviousEntryName(&index, "b")), long_name);
+  EXPECT_EQ(NextEntryName(&index, "b"), nullptr);
+  EXPECT_EQ(PreviousEntryName(&index, "a"), nullptr);
+  FreeChain(&index);
+}
+
 TEST(IndexLookupLongNames, CopiesAreCutToTheBuffer) {
   Chain index;
   InitChain(&index);
@@ -184,20 +209,8 @@ namespace {
 
 Entries ScanPieceByPiece(const std::string &bytes, std::string *title) {
   WriteBytes("index_model.txt", bytes);
-  TextStream *stream = StreamOpen("index_model.txt", "r");
-  std::vector<char> piece(LINE_BUFFER_SIZE);
-  Entries entries;
   *title = "old";  // as Load starts its buffer
-  while (!StreamAtEnd(stream)) {
-    size_t length = StreamReadLine(stream, piece.data(), PIECE_LIMIT);
-    if (length == 0) break;
-    RemoveLineEnd(piece.data(), length);
-    if (IsTitleLine(piece.data())) *title = piece.data() + 6;
-    else if (MarkerOf(piece.data()) == TOPIC_MARKER) entries.push_back({StreamTell(stream), piece.data() + 6});
-    else if (MarkerOf(piece.data()) == AT_MARKER) entries.push_back({StreamTell(stream), piece.data() + 1});
-  }
-  StreamClose(stream);
-  return entries;
+  return ReferenceScan("index_model.txt", title, 512);
 }
 
 }  // namespace
@@ -210,6 +223,8 @@ TEST(ScanTopicsModel, AgreesWithPieceByPieceScan) {
       {"second piece is a marker", "Topic:a\r\n" + long_line + "xTopic:c\r\n" + long_line + "x@d\r\n"},
       {"line of exactly the limit", "@a\r\n" + long_line + "\n@b\n"},
       {"no final line end", "@a\r\nplain\r\n@last"},
+      {"marker lines longer than a piece", "Topic:" + long_line + long_line + "\r\ntext\r\n@" + long_line + "x\n"},
+      {"long marker line at the end without a line end", "@a\n@" + long_line + long_line},
       {"lower case and hidden", "topic:a\nhidden:x\nHIDDEN:y\ntitle:T\nText\n@z\n"},
   };
   for (const auto &[id, bytes] : cases) {
@@ -234,20 +249,8 @@ namespace {
 
 Entries ReadPieceByPiece(const std::string &bytes) {
   WriteBytes("index_model.IDX", bytes);
-  TextStream *stream = StreamOpen("index_model.IDX", "r");
-  std::vector<char> piece(LINE_BUFFER_SIZE);
-  Entries entries;
-  if (StreamReadLine(stream, piece.data(), PIECE_LIMIT) > 0) {
-    while (!StreamAtEnd(stream)) {
-      size_t length = StreamReadLine(stream, piece.data(), PIECE_LIMIT);
-      if (length == 0) break;
-      length = RemoveLineEnd(piece.data(), length);
-      if (length < 9) continue;
-      entries.push_back({ParseNumber(piece.data(), 10), piece.data() + 9});
-    }
-  }
-  StreamClose(stream);
-  return entries;
+  std::string title;
+  return ReferenceReadIndex("index_model.IDX", &title, 512);
 }
 
 }  // namespace
@@ -261,6 +264,10 @@ TEST(ReadIndexFileModel, AgreesWithPieceByPieceRead) {
       {"0x1A ends the file", "t\n      30:a\n     4\x1a" "0:b\n      50:c\n"},
       {"a line of the piece limit and beyond", "t\n      30:" + long_name + "\n      40:" + long_name + "xyz\n"},
       {"no final line end", "t\r\n      30:main\r\n      40:last"},
+      {"offsets of any width", "t\n1:a\n123456789:b\n  4294967296:c\n-9223372036854775809:d\n+7:e\n"},
+      {"lines without a colon", "t\nnothing here\n     12\n:empty offset\n"},
+      {"a title longer than a piece", long_name + long_name + "\n      30:after\n"},
+      {"index lines longer than a piece", "t\n 9:" + long_name + long_name + "\r\n 10:" + long_name + "\n"},
   };
   for (const auto &[id, bytes] : cases) {
     std::string title;

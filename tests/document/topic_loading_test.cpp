@@ -25,7 +25,7 @@ class Loading : public ::testing::Test {
     file = StreamOpen("loading.txt", "r");
     ASSERT_NE(file, nullptr);
   }
-  std::vector<std::string> Lines(int32_t offset, size_t *hotspots = nullptr) {
+  std::vector<std::string> Lines(int64_t offset, size_t *hotspots = nullptr) {
     std::vector<std::string> lines;
     Topic *topic = LoadTopicFile(file, offset, "t");
     EXPECT_NE(topic, nullptr);

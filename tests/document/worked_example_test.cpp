@@ -67,15 +67,23 @@ TEST_F(WorkedExample, IndexFileBytesAndReadBack) {
   const std::string expected = "User guide\r\n      30:main\r\n     155:options\r\n     213:Installation\r\n";
   EXPECT_EQ(ReadBytes("guide.IDX"), expected);
 
-  // Opened again, the index file alone is read: a changed document is not
-  // looked at, so the offsets and the title are those of the file.
-  WriteBytes("guide.txt", CrLf({"Title:Changed", "Topic:other"}));
+  // Opened again, the index file alone is read.
+  WriteBytes("guide.IDX", "From the file\r\n      30:main\r\n     155:options\r\n");
   Document *again = OpenDocument("guide.txt", "guide.IDX");
   ASSERT_NE(again, nullptr);
-  EXPECT_STREQ(DocumentTitle(), "User guide");
-  EXPECT_EQ(Count(&again->index), 3);
+  EXPECT_STREQ(DocumentTitle(), "From the file");
+  EXPECT_EQ(Count(&again->index), 2);
   EXPECT_EQ(SerchIndex(&again->index, "options"), 155);
-  EXPECT_EQ(SerchIndex(&again->index, "other"), 0);
+  CloseDocument(again);
+  // A document changed after the index file was written is scanned instead.
+  WriteBytes("guide.txt", CrLf({"Title:Changed", "Topic:other"}));
+  AgeFile("guide.IDX", 100);
+  again = OpenDocument("guide.txt", "guide.IDX");
+  ASSERT_NE(again, nullptr);
+  EXPECT_STREQ(DocumentTitle(), "Changed");
+  EXPECT_EQ(SerchIndex(&again->index, "options"), 0);
+  EXPECT_EQ(SerchIndex(&again->index, "other"), 28);
+  EXPECT_NE(TakeSystemNotice(), nullptr);
   CloseDocument(again);
   std::remove("guide.IDX");
 }

@@ -133,14 +133,14 @@ TEST(StartupBinary, MissingDocumentEndsWithStatusOne) {
   EXPECT_EQ(run.status, 1);
 }
 
-// Start-up's four buffers, as RunProgram takes them.
 struct CommandLineTest : ::testing::Test {
-  char buffers[3][START_NAME_SIZE];
-  CommandLine line{buffers[0], buffers[1], buffers[2], true};
+  CommandLine line{"junk", "junk", "junk", true};
   std::string captured;
   void SetUp() override { OutSetCapture(&captured); }
   void TearDown() override { OutSetCapture(nullptr); }
-  int Parse(std::vector<std::string> arguments) {
+  std::vector<std::string> arguments;  // the names in `line` point into these
+  int Parse(std::vector<std::string> given) {
+    arguments = std::move(given);
     arguments.insert(arguments.begin(), "kovex");
     std::vector<char *> argv;
     for (std::string &argument : arguments) argv.push_back(&argument[0]);
@@ -171,7 +171,7 @@ TEST_F(CommandLineTest, Cases) {
   };
   for (const ParseCase &c : cases) {
     SCOPED_TRACE(c.id);
-    std::strcpy(buffers[0], "junk");
+    line = CommandLine{"junk", "junk", "junk", true};
     EXPECT_EQ(Parse(c.arguments), 0);
     EXPECT_STREQ(line.index_name, c.index_name);
     EXPECT_STREQ(line.document_name, c.document_name);
@@ -194,11 +194,10 @@ TEST_F(CommandLineTest, HelpAnswersOneAfterTheUsage) {
   EXPECT_STREQ(line.document_name, "");  // not looked at
 }
 
-TEST_F(CommandLineTest, LongValuesAreCutTo511Bytes) {
+TEST_F(CommandLineTest, LongValuesAreKeptWhole) {
   std::string name(3000, 'n');
   EXPECT_EQ(Parse({"-T" + name, "-I" + name, name}), 0);
-  for (char *buffer : {line.index_name, line.document_name, line.first_topic})
-    EXPECT_EQ(std::string(buffer), std::string(511, 'n'));
+  for (const char *value : {line.index_name, line.document_name, line.first_topic}) EXPECT_EQ(std::string(value), name);
 }
 
 // A scratch tree: the current directory and a program directory.
@@ -225,7 +224,7 @@ struct SettingsSearchTest : ::testing::Test {
     setenv("HOME", home.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
     pool = NewPool();
-    path_buffer = PoolAlloc(pool, START_NAME_SIZE);
+    path_buffer = PoolAlloc(pool, SETTINGS_PATH_SIZE);
   }
   void TearDown() override {
     FreeSettings();

@@ -188,6 +188,7 @@ struct HostileCase {
   const char *title_utf8;   // the start of the title line after its blank
   const char *first_name;   // the topic the first title line names; null when the title fills the line
   const char *never_shown = nullptr;  // text that must never reach the terminal
+  const char *first_notice = nullptr; // the system line of the first screen, when not the key guide
 };
 void PrintTo(const HostileCase &hostile, std::ostream *out) { *out << hostile.id; }
 
@@ -202,7 +203,9 @@ struct Hostile : E2eTest, ::testing::WithParamInterface<HostileCase> {
         ADD_FAILURE() << when << ": title line column " << column << " not reverse\n" << PtyDump(&pty);
         break;
       }
-    EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8) << when << "\n" << PtyDump(&pty);
+    const char *system_line = when == "first screen" && GetParam().first_notice ? GetParam().first_notice
+                                                                                 : SYSTEM_LINE_UTF8;
+    EXPECT_EQ(PtyRowText(&pty, 23), system_line) << when << "\n" << PtyDump(&pty);
   }
   // What these keys draw depends on the document: the frame is what is known.
   void Keys(const std::string &keys, const std::string &when) {
@@ -222,7 +225,8 @@ TEST_P(Hostile, OpensScrollsFollowsExportsAndQuitsCleanly) {
   struct termios before, after;
   ASSERT_TRUE(PtyInitialMode(&pty, &before));
 
-  ASSERT_TRUE(PtyWaitText(&pty, SYSTEM_LINE_UTF8, 15000)) << PtyDump(&pty) << pty.output.substr(0, 2000);
+  const char *first_system_line = GetParam().first_notice ? GetParam().first_notice : SYSTEM_LINE_UTF8;
+  ASSERT_TRUE(PtyWaitText(&pty, first_system_line, 15000)) << PtyDump(&pty) << pty.output.substr(0, 2000);
   PtyWaitQuiet(&pty, 80, 8000);
   ExpectFrame("first screen");
   if (GetParam().first_name != nullptr) {
@@ -377,17 +381,20 @@ const HostileCase CASES[] = {
        Write(dir + "/doc.IDX", "Garbage\r\n" + garbage + "\r\n" + IndexLine(23, "main") + RandomBytes(4096, 12) +
                                    "\r\n" + IndexLine(3, "a") + "\x1a" + IndexLine(40, "b"));
      },
-     "Garbage", "main"},
+     // main's offset is one byte short of its text: the index is replaced
+     // by a scan at the first load, and the first screen says so.
+     "Real", "main", nullptr, INDEX_RESCANNED_UTF8},
     {"index_offsets_beyond_the_end_and_negative",
      [](const std::string &dir) {
        Write(dir + "/doc.txt", Lines({"Title:Real", "Topic:main", "<far> <minus> <min> <max> <zero> <mid> <short>",
                                       "Topic:far", "far text", "Topic:mid", "\x82\xa0\x82\xa2 mid"}));
-       Write(dir + "/doc.IDX", "Offsets\r\n" + IndexLine(24, "main") + IndexLine(99999999, "far") +
+       Write(dir + "/doc.IDX", "Offsets\r\n" + IndexLine(23, "main") + IndexLine(99999999, "far") +
                                    IndexLine(-5, "minus") + IndexLine(-2147483647L - 1, "min") +
                                    "2147483647:max\r\n" + IndexLine(0, "zero") + IndexLine(106, "mid") +
-                                   "-1:short\r\n");
+                                   "-1:short\r\n" + "-9223372036854775808:least\r\n" +
+                                   "99999999999999999999999:most\r\n");
      },
-     "Offsets", "main"},
+     "Real", "main", nullptr, INDEX_RESCANNED_UTF8},
 };
 
 INSTANTIATE_TEST_SUITE_P(Documents, Hostile, ::testing::ValuesIn(CASES),

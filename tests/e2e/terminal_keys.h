@@ -23,6 +23,9 @@ inline constexpr char WINDOW_END_HOTSPOT[] = "\x1a";  // Ctrl+Z
 
 }  // namespace keys
 
+// The system line's notice that an index file was replaced by a scan.
+inline constexpr char INDEX_RESCANNED_UTF8[] = "インデックスファイルが文書と合わないため、文書から作り直しました";
+
 // The built-in system line in UTF-8, trailing blanks dropped.
 inline constexpr char SYSTEM_LINE_UTF8[] =
     " [Tab]目次  [BS]直前へ戻る　[Enter]トピックの移動  [^E][^X]選択 [Esc]終了";

@@ -1,7 +1,7 @@
 // An arbitrary file read as an index file and scanned as a document: each
-// gives exactly the entries and the title of the plain piece-by-piece reading
-// (the readers pass lines over in the stream's buffer), and every lookup on
-// the result stays inside its buffers.
+// gives exactly the entries and the title of the reference reading
+// (tests/support/reference_index.h; the readers pass lines over in the
+// stream's buffer), and every lookup on the result stays inside its buffers.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,10 +13,11 @@
 #include "document/topic_index.h"
 #include "document/topic_records.h"
 #include "fuzz_support.h"
+#include "support/reference_index.h"
 #include "platform/text_stream.h"
 #include "text/sjis.h"
 
-using Entries = std::vector<std::pair<int32_t, std::string>>;
+using Entries = ReferenceEntries;
 
 static void WalkIndex(Chain *index) {
   char neighbour[512] = "";
@@ -27,37 +28,6 @@ static void WalkIndex(Chain *index) {
     PreviousIndexName(index, entry->name, neighbour, sizeof neighbour);
     if (strnlen(neighbour, sizeof neighbour) >= sizeof neighbour) std::abort();
   }
-}
-
-// The readers as the format states them, one piece at a time.
-static Entries PieceByPiece(const char *path, bool index_file, std::string *title) {
-  TextStream *stream = StreamOpen(path, "r");
-  std::vector<char> piece(LINE_BUFFER_SIZE);
-  Entries entries;
-  title->clear();
-  if (index_file) {
-    size_t length = StreamReadLine(stream, piece.data(), PIECE_LIMIT);
-    if (length > 0) {
-      RemoveLineEnd(piece.data(), length);
-      *title = std::string(piece.data()).substr(0, 511);
-    }
-  }
-  while (!StreamAtEnd(stream)) {
-    size_t length = StreamReadLine(stream, piece.data(), PIECE_LIMIT);
-    if (length == 0) break;
-    length = RemoveLineEnd(piece.data(), length);
-    if (index_file) {
-      if (length >= 9) entries.push_back({ParseNumber(piece.data(), 10), piece.data() + 9});
-    } else if (IsTitleLine(piece.data())) {
-      *title = std::string(piece.data() + 6).substr(0, 511);
-    } else if (MarkerOf(piece.data()) == TOPIC_MARKER) {
-      entries.push_back({StreamTell(stream), piece.data() + 6});
-    } else if (MarkerOf(piece.data()) == AT_MARKER) {
-      entries.push_back({StreamTell(stream), piece.data() + 1});
-    }
-  }
-  StreamClose(stream);
-  return entries;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -79,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (Chain *at = index.link; at != END_MARK; at = at->link)
       entries.push_back({RecordOf<IndexEntry>(at)->offset, RecordOf<IndexEntry>(at)->name});
     std::string expected_title;
-    if (entries != PieceByPiece(path, pass == 0, &expected_title)) std::abort();
+    Entries expected = pass == 0 ? ReferenceReadIndex(path, &expected_title, sizeof title)
+                                 : ReferenceScan(path, &expected_title, sizeof title);
+    if (entries != expected) std::abort();
     if (expected_title != title) std::abort();
     WalkIndex(&index);
     FreeChain(&index);

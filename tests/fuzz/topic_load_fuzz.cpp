@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 4) return 0;
-  int32_t offset;
+  int64_t offset;
   std::memcpy(&offset, data, 4);
   offset %= static_cast<int32_t>(size + 16);
   const char *path = WriteScratchFile(data + 4, size - 4);

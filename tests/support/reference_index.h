@@ -1,0 +1,107 @@
+// The index readers as their rules state them, read one piece at a time with
+// nothing passed over in the stream's buffer: the unit tests and the fuzz
+// target hold ReadIndexFile and ScanTopics to these, so that a faster reader
+// must give exactly the same entries and title.
+//
+// An index file: every line is taken whole (its pieces joined); the first is
+// the title; each later line is the offset before its first ":" (blanks and a
+// sign, then decimal digits of any number, saturating at the 64-bit limits)
+// and the name after it, both ending at a zero byte; a line without ":" is no
+// entry. A document: piece by piece; "Title:" sets the title; a "Topic:" or
+// "@" piece is an entry whose name is the rest of its whole line and whose
+// offset is the position after that line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/text_format.h"
+#include "platform/text_stream.h"
+
+using ReferenceEntries = std::vector<std::pair<int64_t, std::string>>;
+
+namespace reference_index {
+
+// One piece, or the rest of the line joined to it when `whole`; the line end
+// removed. False when nothing could be read.
+inline bool ReadPieceOrLine(TextStream *stream, bool whole, std::string *line) {
+  std::vector<char> piece(LINE_BUFFER_SIZE);
+  size_t length = StreamReadLine(stream, piece.data(), PIECE_LIMIT);
+  if (length == 0) return false;
+  line->assign(piece.data(), length);
+  while (whole && line->back() != '\n' && !StreamAtEnd(stream)) {
+    length = StreamReadLine(stream, piece.data(), PIECE_LIMIT);
+    if (length == 0) break;
+    line->append(piece.data(), length);
+  }
+  if (line->back() == '\n') line->pop_back();
+  return true;
+}
+
+inline std::string UpToZero(const std::string &text) { return text.substr(0, text.find('\0')); }
+
+inline int64_t Offset(const std::string &text) {
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || (text[at] >= 0x09 && text[at] <= 0x0D))) ++at;
+  bool negative = at < text.size() && text[at] == '-';
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  unsigned __int128 magnitude = 0;
+  const unsigned __int128 cap = static_cast<unsigned __int128>(INT64_MAX) + 1;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    magnitude = magnitude * 10 + static_cast<unsigned>(text[at] - '0');
+    if (magnitude > cap) magnitude = cap + 1;
+  }
+  if (negative) return magnitude >= cap ? INT64_MIN : -static_cast<int64_t>(magnitude);
+  return magnitude > static_cast<unsigned __int128>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(magnitude);
+}
+
+}  // namespace reference_index
+
+// `title` keeps what it held when the rules set none; otherwise it gets at
+// most title_size - 1 bytes, as the reader's buffer does.
+inline ReferenceEntries ReferenceReadIndex(const std::string &path, std::string *title, size_t title_size) {
+  using namespace reference_index;
+  ReferenceEntries entries;
+  TextStream *stream = StreamOpen(path.c_str(), "r");
+  if (stream == nullptr) return entries;
+  std::string line;
+  if (!ReadPieceOrLine(stream, true, &line)) {
+    title->clear();
+  } else {
+    *title = UpToZero(line).substr(0, title_size - 1);
+    while (!StreamAtEnd(stream) && ReadPieceOrLine(stream, true, &line)) {
+      std::string text = UpToZero(line);
+      size_t colon = text.find(':');
+      if (colon != std::string::npos) entries.push_back({Offset(text.substr(0, colon)), text.substr(colon + 1)});
+    }
+  }
+  StreamClose(stream);
+  return entries;
+}
+
+inline ReferenceEntries ReferenceScan(const std::string &path, std::string *title, size_t title_size) {
+  using namespace reference_index;
+  ReferenceEntries entries;
+  TextStream *stream = StreamOpen(path.c_str(), "r");
+  if (stream == nullptr) return entries;
+  std::vector<char> piece(LINE_BUFFER_SIZE);
+  while (!StreamAtEnd(stream)) {
+    size_t length = StreamReadLine(stream, piece.data(), PIECE_LIMIT);
+    if (length == 0) break;
+    std::string line(piece.data(), length);
+    bool line_end = line.back() == '\n';
+    if (line_end) line.pop_back();
+    MarkerKind kind = MarkerOf(piece.data());
+    if (IsTitleLine(piece.data())) {
+      *title = UpToZero(line.substr(6)).substr(0, title_size - 1);
+    } else if (kind == TOPIC_MARKER || kind == AT_MARKER) {
+      std::string rest;
+      if (!line_end && !StreamAtEnd(stream) && ReadPieceOrLine(stream, true, &rest)) line += rest;
+      entries.push_back({StreamTell(stream), UpToZero(line.substr(kind == TOPIC_MARKER ? 6 : 1))});
+    }
+  }
+  StreamClose(stream);
+  return entries;
+}
