@@ -181,6 +181,43 @@ TEST_F(EditE2e, IndexMadeStaleAfterOpeningRefusesTheSplice) {
   EXPECT_FALSE(WorkFile().empty());
 }
 
+TEST_F(EditE2e, ReadOnlyCurrentDirectorySendsTheWorkFileToTheTemporaryDirectory) {
+  // Modes do not stop root: the viewer runs as nobody, from a copy of the
+  // program that nobody may run, in a directory that nobody may not write.
+  ASSERT_EQ(chmod(directory.c_str(), 0755), 0);
+  for (const char *name : {"here", "docs", "tmp"}) ASSERT_EQ(mkdir(Path(name).c_str(), 0700), 0);
+  ASSERT_EQ(chmod(Path("here").c_str(), 0555), 0);
+  ASSERT_EQ(chmod(Path("docs").c_str(), 0777), 0);
+  ASSERT_EQ(chmod(Path("tmp").c_str(), 0777), 0);
+  WriteBytes(Path("kovex"), ReadBytes(KOVEX_BINARY));
+  ASSERT_EQ(chmod(Path("kovex").c_str(), 0755), 0);
+  WriteBytes(Path("docs/doc.txt"), DOCUMENT);
+  ASSERT_EQ(chown(Path("docs/doc.txt").c_str(), 65534, 65534), 0);
+  WriteBytes(Path("where.sh"), "printf '%s' \"$1\" > " + Path("docs/where.log") + "\nsh " + Path("append.sh") +
+                                   " \"$1\"\n");
+  WriteBytes(Path("here/kovex.ini"), "Editor=sh " + Path("where.sh") + "\r\n");
+  PtySpawn spawn;
+  spawn.args = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", Path("kovex"), "-Tbeta",
+                "../docs/doc.txt"};
+  spawn.directory = Path("here");
+  spawn.environment = {"TMPDIR=" + Path("tmp")};
+  ASSERT_TRUE(PtyStart(&pty, spawn));
+  WaitScreen("beta one");
+  EditAndWait("added line");
+  std::string expected = DOCUMENT;
+  expected.insert(expected.find("Topic:gamma"), "added line\r\n");
+  EXPECT_EQ(ReadBytes(Path("docs/doc.txt")), expected);
+  EXPECT_EQ(ReadBytes(Path("docs/doc.BAK")), DOCUMENT);
+  EXPECT_TRUE(Printed("\n編集一時ファイルを消去します。"));
+  DIR *temporary = opendir(Path("tmp").c_str());
+  int entries = 0;
+  while (readdir(temporary) != nullptr) ++entries;
+  closedir(temporary);
+  EXPECT_EQ(entries, 2);  // the work files were made there and are gone
+  EXPECT_EQ(ReadBytes(Path("docs/where.log")).rfind(Path("tmp/KVE"), 0), 0u);
+  EXPECT_EQ(Quit(), 0);
+}
+
 TEST_F(EditE2e, DocumentThatCannotBeOpenedAgainEndsWithStatusOne) {
   WriteBytes(Path("gone.sh"), "rm doc.txt\n");
   UseEditor("gone.sh");
