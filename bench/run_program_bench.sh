@@ -13,7 +13,7 @@ runs=${2:-7}
 for tool in less lv info; do
   command -v $tool >/dev/null || sudo apt-get install -y $tool >/dev/null || apt-get install -y $tool >/dev/null
 done
-cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVEX_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j4 --target kovex program_bench make_manual make_info >/dev/null
 build_dir=$(cd "$build_dir" && pwd)
 kovex="$build_dir/kovex"

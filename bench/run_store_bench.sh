@@ -8,7 +8,7 @@ set -e
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-"$source_dir/build-bench"}
 runs=${2:-5}
-cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVEX_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j4 --target store_bench make_document >/dev/null
 data="$build_dir/bench-data"
 mkdir -p "$data"

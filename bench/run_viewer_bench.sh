@@ -7,7 +7,7 @@
 set -e
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-build-bench}
-cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVEX_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j4 --target kovex viewer_bench >/dev/null
 
 data="$build_dir/bench-data/viewer"

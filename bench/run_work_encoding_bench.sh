@@ -8,7 +8,7 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-"$source_dir/build-bench"}
 lines=${2:-200000}
 runs=${3:-5}
-cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVEX_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j4 --target work_encoding_bench >/dev/null
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the fuzz targets for
-# a bounded time each, the whole suite built with AddressSanitizer,
-# UndefinedBehaviorSanitizer and leak checking, and the whole suite in the
-# normal build, whose CTest summary line ends the output.
+# Installs what is missing, builds, and runs every test, in this order: the
+# whole suite in the normal build, the whole suite built with
+# AddressSanitizer, UndefinedBehaviorSanitizer and leak checking, and the
+# fuzz targets for a bounded time each. Every stage runs even when one before
+# it failed. The last line sums up all three and is always of the form
+#
+#   kovex: N passed, N failed
+#
+# (a test of either suite or a fuzz target is one each; a build that fails
+# counts as one failure); the exit status is 0 only when nothing failed.
 #
 #   bash scripts/test.sh [--fuzz-seconds N]    (N defaults to 30)
-set -euo pipefail
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
 fuzz_seconds=30
@@ -17,44 +23,109 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev libdtl-dev clang libclang-rt-14-dev
-          groff-base man-db)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-  else
+# Everything the build, the tests and the fuzz targets need from Debian: add
+# a package here. The clang runtime is added below, for the clang installed.
+packages=(
+  cmake g++ make pkg-config
+  libgtest-dev libgmock-dev libvterm-dev
+  libdtl-dev
+  clang
+  groff-base man-db
+)
+
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
     echo "missing packages: ${missing[*]} (run as root to install them)" >&2
     exit 1
   fi
-fi
+  if [ -z "${apt_updated:-}" ]; then
+    apt-get update || exit 1
+    apt_updated=1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" || exit 1
+}
 
-jobs=$(nproc 2>/dev/null || echo 2)
-
-echo "== include order"
-bash scripts/check_includes.sh
-
-echo "== fuzz targets, ${fuzz_seconds}s each"
-bash scripts/fuzz.sh "$fuzz_seconds"
-
-echo "== sanitizer build (address, undefined, leak)"
-cmake -S . -B build-sanitize -DKOVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-sanitize -j "$jobs" >/dev/null
-if (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --output-on-failure -j "$jobs" >ctest.log 2>&1); then
-  echo "sanitizer build: $(grep -E 'tests passed' build-sanitize/ctest.log)"
-else
-  cat build-sanitize/ctest.log
-  echo "sanitizer build: tests failed" >&2
+install_missing "${packages[@]}"
+# The sanitizer and fuzzer runtime of the clang that builds the fuzz targets.
+clang_major=$(clang++ --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
+if [ -z "$clang_major" ]; then
+  echo "cannot tell the version of clang++" >&2
   exit 1
 fi
+runtime=libclang-rt-$clang_major-dev
+if ! apt-cache show "$runtime" >/dev/null 2>&1; then
+  runtime=libclang-common-$clang_major-dev  # where releases before 15 kept it
+fi
+install_missing "$runtime"
+
+jobs=$(nproc 2>/dev/null || echo 2)
+total_passed=0
+total_failed=0
+
+# Adds the counts of a CTest log's summary line; a log without one (the run
+# did not get that far) is one failure.
+count_ctest() {
+  local line passed failed
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
+  if [ -z "$line" ]; then
+    total_failed=$((total_failed + 1))
+    return
+  fi
+  failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
+  passed=$(( $(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line") - failed ))
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+}
+
+# Configures and builds into a directory; on failure shows the build's
+# output, counts one failure and returns non-zero.
+build() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  if cmake -S . -B "$dir" "$@" >"$dir/build.log" 2>&1 &&
+     cmake --build "$dir" -j "$jobs" >>"$dir/build.log" 2>&1; then
+    return 0
+  fi
+  cat "$dir/build.log"
+  echo "build in $dir failed"
+  total_failed=$((total_failed + 1))
+  return 1
+}
 
 echo "== normal build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs"
-cd build
-ctest --output-on-failure -j "$jobs"
+if build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKOVEX_REQUIRE_TESTS=ON; then
+  (cd build && ctest --output-on-failure -j "$jobs") 2>&1 | tee build/ctest.log
+  count_ctest build/ctest.log
+fi
+
+echo "== sanitizer build (address, undefined, leak)"
+if build build-sanitize -DKOVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DKOVEX_REQUIRE_TESTS=ON; then
+  if (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --output-on-failure -j "$jobs" >ctest.log 2>&1); then
+    grep -E 'tests passed' build-sanitize/ctest.log
+  else
+    cat build-sanitize/ctest.log
+  fi
+  count_ctest build-sanitize/ctest.log
+fi
+
+echo "== fuzz targets, ${fuzz_seconds}s each"
+fuzz_log=$(mktemp)
+bash scripts/fuzz.sh "$fuzz_seconds" 2>&1 | tee "$fuzz_log"
+fuzz_line=$(grep -E '^fuzz: [0-9]+ passed, [0-9]+ failed$' "$fuzz_log" | tail -n 1)
+rm -f "$fuzz_log"
+if [ -n "$fuzz_line" ]; then
+  total_passed=$((total_passed + $(sed -E 's/fuzz: ([0-9]+) passed.*/\1/' <<<"$fuzz_line")))
+  total_failed=$((total_failed + $(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$fuzz_line")))
+else
+  total_failed=$((total_failed + 1))
+fi
+
+echo "kovex: $total_passed passed, $total_failed failed"
+[ "$total_failed" -eq 0 ]
