@@ -150,7 +150,7 @@ TEST_F(TextStreamTest, NextLineGivesThePieceInPlaceOrCopied) {
 }
 
 TEST_F(TextStreamTest, NulByteInsideALineCounts) {
-  Store(std::string("n\0l\r\nx\0\r\r\n", 12));
+  Store(std::string("n\0l\r\nx\0\r\r\n", 10));
   TextStream *stream = StreamOpen(path.c_str(), "r");
   ASSERT_NE(stream, nullptr);
   char buffer[16];
