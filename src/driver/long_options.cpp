@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "authoring/document_check.h"
-#include "driver/startup.h"
+#include "base/messages.h"
 #include "platform/output.h"
 
 #ifndef KOVEX_VERSION
@@ -43,11 +43,13 @@ int RunLongOption(int argc, char **argv) {
     if (argc != 3) return ReportLongUsage("--check DOCUMENT");
     status = CheckDocument(argv[2]);
   } else if (std::strcmp(option, "--help") == 0) {
-    PrintUsage();
+    // The texts themselves, not start-up's printers: start-up calls this
+    // module, and this module stays below it.
+    OutMessage(MSG_USAGE);
     OutMessage(LONG_OPTIONS);
   } else if (std::strcmp(option, "--version") == 0) {
     OutMessage("kovex " KOVEX_VERSION "\n");
-    PrintBanner();
+    OutMessage(MSG_BANNER);
   }
   OutFlush();
   return status;
