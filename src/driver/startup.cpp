@@ -14,6 +14,7 @@
 #include "platform/lifecycle.h"
 #include "platform/output.h"
 #include "platform/program_path.h"
+#include "platform/terminal.h"
 #include "settings/settings_store.h"
 #include "text/sjis.h"
 #include "viewer/keyboard.h"
@@ -79,6 +80,7 @@ int LoadStartupSettings(const char *argument0, char *path_buffer, ScratchPool *p
 }
 
 int RunProgram(int argc, char **argv) {
+  TermIgnoreWriteSignals();
   OutUseLocale();
   // A long option asks for a run of its own, whose output is for people and
   // programs to read: no banner comes before it.

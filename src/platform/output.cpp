@@ -20,6 +20,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "platform/lifecycle.h"
 #include "text/sjis.h"
 
 static const size_t OUT_BUFFER_SIZE = 16384;
@@ -254,6 +255,9 @@ static void WriteAll(const char *bytes, size_t count) {
     if (length > 0 && write(STDERR_FILENO, notice, static_cast<size_t>(length)) < 0) {
       // Nowhere left to tell it.
     }
+    // A viewer nobody can see cannot go on (a closed pipe, a terminal that
+    // went away): it ends with the mode given back.
+    ExitProgram(1);
   }
 }
 

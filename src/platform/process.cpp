@@ -37,6 +37,10 @@ static int RunChild(const char *program, char *const arguments[]) {
   if (child == 0) {
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_DFL);
+    // An ignored signal stays ignored across exec: a pipeline in the shell
+    // must see its SIGPIPE.
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     execvp(program, arguments);
     int error = errno;
     if (report[1] >= 0 && write(report[1], &error, sizeof error) < 0) {

@@ -60,6 +60,22 @@ static void OnTerminate(int signo) {
   raise(signo);  // delivered when the handler returns: the status names the signal
 }
 
+// The signals of a fault inside the program, and what was in place for each
+// before (the default action, or a sanitizer's report) to hand them on to.
+static const int FAULT_SIGNALS[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+static struct sigaction fault_before[sizeof FAULT_SIGNALS / sizeof FAULT_SIGNALS[0]];
+
+// Async-signal-safe: the mode and the screen back, then the action that was
+// there before, raised again (a fault of the same instruction would come
+// back by itself; an abort must be raised).
+static void OnFault(int signo) {
+  GiveBackMode();
+  OutLeaveAlternateAtOnce();
+  for (size_t i = 0; i < sizeof FAULT_SIGNALS / sizeof FAULT_SIGNALS[0]; ++i)
+    if (FAULT_SIGNALS[i] == signo) sigaction(signo, &fault_before[i], nullptr);
+  raise(signo);
+}
+
 static void OnStop(int) {
   GiveBackMode();  // raw_wanted stays, so the continue takes raw mode again
   OutLeaveAlternateAtOnce();  // the shell gets its own screen back while stopped
@@ -113,6 +129,10 @@ static void InstallHandlers() {
   action.sa_handler = OnResize;
   action.sa_flags = SA_RESTART;  // file and child waits go on; the key wait is woken through the pipe
   sigaction(SIGWINCH, &action, nullptr);
+  action.sa_handler = OnFault;
+  action.sa_flags = SA_NODEFER;  // the raise at its end takes effect at once
+  for (size_t i = 0; i < sizeof FAULT_SIGNALS / sizeof FAULT_SIGNALS[0]; ++i)
+    sigaction(FAULT_SIGNALS[i], &action, &fault_before[i]);
   std::atexit(TermRestore);
 }
 
@@ -211,4 +231,15 @@ int16_t TermColumns() { return screen_columns; }
 void TermSetSize(int16_t rows, int16_t columns) {
   screen_rows = rows < 1 ? 1 : rows;
   screen_columns = columns < 1 ? 1 : columns;
+}
+
+void TermIgnoreWriteSignals() {
+  // A write to a closed pipe or past the file-size limit then fails with
+  // EPIPE or EFBIG, which every writer checks, instead of ending the program
+  // where the terminal could not be given back.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }

@@ -8,8 +8,14 @@
 
 #include <cstdint>
 
-// Enters raw mode (idempotent); installs the signal handlers the first time.
+// Enters raw mode (idempotent); installs the signal handlers the first time,
+// among them those of a fault (SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL),
+// which give the mode and the screen back and then take the action that was
+// in place before.
 void TermRaw();
+// SIGPIPE and SIGXFSZ ignored, from the start of the program: writes fail
+// with an error instead. Child programs get the default actions back.
+void TermIgnoreWriteSignals();
 // Restores the mode saved by the first TermRaw (idempotent, async-signal-safe).
 void TermRestore();
 // True when standard input is a terminal.
