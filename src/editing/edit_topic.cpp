@@ -14,6 +14,7 @@
 #include "platform/lifecycle.h"
 #include "platform/output.h"
 #include "platform/terminal.h"
+#include "text/sjis.h"
 
 // Longest editor command value taken; a longer one refuses the edit.
 static constexpr size_t EDITOR_LIMIT = 16384;
@@ -71,8 +72,7 @@ static bool TakeBuffers(Edit *edit, size_t editor_length) {
 // MANUAL.IDX): the splice would delete it as the old backup, or after it as
 // the old index, so no edit is begun on it.
 static bool NameFiles(EditFiles *files, const Document *document) {
-  std::strncpy(files->document_name, document->path, EDIT_NAME_SIZE - 1);
-  files->document_name[EDIT_NAME_SIZE - 1] = '\0';
+  CopyBounded(files->document_name, EDIT_NAME_SIZE, document->path);
   DeriveFileName(files->backup_name, EDIT_NAME_SIZE, ".BAK", files->document_name);
   DeriveFileName(files->index_name, EDIT_NAME_SIZE, ".IDX", files->document_name);
   if (SameFile(files->document_name, files->backup_name) || SameFile(files->document_name, files->index_name)) {
