@@ -31,6 +31,7 @@ packages=(
   libdtl-dev
   clang
   groff-base man-db
+  chromium-headless-shell fonts-ipafont-gothic
 )
 
 install_missing() {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "authoring/document_check.h"
+#include "authoring/html_export.h"
 #include "base/messages.h"
 #include "platform/output.h"
 
@@ -42,6 +43,10 @@ int RunLongOption(int argc, char **argv) {
   if (std::strcmp(option, "--check") == 0) {
     if (argc != 3) return ReportLongUsage("--check DOCUMENT");
     status = CheckDocument(argv[2]);
+  } else if (std::strcmp(option, "--html") == 0) {
+    bool force = argc == 5 && std::strcmp(argv[4], "--force") == 0;
+    if (argc != 4 && !force) return ReportLongUsage("--html OUTDIR DOCUMENT [--force]");
+    status = ExportHtml(argv[2], argv[3], force);
   } else if (std::strcmp(option, "--help") == 0) {
     // The texts themselves, not start-up's printers: start-up calls this
     // module, and this module stays below it.

@@ -153,3 +153,22 @@ int FileSyncDirectoryOf(const char *path) {
   CloseRetried(fd);
   return synced == 0 ? 0 : -1;
 }
+
+int FileCreateNew(const char *path) {
+  int handle;
+  do handle = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  while (handle < 0 && errno == EINTR);
+  return handle;
+}
+
+bool NameTaken(const char *path) {
+  struct stat info;
+  return lstat(path, &info) == 0;
+}
+
+bool IsDirectory(const char *path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int MakeDirectory(const char *path) { return mkdir(path, 0777) == 0 ? 0 : -1; }

@@ -73,3 +73,15 @@ int FileSyncClose(int handle);
 void FileClose(int handle);
 // Puts the names of the directory that holds the path on the disk.
 int FileSyncDirectoryOf(const char *path);
+
+// A new file for writing where no name stands yet: never an existing file,
+// never through a symbolic link; mode 0666 less the umask. The handle for
+// FileWrite, or -1.
+int FileCreateNew(const char *path);
+// True when something stands under the name (a symbolic link counts as
+// itself, whatever it points at or whether that exists).
+bool NameTaken(const char *path);
+// True when the name reaches a directory.
+bool IsDirectory(const char *path);
+// Makes the directory (mode 0777 less the umask); 0 done, -1 failed.
+int MakeDirectory(const char *path);

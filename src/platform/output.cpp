@@ -170,11 +170,10 @@ static inline const PairForm *FormOf(unsigned char lead, unsigned char trail) {
 // exactly the columns it takes in the document; a lead byte that is the last
 // byte of the input takes its one column as a blank.
 static size_t ConvertSome(const unsigned char **at, const unsigned char *end, char *out, size_t room,
-                          bool placeholders) {
+                          bool placeholders, bool pass) {
   const unsigned char *p = *at;
   char *o = out;
   char *const last = out + (room - UNIT_ROOM);
-  const bool pass = out_mode == MODE_PASS;
   while (p < end && o <= last) {
     unsigned char b = *p;
     if (b >= 0x20 && b < 0x7F) {
@@ -226,7 +225,16 @@ std::string OutConvert(const char *sjis, size_t count, bool placeholders) {
   char chunk[4096];
   const unsigned char *at = reinterpret_cast<const unsigned char *>(sjis);
   const unsigned char *end = at + count;
-  while (at < end) shown.append(chunk, ConvertSome(&at, end, chunk, sizeof chunk, placeholders));
+  while (at < end) shown.append(chunk, ConvertSome(&at, end, chunk, sizeof chunk, placeholders, out_mode == MODE_PASS));
+  return shown;
+}
+
+std::string OutConvertUtf8(const char *sjis, size_t count) {
+  std::string shown;
+  char chunk[4096];
+  const unsigned char *at = reinterpret_cast<const unsigned char *>(sjis);
+  const unsigned char *end = at + count;
+  while (at < end) shown.append(chunk, ConvertSome(&at, end, chunk, sizeof chunk, true, false));
   return shown;
 }
 
@@ -312,7 +320,8 @@ static void OutConverted(const char *sjis, size_t count, bool placeholders) {
   const unsigned char *end = at + count;
   while (at < end) {
     if (OUT_BUFFER_SIZE - out_used < UNIT_ROOM) OutFlush();
-    out_used += ConvertSome(&at, end, out_buffer + out_used, OUT_BUFFER_SIZE - out_used, placeholders);
+    out_used += ConvertSome(&at, end, out_buffer + out_used, OUT_BUFFER_SIZE - out_used, placeholders,
+                            out_mode == MODE_PASS);
   }
 }
 

@@ -56,6 +56,11 @@ void OutSetCapture(std::string *sink);
 // (used by the tests and the fuzz target). `placeholders` selects the
 // outside-text rule for control bytes.
 std::string OutConvert(const char *sjis, size_t count, bool placeholders);
+// The terminal's UTF-8 form of text from outside, whatever the locale: the
+// forms and the placeholders OutText gives under a UTF-8 locale, each
+// double-byte character taking two columns (a form one column wide followed
+// by a blank). For pages written in UTF-8.
+std::string OutConvertUtf8(const char *sjis, size_t count);
 // True when the locale's codeset is Shift-JIS and bytes pass unconverted.
 bool OutPassThrough();
 

@@ -1,0 +1,304 @@
+// The pages are built from the viewer's own records: the index as the viewer
+// opens it (its index file, else a scan), each topic as the topic loader
+// builds it, and every text through the output layer's UTF-8 forms, so a page
+// shows what the terminal shows. A double-byte character whose form is one
+// column wide is followed by a blank, as on the terminal, and its form is
+// held to one half-width cell; the page's font makes the wide forms exactly
+// two cells, so the columns of a table drawn with box characters stay put.
+#include "authoring/html_export.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/chain.h"
+#include "document/document.h"
+#include "document/text_format.h"
+#include "document/topic_index.h"
+#include "document/topic_loading.h"
+#include "document/topic_records.h"
+#include "driver/file_names.h"
+#include "driver/reserve.h"
+#include "platform/files.h"
+#include "platform/output.h"
+#include "text/sjis.h"
+
+namespace {
+
+const char LIST_PAGE[] = "topics.html";
+const char MAIN_PAGE[] = "index.html";
+const size_t NAME_PART_LIMIT = 48;  // bytes of a page name taken from the topic name
+
+struct PageEntry {
+  const IndexEntry *entry;
+  std::string file;   // the page's file name
+  bool first_of_name;  // a lookup by this name reaches this entry
+};
+
+// HTML text of UTF-8: every character that mark-up could take is escaped.
+void AppendEscaped(std::string *html, const std::string &utf8) {
+  for (char c : utf8) {
+    switch (c) {
+      case '&': *html += "&amp;"; break;
+      case '<': *html += "&lt;"; break;
+      case '>': *html += "&gt;"; break;
+      case '"': *html += "&quot;"; break;
+      case '\'': *html += "&#39;"; break;
+      default: *html += c;
+    }
+  }
+}
+
+// Text from the document, shown as the terminal shows it, escaped.
+std::string Escaped(const char *sjis, size_t length) {
+  std::string html;
+  AppendEscaped(&html, OutConvertUtf8(sjis, length));
+  return html;
+}
+std::string Escaped(const char *sjis) { return Escaped(sjis, std::strlen(sjis)); }
+
+// Bytes of one character at `at`, as the output layer takes them: a lead byte
+// with a trail byte after it is one character, every other byte one.
+size_t CharacterLength(const unsigned char *at, const unsigned char *end) {
+  return (IsLeadByte(at[0]) && at + 1 < end && IsTrailByte(at[1])) ? 2 : 1;
+}
+
+// Display text from `from` to `to`, each character in its terminal form;
+// a form one column wide that stands for a double-byte character goes into a
+// cell of one half-width column, followed by its blank.
+void AppendDisplayText(std::string *html, const char *text, size_t from, size_t to) {
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+  size_t at = from;
+  while (at < to) {
+    size_t length = CharacterLength(bytes + at, bytes + to);
+    std::string form = OutConvertUtf8(text + at, length);
+    if (length == 2 && form.size() > 1 && form.back() == ' ') {
+      form.pop_back();
+      *html += "<span class=\"n\">";
+      AppendEscaped(html, form);
+      *html += "</span> ";
+    } else {
+      AppendEscaped(html, form);
+    }
+    at += length;
+  }
+}
+
+// A page name from the topic's place in the index and its name: only small
+// letters, digits and "-", the same on every file system whatever it folds,
+// and never one of the fixed pages' names. The place makes it unique.
+std::string PageFile(size_t place, const char *name) {
+  char number[24];
+  std::snprintf(number, sizeof number, "t%05zu", place + 1);
+  std::string file = number;
+  std::string part;
+  for (const unsigned char *at = reinterpret_cast<const unsigned char *>(name); *at != 0; ++at) {
+    if (part.size() >= NAME_PART_LIMIT) break;
+    unsigned char b = *at;
+    if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) {
+      part += static_cast<char>(b);
+    } else if (b >= 'A' && b <= 'Z') {
+      part += static_cast<char>(b - 'A' + 'a');
+    } else {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", b);
+      part += hex;
+    }
+  }
+  if (!part.empty()) file += "-" + part;
+  return file + ".html";
+}
+
+const PageEntry *FindPage(const std::vector<PageEntry> &pages, const char *name) {
+  for (const PageEntry &page : pages)
+    if (NamesEqual(page.entry->name, name)) return &page;
+  return nullptr;
+}
+
+const char STYLE[] =
+    "body{margin:1em;background:#fff;color:#111}"
+    "nav{font-family:sans-serif;margin:.5em 0}nav a{margin-right:1em}"
+    "h1{font-size:1.2em;font-family:sans-serif}"
+    // A CJK monospace face whose wide glyphs are exactly two half-width cells.
+    "pre,.topics{font-family:\"IPAGothic\",\"IPA\\30B4\\30B7\\30C3\\30AF\",\"Noto Sans Mono CJK JP\","
+    "\"VL Gothic\",monospace;font-size:16px;line-height:1.25;font-variant-ligatures:none;"
+    "font-kerning:none;letter-spacing:0}"
+    "pre{white-space:pre;overflow-x:auto}"
+    ".n{display:inline-block;width:1ch;white-space:pre}"
+    ".command{text-decoration:underline dotted;cursor:help}"
+    ".missing{text-decoration:underline wavy}";
+
+std::string PageHead(const std::string &title) {
+  return "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+         // The pages need no script and load nothing from elsewhere.
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "
+         "img-src 'none'; script-src 'none'\">\n"
+         "<title>" + title + "</title>\n<style>" + STYLE + "</style>\n</head>\n<body>\n";
+}
+
+std::string Navigation(const std::vector<PageEntry> &pages, size_t place) {
+  std::string html = "<nav>";
+  if (place > 0)
+    html += "<a rel=\"prev\" href=\"" + pages[place - 1].file + "\">previous: " + Escaped(pages[place - 1].entry->name) +
+            "</a>";
+  html += "<a href=\"" + std::string(LIST_PAGE) + "\">topics</a>";
+  html += "<a href=\"" + std::string(MAIN_PAGE) + "\">main</a>";
+  if (place + 1 < pages.size())
+    html += "<a rel=\"next\" href=\"" + pages[place + 1].file + "\">next: " + Escaped(pages[place + 1].entry->name) +
+            "</a>";
+  return html + "</nav>\n";
+}
+
+// One Line of a topic, with its hotspots (those of this line, in column
+// order) as links, commands and missing links.
+void AppendLine(std::string *html, const char *text, const std::vector<const Hotspot *> &spots,
+                const std::vector<PageEntry> &pages) {
+  size_t length = std::strlen(text);
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+  size_t at = 0;
+  for (const Hotspot *spot : spots) {
+    size_t begin = static_cast<size_t>(spot->column);
+    if (begin < at || begin >= length) continue;
+    // The viewer marks the hotspot's text over the line from its column.
+    size_t end = begin;
+    size_t wanted = begin + std::strlen(spot->text);
+    while (end < wanted && end < length) end += CharacterLength(bytes + end, bytes + length);
+    AppendDisplayText(html, text, at, begin);
+    if (spot->target[0] == '@') {
+      *html += "<span class=\"command\" title=\"command, not run here: " + Escaped(spot->target + 1) + "\">";
+    } else if (const PageEntry *page = FindPage(pages, spot->target)) {
+      *html += "<a href=\"" + page->file + "\">";
+    } else {
+      *html += "<span class=\"missing\" title=\"no such topic: " + Escaped(spot->target) + "\">";
+    }
+    AppendDisplayText(html, text, begin, end);
+    *html += spot->target[0] != '@' && FindPage(pages, spot->target) != nullptr ? "</a>" : "</span>";
+    at = end;
+  }
+  AppendDisplayText(html, text, at, length);
+  *html += "\n";
+}
+
+std::string TopicPage(const Topic *topic, const std::vector<PageEntry> &pages, size_t place) {
+  std::string name = Escaped(pages[place].entry->name);
+  std::string title = name + (DocumentTitle()[0] != '\0' ? " - " + Escaped(DocumentTitle()) : "");
+  std::string html = PageHead(title);
+  html += Navigation(pages, place);
+  if (DocumentTitle()[0] != '\0') html += "<p class=\"document\">" + Escaped(DocumentTitle()) + "</p>\n";
+  html += "<h1>" + name + "</h1>\n<pre>";
+  const Chain *spot_link = topic->hotspots.link;
+  LineIndex line_index = 0;
+  for (const Chain *at = topic->lines.link; at != END_MARK; at = at->link, ++line_index) {
+    std::vector<const Hotspot *> spots;
+    while (spot_link != END_MARK && RecordOf<Hotspot>(const_cast<Chain *>(spot_link))->line == line_index) {
+      spots.push_back(RecordOf<Hotspot>(const_cast<Chain *>(spot_link)));
+      spot_link = spot_link->link;
+    }
+    AppendLine(&html, RecordOf<Line>(const_cast<Chain *>(at))->text, spots, pages);
+  }
+  html += "</pre>\n";
+  html += Navigation(pages, place);
+  return html + "</body>\n</html>\n";
+}
+
+std::string ListPage(const std::vector<PageEntry> &pages) {
+  std::string title = DocumentTitle()[0] != '\0' ? Escaped(DocumentTitle()) : "topics";
+  std::string html = PageHead(title + " - topics");
+  html += "<nav><a href=\"" + std::string(MAIN_PAGE) + "\">main</a></nav>\n<h1>" + title + "</h1>\n<ol class=\"topics\">\n";
+  for (const PageEntry &page : pages)
+    html += "<li><a href=\"" + page.file + "\">" + Escaped(page.entry->name) + "</a></li>\n";
+  return html + "</ol>\n</body>\n</html>\n";
+}
+
+std::string JoinPath(const char *directory, const std::string &file) {
+  std::string path = directory;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + file;
+}
+
+void WriteHostText(const std::string &text) {
+  std::string shown(text);
+  for (char &c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  OutSequenceBytes(shown.data(), shown.size());
+}
+
+void ReportPath(const std::string &path, const char *what) {
+  WriteHostText(path);
+  OutSequence(what);
+}
+
+int WritePage(const std::string &path, const std::string &html, bool force) {
+  if (force && NameTaken(path.c_str())) FileDelete(path.c_str());
+  int handle = FileCreateNew(path.c_str());
+  if (handle < 0) {
+    ReportPath(path, ": error: cannot be written\n");
+    return -1;
+  }
+  int written = FileWrite(handle, html.data(), html.size());
+  FileClose(handle);
+  if (written != 0) {
+    ReportPath(path, ": error: the write failed\n");
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ExportHtml(const char *out_directory, const char *document_name, bool force) {
+  char index_name[4096] = "";
+  DeriveFileName(index_name, sizeof index_name, ".IDX", document_name);
+  Document *document = OpenDocument(document_name, index_name);
+  if (document == nullptr) {
+    OutSequence("\n");
+    OutFlush();
+    return 2;
+  }
+  std::vector<PageEntry> pages;
+  bool main_given = false;
+  for (const Chain *at = document->index.link; at != END_MARK; at = at->link) {
+    const IndexEntry *entry = RecordOf<IndexEntry>(const_cast<Chain *>(at));
+    bool first = FindPage(pages, entry->name) == nullptr;
+    std::string file = PageFile(pages.size(), entry->name);
+    if (first && !main_given && NamesEqual(entry->name, "main")) {
+      file = MAIN_PAGE;
+      main_given = true;
+    }
+    pages.push_back(PageEntry{entry, file, first});
+  }
+  std::vector<std::string> files{LIST_PAGE};
+  if (!main_given) files.push_back(MAIN_PAGE);
+  for (const PageEntry &page : pages) files.push_back(page.file);
+
+  int status = 0;
+  if (!IsDirectory(out_directory) && MakeDirectory(out_directory) != 0) {
+    ReportPath(out_directory, ": error: the directory cannot be made\n");
+    status = 1;
+  }
+  if (status == 0 && !force) {
+    // Nothing is written while anything would be replaced.
+    for (const std::string &file : files) {
+      std::string path = JoinPath(out_directory, file);
+      if (!NameTaken(path.c_str())) continue;
+      ReportPath(path, ": error: exists; --force replaces it\n");
+      status = 1;
+    }
+  }
+  if (status == 0) {
+    std::string list = ListPage(pages);
+    if (WritePage(JoinPath(out_directory, LIST_PAGE), list, force) != 0) status = 1;
+    if (!main_given && WritePage(JoinPath(out_directory, MAIN_PAGE), list, force) != 0) status = 1;
+    for (size_t place = 0; place < pages.size() && status == 0; ++place) {
+      Topic *topic = LoadTopicFile(document->file, pages[place].entry->offset, pages[place].entry->name);
+      if (topic == nullptr) EndOutOfMemory();
+      if (WritePage(JoinPath(out_directory, pages[place].file), TopicPage(topic, pages, place), force) != 0)
+        status = 1;
+      FreeTopic(topic);
+    }
+  }
+  CloseDocument(document);
+  OutFlush();
+  return status;
+}

@@ -1,0 +1,12 @@
+// The document as a static web site: one UTF-8 page per topic, the links
+// between topics as links, the text in a monospace block whose columns are
+// the viewer's, a page of all topics in index order and index.html for
+// "main". Nothing in the document reaches the pages but as escaped text.
+#pragma once
+
+// Writes the pages into the directory (made when it is missing). Existing
+// files are never replaced unless `force` is set; then each one in the way is
+// deleted first and written anew, never through a symbolic link. 0 done,
+// 1 when a file is in the way or a write failed, 2 when the document cannot
+// be read.
+int ExportHtml(const char *out_directory, const char *document_name, bool force);

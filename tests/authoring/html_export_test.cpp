@@ -1,0 +1,234 @@
+// The web pages of a document: what --html writes and refuses to write, and
+// the pages opened in a real browser, clicked through and measured.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "authoring/browser.h"
+#include "support/run_command.h"
+#include "support/shift_jis.h"
+#include "support/test_files.h"
+
+namespace {
+
+std::string Here() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
+}
+
+CommandRun Export(const std::string &out, const std::string &document, const std::string &more = "") {
+  return RunCommand("LC_ALL=C.UTF-8 " + ShellQuote(KOVEX_BINARY) + " --html " + ShellQuote(out) + " " +
+                    ShellQuote(document) + more);
+}
+
+std::set<std::string> FilesIn(const std::string &directory) {
+  std::set<std::string> names;
+  DIR *listing = opendir(directory.c_str());
+  if (listing == nullptr) return names;
+  while (struct dirent *entry = readdir(listing))
+    if (entry->d_name[0] != '.') names.insert(entry->d_name);
+  closedir(listing);
+  return names;
+}
+
+TEST(HtmlExport, PageNamesAreSafeAndUniqueForEveryName) {
+  WriteBytes("names.txt", CrLf({"Topic:main", "<Intro>", "Topic:Intro", "Topic:intro", "Topic:a/b\\c:d",
+                                "Topic:..", "Topic:CON", "Topic:" + Sjis("索引"), "Topic:", "@index"}));
+  CommandRun run = Export("names", "names.txt");
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::set<std::string> files = FilesIn("names");
+  // A page per topic, the list of topics, and main's page as index.html.
+  EXPECT_EQ(files.size(), 10u);
+  const std::regex safe("[a-z0-9][a-z0-9-]*\\.html");
+  std::set<std::string> folded;
+  for (const std::string &file : files) {
+    EXPECT_TRUE(std::regex_match(file, safe)) << file;
+    folded.insert(file);
+  }
+  EXPECT_EQ(folded.size(), files.size());
+  EXPECT_EQ(files.count("index.html"), 1u);
+  EXPECT_EQ(files.count("topics.html"), 1u);
+  EXPECT_EQ(files.count("t00009-index.html"), 1u);  // not the fixed page of that name
+}
+
+TEST(HtmlExport, ExistingFilesAreReplacedOnlyWhenForced) {
+  WriteBytes("small.txt", CrLf({"Topic:main", "text", "Topic:other"}));
+  ASSERT_EQ(Export("out", "small.txt").status, 0);
+  std::string page = ReadBytes("out/index.html");
+  WriteBytes("outside.txt", "keep me");
+  std::remove("out/t00002-other.html");
+  ASSERT_EQ(symlink((Here() + "/outside.txt").c_str(), "out/t00002-other.html"), 0);
+
+  CommandRun refused = Export("out", "small.txt");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find("out/index.html: error: exists; --force replaces it"), std::string::npos);
+  EXPECT_EQ(ReadBytes("out/index.html"), page);
+
+  CommandRun forced = Export("out", "small.txt", " --force");
+  EXPECT_EQ(forced.status, 0) << forced.output;
+  EXPECT_EQ(ReadBytes("outside.txt"), "keep me");  // the link was replaced, not followed
+  struct stat info;
+  ASSERT_EQ(lstat("out/t00002-other.html", &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+
+  EXPECT_EQ(Export("out2", "no-such.txt").status, 2);
+  EXPECT_EQ(RunCommand(ShellQuote(KOVEX_BINARY) + " --html out3").status, 2);
+}
+
+// The browser, started once for the tests below; a test fails (never
+// skips) when the pages or the browser cannot be had.
+struct InBrowser : ::testing::Test {
+  static Browser browser;
+  static std::string site;
+  static std::string trouble;  // why the browser cannot be used; empty when it can
+  static bool tried;
+  static void Prepare() {
+    tried = true;
+    site = Here() + "/site";
+    mkdir(site.c_str(), 0700);
+    WriteBytes("pages.txt", Pages());
+    CommandRun guide = Export(site + "/guide", std::string(KOVEX_SOURCE_DIR) + "/samples/guide.txt");
+    CommandRun pages = Export(site + "/pages", "pages.txt");
+    if (guide.status != 0 || pages.status != 0) trouble = "the export failed: " + guide.output + pages.output;
+    else if (BrowserProgram().empty()) trouble = "no headless Chromium: scripts/test.sh installs chromium-headless-shell";
+    else if (!StartBrowser(&browser, Here())) trouble = "the browser did not start";
+  }
+  static void TearDownTestSuite() { StopBrowser(&browser); }
+  void SetUp() override {
+    if (!tried) Prepare();
+    ASSERT_EQ(trouble, "");
+  }
+  static std::vector<std::string> TableRows() {
+    return {"┌──────┬────┐", "│日本語│αβ│", "├──────┼────┤", "│ｶﾅ ab │表示│", "└──────┴────┘"};
+  }
+  static std::string Pages() {
+    std::vector<std::string> lines = {"Title:" + Sjis("表と危ない文字"), "Topic:main", Sjis("<表:table>"),
+                                      "<hostile>", "Topic:table"};
+    for (const std::string &row : TableRows()) lines.push_back(Sjis(row));
+    lines.push_back("Topic:hostile");
+    lines.push_back("a <script>alert(1)</script> b");
+    lines.push_back("\"><img src=x onerror=alert(2)> and \\<script\\>alert(3)\\</script\\>");
+    lines.push_back("<run:@echo \"\\>\\<img src=x onerror=alert(4)\\>>");
+    lines.push_back("Topic:\"><img src=x onerror=alert(5)><script>alert(6)</script>");
+    lines.push_back("text");
+    std::string document;
+    for (const std::string &line : lines) document += line + "\r\n";
+    return document;
+  }
+};
+Browser InBrowser::browser;
+std::string InBrowser::site;
+std::string InBrowser::trouble;
+bool InBrowser::tried = false;
+
+TEST_F(InBrowser, ClickingALinkOpensItsTopic) {
+  ASSERT_TRUE(OpenPage(&browser, "file://" + site + "/guide/index.html"));
+  ASSERT_TRUE(WaitForPage(&browser, "/guide/index.html"));
+  EXPECT_EQ(Evaluate(&browser, "document.querySelector('h1').textContent"), "main");
+  std::string point = Evaluate(&browser,
+                               "(() => { const a = document.querySelector('pre a'); a.scrollIntoView();"
+                               " const r = a.getBoundingClientRect();"
+                               " return (r.left + r.width / 2) + ' ' + (r.top + r.height / 2) + ' ' +"
+                               " a.getAttribute('href') + ' ' + a.textContent; })()");
+  double x = 0, y = 0;
+  char href[256] = "", text[256] = "";
+  ASSERT_EQ(std::sscanf(point.c_str(), "%lf %lf %255s %255s", &x, &y, href, text), 4) << point;
+  EXPECT_STREQ(text, "はじめに");
+  ASSERT_TRUE(Click(&browser, x, y));
+  ASSERT_TRUE(WaitForPage(&browser, std::string("/guide/") + href)) << Evaluate(&browser, "location.href");
+  EXPECT_EQ(Evaluate(&browser, "document.querySelector('h1').textContent"), "intro");
+  std::string shown = Evaluate(&browser, "document.querySelector('pre').innerText");
+  EXPECT_NE(shown.find("はじめに"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("表示するビューアです。文書は Shift-JIS で書かれ"), std::string::npos) << shown;
+  EXPECT_EQ(Evaluate(&browser, "document.title"), "intro - kovex 利用の手引き");
+  // Next and previous follow the index order.
+  EXPECT_EQ(Evaluate(&browser, "document.querySelector('a[rel=prev]').getAttribute('href')"), "index.html");
+  EXPECT_EQ(Evaluate(&browser, "document.querySelector('a[rel=next]').getAttribute('href')"), "t00003-screen.html");
+}
+
+// Each row's closing character stands at its column times the width of one
+// half-width cell: double-byte characters take two cells, the box-drawing
+// and Greek ones (one column wide in Unicode) with their blank, half-width
+// katakana one.
+TEST_F(InBrowser, ColumnsOfDoubleByteTextStayInPlace) {
+  ASSERT_TRUE(OpenPage(&browser, "file://" + site + "/pages/t00002-table.html"));
+  ASSERT_TRUE(WaitForPage(&browser, "/pages/t00002-table.html"));
+  ASSERT_EQ(Evaluate(&browser, "document.fonts.check('16px IPAGothic') ? 'yes' : 'no'"), "yes")
+      << "fonts-ipafont-gothic is not installed";
+  std::string measured = Evaluate(&browser, R"((() => {
+    const pre = document.querySelector('pre');
+    const probe = document.createElement('span');
+    probe.textContent = '0'.repeat(100);
+    pre.appendChild(probe);
+    const cell = probe.getBoundingClientRect().width / 100;
+    pre.removeChild(probe);
+    const left = pre.getBoundingClientRect().left + parseFloat(getComputedStyle(pre).paddingLeft);
+    const out = [cell.toFixed(3)];
+    const walker = document.createTreeWalker(pre, NodeFilter.SHOW_TEXT);
+    let last = null;
+    const ends = [];
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      for (let i = 0; i < node.data.length; ++i) {
+        if (node.data[i] === '\n') { ends.push(last); last = null; }
+        else if (node.data[i] !== ' ') last = [node, i];
+      }
+    }
+    for (const [node, i] of ends) {
+      const range = document.createRange();
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      out.push((range.getBoundingClientRect().left - left).toFixed(3));
+    }
+    return out.join(' ');
+  })())");
+  std::vector<double> values;
+  for (size_t at = 0; at < measured.size();) {
+    size_t end = measured.find(' ', at);
+    values.push_back(std::atof(measured.substr(at, end - at).c_str()));
+    at = end == std::string::npos ? measured.size() : end + 1;
+  }
+  std::vector<std::string> rows = TableRows();
+  ASSERT_EQ(values.size(), rows.size() + 1) << measured;
+  double cell = values[0];
+  EXPECT_GT(cell, 4.0);
+  for (size_t row = 0; row < rows.size(); ++row) {
+    std::string sjis = Sjis(rows[row]);
+    size_t column = sjis.size() - 2;  // the closing box character's two bytes end the row
+    EXPECT_NEAR(values[row + 1], column * cell, 1.0) << rows[row] << " (column " << column << ")";
+  }
+}
+
+TEST_F(InBrowser, MarkUpInTheDocumentShowsAsText) {
+  std::string named_page;  // the page of the topic whose name is mark-up
+  for (const std::string &file : FilesIn(site + "/pages"))
+    if (file.compare(0, 7, "t00004-") == 0) named_page = file;
+  for (const std::string &page : {std::string("t00003-hostile.html"), std::string("topics.html"), named_page}) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(OpenPage(&browser, "file://" + site + "/pages/" + page));
+    ASSERT_TRUE(WaitForPage(&browser, "/pages/" + page));
+    EXPECT_EQ(Evaluate(&browser, "String(document.querySelectorAll('script, img, iframe, object').length)"), "0");
+    EXPECT_EQ(Evaluate(&browser, "String(document.querySelectorAll('[onerror], [onload]').length)"), "0");
+  }
+  ASSERT_TRUE(OpenPage(&browser, "file://" + site + "/pages/t00003-hostile.html"));
+  ASSERT_TRUE(WaitForPage(&browser, "/pages/t00003-hostile.html"));
+  std::string shown = Evaluate(&browser, "document.querySelector('pre').innerText");
+  EXPECT_NE(shown.find("a <script>alert(1)</script> b"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\"><img src=x onerror=alert(2)> and <script>alert(3)</script>"), std::string::npos) << shown;
+  // The command is shown, named in its title, and not a link.
+  EXPECT_EQ(Evaluate(&browser, "document.querySelector('.command').title"),
+            "command, not run here: echo \"><img src=x onerror=alert(4)>");
+  EXPECT_EQ(Evaluate(&browser, "String(document.querySelectorAll('pre a').length)"), "0");
+  EXPECT_EQ(Evaluate(&browser, "document.querySelector('a[rel=next]').textContent"),
+            "next: \"><img src=x onerror=alert(5)><script>alert(6)</script>");
+}
+
+}  // namespace
