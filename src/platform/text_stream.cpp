@@ -11,6 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdlib>
 
 static const size_t STREAM_BUFFER = 65536;
@@ -292,14 +296,71 @@ LineRead StreamNextLine(TextStream *stream, char *buffer, size_t limit, bool in_
   return got;
 }
 
+// Passes over the lines of the buffer from `start` (a line start whose first
+// byte is no stop) and gives the index where the walk ends: the first line
+// that begins with a stop byte, or that is not whole in the buffer or longer
+// than `limit`, or `end` after a last line feed. Sixteen bytes at a time, the
+// line feeds and the stop bytes after them are found together, so a line
+// costs a few bit operations and no call: the scan of a document of short
+// lines runs at the speed of one pass over its bytes.
+static size_t SkipInBuffer(const char *buffer, size_t start, size_t end, size_t limit, const bool *stop_at,
+                           const char *stops) {
+  size_t line = start;
+  size_t at = start;
+#if defined(__SSE2__)
+  __m128i stop_bytes[8];
+  int stop_count = 0;
+  for (const char *s = stops; *s != '\0' && stop_count < 8; ++s) stop_bytes[stop_count++] = _mm_set1_epi8(*s);
+  bool vector = stops[stop_count] == '\0';  // more stops than that: the bytes one by one
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  while (vector && at + 16 < end) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buffer + at));
+    unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed)));
+    if (feeds == 0) {
+      if (at + 16 - line > limit) return line;  // a line longer than a piece
+      at += 16;
+      continue;
+    }
+    __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buffer + at + 1));
+    __m128i stop = _mm_setzero_si128();
+    for (int i = 0; i < stop_count; ++i) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(after, stop_bytes[i]));
+    unsigned stopped = feeds & static_cast<unsigned>(_mm_movemask_epi8(stop));
+    while (feeds != 0) {
+      unsigned bit = static_cast<unsigned>(__builtin_ctz(feeds));
+      size_t feed = at + bit;
+      if (feed - line + 1 > limit) return line;
+      line = feed + 1;
+      if (stopped & (1u << bit)) return line;
+      feeds &= feeds - 1;
+    }
+    at += 16;
+  }
+#else
+  (void)stops;
+#endif
+  for (; at < end; ++at) {
+    if (buffer[at] != '\n') continue;
+    if (at - line + 1 > limit) return line;
+    line = at + 1;
+    if (line < end && stop_at[static_cast<unsigned char>(buffer[line])]) return line;
+  }
+  // The rest of the buffer holds no whole line, or ends with a line feed.
+  return line;
+}
+
 void StreamSkipLines(TextStream *stream, size_t limit, const char *stops) {
   bool stop_at[256] = {};
   for (const char *at = stops; *at != '\0'; ++at) stop_at[static_cast<unsigned char>(*at)] = true;
   for (;;) {
-    size_t raw_length;
-    const char *line = PeekLine(stream, limit, &raw_length);
-    if (line == nullptr || stop_at[static_cast<unsigned char>(line[0])]) return;
-    stream->next += raw_length;
+    if (stream->writing || stream->at_end) return;
+    if (stream->next == stream->used && !Refill(stream)) return;
+    if (stream->next >= stream->stop) return;
+    if (stop_at[static_cast<unsigned char>(stream->buffer[stream->next])]) return;
+    size_t reached = SkipInBuffer(stream->buffer, stream->next, stream->stop, limit, stop_at, stops);
+    bool more = reached == stream->stop && reached == stream->used && reached > stream->next;
+    stream->next = reached;
+    // Only a walk that used up the buffer on a line feed goes on into the next.
+    if (!more || stream->buffer[reached - 1] != '\n') return;
   }
 }
 

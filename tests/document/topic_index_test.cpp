@@ -243,6 +243,43 @@ TEST(ScanTopicsModel, AgreesWithPieceByPieceScan) {
   EXPECT_EQ(Load(big, false, &title), ScanPieceByPiece(big, &expected_title));
 }
 
+// Random text made of the bytes that matter to the scan (line feeds, carriage
+// returns, the markers' letters, 0x1A rarely) with runs of plain bytes short
+// and long, so that lines end at every place of the sixteen-byte steps, cross
+// the buffer, and pass the piece limit.
+TEST(ScanTopicsModel, RandomTextAgrees) {
+  unsigned seed = 7;
+  auto next = [&seed](unsigned bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  const char *parts[] = {"\n", "\r\n", "\r", "Topic:", "topic:x", "@", "Title:", "Hidden:", "T", "t", "H", "h", "x",
+                         "\x88\x9f", "\x81"};
+  for (int round = 0; round < 60; ++round) {
+    std::string bytes;
+    size_t size = next(5) == 0 ? 150000 : 1 + next(3000);
+    while (bytes.size() < size) {
+      unsigned pick = next(20);
+      if (pick < 15) bytes += parts[pick];
+      else if (pick < 19) bytes.append(next(pick == 18 ? 5000 : 60), 'a' + static_cast<char>(next(26)));
+      else if (next(40) == 0) bytes += '\x1a';
+    }
+    std::string expected_title, title;
+    Entries expected = ScanPieceByPiece(bytes, &expected_title);
+    EXPECT_EQ(Load(bytes, false, &title), expected) << round;
+    EXPECT_EQ(title, expected_title.substr(0, 511)) << round;  // the buffer holds 511 bytes
+  }
+  // Lines just past the piece limit whose second piece is a marker, at every
+  // place of a sixteen-byte step.
+  std::string bytes;
+  for (size_t shift = 0; shift < 16; ++shift)
+    for (size_t length = PIECE_LIMIT - 2; length <= PIECE_LIMIT + 17; ++length)
+      bytes += std::string(shift, 'p') + "\n" + std::string(length, 'a') + "@x\n";
+  std::string expected_title, title;
+  EXPECT_EQ(Load(bytes, false, &title), ScanPieceByPiece(bytes, &expected_title));
+
+}
+
 // The index reader takes plain lines where they stand in the stream's
 // buffer; checked against reading piece by piece where the two could part.
 namespace {
