@@ -38,6 +38,7 @@ Document *NewDocument(TextStream *file, const char *name) {
   document->back_count = 0;
   document->read_failed = false;
   document->index_scanned = false;
+  document->names = IndexNames{nullptr, 0, nullptr, nullptr};
   CopyCut(document->path, sizeof document->path, name);
   return document;
 }
@@ -50,6 +51,7 @@ static bool IndexOlderThanDocument(const char *document_name, const char *index_
 }
 
 int RescanIndex(Document *document) {
+  FreeIndexNames(&document->names);
   FreeChain(&document->index);
   InitChain(&document->index);
   document_title[0] = '\0';
@@ -114,6 +116,7 @@ void FreeCachedTopics(Document *document) {
 
 void CloseDocument(Document *document) {
   FreeCachedTopics(document);
+  FreeIndexNames(&document->names);
   FreeChain(&document->index);
   StreamClose(document->file);
   HeapFree(document);
@@ -157,6 +160,23 @@ Topic *FindTopic(Document *document, const char *asked) {
   return topic;
 }
 
+// Lookups walk the index from its head until one has to walk far; that one
+// builds the table of names, and every later lookup goes through it. A
+// document read only near its start never pays for the table.
+static const size_t WALK_BEFORE_TABLE = 256;
+
+static int64_t IndexOffset(Document *document, const char *name) {
+  IndexEntry *entry;
+  if (IndexNamesHold(&document->names, &document->index)) {
+    entry = LookUpIndexName(&document->names, name);
+  } else {
+    size_t walked;
+    entry = WalkToEntry(&document->index, name, &walked);
+    if (walked > WALK_BEFORE_TABLE) BuildIndexNames(&document->names, &document->index);
+  }
+  return entry == nullptr ? 0 : entry->offset;
+}
+
 static Topic *FindTopicNamed(Document *document, const char *name) {
   document->back_count = 0;
   document->read_failed = false;
@@ -166,7 +186,7 @@ static Topic *FindTopicNamed(Document *document, const char *name) {
     PushFront(&document->topics, LinkOf(cached));
     return cached;
   }
-  int64_t offset = SerchIndex(&document->index, name);
+  int64_t offset = IndexOffset(document, name);
   if (offset == 0) return FirstTopic(document);
   // The check reads where the load reads next, so it costs no extra pass.
   if (!document->index_scanned && !MarkerLineEndsAt(document->file, offset, name)) {
@@ -174,7 +194,7 @@ static Topic *FindTopicNamed(Document *document, const char *name) {
       document->read_failed = true;
       return FirstTopic(document);
     }
-    offset = SerchIndex(&document->index, name);
+    offset = IndexOffset(document, name);
     if (offset == 0) return FirstTopic(document);
   }
   Topic *topic;

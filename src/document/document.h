@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/chain.h"
+#include "document/topic_index.h"
 #include "document/topic_records.h"
 #include "platform/files.h"
 #include "platform/text_stream.h"
@@ -21,6 +22,7 @@ struct Document {
   int16_t back_count;      // back steps since the last FindTopic
   bool read_failed;        // the last FindTopic's load met a read error
   bool index_scanned;      // the index came from a scan of this text
+  IndexNames names;         // built by the first lookup that walks far
   char path[PATH_SIZE];    // the file name as opened
 };
 

@@ -173,6 +173,70 @@ static IndexEntry *FindEntry(Chain *index, const char *name, IndexEntry **before
   return nullptr;
 }
 
+IndexEntry *WalkToEntry(Chain *index, const char *name, size_t *walked) {
+  size_t passed = 0;
+  for (Chain *at = index->link; at != END_MARK; at = at->link, ++passed) {
+    IndexEntry *entry = RecordOf<IndexEntry>(at);
+    if (NamesEqual(entry->name, name)) {
+      *walked = passed;
+      return entry;
+    }
+  }
+  *walked = passed;
+  return nullptr;
+}
+
+// FNV-1a over the folded bytes: names that NamesEqual calls equal hash alike.
+static size_t NameHash(const char *name) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char *at = reinterpret_cast<const unsigned char *>(name); *at != 0; ++at) {
+    hash ^= FoldByte(*at);
+    hash *= 1099511628211ull;
+  }
+  return static_cast<size_t>(hash ^ (hash >> 29));
+}
+
+bool BuildIndexNames(IndexNames *table, Chain *index) {
+  FreeIndexNames(table);
+  size_t count = 0;
+  Chain *last = index;
+  for (Chain *at = index->link; at != END_MARK; at = at->link, ++count) last = at;
+  size_t size = 16;
+  while (size < count + count / 2) size *= 2;  // at most two thirds full
+  auto *slots = static_cast<IndexEntry **>(HeapAlloc(size * sizeof(IndexEntry *)));
+  if (slots == nullptr) return false;
+  std::memset(slots, 0, size * sizeof(IndexEntry *));
+  table->slots = slots;
+  table->mask = size - 1;
+  for (Chain *at = index->link; at != END_MARK; at = at->link) {
+    IndexEntry *entry = RecordOf<IndexEntry>(at);
+    size_t slot = NameHash(entry->name) & table->mask;
+    // Only the first entry of a name goes in: it is the one a walk finds.
+    while (slots[slot] != nullptr && !NamesEqual(slots[slot]->name, entry->name)) slot = (slot + 1) & table->mask;
+    if (slots[slot] == nullptr) slots[slot] = entry;
+  }
+  table->first = index->link;
+  table->last = last;
+  return true;
+}
+
+bool IndexNamesHold(const IndexNames *table, const Chain *index) {
+  return table->slots != nullptr && table->first == index->link && table->last->link == END_MARK;
+}
+
+IndexEntry *LookUpIndexName(const IndexNames *table, const char *name) {
+  for (size_t slot = NameHash(name) & table->mask; table->slots[slot] != nullptr; slot = (slot + 1) & table->mask)
+    if (NamesEqual(table->slots[slot]->name, name)) return table->slots[slot];
+  return nullptr;
+}
+
+void FreeIndexNames(IndexNames *table) {
+  HeapFree(table->slots);
+  table->slots = nullptr;
+  table->mask = 0;
+  table->first = table->last = nullptr;
+}
+
 int64_t SerchIndex(Chain *index, const char *name) {
   IndexEntry *entry = FindEntry(index, name, nullptr);
   return entry == nullptr ? 0 : entry->offset;

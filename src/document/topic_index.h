@@ -41,6 +41,26 @@ bool IndexNameOf(const char *line, size_t length, const char **name, size_t *nam
 
 // Offset of the first entry of that name, 0 when there is none.
 int64_t SerchIndex(Chain *index, const char *name);
+
+// A table of the index's names, so that a lookup in a large index costs the
+// same as in a small one. It gives what the walk from the head gives: the
+// first entry of a name, names equal without regard to the case of a to z.
+// It holds while entries are neither removed nor freed; one appended after
+// it was built makes it stale (IndexNamesHold answers false).
+struct IndexNames {
+  IndexEntry **slots;  // open addressing, a power of two of them; null: no table
+  size_t mask;         // slots - 1
+  Chain *first;        // the index's first link when the table was built
+  Chain *last;         // its last link then
+};
+// The first entry of the name, walking from the head; `walked` gets how many
+// entries were passed, so the caller can tell when a table would pay.
+IndexEntry *WalkToEntry(Chain *index, const char *name, size_t *walked);
+// False when memory ran out (the table is left empty, and walks serve).
+bool BuildIndexNames(IndexNames *table, Chain *index);
+bool IndexNamesHold(const IndexNames *table, const Chain *index);
+IndexEntry *LookUpIndexName(const IndexNames *table, const char *name);
+void FreeIndexNames(IndexNames *table);
 // The name of the entry after (or before) the first entry of that name, as
 // stored in the index (valid while the index is); null when there is none.
 const char *NextEntryName(Chain *index, const char *name);

@@ -373,3 +373,29 @@ TEST(Document, SavedIndexReplacesTheOldFileWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A large index: the lookup that walks far builds the table of names, and
+// the lookups after it find the same topics, the first of a repeated name,
+// and nothing for an absent one.
+TEST(Document, LookupsInALargeIndex) {
+  std::string bytes;
+  for (int i = 0; i < 600; ++i) bytes += CrLf({"Topic:t" + std::to_string(i), "text " + std::to_string(i)});
+  bytes += CrLf({"Topic:T5", "second t5"});
+  WriteBytes("large_index.txt", bytes);
+  Document *document = OpenDocument("large_index.txt", "large_index_absent.IDX");
+  ASSERT_NE(document, nullptr);
+  for (const char *name : {"t599", "t0", "T300", "t5", "t598", "t1"}) {
+    Topic *topic = FindTopic(document, name);
+    ASSERT_NE(topic, nullptr) << name;
+    std::string number = std::string(name).substr(1);
+    EXPECT_EQ(std::string(RecordOf<Line>(topic->lines.link)->text), "text " + number) << name;
+  }
+  EXPECT_NE(document->names.slots, nullptr);  // the first lookup walked far
+  Topic *shown = FindTopic(document, "t1");
+  EXPECT_EQ(FindTopic(document, "absent"), shown);
+  CloseDocument(document);
+}
+
+}  // namespace

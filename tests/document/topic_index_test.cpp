@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -314,4 +315,42 @@ TEST(ReadIndexFileModel, AgreesWithPieceByPieceRead) {
   for (int i = 0; i < 30000; ++i) big += std::string(i % 5 == 0 ? "  " : "") + std::to_string(i * 7) + ":n" + std::to_string(i) + "\r\n";
   std::string title;
   EXPECT_EQ(Load(big, true, &title), ReadPieceByPiece(big));
+}
+
+// The table of names gives what the walk from the head gives, for names that
+// differ only in case, repeated names, Shift-JIS bytes that fold and that do
+// not, and names absent; an entry appended afterwards makes it stale.
+TEST(IndexNames, AgreesWithTheWalk) {
+  Chain index;
+  InitChain(&index);
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = "t" + std::to_string(i % 2500);  // the last 500 repeat earlier names
+    if (i % 7 == 0) name = "Topic" + std::to_string(i) + "ab";
+    if (i % 11 == 0) name = "\x83" + std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(i);
+    names.push_back(name);
+    AddIndexEntry(&index, 100 + i, name.c_str());
+  }
+  IndexNames table{nullptr, 0, nullptr, nullptr};
+  ASSERT_TRUE(BuildIndexNames(&table, &index));
+  EXPECT_TRUE(IndexNamesHold(&table, &index));
+  std::vector<std::string> asked = names;
+  for (const std::string &name : names) {
+    std::string upper = name, lower = name;
+    for (char &c : upper) c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    asked.push_back(upper);
+    asked.push_back(lower);
+    asked.push_back(name + "x");
+  }
+  asked.push_back("");
+  for (const std::string &name : asked) {
+    size_t walked;
+    EXPECT_EQ(LookUpIndexName(&table, name.c_str()), WalkToEntry(&index, name.c_str(), &walked)) << name;
+  }
+  AddIndexEntry(&index, 1, "late");
+  EXPECT_FALSE(IndexNamesHold(&table, &index));
+  FreeIndexNames(&table);
+  EXPECT_FALSE(IndexNamesHold(&table, &index));
+  FreeChain(&index);
 }
