@@ -60,6 +60,10 @@ extern const char MSG_EDITOR_FAILED[];
 extern const char MSG_READ_ONLY[];
 extern const char MSG_HARD_LINKED[];
 extern const char MSG_EDITED_HAS_EOF[];
+extern const char MSG_NO_EDITOR[];   // system line
+extern const char MSG_NOT_SHIFT_JIS[];
+extern const char MSG_NOT_UTF8[];
+extern const char MSG_WORK_CONVERSION_ERROR[];
 
 // Files and settings that are checked before they are trusted
 extern const char MSG_INDEX_RESCANNED[];       // system line

@@ -15,6 +15,7 @@
 #include "platform/output.h"
 #include "platform/terminal.h"
 #include "text/sjis.h"
+#include "viewer/status_lines.h"
 
 // Longest editor command value taken; a longer one refuses the edit.
 static constexpr size_t EDITOR_LIMIT = 16384;
@@ -50,6 +51,7 @@ static bool TakeBuffers(Edit *edit, size_t editor_length) {
   edit->command = PoolAlloc(pool, static_cast<uint16_t>(editor_length + 1 + EDIT_NAME_SIZE));
   files->work_name = PoolAlloc(pool, EDIT_NAME_SIZE);
   files->copied_name = PoolAlloc(pool, EDIT_NAME_SIZE);
+  files->text_name = PoolAlloc(pool, EDIT_NAME_SIZE);
   files->document_name = PoolAlloc(pool, EDIT_NAME_SIZE);
   files->backup_name = PoolAlloc(pool, EDIT_NAME_SIZE);
   files->work_backup_name = PoolAlloc(pool, EDIT_NAME_SIZE);
@@ -57,12 +59,13 @@ static bool TakeBuffers(Edit *edit, size_t editor_length) {
   edit->line = PoolAlloc(pool, LINE_BUFFER_SIZE);
   edit->other = PoolAlloc(pool, LINE_BUFFER_SIZE);
   if (edit->command == nullptr || files->work_name == nullptr || files->copied_name == nullptr ||
+      files->text_name == nullptr ||
       files->document_name == nullptr || files->backup_name == nullptr || files->work_backup_name == nullptr ||
       files->index_name == nullptr || edit->line == nullptr || edit->other == nullptr) {
     FreePool(pool);
     return false;
   }
-  files->work_name[0] = files->copied_name[0] = files->work_backup_name[0] = '\0';
+  files->work_name[0] = files->copied_name[0] = files->work_backup_name[0] = files->text_name[0] = '\0';
   files->backup_name[0] = files->index_name[0] = '\0';
   return true;
 }
@@ -110,6 +113,8 @@ static Document *FinishEdit(Edit *edit, EditOutcome outcome) {
   // Only a document that was rewritten makes its old index file wrong.
   bool index_gone = outcome == OUTCOME_SPLICED && FileDelete(files->index_name) == 0;
   FileDelete(files->copied_name);
+  if (files->text_name[0] != '\0' && std::strcmp(files->text_name, files->work_name) != 0)
+    FileDelete(files->text_name);
   if (outcome == OUTCOME_KEPT) {
     OutFormat(MSG_WORK_KEPT, files->work_name);
   } else {
@@ -136,6 +141,11 @@ static Document *FinishEdit(Edit *edit, EditOutcome outcome) {
 
 Document *EditTopic(Document *document, const char *topic_name) {
   const char *editor = EditorProgram();
+  // Nothing is made: the system line says how to name an editor.
+  if (editor == nullptr) {
+    HoldSystemMessage(MSG_NO_EDITOR);
+    return document;
+  }
   size_t editor_length = std::strlen(editor);
   if (editor_length > EDITOR_LIMIT) return document;
   Edit edit;
@@ -147,6 +157,7 @@ Document *EditTopic(Document *document, const char *topic_name) {
 
   // Prepare the files. Without a work file there is no edit, and the
   // document on view stays open.
+  edit.files.utf8 = EditInUtf8();
   if (WriteWorkFile(&edit.files, document, topic_name) != 0) {
     OutMessage(MSG_WORK_FILE_ERROR);
     FreePool(edit.pool);
@@ -165,11 +176,13 @@ Document *EditTopic(Document *document, const char *topic_name) {
   if (result == EDITOR_NO_CHANGE) {
     OutMessage(MSG_NOT_EDITED);
   } else if (result == EDITOR_FAILED_CHANGED) {
-    OutMessage(MSG_NOT_EDITED);
     OutMessage(MSG_EDITOR_FAILED);
     outcome = OUTCOME_KEPT;
   } else {
-    outcome = CheckAndSplice(&edit);
+    WorkFileText text = TakeWorkFile(&edit.files);
+    if (text == WORK_TEXT_SAME) OutMessage(MSG_NOT_EDITED);
+    else if (text == WORK_TEXT_REFUSED) outcome = OUTCOME_KEPT;
+    else outcome = CheckAndSplice(&edit);
   }
 
   // Finish.

@@ -264,7 +264,7 @@ static int WriteNewText(Rewrite *rewrite, const EditFiles *files) {
   }
   OutMessage(MSG_COPY_EDITED);
   EditedText text;
-  if (ReadEditedText(files->work_name, &text) != 0) return -1;
+  if (ReadEditedText(files->text_name, &text) != 0) return -1;
   FitResult fit = FitEditedText(&text, crlf);
   int written = fit == FIT_DONE ? FileWrite(rewrite->fresh, text.bytes, text.length) : -1;
   FreeEditedText(&text);

@@ -1,27 +1,60 @@
 #include "editing/work_file.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/messages.h"
 #include "document/topic_index.h"
 #include "document/topic_loading.h"
 #include "driver/file_names.h"
+#include "editing/work_encoding.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/output.h"
 #include "platform/process.h"
 #include "settings/settings_store.h"
+#include "text/sjis.h"
 #include "viewer/screen.h"
 
 static const char WORK_PREFIX[] = "KVE";    // the work file the editor gets
 static const char COPIED_PREFIX[] = "KVO";  // the topic as copied out, kept aside
+static const char TEXT_PREFIX[] = "KVS";    // a UTF-8 work file's text in Shift-JIS
+
+// Tried in this order when nothing names the editor: the built-in default,
+// then the host's own choice of editor and two that nearly every host has.
+static const char *const USUAL_EDITORS[] = {"Vz", "sensible-editor", "editor", "nano", "vi"};
 
 const char *EditorProgram() {
+  // An empty value counts as none: the command line would otherwise start
+  // with the work file's name and run it.
   Setting *setting = FindSetting("Editor");
-  if (setting != nullptr) return setting->value;
+  if (setting != nullptr && setting->value[0] != '\0') return setting->value;
   const char *editor = EnvironmentValue("VISUAL");
   if (editor == nullptr) editor = EnvironmentValue("EDITOR");
-  return editor != nullptr ? editor : "Vz";
+  if (editor != nullptr) return editor;
+  for (const char *name : USUAL_EDITORS)
+    if (ProgramOnPath(name)) return name;
+  return nullptr;
+}
+
+bool EditInUtf8() {
+  Setting *setting = FindSetting("EditEncoding");
+  if (setting != nullptr && NamesEqual(setting->value, "sjis")) return false;
+  if (setting != nullptr && NamesEqual(setting->value, "utf-8")) return true;
+  return !OutPassThrough();
+}
+
+// Rewrites the work file, a raw copy of the topic, as UTF-8 made from the
+// copy kept aside.
+static bool ConvertWorkFile(const EditFiles *files) {
+  EditedText topic;
+  if (ReadEditedText(files->copied_name, &topic) != 0) return false;
+  WorkBytes work{nullptr, 0, 0};
+  int made = MakeWorkText(topic.bytes, topic.length, &work);
+  FreeEditedText(&topic);
+  if (made == 0) made = FileWriteAll(files->work_name, work.bytes, work.length);
+  FreeWorkBytes(&work);
+  return made == 0;
 }
 
 static bool MakeFile(char *name, const char *directory, const char *prefix) {
@@ -41,7 +74,7 @@ static bool WriteWorkFileIn(EditFiles *files, Document *document, const char *di
     // A second copy of the same text, left alone by the editor: the splice
     // compares the document with it before it trusts the two offsets.
     written = files->end != -1 && WriteTopicFileRaw(document->file, files->start, files->copied_name) == files->end &&
-              FileStatus(files->work_name, &files->work_stamp) == 0;
+              (!files->utf8 || ConvertWorkFile(files)) && FileStatus(files->work_name, &files->work_stamp) == 0;
   }
   if (written) {
     DeriveFileName(files->work_backup_name, EDIT_NAME_SIZE, ".BAK", files->work_name);
@@ -62,6 +95,57 @@ int WriteWorkFile(EditFiles *files, Document *document, const char *topic_name) 
   for (const char *place : places)
     if (WriteWorkFileIn(files, document, place)) return 0;
   return -1;
+}
+
+// The line end a new line of the topic takes: that of its first line, CR LF
+// when it has none. (The splice gives the whole text the document's.)
+static const char *TopicLineEnd(const char *topic, size_t size) {
+  if (size == 0) return "\r\n";
+  const char *feed = static_cast<const char *>(std::memchr(topic, '\n', size));
+  return feed != nullptr && (feed == topic || feed[-1] != '\r') ? "\n" : "\r\n";
+}
+
+// A new file beside the work file, for its text in Shift-JIS.
+static bool MakeTextFile(EditFiles *files) {
+  char directory[EDIT_NAME_SIZE];
+  std::strcpy(directory, files->work_name);
+  char *slash = std::strrchr(directory, '/');
+  if (slash != nullptr) slash[1] = '\0';
+  else directory[0] = '\0';
+  return MakeFile(files->text_name, directory, TEXT_PREFIX);
+}
+
+WorkFileText TakeWorkFile(EditFiles *files) {
+  if (!files->utf8) {
+    std::strcpy(files->text_name, files->work_name);
+    return WORK_TEXT_READY;
+  }
+  EditedText topic{nullptr, 0}, edited{nullptr, 0};
+  WorkBytes sjis{nullptr, 0, 0};
+  WorkRefusal refusal{0, 0, false};
+  WorkOutcome outcome = WORK_FAILED;
+  if (ReadEditedText(files->copied_name, &topic) == 0 && ReadEditedText(files->work_name, &edited) == 0)
+    outcome = TakeWorkText(topic.bytes, topic.length, edited.bytes, edited.length,
+                           TopicLineEnd(topic.bytes, topic.length), &sjis, &refusal);
+  FreeEditedText(&topic);
+  FreeEditedText(&edited);
+
+  WorkFileText result = WORK_TEXT_REFUSED;
+  if (outcome == WORK_UNCHANGED) {
+    result = WORK_TEXT_SAME;
+  } else if (outcome == WORK_REFUSED) {
+    char message[256];
+    std::snprintf(message, sizeof message, refusal.not_utf8 ? MSG_NOT_UTF8 : MSG_NOT_SHIFT_JIS,
+                  static_cast<long>(refusal.line), static_cast<unsigned long>(refusal.character));
+    OutMessage(message);
+  } else if (outcome == WORK_CHANGED && MakeTextFile(files) &&
+             FileWriteAll(files->text_name, sjis.bytes, sjis.length) == 0) {
+    result = WORK_TEXT_READY;
+  } else {
+    OutMessage(MSG_WORK_CONVERSION_ERROR);
+  }
+  FreeWorkBytes(&sjis);
+  return result;
 }
 
 bool WorkFileUnchanged(const EditFiles *files, char *buffer, char *other, size_t size) {

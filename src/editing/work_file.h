@@ -5,16 +5,36 @@
 #include "document/document.h"
 #include "editing/edit_files.h"
 
-// The editor command: the "Editor" setting, else the host's conventional
-// editor variables, else the built-in default.
+// The editor command: the "Editor" setting, else $VISUAL, else $EDITOR;
+// else the built-in default "Vz" when the PATH holds it, else the first of
+// the host's usual editors that the PATH holds. Null when there is none.
 const char *EditorProgram();
 
+// Whether the work file is UTF-8: the "EditEncoding" setting ("sjis" or
+// "utf-8"), else what the terminal takes: Shift-JIS under a Shift-JIS
+// locale, UTF-8 under any other (the output converts to UTF-8 there).
+bool EditInUtf8();
+
 // Makes the work file and the copy kept aside, each a new file, and writes
-// the topic's text into both; sets the files' start and end offsets. The
-// files go in the current directory, else in $TMPDIR (or /tmp) when the
-// current directory cannot take them. 0 done; -1 when no place could, with
-// nothing left behind and both names empty.
+// the topic's text into both, the work file in UTF-8 when the files say so;
+// sets the files' start and end offsets. The files go in the current
+// directory, else in $TMPDIR (or /tmp) when the current directory cannot
+// take them. 0 done; -1 when no place could, with nothing left behind and
+// both names empty.
 int WriteWorkFile(EditFiles *files, Document *document, const char *topic_name);
+
+enum WorkFileText {
+  WORK_TEXT_SAME,     // the edited text gives back the topic exactly
+  WORK_TEXT_READY,    // the Shift-JIS text to splice is in the text file
+  WORK_TEXT_REFUSED,  // not taken, after a message that says why
+};
+
+// Takes a changed work file back. A Shift-JIS work file is the text itself;
+// a UTF-8 one is converted against the topic as copied out into a new file
+// beside the work file, named in `text_name`, or refused before anything is written when a line
+// holds a character with no Shift-JIS form (the message names the line and
+// the character), or found to be the same text.
+WorkFileText TakeWorkFile(EditFiles *files);
 
 enum EditorResult {
   EDITOR_NO_CHANGE,       // the work file is as it was given

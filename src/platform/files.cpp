@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/heap.h"
+
 int FileStatus(const char *path, FileStamp *stamp) {
   struct stat info;
   if (stat(path, &info) != 0) return -1;
@@ -172,3 +174,12 @@ bool IsDirectory(const char *path) {
 }
 
 int MakeDirectory(const char *path) { return mkdir(path, 0777) == 0 ? 0 : -1; }
+int FileWriteAll(const char *path, const char *bytes, size_t size) {
+  int fd;
+  do fd = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  int written = FileWrite(fd, bytes, size);
+  int closed = CloseRetried(fd);
+  return written == 0 && closed == 0 ? 0 : -1;
+}

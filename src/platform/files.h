@@ -85,3 +85,7 @@ bool NameTaken(const char *path);
 bool IsDirectory(const char *path);
 // Makes the directory (mode 0777 less the umask); 0 done, -1 failed.
 int MakeDirectory(const char *path);
+// Replaces the contents of an existing file (its mode and owner stay) with
+// exactly these bytes. 0 done; -1 when it cannot be opened, or a write or
+// the close fails.
+int FileWriteAll(const char *path, const char *bytes, size_t size);

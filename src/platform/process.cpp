@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,4 +99,31 @@ int RunShell() {
 const char *EnvironmentValue(const char *name) {
   const char *value = std::getenv(name);
   return (value == nullptr || value[0] == '\0') ? nullptr : value;
+}
+
+bool ProgramOnPath(const char *name) {
+  const char *path = std::getenv("PATH");
+  char fallback[256];
+  if (path == nullptr) {
+    size_t length = confstr(_CS_PATH, fallback, sizeof fallback);
+    path = length > 0 && length <= sizeof fallback ? fallback : "/usr/bin:/bin";
+  }
+  size_t name_length = std::strlen(name);
+  char candidate[4096];
+  for (const char *at = path;;) {
+    const char *colon = std::strchr(at, ':');
+    size_t length = colon == nullptr ? std::strlen(at) : static_cast<size_t>(colon - at);
+    // An empty entry is the current directory, as the shell takes it.
+    const char *directory = length == 0 ? "." : at;
+    if (length == 0) length = 1;
+    if (length + 1 + name_length < sizeof candidate) {
+      std::memcpy(candidate, directory, length);
+      candidate[length] = '/';
+      std::memcpy(candidate + length + 1, name, name_length + 1);
+      struct stat info;
+      if (stat(candidate, &info) == 0 && S_ISREG(info.st_mode) && access(candidate, X_OK) == 0) return true;
+    }
+    if (colon == nullptr) return false;
+    at = colon + 1;
+  }
 }

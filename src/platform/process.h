@@ -23,3 +23,7 @@ int RunShell();
 const char *ShellProgram();
 // The value of an environment variable, or null when it is unset or empty.
 const char *EnvironmentValue(const char *name);
+// True when a program of that name (no "/" in it) is an executable file in
+// one of the PATH's directories, as the command processor would find it;
+// with PATH unset, the host's default search path is used.
+bool ProgramOnPath(const char *name);

@@ -130,7 +130,7 @@ TEST_F(EditE2e, DirectoryUnderTheBackupNameLeavesTheDocumentAndKeepsTheEdit) {
   EXPECT_EQ(ReadBytes(Path("doc.txt")), DOCUMENT);
   std::string work = WorkFile();
   ASSERT_FALSE(work.empty());
-  EXPECT_EQ(ReadBytes(Path(work)), "beta one\r\nadded line\n");
+  EXPECT_EQ(ReadBytes(Path(work)), "beta one\nadded line\n");
   EXPECT_TRUE(Printed("編集したファイルは[" + work + "]に残してあります。"));
   EXPECT_NE(PtyRowText(&pty, 2), "added line");
 }
@@ -160,7 +160,7 @@ TEST_F(EditE2e, FileSizeLimitUndoesTheSpliceAndRestoresTheDocument) {
   EXPECT_FALSE(FileExists(Path("doc.BAK")));
   std::string work = WorkFile();
   ASSERT_FALSE(work.empty());
-  EXPECT_EQ(ReadBytes(Path(work)), "beta one\r\nadded line\n");
+  EXPECT_EQ(ReadBytes(Path(work)), "beta one\nadded line\n");
   EXPECT_TRUE(Printed("編集したファイルは[" + work + "]に残してあります。"));
 }
 

@@ -151,7 +151,7 @@ TEST_F(Signals, TerminatingSignalWhileTheEditorRunsKeepsTheEditAndTheDocument) {
     EXPECT_EQ(ReadBytes(Path("doc.BAK")), "an older backup\r\n") << signo;
     std::vector<std::string> work = FilesNamed("KVE");
     ASSERT_EQ(work.size(), 1u) << signo;
-    EXPECT_EQ(ReadBytes(Path(work[0])), "beta one\r\nadded line\n") << signo;
+    EXPECT_EQ(ReadBytes(Path(work[0])), "beta one\nadded line\n") << signo;
   }
 }
 
@@ -189,7 +189,7 @@ TEST_F(Signals, CtrlCTypedWhileTheEditorRunsStopsTheEditorAndKeepsItsWork) {
   EXPECT_EQ(ReadBytes(Path("doc.txt")), DOCUMENT);
   std::vector<std::string> work = FilesNamed("KVE");
   ASSERT_EQ(work.size(), 1u);
-  EXPECT_EQ(ReadBytes(Path(work[0])), "beta one\r\nadded line\n");
+  EXPECT_EQ(ReadBytes(Path(work[0])), "beta one\nadded line\n");
   EXPECT_NE(pty.output.find(work[0]), std::string::npos);  // the user is told where it is
   PtySend(&pty, "q");
   EXPECT_EQ(PtyWaitExit(&pty), 0);

@@ -25,6 +25,7 @@
 #include "platform/heap.h"
 #include "platform/output.h"
 #include "settings/settings_store.h"
+#include "viewer/status_lines.h"
 
 #include "support/shift_jis.h"
 #include "support/test_files.h"
@@ -289,7 +290,7 @@ TEST_F(EditTopicTest, EndOfFileByteInTheEditRefusesTheSpliceAndKeepsTheWorkFile)
   EXPECT_EQ(ReadBytes("doc.BAK"), "older backup");
   std::string work = WorkFileName();
   ASSERT_FALSE(work.empty());
-  EXPECT_EQ(ReadBytes(work), std::string("alpha one\r\nalpha two\r\nkept\x1A", 27) + "lost?\n");
+  EXPECT_EQ(ReadBytes(work), std::string("alpha one\nalpha two\nkept\x1A", 25) + "lost?\n");
   EXPECT_NE(printed.find(WorkKept(work)), std::string::npos);
   EXPECT_TRUE(NamesStarting("KVN").empty());
   EXPECT_TRUE(NamesStarting("KVB").empty());
@@ -398,7 +399,7 @@ TEST_F(EditTopicTest, DocumentWithASecondNameIsRefused) {
   EXPECT_FALSE(FileExists("doc.BAK"));
   std::string work = WorkFileName();
   ASSERT_FALSE(work.empty());
-  EXPECT_EQ(ReadBytes(work), "alpha one\r\nalpha two\r\nadded\n");
+  EXPECT_EQ(ReadBytes(work), "alpha one\nalpha two\nadded\n");
   EXPECT_NE(printed.find(Sjis("\nファイルに別の名前(ハードリンク)があるため、書き換えを中止しました。") + WorkKept(work)),
             std::string::npos)
       << printed;
@@ -544,7 +545,7 @@ TEST_F(EditTopicTest, EditorComesFromTheSettingThenVisualThenEditor) {
       {"visual next", nullptr, "sh who.sh visual", "sh who.sh editor", "visual"},
       {"editor last", nullptr, nullptr, "sh who.sh editor", "editor"},
       {"empty visual skipped", nullptr, "", "sh who.sh editor", "editor"},
-      {"built-in default", nullptr, nullptr, nullptr, ""},
+      {"empty setting skipped", "", nullptr, "sh who.sh editor", "editor"},
   };
   for (const EditorChoice &choice : cases) {
     SCOPED_TRACE(choice.id);
@@ -564,6 +565,54 @@ TEST_F(EditTopicTest, EditorComesFromTheSettingThenVisualThenEditor) {
   }
   unsetenv("VISUAL");
   unsetenv("EDITOR");
+}
+
+// With nothing naming an editor, the PATH decides: the built-in default
+// first, then the host's usual editors in order; with none of them there
+// the edit makes no file and the system line says how to name one.
+TEST_F(EditTopicTest, EditorFallsBackToTheFirstUsualOneOnThePath) {
+  const std::string path = directory_ + "/bin";
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  // The PATH comes back however the test ends.
+  struct PathGuard {
+    std::string saved = getenv("PATH") != nullptr ? getenv("PATH") : "";
+    ~PathGuard() { setenv("PATH", saved.c_str(), 1); }
+  } guard;
+  setenv("PATH", path.c_str(), 1);
+  const struct {
+    const char *present;  // the editors in the PATH's one directory
+    const char *chosen;   // "" when none
+  } cases[] = {
+      {"Vz sensible-editor editor nano vi", "Vz"},
+      {"sensible-editor editor nano vi", "sensible-editor"},
+      {"editor nano vi", "editor"},
+      {"nano vi", "nano"},
+      {"vi", "vi"},
+      {"", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.present);
+    std::vector<std::string> programs;
+    std::istringstream names(c.present);
+    std::string name;
+    while (names >> name) {
+      programs.push_back(path + "/" + name);
+      WriteScript(programs.back(), "printf '" + name + "' > who.log\n");
+      ASSERT_EQ(chmod(programs.back().c_str(), 0755), 0);
+    }
+    unlink("who.log");
+    ReleaseSystemMessage();
+    std::string printed = Edit("alpha");
+    EXPECT_EQ(ReadBytes("who.log"), c.chosen);
+    EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
+    if (c.chosen[0] == '\0') {
+      EXPECT_EQ(printed, "");
+      EXPECT_TRUE(NamesStarting("KV").empty());
+      EXPECT_TRUE(ReleaseSystemMessage());
+    }
+    TearDownDocument();
+    for (const std::string &program : programs) unlink(program.c_str());
+  }
 }
 
 struct FailingEditor {
@@ -589,11 +638,12 @@ TEST_F(EditTopicTest, EditorThatIsMissingFailsOrIsKilledIsNotSpliced) {
     EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
     EXPECT_FALSE(FileExists("doc.BAK"));
     EXPECT_EQ(printed.find(CHANGING), std::string::npos);
-    EXPECT_NE(printed.find(NOT_EDITED), std::string::npos);
+    // A file that was changed was edited: the message says the editor failed.
+    EXPECT_EQ(printed.find(NOT_EDITED) != std::string::npos, !editor.keeps_work);
     std::string work = WorkFileName();
     if (editor.keeps_work) {
       ASSERT_FALSE(work.empty());
-      EXPECT_EQ(ReadBytes(work), "alpha one\r\nalpha two\r\nhalf\n");
+      EXPECT_EQ(ReadBytes(work), "alpha one\nalpha two\nhalf\n");
       EXPECT_NE(printed.find(EDITOR_FAILED + WorkKept(work)), std::string::npos);
       EXPECT_EQ(printed.find(DELETING_WORK), std::string::npos);
       unlink(work.c_str());
@@ -615,7 +665,8 @@ TEST_F(EditTopicTest, FailedRenameLeavesTheDocumentAndKeepsTheEdit) {
   EXPECT_EQ(ReadBytes("doc.IDX"), "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
   std::string work = WorkFileName();
   ASSERT_FALSE(work.empty());
-  EXPECT_EQ(ReadBytes(work), "alpha one\r\nalpha two\r\nadded\n");
+  // The work file as the editor left it: UTF-8 with LF ends.
+  EXPECT_EQ(ReadBytes(work), "alpha one\nalpha two\nadded\n");
   EXPECT_EQ(printed, HISTORY_LOST + CHANGING + MAKING_BACKUP + NO_BACKUP + WorkKept(work) + DELETING_WORK_BACKUP +
                          REOPENING + "\n");
   TearDownDocument();
@@ -633,7 +684,7 @@ TEST_F(EditTopicTest, CopyThatFailsPartWayPutsTheDocumentBack) {
   EXPECT_EQ(ReadBytes("doc.IDX"), "stale? no: kept as it was\r\n");
   std::string work = WorkFileName();
   ASSERT_FALSE(work.empty());
-  EXPECT_EQ(ReadBytes(work), "alpha one\r\nadded\n");
+  EXPECT_EQ(ReadBytes(work), "alpha one\nadded\n");
   EXPECT_EQ(printed, HISTORY_LOST + CHANGING + MAKING_BACKUP + COPY_FIRST + "Error doc.txt" + COPY_FAILED_RESTORED +
                          WorkKept(work) + DELETING_WORK_BACKUP + REOPENING + "\n");
   EXPECT_EQ(printed.find(CHANGED), std::string::npos);
@@ -645,6 +696,9 @@ TEST_F(EditTopicTest, WorkFileThatCannotBeOpenedForTheCopyPutsTheDocumentBack) {
   // cannot open it.
   WriteScript("swap.sh", "rm \"$1\"\nmkdir \"$1\"\n");
   UseEditor("sh swap.sh");
+  // A Shift-JIS work file is spliced in itself; a UTF-8 one would fail to be
+  // read back before any copy.
+  AddSetting("EditEncoding", "sjis");
   std::string printed = Edit("alpha");
   EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
   EXPECT_FALSE(FileExists("doc.BAK"));
