@@ -174,6 +174,7 @@ bool IsDirectory(const char *path) {
 }
 
 int MakeDirectory(const char *path) { return mkdir(path, 0777) == 0 ? 0 : -1; }
+
 int FileWriteAll(const char *path, const char *bytes, size_t size) {
   int fd;
   do fd = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
