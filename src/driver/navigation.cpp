@@ -12,7 +12,6 @@
 #include "platform/output.h"
 #include "platform/process.h"
 #include "settings/display_settings.h"
-#include "text/sjis.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
 #include "viewer/status_lines.h"

@@ -5,7 +5,6 @@
 #include "base/messages.h"
 #include "base/pool.h"
 #include "document/text_format.h"
-#include "document/topic_index.h"
 #include "driver/file_names.h"
 #include "editing/edit_files.h"
 #include "editing/splice.h"
