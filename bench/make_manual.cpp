@@ -5,7 +5,10 @@
 // (4094 bytes), and optionally one topic of BIG_LINES lines at the end, named
 // "bigBIG_LINES", whose bytes are also written alone to OUTPUT.big.
 //
-//   make_manual OUTPUT BYTES TOPICS SEED [BIG_LINES]
+//   make_manual OUTPUT BYTES TOPICS SEED [BIG_LINES [short]]
+//
+// With "short", the text lines are about 40 bytes (the columns of a printed
+// manual) instead of about 55 to 80.
 //
 // The first topic is "main"; its first line starts with "FIRSTSCREEN" and the
 // big topic's with "BIGSCREEN", so a benchmark can see when either is shown.
@@ -64,12 +67,14 @@ struct Output {
 
 // A topic's text lines: at least `lines` of them and at least `bytes`
 // bytes, with 2 to 5 hotspots, the first a link.
+bool short_lines = false;
+
 void PutText(Output *out, Random *random, size_t topics, size_t self, size_t lines, uint64_t bytes,
              const std::string &first_words) {
   std::vector<std::string> text;
   uint64_t size = 0;
   while (text.size() < lines || size < bytes) {
-    size_t width = 30 + random->Below(48);
+    size_t width = short_lines ? 24 + random->Below(24) : 30 + random->Below(48);
     if (random->Below(2000) == 0) width = 4200 + random->Below(5000);  // longer than a piece
     std::string line = text.empty() ? first_words : "";
     if (random->Below(10) == 0) line += '\t';
@@ -105,6 +110,7 @@ int main(int argc, char **argv) {
   const size_t topics = std::strtoul(argv[3], nullptr, 10);
   Random random{std::strtoull(argv[4], nullptr, 10)};
   const size_t big_lines = argc > 5 ? std::strtoul(argv[5], nullptr, 10) : 0;
+  short_lines = argc > 6 && std::string(argv[6]) == "short";
   if (topics < 3) {
     std::fprintf(stderr, "make_manual: too few topics\n");
     return 2;

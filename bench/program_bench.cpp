@@ -7,8 +7,10 @@
 //
 //   program_bench first RUNS LABEL KOVEX DOC IDX UTF8 INFO GREP LESS LV INFOPROG
 //   program_bench topic RUNS LABEL KOVEX DOC IDX TOPIC TOPIC_BYTES GREP
-//   program_bench links RUNS KOVEX DOC IDX COUNT
+//   program_bench large RUNS LABEL KOVEX DOC IDX UTF8 LV
+//   program_bench links RUNS LABEL KOVEX DOC IDX COUNT
 //   program_bench pages RUNS KOVEX LESS SJIS UTF8 COUNT
+//   program_bench keys RUNS KOVEX LESS COUNT SJIS UTF8 [SJIS UTF8 ...]
 //
 // "first": time until the first topic's first line ("FIRSTSCREEN") is on the
 // screen, for kovex without and with its index file, less and lv on the text
@@ -18,6 +20,10 @@
 // its bytes. "links": COUNT links followed (Enter on the first hotspot of
 // each topic) and COUNT back steps (Backspace). "pages": COUNT Page Down keys
 // against less's Space on a text whose lines begin "L" and their index.
+// "keys": each viewer key, COUNT times from the window in the middle of a
+// topic (one topic of numbered lines, "L" and six digits, with a hotspot on
+// every 30th line), at each of the lengths given, and less's keys on the same
+// text: the cost of a key must not grow with the topic.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -176,6 +182,23 @@ int First(int runs, char **argv) {
   return 0;
 }
 
+// A document too large to keep: kovex with its index file against lv.
+int LargeRun(int runs, char **argv) {
+  std::string label = argv[0], kovex = argv[1], doc = argv[2], idx = argv[3], utf8 = argv[4], lv = argv[5];
+  Contender indexed, lister;
+  for (int round = 0; round < runs; ++round) {
+    indexed.samples.push_back(FirstScreen({kovex, "-I" + idx, doc}, "FIRSTSCREEN"));
+    lister.samples.push_back(FirstScreen({lv, "-Iu8", "-Ou8", utf8}, "FIRSTSCREEN"));
+  }
+  std::printf("%s: time to first screen, median of %d interleaved runs, peak resident size\n", label.c_str(), runs);
+  Row("kovex with index file", indexed);
+  Row("lv", lister);
+  RatioRow("kovex with index / lv", Ratio(indexed, lister), "goal <= 2");
+  RatioRow("kovex peak resident size, MB", Median(indexed.Kilobytes()) / 1024, "goal <= 10");
+  std::printf("\n");
+  return 0;
+}
+
 int TopicRun(int runs, char **argv) {
   std::string label = argv[0], kovex = argv[1], doc = argv[2], idx = argv[3], topic = argv[4];
   std::string bytes = argv[5], grep = argv[6];
@@ -203,23 +226,27 @@ bool WaitTitleChange(PtyScreen *pty, const std::string &before) {
 }
 
 int Links(int runs, char **argv) {
-  std::string kovex = argv[0], doc = argv[1], idx = argv[2];
-  int count = std::atoi(argv[3]);
-  std::vector<double> follow, back, memory;
+  std::string label = argv[0], kovex = argv[1], doc = argv[2], idx = argv[3];
+  int count = std::atoi(argv[4]);
+  std::vector<double> first, follow, back, memory;
   for (int round = 0; round < runs; ++round) {
     PtyScreen pty;
     if (!PtyStart(&pty, Spawn({kovex, "-I" + idx, doc})) || !PtyWaitText(&pty, "FIRSTSCREEN", 60000)) return 1;
     PtyWaitQuiet(&pty, 100);
-    double start = NowSeconds();
+    std::vector<double> each;
     for (int i = 0; i < count; ++i) {
       std::string title = PtyRowText(&pty, 0);
+      double start = NowSeconds();
       PtySend(&pty, "\r");
       if (!WaitTitleChange(&pty, title)) {
         std::fprintf(stderr, "link %d never arrived:\n%s\n", i, PtyDump(&pty).c_str());
         return 1;
       }
+      each.push_back(NowSeconds() - start);
     }
-    follow.push_back((NowSeconds() - start) / count);
+    first.push_back(each.front());
+    follow.push_back(Median(each));
+    double start;
     PtyWaitQuiet(&pty, 100);
     // A back step that finds no older topic shows the same one again, so the
     // steps are paced by their output: each redraws the title line, which
@@ -236,8 +263,9 @@ int Links(int runs, char **argv) {
     back.push_back((NowSeconds() - start) / count);
     memory.push_back(Finish(&pty));
   }
-  std::printf("links in a 200,000-topic document, median of %d runs\n", runs);
-  std::printf("  %-40s %10.1f us\n", ("follow a link, " + std::to_string(count) + " in a row").c_str(),
+  std::printf("%s: links, median of %d runs\n", label.c_str(), runs);
+  std::printf("  %-40s %10.1f us\n", "the first link after the first screen", Median(first) * 1e6);
+  std::printf("  %-40s %10.1f us\n", ("follow a link, median of " + std::to_string(count) + " in a row").c_str(),
               Median(follow) * 1e6);
   std::printf("  %-40s %10.1f us\n", ("back step, " + std::to_string(count) + " in a row").c_str(),
               Median(back) * 1e6);
@@ -299,6 +327,153 @@ int PagesRun(int runs, char **argv) {
   return 0;
 }
 
+std::string LineMark(long line) {
+  char label[32];
+  std::snprintf(label, sizeof label, "L%06ld ", line);
+  return label;
+}
+
+std::string HotspotMark(long line) {
+  char label[32];
+  std::snprintf(label, sizeof label, "k%06ld", line);
+  return label;
+}
+
+// Sends the key and waits until the mark comes after what was there; the
+// seconds it took.
+double Timed(PtyScreen *pty, const std::string &key, const std::string &mark) {
+  size_t seen = pty->output.size();
+  double start = NowSeconds();
+  PtySend(pty, key);
+  double until = start + 60;
+  while (pty->output.find(mark, seen) == std::string::npos) {
+    if (NowSeconds() > until) {
+      std::fprintf(stderr, "a key never drew %s:\n%s\n", mark.c_str(), PtyDump(pty).c_str());
+      std::exit(1);
+    }
+    PtyPump(pty, 5);
+  }
+  PtyPump(pty, 0);
+  return NowSeconds() - start;
+}
+
+// Every press of each key, by name, in the order first met.
+struct KeyTimes {
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> seconds;
+  void Add(const std::string &name, double value) {
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == name) {
+        seconds[i].push_back(value);
+        return;
+      }
+    names.push_back(name);
+    seconds.push_back({value});
+  }
+  double Of(const std::string &name) const {
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == name) return Median(seconds[i]);
+    return 0;
+  }
+};
+
+const long WINDOW = 22;  // rows of text at 24 x 80
+
+// The viewer on a topic of `lines` numbered lines with a hotspot on each,
+// the window in the middle: each key pair brings the window back where it
+// was, so every press starts from the same place.
+void ViewerKeys(const std::string &kovex, const std::string &doc, long lines, int count, KeyTimes *out) {
+  PtyScreen pty;
+  if (!PtyStart(&pty, Spawn({kovex, doc})) || !PtyWaitText(&pty, "L000021", 60000)) std::exit(1);
+  PtyWaitQuiet(&pty, 100);
+  long top = lines / 2 / WINDOW * WINDOW;
+  std::string burst;
+  for (long i = 0; i < top / WINDOW; ++i) burst += "\x1b[6~";
+  for (size_t done = 0; done < burst.size(); done += 1024) {
+    PtySend(&pty, burst.substr(done, 1024));
+    PtyPump(&pty, 0);
+  }
+  Timed(&pty, "", LineMark(top + WINDOW - 1));
+  PtyWaitQuiet(&pty, 100);
+  for (int i = 0; i < count; ++i) {
+    out->Add("Page Down", Timed(&pty, "\x1b[6~", LineMark(top + 2 * WINDOW - 1)));
+    out->Add("Page Up", Timed(&pty, "\x1b[5~", LineMark(top + WINDOW - 1)));  // selects the hotspot of line top
+    out->Add("Down (next hotspot)", Timed(&pty, "\x1b[B", HotspotMark(top + 1)));
+    out->Add("Up (previous hotspot)", Timed(&pty, "\x1b[A", HotspotMark(top)));
+    out->Add("Ctrl+Z (window's last hotspot)", Timed(&pty, "\x1a", HotspotMark(top + WINDOW - 1)));
+    out->Add("Ctrl+W (window's first hotspot)", Timed(&pty, "\x17", LineMark(top + WINDOW - 1)));
+  }
+  for (int i = 0; i < count; ++i) {
+    out->Add("End", Timed(&pty, "\x1b[F", LineMark(lines - 1)));
+    out->Add("Home", Timed(&pty, "\x1b[H", LineMark(WINDOW - 1)));
+  }
+  Finish(&pty);
+}
+
+// less on the same text: to the middle with "g", then j and k, Space and b.
+void PagerKeys(const std::string &less, const std::string &text, long lines, int count, KeyTimes *out) {
+  PtyScreen pty;
+  if (!PtyStart(&pty, Spawn({less, text})) || !PtyWaitText(&pty, "L000021", 60000)) std::exit(1);
+  PtyWaitQuiet(&pty, 100);
+  long top = lines / 2 / WINDOW * WINDOW;
+  Timed(&pty, std::to_string(top + 1) + "g", LineMark(top + WINDOW));
+  PtyWaitQuiet(&pty, 100);
+  for (int i = 0; i < count; ++i) {
+    out->Add("j", Timed(&pty, "j", LineMark(top + WINDOW + 1)));
+    out->Add("k", Timed(&pty, "k", LineMark(top)));
+    out->Add("Space", Timed(&pty, " ", LineMark(top + 2 * WINDOW + 1)));
+    out->Add("b", Timed(&pty, "b", LineMark(top)));
+  }
+  Finish(&pty);
+}
+
+int KeysRun(int runs, int argc, char **argv) {
+  std::string kovex = argv[0], less = argv[1];
+  int count = std::atoi(argv[2]);
+  struct Size {
+    std::string sjis, utf8;
+    long lines;
+    KeyTimes viewer, pager;
+  };
+  std::vector<Size> sizes;
+  for (int i = 3; i + 1 < argc; i += 2) {
+    Size size;
+    size.sjis = argv[i];
+    size.utf8 = argv[i + 1];
+    size.lines = 0;
+    FILE *file = std::fopen(size.utf8.c_str(), "rb");
+    if (file == nullptr) return 1;
+    for (int c; (c = std::fgetc(file)) != EOF;) size.lines += c == '\n';
+    std::fclose(file);
+    sizes.push_back(size);
+  }
+  for (int round = 0; round < runs; ++round)
+    for (Size &size : sizes) {
+      ViewerKeys(kovex, size.sjis, size.lines, count, &size.viewer);
+      PagerKeys(less, size.utf8, size.lines, count, &size.pager);
+    }
+  const Size &small = sizes.front(), &large = sizes.back();
+  std::printf("keys from the window in the middle of a topic, %d presses x %d runs, median us per key\n", count, runs);
+  std::printf("  %-32s", "lines in the topic");
+  for (const Size &size : sizes) std::printf(" %9ld", size.lines);
+  std::printf("  %9s  %s\n", "ratio", "largest / smallest, goal <= 1.1");
+  for (const std::string &name : small.viewer.names) {
+    std::printf("  %-32s", name.c_str());
+    for (const Size &size : sizes) std::printf(" %9.1f", size.viewer.Of(name) * 1e6);
+    std::printf("  %9.2f\n", large.viewer.Of(name) / small.viewer.Of(name));
+  }
+  const char *pairs[][3] = {{"Down (next hotspot)", "j", "Down / less j"},
+                            {"Up (previous hotspot)", "k", "Up / less k"},
+                            {"Page Down", "Space", "Page Down / less Space"},
+                            {"Page Up", "b", "Page Up / less b"}};
+  std::printf("  against less on the %ld-line text (goal <= 1 for Down, Up and Page Down)\n", large.lines);
+  for (auto &pair : pairs)
+    std::printf("  %-32s %9.1f %9.1f  %9.2f\n", pair[2], large.viewer.Of(pair[0]) * 1e6,
+                large.pager.Of(pair[1]) * 1e6, large.viewer.Of(pair[0]) / large.pager.Of(pair[1]));
+  std::printf("\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -313,8 +488,10 @@ int main(int argc, char **argv) {
   directory = data != nullptr ? data : ".";
   if (mode == "first" && argc == 13) return First(runs, argv + 3);
   if (mode == "topic" && argc == 10) return TopicRun(runs, argv + 3);
-  if (mode == "links" && argc == 7) return Links(runs, argv + 3);
+  if (mode == "large" && argc == 9) return LargeRun(runs, argv + 3);
+  if (mode == "links" && argc == 8) return Links(runs, argv + 3);
   if (mode == "pages" && argc == 8) return PagesRun(runs, argv + 3);
+  if (mode == "keys" && argc >= 8 && argc % 2 == 0) return KeysRun(runs, argc - 3, argv + 3);
   std::fprintf(stderr, "program_bench: wrong arguments for %s\n", mode.c_str());
   return 2;
 }

@@ -35,6 +35,10 @@ make_one() {
 make_one m1 1000000 2000
 make_one m10 10000000 20000
 make_one m100 100000000 200000 200000
+# The same size in short lines (about 40 bytes), and a manual of ten topics
+# for the links.
+make_one m100s 100000000 200000 "0 short"
+make_one m10t 20000 10
 # A text of 4,800 numbered lines for the page keys.
 if [ ! -f "$data/pages.sjis" ]; then
   awk 'BEGIN { printf "Topic:main\n"
@@ -44,8 +48,19 @@ if [ ! -f "$data/pages.sjis" ]; then
   iconv -f UTF-8 -t CP932 "$data/pages.src" | sed 's/$/\r/' > "$data/pages.sjis"
 fi
 
+# Topics of 200, 20,000 and 200,000 numbered lines, a hotspot on each, for
+# the keys.
+for n in 200 20000 200000; do
+  if [ ! -f "$data/keys$n.sjis" ]; then
+    awk -v n=$n 'BEGIN { printf "Topic:main\n"
+      for (i = 0; i < n; i++) printf "L%06d 日本語の文章を行ごとに送る見本 <k%06d:main>\n", i, i }' > "$data/keys$n.src"
+    tail -n +2 "$data/keys$n.src" > "$data/keys$n.utf8"
+    iconv -f UTF-8 -t CP932 "$data/keys$n.src" | sed 's/$/\r/' > "$data/keys$n.sjis"
+  fi
+done
+
 echo "kovex whole-program benchmark: terminal 24x80, TERM=xterm, LC_ALL=C.UTF-8; $(nproc) cores, $(uname -sr)"
-for size in 1 10 100; do
+for size in 1 10 100 100s; do
   doc="$data/m$size.txt"
   echo "document m$size.txt: $(wc -c < "$doc") bytes, $(grep -c '^Topic:\|^@' "$doc") topics"
   "$bench" first "$runs" "m$size" "$kovex" "$doc" "$data/m$size.IDX" "$data/m$size.utf8" "$data/m$size.info" \
@@ -53,7 +68,19 @@ for size in 1 10 100; do
 done
 "$bench" topic "$runs" "m100 big200000 ($(wc -c < "$data/m100.txt.big") bytes)" "$kovex" "$data/m100.txt" \
   "$data/m100.IDX" big200000 "$data/m100.txt.big" "$grep"
-"$bench" links "$runs" "$kovex" "$data/m100.txt" "$data/m100.IDX" 1000
+"$bench" links "$runs" "m100, 200,000 topics" "$kovex" "$data/m100.txt" "$data/m100.IDX" 1000
+"$bench" links "$runs" "m10t, 10 topics" "$kovex" "$data/m10t.txt" "$data/m10t.IDX" 1000
 "$bench" pages "$runs" "$kovex" "$less" "$data/pages.sjis" "$data/pages.utf8" 200
+"$bench" keys "$runs" "$kovex" "$less" 50 "$data/keys200.sjis" "$data/keys200.utf8" \
+  "$data/keys20000.sjis" "$data/keys20000.utf8" "$data/keys200000.sjis" "$data/keys200000.utf8"
+# 1 GB with its index file, generated here and removed at once: never kept.
+large="$data/large"
+mkdir -p "$large"
+"$build_dir/bench/make_manual" "$large/g1.txt" 1000000000 2000000 3
+iconv -f CP932 -t UTF-8 "$large/g1.txt" | tr -d '\r' > "$large/g1.utf8"
+(cd "$data/run" && "$kovex" -M "-I$large/g1.IDX" "$large/g1.txt" </dev/null >/dev/null)
+"$bench" large "$runs" "g1, 1 GB, $(grep -c '^Topic:\|^@' "$large/g1.txt") topics" "$kovex" "$large/g1.txt" \
+  "$large/g1.IDX" "$large/g1.utf8" "$lv"
+rm -rf "$large"
 # 1,000 Down keys against less, and bytes per line: the viewer benchmark.
 sh "$source_dir/bench/run_viewer_bench.sh" "$build_dir"
