@@ -37,8 +37,7 @@ struct CheckTopic {
   size_t name_at, name_length;  // in the name store
   long line;                    // line of the marker line
   int64_t offset;               // as the scan gives it
-  size_t first_link, link_count;
-  bool reached;
+  size_t first_link, link_count;  // its links, in the link list
 };
 
 struct CheckLink {
@@ -183,7 +182,7 @@ void CheckPiece(Check *check, TextStream *document, const char *text, size_t len
   size_t name_length;
   if (IndexNameOf(text, length, &name, &name_length)) {
     check->topics.push_back(
-        CheckTopic{check->names.size(), name_length, line, StreamTell(document), check->links.size(), 0, false});
+        CheckTopic{check->names.size(), name_length, line, StreamTell(document), check->links.size(), 0});
     check->names.append(name, name_length);
     check->in_topic = true;
     CheckBytes(check, text, length, line);
@@ -246,6 +245,32 @@ size_t FindName(const Check &check, const NameTable &table, std::string_view nam
   return topic == EMPTY_SLOT ? NO_TOPIC : topic;
 }
 
+// The first topic of each link's target, for all links: the lookups go in
+// batches whose table slots are fetched from memory together, since one at a
+// time each would wait for its own.
+std::vector<uint32_t> FindTargets(const Check &check, const NameTable &table) {
+  const size_t BATCH = 32;
+  std::vector<uint32_t> found(check.links.size(), EMPTY_SLOT);
+  uint64_t hashes[BATCH];
+  for (size_t first = 0; first < check.links.size(); first += BATCH) {
+    size_t count = std::min(BATCH, check.links.size() - first);
+    for (size_t i = 0; i < count; ++i) {
+      const CheckLink &link = check.links[first + i];
+      hashes[i] = NameHash(NameOf(check, link.target_at, link.target_length));
+      __builtin_prefetch(&table.slots[hashes[i] & table.mask]);
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const NameSlot &slot = table.slots[hashes[i] & table.mask];
+      if (slot.topic != EMPTY_SLOT) __builtin_prefetch(check.names.data() + slot.name_at);
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const CheckLink &link = check.links[first + i];
+      found[first + i] = table.slots[SlotOf(check, table, NameOf(check, link.target_at, link.target_length))].topic;
+    }
+  }
+  return found;
+}
+
 // The table of the topics' names; `first_of` gets, for each topic, the first
 // topic of its name.
 NameTable MakeNameTable(const Check &check, std::vector<size_t> *first_of) {
@@ -282,30 +307,34 @@ void CheckLinks(Check *check, const NameTable &table, const std::vector<size_t> 
   size_t main_topic = FindName(*check, table, "main");
   if (main_topic == NO_TOPIC)
     Add(check, 0, 1, REPORT_ERROR, "no topic is named \"main\": the viewer has nothing to show first");
-  std::vector<size_t> target_of(check->links.size(), NO_TOPIC);
+  std::vector<uint32_t> target_of = FindTargets(*check, table);
   for (size_t i = 0; i < check->links.size(); ++i) {
+    if (target_of[i] != EMPTY_SLOT) continue;
     const CheckLink &link = check->links[i];
     std::string_view target = NameOf(*check, link.target_at, link.target_length);
-    target_of[i] = FindName(*check, table, target);
-    if (target_of[i] == NO_TOPIC)
-      Add(check, 0, link.line, REPORT_ERROR,
-          "link to a topic that does not exist: " + Quoted(target.data(), target.size()));
+    Add(check, 0, link.line, REPORT_ERROR, "link to a topic that does not exist: " + Quoted(target.data(), target.size()));
   }
   if (main_topic == NO_TOPIC) return;
-  std::vector<size_t> waiting{main_topic};
-  check->topics[main_topic].reached = true;
+  // The walk keeps what it touches small: a byte per topic and each topic's
+  // first link, so that a manual of 200,000 topics stays in the caches.
+  std::vector<uint32_t> links_from(check->topics.size() + 1);
+  for (size_t i = 0; i < check->topics.size(); ++i) links_from[i] = static_cast<uint32_t>(check->topics[i].first_link);
+  links_from[check->topics.size()] = static_cast<uint32_t>(check->links.size());
+  std::vector<unsigned char> reached(check->topics.size(), 0);
+  std::vector<uint32_t> waiting{static_cast<uint32_t>(main_topic)};
+  reached[main_topic] = 1;
   while (!waiting.empty()) {
-    const CheckTopic &topic = check->topics[waiting.back()];
+    uint32_t topic = waiting.back();
     waiting.pop_back();
-    for (size_t i = topic.first_link; i < topic.first_link + topic.link_count; ++i) {
-      size_t target = target_of[i];
-      if (target == NO_TOPIC || check->topics[target].reached) continue;
-      check->topics[target].reached = true;
+    for (uint32_t i = links_from[topic]; i < links_from[topic + 1]; ++i) {
+      uint32_t target = target_of[i];
+      if (target == EMPTY_SLOT || reached[target]) continue;
+      reached[target] = 1;
       waiting.push_back(target);
     }
   }
   for (size_t i = 0; i < check->topics.size(); ++i) {
-    if (check->topics[i].reached || first_of[i] != i) continue;
+    if (reached[i] || first_of[i] != i) continue;
     std::string_view name = TopicName(*check, i);
     Add(check, 0, check->topics[i].line, REPORT_NOTE,
         "topic " + Quoted(name.data(), name.size()) +
