@@ -12,6 +12,8 @@
 #include "platform/output.h"
 #include "platform/process.h"
 #include "settings/display_settings.h"
+#include "settings/settings_store.h"
+#include "text/sjis.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
 #include "viewer/status_lines.h"
@@ -37,6 +39,15 @@ static void CopyName(char **buffer, const char *name) {
   std::memcpy(copy, name, size);
   HeapFree(*buffer);
   *buffer = copy;
+}
+
+// A document's command runs only when the user has seen it and said yes:
+// the text of a hotspot need not tell what its command does. The setting
+// "ConfirmCommands" with the value 0 runs commands at once.
+static bool CommandConfirmed(const char *command) {
+  char value[16];
+  if (GetSetting("ConfirmCommands", value, sizeof value) != nullptr && ParseNumber(value, 0) == 0) return true;
+  return AskOnSystemLine(MSG_CONFIRM_COMMAND, command);
 }
 
 Document *RunNavigation(Document *document, const char *first_name) {
@@ -70,6 +81,7 @@ Document *RunNavigation(Document *document, const char *first_name) {
         Hotspot *hotspot = current->current_hotspot;
         if (hotspot == nullptr) break;
         if (hotspot->target[0] == '@') {
+          if (!CommandConfirmed(hotspot->target + 1)) break;
           ResetScreen();
           RunCommand(hotspot->target + 1);
         } else {

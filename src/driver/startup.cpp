@@ -18,6 +18,7 @@
 #include "settings/settings_store.h"
 #include "text/sjis.h"
 #include "viewer/keyboard.h"
+#include "viewer/look.h"
 #include "viewer/screen.h"
 
 static const char SETTINGS_NAME[] = "kovex.ini";
@@ -57,7 +58,13 @@ int ParseCommandLine(int argc, char **argv, CommandLine *line) {
 }
 
 int LoadStartupSettings(const char *argument0, char *path_buffer, ScratchPool *pool) {
-  int result = LoadSettingsFile(SETTINGS_NAME);
+  // Anyone may leave a file in the directory the user happens to stand in
+  // (a shared one above all): it is read only when it is the user's, and
+  // otherwise passed over for the next place, with a word on the first screen.
+  int result = LoadOwnSettingsFile(SETTINGS_NAME);
+  if (result == SETTINGS_OTHER_OWNER) PostSystemNotice(MSG_SETTINGS_NOT_OWNED);
+  if (result == SETTINGS_SHARED) PostSystemNotice(MSG_SETTINGS_WRITABLE);
+  if (result == SETTINGS_OTHER_OWNER || result == SETTINGS_SHARED) result = 0;
   if (result != 0) return result;
   const char *program = ProgramPath(argument0);
   char *path = path_buffer;

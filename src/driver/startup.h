@@ -30,8 +30,10 @@ void ReportBadOption(const char *argument);
 // reporting each unknown option. 1 when "-H" or "-?" asked for the usage
 // text (already written; later arguments are not looked at), else 0.
 int ParseCommandLine(int argc, char **argv, CommandLine *line);
-// The settings search of start-up: "kovex.ini" in the current directory,
-// and only when it is not there, the one in the program's directory
+// The settings search of start-up: "kovex.ini" in the current directory
+// when it is the user's own (another user's, or one others may write, is
+// passed over with a notice for the first screen), and only when it is not
+// there, the one in the program's directory
 // (path_buffer, SETTINGS_PATH_SIZE bytes, receives that path; a directory too
 // long for it is taken into a larger buffer from the pool), and only when
 // that is not there either, "kovex/kovex.ini" in the user's configuration

@@ -140,6 +140,90 @@ TextStream *StreamCreateBeside(const char *path, char *name, size_t size) {
   return stream;
 }
 
+// The directory part of a path ("." when it has none), into `directory`.
+static void DirectoryOf(const char *path, char *directory, size_t size) {
+  const char *slash = std::strrchr(path, '/');
+  size_t length = slash == nullptr ? 0 : static_cast<size_t>(slash - path);
+  if (slash == path) length = 1;  // the root itself
+  if (length == 0 || length >= size) {
+    std::strcpy(directory, ".");
+    return;
+  }
+  std::memcpy(directory, path, length);
+  directory[length] = '\0';
+}
+
+// The rule of protected_symlinks: inside a sticky directory that every user
+// may write, a link is followed only for its owner or the directory's.
+static bool LinkMayBeFollowed(const char *path, const struct stat *link) {
+  char directory[4096];
+  DirectoryOf(path, directory, sizeof directory);
+  struct stat place;
+  if (stat(directory, &place) != 0) return false;
+  bool shared = (place.st_mode & S_ISVTX) != 0 && (place.st_mode & S_IWOTH) != 0;
+  return !shared || link->st_uid == geteuid() || link->st_uid == place.st_uid;
+}
+
+TextStream *StreamOpenAppend(const char *path, AppendRefusal *refusal) {
+  *refusal = APPEND_OPEN_FAILED;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    struct stat named;
+    if (lstat(path, &named) != 0) {
+      if (errno != ENOENT) return nullptr;
+      // Not there: made new, so that a link planted in between is not taken.
+      int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+      if (fd >= 0) return StreamOnDescriptor(fd, true, true);
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    int follow = O_NOFOLLOW;
+    if (S_ISLNK(named.st_mode)) {
+      if (!LinkMayBeFollowed(path, &named)) {
+        *refusal = APPEND_FOREIGN_LINK;
+        return nullptr;
+      }
+      follow = 0;
+      struct stat target;
+      if (stat(path, &target) == 0 && !S_ISREG(target.st_mode)) {
+        *refusal = APPEND_NOT_A_FILE;
+        return nullptr;
+      }
+    } else if (!S_ISREG(named.st_mode)) {
+      *refusal = APPEND_NOT_A_FILE;
+      return nullptr;
+    }
+    int fd;
+    do fd = open(path, O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | follow);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      // A dangling link: made new only where its name says, never elsewhere.
+      if (errno == ENOENT) continue;
+      if (errno == ENXIO || errno == ELOOP) *refusal = APPEND_NOT_A_FILE;
+      return nullptr;
+    }
+    // What was opened is what counts: anything swapped in since the look
+    // above that is no regular file is refused all the same.
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      close(fd);
+      *refusal = APPEND_NOT_A_FILE;
+      return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return StreamOnDescriptor(fd, true, true);
+  }
+  return nullptr;
+}
+
+StreamWriters StreamWritersOf(const TextStream *stream) {
+  struct stat info;
+  // The file as opened, not its name again: nothing can be swapped in between.
+  if (fstat(stream->fd, &info) != 0) return WRITERS_OTHER_OWNER;
+  if (info.st_uid != geteuid() && info.st_uid != 0) return WRITERS_OTHER_OWNER;
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return WRITERS_SHARED;
+  return WRITERS_OWN;
+}
+
 static void Fail(TextStream *stream, int error) {
   if (!stream->failed) stream->error = error;
   stream->failed = true;

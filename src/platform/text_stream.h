@@ -23,6 +23,26 @@ TextStream *StreamOnDescriptor(int fd, bool writing, bool append);
 // in `name` (size bytes); the mode of the file it is to replace, or 0666
 // less the umask. Null with errno when none could be made (nothing is left).
 TextStream *StreamCreateBeside(const char *path, char *name, size_t size);
+// Why StreamOpenAppend gave no stream.
+enum AppendRefusal : uint8_t {
+  APPEND_OPEN_FAILED,   // the host refused the open (errno tells why)
+  APPEND_NOT_A_FILE,    // a directory, a FIFO, a device: nothing to append to
+  APPEND_FOREIGN_LINK,  // a link in a sticky directory others may write, not the user's nor the directory owner's
+};
+// Opens a file to append to, as the export does, safely: a new file is made
+// (never a link that appeared meanwhile), an existing one must be a regular
+// file, the open never waits (a FIFO without a reader cannot hold the
+// program), and a symlink in a sticky directory that every user may write is
+// followed only when the user or the directory's owner owns the link, as
+// the kernel's protected_symlinks has it. Null with the refusal otherwise.
+TextStream *StreamOpenAppend(const char *path, AppendRefusal *refusal);
+// Who may have written the open file, as a settings file is trusted or not.
+enum StreamWriters : uint8_t {
+  WRITERS_OWN,          // the user's own (or root's), writable by no one else
+  WRITERS_OTHER_OWNER,  // another user owns it
+  WRITERS_SHARED,       // its group or every user may write it
+};
+StreamWriters StreamWritersOf(const TextStream *stream);
 // 0 when every write and the close itself succeeded, -1 otherwise (errno
 // tells the first failure).
 int StreamClose(TextStream *stream);

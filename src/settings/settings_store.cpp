@@ -22,11 +22,16 @@ const Chain *SettingRecords() { return Settings(); }
 
 void ResetSettings() { InitChain(Settings()); }
 
-int LoadSettingsFile(const char *path) {
+static int LoadFrom(const char *path, bool own_only) {
   ResetSettings();
   if (!FileAccessible(path)) return 0;
   TextStream *file = StreamOpen(path, "r");
   if (file == nullptr) return -1;
+  StreamWriters writers = own_only ? StreamWritersOf(file) : WRITERS_OWN;
+  if (writers != WRITERS_OWN) {
+    StreamClose(file);
+    return writers == WRITERS_OTHER_OWNER ? SETTINGS_OTHER_OWNER : SETTINGS_SHARED;
+  }
   ScratchPool *pool = NewPool();
   char *line = PoolAlloc(pool, LINE_BUFFER);
   int result = 1;
@@ -48,6 +53,10 @@ int LoadSettingsFile(const char *path) {
   FreePool(pool);
   return result;
 }
+
+int LoadSettingsFile(const char *path) { return LoadFrom(path, false); }
+
+int LoadOwnSettingsFile(const char *path) { return LoadFrom(path, true); }
 
 static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 

@@ -18,6 +18,13 @@ const Chain *SettingRecords();
 void ResetSettings();
 // 1 read, 0 nothing there (access test fails), -1 there but not readable.
 int LoadSettingsFile(const char *path);
+// The results of a file that is there but not trusted, and so not read.
+constexpr int SETTINGS_OTHER_OWNER = -2;  // another user owns it
+constexpr int SETTINGS_SHARED = -3;       // its group or every user may write it
+// LoadSettingsFile for a place that others may plant a file in (the current
+// directory): the file is read only when it is the user's (or root's) and
+// no one else may write it; otherwise one of the two results above.
+int LoadOwnSettingsFile(const char *path);
 void ParseSettingsLine(char *line);
 Setting *AddSetting(const char *key, const char *value);
 Setting *FindSetting(const char *key);

@@ -10,6 +10,7 @@
 #include "platform/text_stream.h"
 #include "settings/settings_store.h"
 #include "text/sjis.h"
+#include "viewer/keyboard.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
 #include "viewer/window.h"
@@ -47,14 +48,33 @@ void ExportTopic(Topic *topic) {
   char name[128];
   const char *path = GetSetting("WriteFile", name, 127) != nullptr ? name : EXPORT_DEFAULT_NAME;
   int16_t system_row = SystemLineRow();
-  TextStream *file = StreamOpen(path, "a");
+  AppendRefusal refusal;
+  TextStream *file = StreamOpenAppend(path, &refusal);
   if (file == nullptr) {
-    DrawTextRow(system_row, MSG_EXPORT_OPEN_FAILED, SystemLineColor());
+    const char *why = refusal == APPEND_NOT_A_FILE    ? MSG_EXPORT_NOT_A_FILE
+                      : refusal == APPEND_FOREIGN_LINK ? MSG_EXPORT_LINK_REFUSED
+                                                       : MSG_EXPORT_OPEN_FAILED;
+    DrawTextRow(system_row, why, SystemLineColor());
     return;
   }
   DrawTextRow(system_row, MSG_EXPORTING, SystemLineColor());
   for (Chain *at = topic->lines.link; at != END_MARK; at = at->link)
     StreamPrintf(file, "%s\n", RecordOf<Line>(at)->text);
-  StreamClose(file);
+  // Every write and the close are checked: a full disk or a file-size limit
+  // must not pass for an export.
+  if (StreamClose(file) != 0) {
+    DrawTextRow(system_row, MSG_EXPORT_WRITE_FAILED, SystemLineColor());
+    return;
+  }
   DrawSystemLine(nullptr);
+}
+
+bool AskOnSystemLine(const char *question, const char *text) {
+  // The row shows what fits; the rest of a long command is cut where the
+  // row is, with the double-byte care of every row.
+  char row[4 * STATUS_TEXT_SIZE];
+  size_t length = CopyBounded(row, sizeof row, question);
+  CopyBounded(row + length, sizeof row - length, text);
+  DrawTextRow(SystemLineRow(), row, SystemLineColor());
+  return ReadKey() == 'y';
 }

@@ -13,3 +13,7 @@ void HoldSystemMessage(const char *text);
 // Ends a held message; true when there was one (the line must be drawn again).
 bool ReleaseSystemMessage();
 void ExportTopic(Topic *topic);
+// Shows the question and the text after it (text from outside, shown with
+// placeholders for control bytes) on the system line and waits for a key:
+// true only for "y". The caller draws the screen anew afterwards.
+bool AskOnSystemLine(const char *question, const char *text);

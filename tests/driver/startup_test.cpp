@@ -15,6 +15,7 @@
 #include "platform/heap.h"
 #include "platform/output.h"
 #include "settings/settings_store.h"
+#include "viewer/look.h"
 
 #include "support/shift_jis.h"
 
@@ -259,6 +260,39 @@ TEST_F(SettingsSearchTest, CurrentDirectoryHidesTheProgramDirectory) {
   Write(program_dir + "/kovex.ini", "From=program\n");
   EXPECT_EQ(LoadStartupSettings((program_dir + "/kovex").c_str(), path_buffer, pool), 1);
   EXPECT_EQ(Found(), "here");
+}
+
+// A kovex.ini planted in the current directory by another user, or one that
+// others may write, is passed over for the next place, and the first screen
+// says why.
+TEST_F(SettingsSearchTest, PlantedFileInTheCurrentDirectoryIsPassedOver) {
+  const struct {
+    const char *id;
+    bool nobody;
+    mode_t mode;
+    const char *notice;
+  } cases[] = {
+      {"owned by nobody", true, 0644, "カレントディレクトリのkovex.iniは他のユーザーの所有なので無視しました"},
+      {"writable by others", false, 0666, "カレントディレクトリのkovex.iniは他人も書き込めるので無視しました"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id);
+    Write(here + "/kovex.ini", "From=planted\n");
+    ASSERT_EQ(chmod((here + "/kovex.ini").c_str(), c.mode), 0);
+    if (c.nobody) ASSERT_EQ(chown((here + "/kovex.ini").c_str(), 65534, 65534), 0);
+    Write(program_dir + "/kovex.ini", "From=program\n");
+    EXPECT_EQ(LoadStartupSettings((program_dir + "/kovex").c_str(), path_buffer, pool), 1);
+    EXPECT_EQ(Found(), "program");
+    const char *notice = TakeSystemNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(Utf8(notice), c.notice);
+    FreeSettings();
+    std::remove((here + "/kovex.ini").c_str());
+  }
+  // The user's own file says nothing.
+  Write(here + "/kovex.ini", "From=here\n");
+  EXPECT_EQ(LoadStartupSettings((program_dir + "/kovex").c_str(), path_buffer, pool), 1);
+  EXPECT_EQ(TakeSystemNotice(), nullptr);
 }
 
 TEST_F(SettingsSearchTest, ProgramDirectoryWhenTheCurrentHasNone) {

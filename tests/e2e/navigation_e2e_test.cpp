@@ -63,7 +63,13 @@ TEST_F(NavigationE2e, CommandHotspotRunsAndTheTopicComesBackAsItWas) {
   PtySend(&pty, NEXT_HOTSPOT);
   PtyWaitQuiet(&pty, 100);
   ASSERT_TRUE(PtyCellReverse(&pty, 1, RUN_COLUMN + 1)) << PtyDump(&pty);
-  Press(ENTER, "main text");
+  // The command is shown and asked for first; any key but y leaves it.
+  Press(ENTER, "touch ran.flag");
+  EXPECT_EQ(PtyRowText(&pty, 23), "コマンドを実行しますか? [y/N] touch ran.flag");
+  Press("n", SYSTEM_LINE_UTF8);
+  EXPECT_FALSE(FileExists(Path("ran.flag")));
+  Press(ENTER, "touch ran.flag");
+  Press("y", "main text");
   EXPECT_TRUE(FileExists(Path("ran.flag")));
   EXPECT_TRUE(PtyCellReverse(&pty, 1, RUN_COLUMN + 1));
   EXPECT_FALSE(PtyCellReverse(&pty, 1, ALPHA_COLUMN + 1));

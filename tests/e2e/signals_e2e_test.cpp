@@ -27,7 +27,8 @@ namespace {
 const char DOCUMENT[] =
     "Title:Signal book\r\n"
     "Topic:main\r\n"
-    "main text <wait:@echo command-started; sleep 30> <short:@echo command-started; sleep 1; echo command-done>\r\n"
+    "main text <wait:@printf 'command-%s\\n' started; sleep 30> "
+    "<short:@printf 'command-%s\\n' started; sleep 1; printf 'command-%s\\n' done>\r\n"
     "Topic:beta\r\n"
     "beta one\r\n";
 
@@ -110,6 +111,8 @@ TEST_F(Signals, TerminatingSignalWhileACommandRuns) {
   for (int signo : {SIGTERM, SIGHUP}) {
     Start("main", "main text");
     PtySend(&pty, "\r");  // the first hotspot: the long command
+    ASSERT_TRUE(PtyWaitText(&pty, "command-%s")) << PtyDump(&pty);  // asked first
+    PtySend(&pty, "y");
     ASSERT_TRUE(PtyWaitText(&pty, "command-started")) << PtyDump(&pty);
     PtySignal(&pty, signo);
     EXPECT_EQ(PtyWaitExit(&pty), 128 + signo) << signo;
@@ -123,6 +126,8 @@ TEST_F(Signals, InterruptFromOutsideWhileACommandRunsIsSatOut) {
   // interrupt to the command and goes on when the command ends.
   Start("main", "main text");
   PtySend(&pty, "\x1b[B\r");  // the second hotspot: the short command
+  ASSERT_TRUE(PtyWaitText(&pty, "command-%s")) << PtyDump(&pty);  // asked first
+  PtySend(&pty, "y");
   ASSERT_TRUE(PtyWaitText(&pty, "command-started")) << PtyDump(&pty);
   PtySignal(&pty, SIGINT);
   ASSERT_TRUE(PtyWaitText(&pty, "main text", 8000)) << PtyDump(&pty);

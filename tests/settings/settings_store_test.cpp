@@ -145,6 +145,47 @@ TEST_F(SettingsStoreTest, FileCases) {
   EXPECT_EQ(long_line.size(), 600u);
 }
 
+// A file others may have planted is read only when it is the user's own and
+// no one else may write it (the tests run as root, whose files count as the
+// user's; nobody's do not).
+TEST_F(SettingsStoreTest, OwnSettingsFileIsReadOnlyWhenNoOneElseWroteIt) {
+  struct TrustCase {
+    const char *id;
+    mode_t mode;
+    bool owned_by_nobody;
+    int result;
+  };
+  const TrustCase cases[] = {
+      {"own, private", 0600, false, 1},
+      {"own, readable by all", 0644, false, 1},
+      {"own, group may write", 0664, false, SETTINGS_SHARED},
+      {"own, every user may write", 0646, false, SETTINGS_SHARED},
+      {"another user's", 0644, true, SETTINGS_OTHER_OWNER},
+      {"another user's, every user may write", 0666, true, SETTINGS_OTHER_OWNER},
+  };
+  for (const TrustCase &c : cases) {
+    SCOPED_TRACE(c.id);
+    Store("Editor=touch planted\nEDIT_TOPIC_KEY=0x150\n");
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    if (c.owned_by_nobody) ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(LoadOwnSettingsFile(path.c_str()), c.result);
+    EXPECT_EQ(Stored().empty(), c.result != 1);
+    FreeSettings();
+    // The other places keep their rules: a file that is there is read.
+    EXPECT_EQ(LoadSettingsFile(path.c_str()), 1);
+    FreeSettings();
+    std::remove(path.c_str());
+  }
+  // A link of the user's own to another user's file is that file.
+  Store("A=1\n");
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  std::string link_path = path + ".link";
+  ASSERT_EQ(symlink(path.c_str(), link_path.c_str()), 0);
+  EXPECT_EQ(LoadOwnSettingsFile(link_path.c_str()), SETTINGS_OTHER_OWNER);
+  unlink(link_path.c_str());
+  EXPECT_EQ(HeapLiveBlocks(), 0);
+}
+
 TEST_F(SettingsStoreTest, MissingFileAndDirectory) {
   EXPECT_EQ(LoadSettingsFile((::testing::TempDir() + "kovex_no_such.ini").c_str()), 0);
   std::string directory = ::testing::TempDir() + "kovex_settings_dir_" + std::to_string(getpid()) + ".ini";

@@ -1,0 +1,141 @@
+// What others may plant for the viewer to act on: a kovex.ini in the
+// current directory, a command behind a harmless-looking hotspot, and an
+// export file that is a link, a FIFO, a directory or a device.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "e2e_fixture.h"
+#include "support/test_files.h"
+#include "terminal_keys.h"
+
+namespace {
+
+using keys::DOWN;
+using keys::ENTER;
+
+const int NOBODY = 65534;
+
+const char BOOK[] =
+    "Title:Book\r\n"
+    "Topic:main\r\n"
+    "Welcome. Read <the next page:@touch ran.flag> first.\r\n"
+    "Topic:next\r\n"
+    "next text\r\n";
+
+struct TrustE2e : E2eTest {
+  void SetUp() override {
+    E2eTest::SetUp();
+    WriteFile("doc.txt", BOOK);
+  }
+  void StartViewer() {
+    Start({"doc.txt"});
+    WaitScreen("Welcome.");
+  }
+};
+
+// A planted settings file bound the Down key to the edit and named a
+// command as the editor. Another user's file, or one others may write, is
+// passed over: Down moves as always, and the first screen says why.
+TEST_F(TrustE2e, PlantedSettingsFileIsIgnoredAndTheFirstScreenSaysWhy) {
+  const struct {
+    const char *id;
+    bool nobody;
+    mode_t mode;
+    const char *notice;
+  } cases[] = {
+      {"another user's", true, 0644, "カレントディレクトリのkovex.iniは他のユーザーの所有なので無視しました"},
+      {"writable by others", false, 0666, "カレントディレクトリのkovex.iniは他人も書き込めるので無視しました"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id);
+    WriteFile("kovex.ini", "Editor=touch planted.flag\r\nEDIT_TOPIC_KEY=0x150\r\nConfirmCommands=0\r\n");
+    ASSERT_EQ(chmod(Path("kovex.ini").c_str(), c.mode), 0);
+    if (c.nobody) ASSERT_EQ(chown(Path("kovex.ini").c_str(), NOBODY, NOBODY), 0);
+    StartViewer();
+    EXPECT_EQ(PtyRowText(&pty, 23), c.notice);
+    SendAndSettle(DOWN);
+    SendAndSettle(ENTER);
+    EXPECT_EQ(PtyRowText(&pty, 23), std::string("コマンドを実行しますか? [y/N] touch ran.flag"));
+    SendAndSettle("n");
+    EXPECT_FALSE(FileExists(Path("planted.flag")));
+    EXPECT_FALSE(FileExists(Path("ran.flag")));
+    EXPECT_EQ(Quit(), 0);
+    std::remove(Path("kovex.ini").c_str());
+  }
+}
+
+// The user's own settings file may turn the question off.
+TEST_F(TrustE2e, OwnSettingsMayRunCommandsAtOnce) {
+  WriteFile("kovex.ini", "ConfirmCommands=0\r\n");
+  StartViewer();
+  EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
+  Press(ENTER, "Welcome.");
+  EXPECT_TRUE(FileExists(Path("ran.flag")));
+  EXPECT_EQ(Quit(), 0);
+}
+
+const char NOT_A_FILE[] = "書き出し先が通常のファイルではありません...";
+const char FOREIGN_LINK[] = "書き出し先のシンボリックリンクは他のユーザーのものです...";
+const char WRITE_FAILED[] = "ファイルへの書き出しに失敗しました...";
+
+// F appended attacker-chosen text to a link's target, hung in open() on a
+// FIFO, and said nothing when /dev/full took nothing.
+TEST_F(TrustE2e, ExportFileThatIsNoPlainFileOfTheUsersIsRefused) {
+  ASSERT_EQ(mkdir(Path("shared").c_str(), 01777), 0);
+  ASSERT_EQ(chmod(Path("shared").c_str(), 01777), 0);
+  WriteFile("victim", "precious\n");
+  ASSERT_EQ(symlink(Path("victim").c_str(), Path("shared/nobodys.lnk").c_str()), 0);
+  ASSERT_EQ(lchown(Path("shared/nobodys.lnk").c_str(), NOBODY, NOBODY), 0);
+  ASSERT_EQ(symlink(Path("mine").c_str(), Path("shared/mine.lnk").c_str()), 0);
+  WriteFile("mine", "");
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+  const struct {
+    const char *id;
+    std::string target;
+    const char *system_line;  // null: exported
+  } cases[] = {
+      {"another user's link in a sticky shared directory", "shared/nobodys.lnk", FOREIGN_LINK},
+      {"the user's own link there", "shared/mine.lnk", nullptr},
+      {"a FIFO without a reader", "fifo", NOT_A_FILE},
+      {"a directory", "folder", NOT_A_FILE},
+      {"a device that takes nothing", "/dev/full", NOT_A_FILE},
+      {"a new file", "new.out", nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id);
+    WriteFile("kovex.ini", "WriteFile=" + c.target + "\r\n");
+    StartViewer();
+    if (c.system_line != nullptr) {
+      PressUntilRow("F", 23, c.system_line);
+    } else {
+      SendAndSettle("F");
+      EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
+    }
+    EXPECT_EQ(Quit(), 0);  // never held in an open
+  }
+  EXPECT_EQ(ReadFile("victim"), "precious\n");
+  EXPECT_EQ(ReadFile("mine"), "Welcome. Read <the next page> first.\r\n");
+  EXPECT_EQ(ReadFile("new.out"), "Welcome. Read <the next page> first.\r\n");
+}
+
+// A write that fails (here past a file-size limit) is told on the system
+// line, not passed over as an export.
+TEST_F(TrustE2e, ExportWriteThatFailsIsTold) {
+  std::string long_topic = "Topic:main\r\n";
+  for (int i = 0; i < 40; ++i) long_topic += "a line of the topic that is long enough to pass the limit\r\n";
+  WriteFile("doc.txt", long_topic);
+  PtySpawn spawn;
+  spawn.args = {"/bin/sh", "-c", std::string("ulimit -f 1; exec '") + KOVEX_BINARY + "' doc.txt"};
+  spawn.directory = directory;
+  ASSERT_TRUE(PtyStart(&pty, spawn));
+  WaitScreen("a line of the topic");
+  PressUntilRow("F", 23, WRITE_FAILED);
+  EXPECT_EQ(Quit(), 0);
+}
+
+}  // namespace
