@@ -104,6 +104,20 @@ static EditOutcome CheckAndSplice(Edit *edit) {
   return spliced ? OUTCOME_SPLICED : OUTCOME_KEPT;
 }
 
+// The edit's messages go as soon as the topic is drawn again; the system
+// line of that screen keeps the one the user must not miss: where the edit
+// that is not in the document waits.
+static void NoticeWorkKept(const char *work_name, char *buffer, size_t size) {
+  const char *text = MSG_WORK_KEPT + 1;  // its line feed belongs to the message stream
+  const char *slot = std::strstr(text, "%s");
+  size_t length = 0;
+  for (const char *part = text; part != slot && length < size - 1; ++part) buffer[length++] = *part;
+  for (const char *part = work_name; *part != '\0' && length < size - 1; ++part) buffer[length++] = *part;
+  for (const char *part = slot + 2; *part != '\0' && length < size - 1; ++part) buffer[length++] = *part;
+  buffer[length] = '\0';
+  HoldSystemMessage(buffer);
+}
+
 // The one way out once the document is closed: the work files are deleted
 // or the edited one kept, and the document opened again, with its index file
 // renewed when the splice made the old one wrong.
@@ -116,6 +130,7 @@ static Document *FinishEdit(Edit *edit, EditOutcome outcome) {
     FileDelete(files->text_name);
   if (outcome == OUTCOME_KEPT) {
     OutFormat(MSG_WORK_KEPT, files->work_name);
+    NoticeWorkKept(files->work_name, edit->line, LINE_BUFFER_SIZE);
   } else {
     OutMessage(MSG_DELETING_WORK);
     FileDelete(files->work_name);
@@ -159,6 +174,7 @@ Document *EditTopic(Document *document, const char *topic_name) {
   edit.files.utf8 = EditInUtf8();
   if (WriteWorkFile(&edit.files, document, topic_name) != 0) {
     OutMessage(MSG_WORK_FILE_ERROR);
+    HoldSystemMessage(MSG_WORK_FILE_ERROR);
     FreePool(edit.pool);
     return document;
   }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "e2e_fixture.h"
+#include "terminal_keys.h"
 
 #include "support/test_files.h"
 
@@ -216,6 +217,22 @@ TEST_F(EditE2e, ReadOnlyCurrentDirectorySendsTheWorkFileToTheTemporaryDirectory)
   EXPECT_EQ(entries, 2);  // the work files were made there and are gone
   EXPECT_EQ(ReadBytes(Path("docs/where.log")).rfind(Path("tmp/KVE"), 0), 0u);
   EXPECT_EQ(Quit(), 0);
+}
+
+TEST_F(EditE2e, RefusedSpliceNamesTheKeptWorkFileOnTheSystemLine) {
+  // A second name of the document: the rewrite is refused. The messages of
+  // the edit go when the topic is drawn again; the system line keeps where
+  // the edit waits, until the next key.
+  ASSERT_EQ(link(Path("doc.txt").c_str(), Path("other.txt").c_str()), 0);
+  UseEditor("append.sh");
+  Start("beta", "beta one");
+  EditAndWait("に残してあります。");
+  std::string work = WorkFile();
+  ASSERT_FALSE(work.empty());
+  EXPECT_EQ(PtyRowText(&pty, 23), "編集したファイルは[" + work + "]に残してあります。");
+  EXPECT_TRUE(Printed("ファイルに別の名前(ハードリンク)があるため、書き換えを中止しました。"));
+  EXPECT_EQ(ReadBytes(Path("doc.txt")), DOCUMENT);
+  PressUntilRow("\x0e", 23, SYSTEM_LINE_UTF8);
 }
 
 TEST_F(EditE2e, DocumentThatCannotBeOpenedAgainEndsWithStatusOne) {
