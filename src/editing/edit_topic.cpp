@@ -69,6 +69,16 @@ static bool TakeBuffers(Edit *edit, size_t editor_length) {
   return true;
 }
 
+// True when the backup name reaches the document itself. A backup that is
+// a second name of the document under a name of its own is not: a rewrite
+// killed between its two renames leaves that, and the next one mends it.
+static bool BackupIsTheDocument(const EditFiles *files) {
+  if (!SameFile(files->document_name, files->backup_name)) return false;
+  FileFacts facts;
+  return std::strcmp(files->document_name, files->backup_name) == 0 ||
+         FileFactsOf(files->document_name, &facts) != 0 || facts.links < 2;
+}
+
 // Derives the document's file names. False after a message when the
 // document is named like its own backup or index file (MANUAL.BAK,
 // MANUAL.IDX): the splice would delete it as the old backup, or after it as
@@ -77,7 +87,7 @@ static bool NameFiles(EditFiles *files, const Document *document) {
   CopyBounded(files->document_name, EDIT_NAME_SIZE, document->path);
   DeriveFileName(files->backup_name, EDIT_NAME_SIZE, ".BAK", files->document_name);
   DeriveFileName(files->index_name, EDIT_NAME_SIZE, ".IDX", files->document_name);
-  if (SameFile(files->document_name, files->backup_name) || SameFile(files->document_name, files->index_name)) {
+  if (BackupIsTheDocument(files) || SameFile(files->document_name, files->index_name)) {
     OutMessage(MSG_NAME_IS_DOCUMENT);
     return false;
   }
@@ -88,7 +98,7 @@ static bool NameFiles(EditFiles *files, const Document *document) {
 // finish, after the message that says why when the edit is kept.
 static EditOutcome CheckAndSplice(Edit *edit) {
   EditFiles *files = &edit->files;
-  SpliceCheck check = CheckDocumentFile(files->document_name);
+  SpliceCheck check = CheckDocumentFile(files->document_name, files->backup_name);
   if (check == SPLICE_INTACT)
     check = CheckSpliceRange(files->document_name, files->start, files->end, files->copied_name, edit->line,
                              edit->other);

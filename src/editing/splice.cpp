@@ -133,10 +133,10 @@ int CopyFileRange(const char *destination, const char *source, int64_t start, in
   return 0;
 }
 
-SpliceCheck CheckDocumentFile(const char *document_name) {
+SpliceCheck CheckDocumentFile(const char *document_name, const char *backup_name) {
   FileFacts facts;
   if (FileFactsOf(document_name, &facts) != 0 || facts.directory) return SPLICE_DOCUMENT_UNREADABLE;
-  if (facts.links > 1) return SPLICE_HARD_LINKED;
+  if (facts.links > 1 && !(facts.links == 2 && SameFile(document_name, backup_name))) return SPLICE_HARD_LINKED;
   if ((facts.mode & 0200) == 0) return SPLICE_READ_ONLY;
   return SPLICE_INTACT;
 }
@@ -338,6 +338,9 @@ int SpliceEdit(const EditFiles *files) {
     // The older backup stays as it was, and so does the document.
     OutMessage(MSG_NO_BACKUP);
   } else {
+    // A rename between two names of one file does nothing: the backup was
+    // the document's second name already, and this one is not needed.
+    FileDelete(rewrite.kept_name);
     rewrite.kept_name[0] = '\0';
     FileSyncDirectoryOf(files->backup_name);
     if (FileRename(rewrite.fresh_name, rewrite.target) != 0) {

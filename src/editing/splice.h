@@ -23,8 +23,11 @@ enum SpliceCheck {
 // The checks of the document file itself: it is there, it may be written
 // by its mode bits (not by what the process may do: root may write
 // anything), and it has no other names. A new file renamed over the name
-// would leave another name with the old text, so such a file is refused.
-SpliceCheck CheckDocumentFile(const char *document_name);
+// would leave another name with the old text, so such a file is refused;
+// the one other name that is allowed is the backup name, which the splice
+// gives the old text anyway (a rewrite killed between its renames leaves
+// the two names on one file).
+SpliceCheck CheckDocumentFile(const char *document_name, const char *backup_name);
 
 // The checks before a splice: the file under the document's name still holds
 // at the start offset exactly the text in `copied_out` (the topic as it was

@@ -406,6 +406,24 @@ TEST_F(EditTopicTest, DocumentWithASecondNameIsRefused) {
   TearDownDocument();
 }
 
+// A rewrite killed between its two renames leaves the backup as a second
+// name of the document; the next edit is not refused for it, and leaves two
+// files of their own.
+TEST_F(EditTopicTest, BackupLeftAsASecondNameOfTheDocumentIsMended) {
+  ASSERT_EQ(link("doc.txt", "doc.BAK"), 0);
+  UseEditor("sh append.sh");
+  std::string printed = Edit("alpha");
+  EXPECT_NE(printed.find(CHANGED), std::string::npos) << printed;
+  EXPECT_EQ(ReadBytes("doc.txt"), ALPHA_APPENDED);
+  EXPECT_EQ(ReadBytes("doc.BAK"), DOCUMENT);
+  EXPECT_FALSE(SameFile("doc.txt", "doc.BAK"));
+  struct stat info;
+  ASSERT_EQ(stat("doc.BAK", &info), 0);
+  EXPECT_EQ(info.st_nlink, 1u);
+  EXPECT_TRUE(NamesStarting("KV").empty());
+  TearDownDocument();
+}
+
 TEST_F(EditTopicTest, OlderBackupStaysWhenTheRewriteFails) {
   const std::string big = BigDocument();
   WriteBytes("doc.txt", big);

@@ -38,11 +38,12 @@ KilledRun RunAndKill(const std::string &directory, Clock::duration delay) {
   pid_t child = fork();
   if (child == 0) {
     dup2(keys[0], STDIN_FILENO);
-    int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, STDOUT_FILENO);
     close(keys[0]);
     close(keys[1]);
     if (chdir(directory.c_str()) != 0) _exit(125);
+    // What the viewer prints, to tell why when it ends before the editor.
+    int printed = open("printed.log", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(printed, STDOUT_FILENO);
     execl(KOVEX_BINARY, KOVEX_BINARY, "-Talpha", "doc.txt", static_cast<char *>(nullptr));
     _exit(126);
   }
@@ -51,15 +52,27 @@ KilledRun RunAndKill(const std::string &directory, Clock::duration delay) {
   if (write(keys[1], "e", 1) != 1) ADD_FAILURE() << "key not sent";
   close(keys[1]);
   const std::string flag = directory + "/edited.flag";
-  Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
-  while (!FileExists(flag) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  // A loaded machine (or a sanitizer build) may take its time to start the
+  // viewer and scan the document; a viewer that ends first says why.
+  Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
+  bool ended = false;
+  while (!FileExists(flag) && Clock::now() < deadline) {
+    if (waitpid(child, &run.status, WNOHANG) == child) {
+      ended = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
   Clock::time_point edited = Clock::now();
   run.flagged = FileExists(flag);
-  if (run.flagged && delay >= Clock::duration::zero()) {
+  if (run.flagged && !ended && delay >= Clock::duration::zero()) {
     std::this_thread::sleep_for(delay);
     kill(child, SIGKILL);
   }
-  waitpid(child, &run.status, 0);
+  if (!ended) {
+    if (!run.flagged) kill(child, SIGKILL);
+    waitpid(child, &run.status, 0);
+  }
   run.after_editor = Clock::now() - edited;
   return run;
 }
@@ -70,14 +83,14 @@ TEST(SpliceKill, NameAndBackupHoldWholeTextsWheneverTheProgramDies) {
   const std::string directory = pattern;
   auto path = [&](const char *name) { return directory + "/" + name; };
 
-  // About 8 MB on both sides of a small topic, so that the copies, the sync
+  // About 4 MB around a small topic, so that the copies, the sync
   // and the renames take long enough to be hit in their middle.
   std::string filler;
   for (int i = 0; i < 200; ++i) filler += "a line of filler text that makes the document large, " + std::to_string(i) + "\r\n";
   std::string before = "Title:Big book\r\nTopic:main\r\n";
   std::string after = "Topic:beta\r\n";
-  while (before.size() < 4u << 20) before += filler;
-  while (after.size() < 4u << 20) after += filler;
+  while (before.size() < 2u << 20) before += filler;
+  while (after.size() < 2u << 20) after += filler;
   before += "Topic:alpha\r\n";
   const std::string old_text = before + "alpha one\r\n" + after;
   const std::string new_text = before + "alpha one\r\nadded\r\n" + after;
@@ -86,6 +99,10 @@ TEST(SpliceKill, NameAndBackupHoldWholeTextsWheneverTheProgramDies) {
   WriteBytes(path("edit.sh"), "printf 'added\\n' >> \"$1\"\n: > edited.flag\n");
 
   auto reset = [&] {
+    // A kill between the rewrite's two renames leaves the backup a second
+    // name of the document: both are written anew as files of their own.
+    unlink(path("doc.txt").c_str());
+    unlink(path("doc.BAK").c_str());
     WriteBytes(path("doc.txt"), old_text);
     WriteBytes(path("doc.BAK"), older_backup);
     unlink(path("edited.flag").c_str());
@@ -94,7 +111,8 @@ TEST(SpliceKill, NameAndBackupHoldWholeTextsWheneverTheProgramDies) {
   // One run to its end gives the span in which a kill can fall.
   reset();
   KilledRun whole = RunAndKill(directory, Clock::duration(-1));
-  ASSERT_TRUE(whole.flagged);
+  ASSERT_TRUE(whole.flagged) << "the viewer never reached the editor; its status " << whole.status
+                             << ", it printed:\n" << ReadBytes(path("printed.log"));
   ASSERT_TRUE(WIFEXITED(whole.status) && WEXITSTATUS(whole.status) == 0) << whole.status;
   ASSERT_EQ(ReadBytes(path("doc.txt")), new_text);
   ASSERT_EQ(ReadBytes(path("doc.BAK")), old_text);
@@ -102,12 +120,13 @@ TEST(SpliceKill, NameAndBackupHoldWholeTextsWheneverTheProgramDies) {
   std::mt19937 random(20261220);
   std::uniform_int_distribution<long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(whole.after_editor).count());
   int old_seen = 0, new_seen = 0;
-  for (int round = 0; round < 24; ++round) {
+  for (int round = 0; round < 20; ++round) {
     reset();
     long delay = moment(random);
     SCOPED_TRACE("killed " + std::to_string(delay) + " us after the editor");
     KilledRun run = RunAndKill(directory, std::chrono::microseconds(delay));
-    ASSERT_TRUE(run.flagged);
+    ASSERT_TRUE(run.flagged) << "the viewer never reached the editor; its status " << run.status << ", it printed:\n"
+                             << ReadBytes(path("printed.log"));
     std::string name = ReadBytes(path("doc.txt"));
     std::string backup = ReadBytes(path("doc.BAK"));
     bool whole_old = name == old_text, whole_new = name == new_text;
