@@ -34,6 +34,21 @@ packages=(
   chromium-headless-shell fonts-ipafont-gothic
 )
 
+# Ends before any test could run, still with the summing-up line.
+give_up() {
+  echo "$1" >&2
+  echo "kovex: 0 passed, 1 failed"
+  exit 1
+}
+
+# The package lists, fetched once, and only when something is to be installed.
+update_lists() {
+  [ -n "${lists_updated:-}" ] && return 0
+  [ "$(id -u)" -eq 0 ] || return 0
+  apt-get update || give_up "apt-get update failed"
+  lists_updated=1
+}
+
 install_missing() {
   local missing=() p
   for p in "$@"; do
@@ -41,26 +56,23 @@ install_missing() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
-    echo "missing packages: ${missing[*]} (run as root to install them)" >&2
-    exit 1
+    give_up "missing packages: ${missing[*]} (run as root to install them)"
   fi
-  if [ -z "${apt_updated:-}" ]; then
-    apt-get update || exit 1
-    apt_updated=1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" || exit 1
+  update_lists
+  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" ||
+    give_up "could not install: ${missing[*]}"
 }
 
 install_missing "${packages[@]}"
 # The sanitizer and fuzzer runtime of the clang that builds the fuzz targets.
 clang_major=$(clang++ --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
-if [ -z "$clang_major" ]; then
-  echo "cannot tell the version of clang++" >&2
-  exit 1
-fi
+[ -n "$clang_major" ] || give_up "cannot tell the version of clang++"
 runtime=libclang-rt-$clang_major-dev
-if ! apt-cache show "$runtime" >/dev/null 2>&1; then
-  runtime=libclang-common-$clang_major-dev  # where releases before 15 kept it
+if ! dpkg -s "$runtime" >/dev/null 2>&1; then
+  update_lists
+  if ! apt-cache show "$runtime" >/dev/null 2>&1; then
+    runtime=libclang-common-$clang_major-dev  # where releases before 15 kept it
+  fi
 fi
 install_missing "$runtime"
 
