@@ -229,8 +229,7 @@ std::string_view TopicName(const Check &check, size_t topic) {
 }
 
 // The slot of that name: the first topic's, or the empty slot where it would go.
-size_t SlotOf(const Check &check, const NameTable &table, std::string_view name) {
-  uint64_t hash = NameHash(name);
+size_t SlotOf(const Check &check, const NameTable &table, std::string_view name, uint64_t hash) {
   uint32_t tag = static_cast<uint32_t>(hash >> 32);
   for (size_t slot = hash & table.mask;; slot = (slot + 1) & table.mask) {
     const NameSlot &at = table.slots[slot];
@@ -241,7 +240,7 @@ size_t SlotOf(const Check &check, const NameTable &table, std::string_view name)
 
 // The first topic of that name, or NO_TOPIC.
 size_t FindName(const Check &check, const NameTable &table, std::string_view name) {
-  uint32_t topic = table.slots[SlotOf(check, table, name)].topic;
+  uint32_t topic = table.slots[SlotOf(check, table, name, NameHash(name))].topic;
   return topic == EMPTY_SLOT ? NO_TOPIC : topic;
 }
 
@@ -265,7 +264,8 @@ std::vector<uint32_t> FindTargets(const Check &check, const NameTable &table) {
     }
     for (size_t i = 0; i < count; ++i) {
       const CheckLink &link = check.links[first + i];
-      found[first + i] = table.slots[SlotOf(check, table, NameOf(check, link.target_at, link.target_length))].topic;
+      found[first + i] =
+          table.slots[SlotOf(check, table, NameOf(check, link.target_at, link.target_length), hashes[i])].topic;
     }
   }
   return found;
@@ -280,12 +280,17 @@ NameTable MakeNameTable(const Check &check, std::vector<size_t> *first_of) {
   table.slots.assign(size, NameSlot{0, EMPTY_SLOT, 0, 0});
   table.mask = size - 1;
   first_of->resize(check.topics.size());
+  // The slots are fetched a few names ahead of their use, as for the links.
+  const size_t AHEAD = 16;
+  std::vector<uint64_t> hashes(check.topics.size());
+  for (size_t i = 0; i < check.topics.size(); ++i) hashes[i] = NameHash(TopicName(check, i));
   for (size_t i = 0; i < check.topics.size(); ++i) {
+    if (i + AHEAD < check.topics.size()) __builtin_prefetch(&table.slots[hashes[i + AHEAD] & table.mask]);
     std::string_view name = TopicName(check, i);
-    NameSlot &slot = table.slots[SlotOf(check, table, name)];
+    NameSlot &slot = table.slots[SlotOf(check, table, name, hashes[i])];
     if (slot.topic == EMPTY_SLOT) {
       const CheckTopic &topic = check.topics[i];
-      slot = NameSlot{static_cast<uint32_t>(NameHash(name) >> 32), static_cast<uint32_t>(i),
+      slot = NameSlot{static_cast<uint32_t>(hashes[i] >> 32), static_cast<uint32_t>(i),
                       static_cast<uint32_t>(topic.name_at), static_cast<uint32_t>(topic.name_length)};
     }
     (*first_of)[i] = slot.topic;

@@ -7,6 +7,9 @@
 #include "document/line_parser.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/pool.h"
 #include "document/text_format.h"
@@ -19,26 +22,46 @@
 static const uint16_t WORK_BUFFER_ASK = 1023;
 static const size_t DISPLAY_LIMIT = LINE_BUFFER_SIZE - 1;  // bytes of display text kept
 
-// Where the run of plain bytes that starts at `from` ends: at the first "<",
-// tab, backslash or the end, a double-byte character counting as one step
-// (its trail byte is never mark-up, a lead byte just before the end stands
-// alone).
-static size_t PlainRunEnd(const char *source, size_t from, size_t length) {
-  static const struct ByteKinds {
-    unsigned char kind[256];  // 0 plain, 1 lead byte, 2 mark-up or the end
-    ByteKinds() : kind() {
-      for (int b = 0; b < 256; ++b) kind[b] = IsLeadByte(static_cast<unsigned char>(b)) ? 1 : 0;
-      kind[0] = kind[static_cast<unsigned char>('<')] = kind[static_cast<unsigned char>('\t')] = 2;
-      kind[static_cast<unsigned char>('\\')] = 2;
-    }
-  } kinds;
+// The first "<", tab or backslash from `from` on, or `length`: 16 bytes at a
+// time where the host can compare them together.
+// Inside a hotspot, ":" and ">" are mark-up too.
+static size_t NextMarkupByte(const char *source, size_t from, size_t length, bool inside) {
   size_t i = from;
-  while (i < length) {
-    unsigned char k = kinds.kind[static_cast<unsigned char>(source[i])];
-    if (k == 2) break;
-    i += (k == 1 && i + 1 < length) ? 2 : 1;
+#if defined(__SSE2__)
+  const __m128i less = _mm_set1_epi8('<'), tab = _mm_set1_epi8('\t'), backslash = _mm_set1_epi8('\\');
+  const __m128i colon = _mm_set1_epi8(inside ? ':' : '<'), greater = _mm_set1_epi8(inside ? '>' : '<');
+  for (; i + 16 <= length; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, tab)),
+                               _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
+                                            _mm_or_si128(_mm_cmpeq_epi8(v, colon), _mm_cmpeq_epi8(v, greater))));
+    int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
   }
-  return i;
+#endif
+  for (; i < length; ++i) {
+    char c = source[i];
+    if (c == '<' || c == '\t' || c == '\\' || (inside && (c == ':' || c == '>'))) return i;
+  }
+  return length;
+}
+
+// Where the run of plain bytes that starts at `from` (the start of a
+// character) ends: at the first "<", tab or backslash that begins a
+// character, or at the end. The byte after a lead byte is never mark-up, and
+// a byte outside the lead set always ends a character, so such a byte begins
+// one exactly when an even number of lead-set bytes stands right before it
+// (counting back no further than `from`).
+static size_t PlainRunEnd(const char *source, size_t from, size_t length, bool inside) {
+  size_t i = from;
+  for (;;) {
+    size_t found = NextMarkupByte(source, i, length, inside);
+    if (found == length) return length;
+    size_t leads = 0;
+    while (found - leads > from && IsLeadByte(static_cast<unsigned char>(source[found - leads - 1]))) ++leads;
+    if (leads % 2 == 0) return found;
+    i = found + 1;  // the trail byte of a double-byte character
+  }
 }
 
 // The parse itself, on work buffers of PARSE_LIMIT + 1 bytes each.
@@ -61,13 +84,25 @@ static int16_t ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buf
     // (a double-byte character counts as one step, its trail byte never being
     // mark-up) goes to the display text as it is. This is the common case of
     // every line, and taking it whole keeps a long topic's load quick.
-    if (!text_state && !target_state && !lead_state) {
-      size_t run_end = PlainRunEnd(source, i, source_length);
+    // Inside one, a run that also holds no ":" and no ">" goes whole to the
+    // collectors and the display text, where each of its bytes would go.
+    if (!lead_state) {
+      bool inside = text_state || target_state;
+      size_t run_end = PlainRunEnd(source, i, source_length, inside);
       size_t run = run_end - i;
-      size_t kept = run < DISPLAY_LIMIT - out ? run : DISPLAY_LIMIT - out;
-      std::memcpy(buffer + out, source + i, kept);
-      out += kept;
-      column = static_cast<int16_t>(column + TextColumns(source + i, run));
+      if (text_state) {
+        std::memcpy(text + text_length, source + i, run);
+        text_length += run;
+      }
+      if (target_state) {
+        std::memcpy(target + target_length, source + i, run);
+        target_length += run;
+      } else {
+        size_t kept = run < DISPLAY_LIMIT - out ? run : DISPLAY_LIMIT - out;
+        std::memcpy(buffer + out, source + i, kept);
+        out += kept;
+        column = static_cast<int16_t>(column + TextColumns(source + i, run));
+      }
       i = run_end;
     }
     if (source[i] == '\0') break;
