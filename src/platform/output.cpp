@@ -20,7 +20,7 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "platform/lifecycle.h"
+#include "platform/term_mode.h"
 #include "text/sjis.h"
 
 static const size_t OUT_BUFFER_SIZE = 16384;
@@ -264,8 +264,10 @@ static void WriteAll(const char *bytes, size_t count) {
       // Nowhere left to tell it.
     }
     // A viewer nobody can see cannot go on (a closed pipe, a terminal that
-    // went away): it ends with the mode given back.
-    ExitProgram(1);
+    // went away): it ends with the mode given back, at once, as every
+    // status-1 end does (there is no screen left to switch back or flush).
+    TermModeGiveBack();
+    _exit(1);
   }
 }
 

@@ -1,5 +1,5 @@
 // Raw mode and the signals that must give the terminal back. The saved mode
-// lives here alone. Signal handlers only restore the mode, switch back from
+// lives in term_mode alone. Signal handlers only restore the mode, switch back from
 // the viewer's screen, or set a flag: a continue is noticed by the key wait,
 // which takes raw mode and the viewer's screen again there and tells the
 // viewer to draw the whole screen anew; a change of the window's size is
@@ -12,14 +12,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "platform/output.h"
+#include "platform/term_mode.h"
 
-static struct termios saved_mode;             // the mode before the first TermRaw
-static volatile sig_atomic_t have_saved = 0;  // saved_mode holds a mode
-static volatile sig_atomic_t raw_on = 0;      // the terminal is in raw mode now
 static volatile sig_atomic_t raw_wanted = 0;  // raw mode is to be taken again after a stop
 static volatile sig_atomic_t continued = 0;   // stopped and continued since last asked
 static volatile sig_atomic_t resized = 0;     // the window changed size since last asked
@@ -30,31 +27,13 @@ static unsigned char input[4096];  // bytes read and not yet handed out
 static size_t input_next = 0;
 static size_t input_used = 0;
 
-static void SetRawMode() {
-  struct termios raw = saved_mode;
-  raw.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);  // keys as bytes
-  raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);  // no echo, no line editing, no signal keys
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;  // block for one byte; timeouts use poll
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) == 0) raw_on = 1;
-}
-
-// Async-signal-safe: one tcsetattr.
-static void GiveBackMode() {
-  if (have_saved && raw_on) {
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode);
-    raw_on = 0;
-  }
-}
-
 void TermRestore() {
   raw_wanted = 0;
-  GiveBackMode();
+  TermModeGiveBack();
 }
 
 static void OnTerminate(int signo) {
-  GiveBackMode();
+  TermModeGiveBack();
   OutLeaveAlternateAtOnce();
   signal(signo, SIG_DFL);
   raise(signo);  // delivered when the handler returns: the status names the signal
@@ -69,7 +48,7 @@ static struct sigaction fault_before[sizeof FAULT_SIGNALS / sizeof FAULT_SIGNALS
 // there before, raised again (a fault of the same instruction would come
 // back by itself; an abort must be raised).
 static void OnFault(int signo) {
-  GiveBackMode();
+  TermModeGiveBack();
   OutLeaveAlternateAtOnce();
   for (size_t i = 0; i < sizeof FAULT_SIGNALS / sizeof FAULT_SIGNALS[0]; ++i)
     if (FAULT_SIGNALS[i] == signo) sigaction(signo, &fault_before[i], nullptr);
@@ -77,7 +56,7 @@ static void OnFault(int signo) {
 }
 
 static void OnStop(int) {
-  GiveBackMode();  // raw_wanted stays, so the continue takes raw mode again
+  TermModeGiveBack();  // raw_wanted stays, so the continue takes raw mode again
   OutLeaveAlternateAtOnce();  // the shell gets its own screen back while stopped
   raise(SIGSTOP);
   // Continued: the viewer's screen again at once, so that drawing cut short
@@ -141,12 +120,9 @@ bool TermIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 void TermRaw() {
   InstallHandlers();
   if (!TermIsTerminal()) return;
-  if (!have_saved) {
-    if (tcgetattr(STDIN_FILENO, &saved_mode) != 0) return;
-    have_saved = 1;
-  }
+  if (!TermModeSave()) return;
   raw_wanted = 1;
-  if (!raw_on) SetRawMode();
+  if (!TermModeIsRaw()) TermModeSetRaw();
 }
 
 bool TermTakeResize() {
@@ -184,7 +160,7 @@ int TermReadByte(int timeout_ms) {
     if (continued) {
       continued = 0;
       DrainWakePipe();
-      if (raw_wanted && !raw_on) SetRawMode();
+      if (raw_wanted && !TermModeIsRaw()) TermModeSetRaw();
       return TERM_REDRAW;
     }
     if (resized) {
