@@ -22,6 +22,19 @@ const char MSG_USAGE[] =
     "\x82\xC8\x82\xAF\x82\xEA\x82\xCE\"*.Idx\")\n"
     " -M          Index\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x8D\xEC\x90\xAC\x82\xB5\x82\xDC\x82\xB7\n"
     " -H          \x82\xB1\x82\xCC\x83\x81\x83" "b\x83Z\x81[\x83W\x82\xCC\x95\\\x8E\xA6\n";
+// "Long options (each only as the first argument):\n"
+// " --help                        this text\n"
+// " --version                     the program's version and the banner\n"
+// " --check DOCUMENT              report broken links and other faults of a document\n"
+// " --html OUTDIR DOCUMENT [--force]\n"
+// "                               write the document as web pages into OUTDIR\n"
+const char MSG_LONG_OPTIONS[] =
+    "Long options (each only as the first argument):\n"
+    " --help                        this text\n"
+    " --version                     the program's version and the banner\n"
+    " --check DOCUMENT              report broken links and other faults of a document\n"
+    " --html OUTDIR DOCUMENT [--force]\n"
+    "                               write the document as web pages into OUTDIR\n";
 // "オプション[%s]の意味を解釈できません！\n"
 const char MSG_BAD_OPTION[] =
     "\x83I\x83v\x83V\x83\x87\x83\x93[%s]\x82\xCC\x88\xD3\x96\xA1\x82\xF0\x89\xF0\x8E\xDF\x82\xC5\x82\xAB\x82\xDC"

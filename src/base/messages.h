@@ -14,6 +14,7 @@
 // Start-up and the command line
 extern const char MSG_BANNER[];
 extern const char MSG_USAGE[];
+extern const char MSG_LONG_OPTIONS[];  // after the usage text, for --help
 extern const char MSG_BAD_OPTION[];
 
 // Memory

@@ -13,13 +13,6 @@
 #define KOVEX_VERSION "0"
 #endif
 
-static const char LONG_OPTIONS[] =
-    "Long options (each only as the first argument):\n"
-    " --help                        this text\n"
-    " --version                     the program's version and the banner\n"
-    " --check DOCUMENT              report broken links and other faults of a document\n"
-    " --html OUTDIR DOCUMENT [--force]\n"
-    "                               write the document as web pages into OUTDIR\n";
 
 bool IsLongOption(const char *argument) {
   for (const char *name : {"--help", "--version", "--check", "--html"})
@@ -51,7 +44,7 @@ int RunLongOption(int argc, char **argv) {
     // The texts themselves, not start-up's printers: start-up calls this
     // module, and this module stays below it.
     OutMessage(MSG_USAGE);
-    OutMessage(LONG_OPTIONS);
+    OutMessage(MSG_LONG_OPTIONS);
   } else if (std::strcmp(option, "--version") == 0) {
     OutMessage("kovex " KOVEX_VERSION "\n");
     OutMessage(MSG_BANNER);
