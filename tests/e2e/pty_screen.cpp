@@ -3,6 +3,7 @@
 // job control reach it as they would from a shell.
 #include "pty_screen.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -34,7 +35,14 @@ bool PtyStart(PtyScreen *pty, const PtySpawn &spawn) {
   vterm_screen_reset(pty->screen, 1);
 
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8", "HOME=/tmp"};
-  for (const std::string &entry : spawn.environment) environment.push_back(entry);
+  // An entry of the spawn's takes the place of a default of the same name.
+  for (const std::string &entry : spawn.environment) {
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    for (std::string &present : environment)
+      if (present.compare(0, name.size(), name) == 0) present.clear();
+    environment.push_back(entry);
+  }
+  environment.erase(std::remove(environment.begin(), environment.end(), std::string()), environment.end());
   std::vector<char *> argv, envp;
   for (const std::string &arg : spawn.args) argv.push_back(const_cast<char *>(arg.c_str()));
   argv.push_back(nullptr);

@@ -29,7 +29,8 @@ struct PtyScreen {
 
 struct PtySpawn {
   std::vector<std::string> args;         // args[0] is the program's path
-  std::vector<std::string> environment;  // "NAME=value" entries added to a small clean set
+  std::vector<std::string> environment;  // "NAME=value" entries added to a small clean set,
+                                         // each replacing a default of its name
   std::string directory;                 // working directory of the child; empty: unchanged
   int rows = 24, columns = 80;
   std::string standard_input;            // not empty: a file to read standard input from

@@ -633,6 +633,37 @@ TEST_F(EditTopicTest, EditorFallsBackToTheFirstUsualOneOnThePath) {
   }
 }
 
+// The work file is UTF-8 (LF ends) or the topic's own Shift-JIS bytes: by
+// the setting when it names one of the two, else as the terminal takes text.
+TEST_F(EditTopicTest, EditEncodingSettingElseTheTerminalDecidesTheWorkFile) {
+  WriteScript("seen.sh", "cp \"$1\" seen.txt\n");
+  const char *const UTF8 = "alpha one\nalpha two\n";
+  const char *const SJIS = "alpha one\r\nalpha two\r\n";
+  const struct {
+    const char *setting;  // null: none
+    const char *codeset;  // the terminal's
+    const char *seen;
+  } cases[] = {
+      {nullptr, "UTF-8", UTF8},        {nullptr, "ANSI_X3.4-1968", UTF8}, {nullptr, "SJIS", SJIS},
+      {"sjis", "UTF-8", SJIS},         {"SJIS", "UTF-8", SJIS},          {"utf-8", "Shift_JIS", UTF8},
+      {"latin-1", "Shift_JIS", SJIS},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.setting != nullptr ? c.setting : "none") + " under " + c.codeset);
+    FreeSettings();
+    ResetSettings();
+    UseEditor("sh seen.sh");
+    if (c.setting != nullptr) AddSetting("EditEncoding", c.setting);
+    OutUseCodeset(c.codeset);
+    std::string printed = Edit("alpha");
+    OutUseCodeset("UTF-8");
+    EXPECT_EQ(ReadBytes("seen.txt"), c.seen);
+    EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
+    EXPECT_NE(printed.find(NOT_EDITED), std::string::npos);
+    TearDownDocument();
+  }
+}
+
 struct FailingEditor {
   const char *id;
   const char *script;
