@@ -76,3 +76,9 @@ extern const char MSG_CONFIRM_COMMAND[];       // system line; the command follo
 extern const char MSG_EXPORT_NOT_A_FILE[];     // system line
 extern const char MSG_EXPORT_LINK_REFUSED[];   // system line
 extern const char MSG_EXPORT_WRITE_FAILED[];   // system line
+// The screen, held messages, and the programs the viewer starts
+extern const char MSG_SCREEN_TOO_SMALL[];     // the one row shown below the smallest usable size
+extern const char MSG_PRESS_A_KEY[];          // the prompt of a wait for a key
+extern const char MSG_SHELL_NOT_STARTED[];
+extern const char MSG_COMMAND_NOT_STARTED[];  // a hotspot's command
+extern const char MSG_EDITOR_NOT_STARTED[];

@@ -39,6 +39,7 @@ constexpr KeySetting KeySettingTable[COMMAND_COUNT] = {
     {WIN_END_HOTSPOT, "WIN_END_HOTSPOT_KEY"},
     {WRITE_FILE_TOPIC, "WRITE_FILE_TOPIC_KEY"},
     {EDIT_TOPIC, "EDIT_TOPIC_KEY"},
+    {REDRAW, "REDRAW_KEY"},
 };
 
 static const DefaultKey DefaultKeyTable[] = {
@@ -77,6 +78,7 @@ static const DefaultKey DefaultKeyTable[] = {
     {0x0046, WRITE_FILE_TOPIC},  // F (capital only)
     {0x0065, EDIT_TOPIC},        // e
     {0x0045, EDIT_TOPIC},        // E
+    {0x000C, REDRAW},            // Ctrl+L, as other full-screen programs take it
 };
 
 // A row out of place would bind every later setting to the wrong command.
@@ -98,6 +100,7 @@ int ReadRawKey() {
     if (ready >= 0) return ready;
     int got = TermReadByte(KeyDecoderWait(&decoder));
     if (got == TERM_REDRAW) return KEY_REDRAW;
+    if (got == TERM_RESIZE) return KEY_RESIZE;
     if (got == TERM_END) {
       // A lone Esc just before the end is still the Esc key.
       KeyDecoderFeed(&decoder, KEY_FEED_TIMEOUT);
@@ -148,6 +151,7 @@ Command ReadCommand() {
   int16_t key = ReadKey();
   if (key == KEY_INPUT_END) return EXIT;
   if (key == KEY_REDRAW) return REDRAW_SCREEN;
+  if (key == KEY_RESIZE) return RESIZE_SCREEN;
   return LookupKey(key);
 }
 

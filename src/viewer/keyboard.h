@@ -12,17 +12,21 @@ enum Command : int16_t {
   EXIT = 0, MAIN_TOPIC, PREVIOS_TOPIC, NEXT_TOPIC, ENTER_HOTSPOT, SYSTEM, RETURN_TOPIC,
   LEFT_SCROLL, RIGHT_SCROLL, PREVIOS_HOTSPOT, NEXT_HOTSPOT, PAGE_UP, PAGE_DOWN,
   PAGE_TOP, PAGE_END, WIN_TOP_HOTSPOT, WIN_END_HOTSPOT, WRITE_FILE_TOPIC, EDIT_TOPIC,
+  REDRAW,         // draws the whole screen anew (Ctrl+L)
   COMMAND_COUNT,  // not a command: how many there are
   // What ReadCommand gives besides commands; no key can be bound to these.
   NO_COMMAND,     // a key that is bound to nothing
   REDRAW_SCREEN,  // stopped and continued: the screen is lost
+  RESIZE_SCREEN,  // the window changed size: lay out and draw anew
 };
 
 // What the console gives besides keys. ReadRawKey and ReadKey pass them on;
-// ReadCommand turns the end of input into EXIT and a continue into
-// REDRAW_SCREEN, so the view loop ends or draws the whole screen anew.
+// ReadCommand turns the end of input into EXIT, a continue into
+// REDRAW_SCREEN and a new size into RESIZE_SCREEN, so the view loop ends or
+// draws the whole screen anew.
 constexpr int16_t KEY_INPUT_END = -1;  // standard input ended
 constexpr int16_t KEY_REDRAW = -3;     // stopped and continued: the screen is lost
+constexpr int16_t KEY_RESIZE = -4;     // the window changed size
 
 struct KeySetting {
   Command command;
@@ -37,9 +41,9 @@ extern const KeySetting KeySettingTable[COMMAND_COUNT];
 int DefaultKeyCount();
 const DefaultKey &DefaultKeyAt(int index);
 
-// One console byte (0 to 255), or KEY_INPUT_END or KEY_REDRAW.
+// One console byte (0 to 255), or KEY_INPUT_END, KEY_REDRAW or KEY_RESIZE.
 int ReadRawKey();
-// A key code, or KEY_INPUT_END or KEY_REDRAW.
+// A key code, or KEY_INPUT_END, KEY_REDRAW or KEY_RESIZE.
 int16_t ReadKey();
 void AddBinding(int16_t key, Command command);
 // The defaults, then one binding for each key setting that is present.
@@ -47,7 +51,7 @@ void BuildKeyBindings();
 // The binding added last for the key wins; NO_COMMAND for an unbound key.
 Command LookupKey(int16_t key);
 // A Command, NO_COMMAND for an unbound key, EXIT at the end of input,
-// REDRAW_SCREEN after a continue.
+// REDRAW_SCREEN after a continue, RESIZE_SCREEN after a change of size.
 Command ReadCommand();
 int KeyBindingCount();
 // Leaves no binding: every key is unbound until the next build or add.

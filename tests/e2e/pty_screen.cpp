@@ -21,6 +21,11 @@ static long NowMs() {
   return static_cast<long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+static int TermProperty(VTermProp property, VTermValue *value, void *user) {
+  if (property == VTERM_PROP_ALTSCREEN) static_cast<PtyScreen *>(user)->alternate = value->boolean != 0;
+  return 1;
+}
+
 bool PtyStart(PtyScreen *pty, const PtySpawn &spawn) {
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(spawn.rows);
@@ -32,6 +37,13 @@ bool PtyStart(PtyScreen *pty, const PtySpawn &spawn) {
   pty->terminal = vterm_new(spawn.rows, spawn.columns);
   vterm_set_utf8(pty->terminal, 1);
   pty->screen = vterm_obtain_screen(pty->terminal);
+  // Like xterm: the alternate screen is a screen of its own, and the normal
+  // one is found as it was when the program switches back.
+  static const VTermScreenCallbacks callbacks = {
+      nullptr, nullptr, nullptr, TermProperty, nullptr, nullptr, nullptr, nullptr,
+  };
+  vterm_screen_set_callbacks(pty->screen, &callbacks, pty);
+  vterm_screen_enable_altscreen(pty->screen, 1);
   vterm_screen_reset(pty->screen, 1);
 
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TERM=xterm", "LC_ALL=C.UTF-8", "HOME=/tmp"};
@@ -231,6 +243,34 @@ std::string PtyDump(const PtyScreen *pty) {
   std::string dump;
   for (int row = 0; row < pty->rows; ++row) dump += std::to_string(row) + "|" + PtyRowText(pty, row) + "\n";
   return dump;
+}
+
+void PtyResize(PtyScreen *pty, int rows, int columns) {
+  vterm_set_size(pty->terminal, rows, columns);
+  pty->rows = rows;
+  pty->columns = columns;
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(pty->master, TIOCSWINSZ, &size);
+}
+
+void PtyPlay(PtyScreen *pty, const std::string &bytes) {
+  vterm_input_write(pty->terminal, bytes.data(), bytes.size());
+}
+
+static int PaletteIndex(const VTermColor &color, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
+  return VTERM_COLOR_IS_INDEXED(&color) ? color.indexed.idx : -2;
+}
+
+void PtyCellColors(const PtyScreen *pty, int row, int column, int *foreground, int *background) {
+  VTermScreenCell cell;
+  *foreground = *background = -1;
+  if (IsContinuation(pty, row, column)) --column;
+  if (!Cell(pty, row, column, &cell)) return;
+  *foreground = PaletteIndex(cell.fg, true);
+  *background = PaletteIndex(cell.bg, false);
 }
 
 void PtyClearScreen(PtyScreen *pty) {

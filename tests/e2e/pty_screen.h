@@ -23,6 +23,7 @@ struct PtyScreen {
   int rows = 24, columns = 80;  // terminal size
   int status = -1;              // exit status, 128 + n for a signal; -1 while running
   bool stopped = false;         // the child is stopped (SIGTSTP, SIGSTOP)
+  bool alternate = false;       // the terminal shows its alternate screen
   std::string output;           // every byte the child wrote, as written
   struct termios initial_mode {};  // the terminal's mode before the child ran
 };
@@ -55,6 +56,13 @@ int PtyWaitExit(PtyScreen *pty, int timeout_ms = 5000);
 bool PtyWaitStopped(PtyScreen *pty, int timeout_ms = 5000);
 // Sends a signal to the child.
 void PtySignal(PtyScreen *pty, int signo);
+// Gives the terminal a new size, as a window being dragged does: the
+// emulator takes it and the kernel sends SIGWINCH to the child.
+void PtyResize(PtyScreen *pty, int rows, int columns);
+// Plays bytes into the emulator as if the terminal had shown them (what was
+// on the screen before the program, or garbage from elsewhere); the child
+// sees nothing of them.
+void PtyPlay(PtyScreen *pty, const std::string &bytes);
 
 // The row's text as UTF-8, trailing blanks dropped. A double-width character
 // takes two columns on the screen and appears once.
@@ -63,6 +71,8 @@ std::string PtyRowText(const PtyScreen *pty, int row);
 std::string PtyCellText(const PtyScreen *pty, int row, int column);
 int PtyCellWidth(const PtyScreen *pty, int row, int column);
 bool PtyCellReverse(const PtyScreen *pty, int row, int column);
+// The cell's colours as palette indexes (0 to 15), -1 for the default.
+void PtyCellColors(const PtyScreen *pty, int row, int column, int *foreground, int *background);
 // Where the emulated terminal's cursor stands now.
 void PtyCursor(const PtyScreen *pty, int *row, int *column);
 // Every row, joined by line feeds (for failure messages).

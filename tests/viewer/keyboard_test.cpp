@@ -29,6 +29,7 @@ TEST_F(Bindings, DefaultsAloneGiveTheTable) {
   } spot_checks[] = {
       {'q', EXIT}, {'Q', NO_COMMAND}, {'F', WRITE_FILE_TOPIC}, {'f', NO_COMMAND}, {'e', EDIT_TOPIC},
       {'E', EDIT_TOPIC}, {3, PAGE_DOWN}, {0x151, PAGE_DOWN}, {'x', NO_COMMAND}, {0x184, PREVIOS_TOPIC},
+      {0x0C, REDRAW}, {0x100, NO_COMMAND},  // Ctrl+L; an Alt key
   };
   for (auto &check : spot_checks) EXPECT_EQ(LookupKey(check.key), check.command) << check.key;
 }
@@ -47,7 +48,7 @@ TEST_F(Bindings, EverySettingBindsItsCommand) {
       {"NEXT_HOTSPOT_KEY", NEXT_HOTSPOT}, {"PAGE_UP_KEY", PAGE_UP}, {"PAGE_DOWN_KEY", PAGE_DOWN},
       {"PAGE_TOP_KEY", PAGE_TOP}, {"PAGE_END_KEY", PAGE_END}, {"WIN_TOP_HOTSPOT_KEY", WIN_TOP_HOTSPOT},
       {"WIN_END_HOTSPOT_KEY", WIN_END_HOTSPOT}, {"WRITE_FILE_TOPIC_KEY", WRITE_FILE_TOPIC},
-      {"EDIT_TOPIC_KEY", EDIT_TOPIC},
+      {"EDIT_TOPIC_KEY", EDIT_TOPIC}, {"REDRAW_KEY", REDRAW},
   };
   // Keys no default uses, one per setting.
   std::string keys;
