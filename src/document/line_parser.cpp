@@ -116,10 +116,9 @@ static int16_t ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buf
         start_column = static_cast<int16_t>(column + 1);
         text_state = true;
       } else if (b == '\t') {
-        while (column % 8 != 7) {
+        // Blanks up to the column before the stop; the tab's own blank below.
+        for (int16_t stop = static_cast<int16_t>(TabStopAfter(column) - 1); column < stop; ++column)
           if (out < DISPLAY_LIMIT) buffer[out++] = ' ';
-          ++column;
-        }
         b = ' ';
       } else if (b == ':' && text_state) {
         text_state = false;
@@ -189,4 +188,13 @@ bool LineNeedsParse(const char *line, size_t length) {
 int16_t ParseLine(Chain *hotspots, LineIndex line_index, char *buffer) {
   ChainBuilder builder = StartChain(hotspots);
   return ParseLineInto(&builder, line_index, buffer);
+}
+
+size_t HotspotDisplayLength(const Hotspot *hotspot) {
+  int16_t column = hotspot->column;
+  // A tab is never the second byte of a double-byte character, so the bytes
+  // need no walk by characters.
+  for (const char *at = hotspot->text; *at != '\0'; ++at)
+    column = *at == '\t' ? TabStopAfter(column) : static_cast<int16_t>(column + 1);
+  return static_cast<size_t>(column - hotspot->column);
 }

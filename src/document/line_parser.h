@@ -47,3 +47,10 @@ int16_t ParseLineNoted(ChainBuilder *hotspots, LineIndex line_index, char *buffe
 // a display text no longer than itself, so a reader that wants no more than
 // that needs no parse.
 bool LineNeedsParse(const char *line, size_t length);
+
+// A tab widens the display text to the next multiple of eight columns.
+inline int16_t TabStopAfter(int16_t column) { return static_cast<int16_t>((column / 8 + 1) * 8); }
+// The bytes of display text that a hotspot's text takes in its Line, where
+// it begins at the hotspot's column: its text with each tab widened as the
+// line's tabs are.
+size_t HotspotDisplayLength(const Hotspot *hotspot);

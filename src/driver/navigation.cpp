@@ -14,6 +14,7 @@
 #include "settings/display_settings.h"
 #include "settings/settings_store.h"
 #include "text/sjis.h"
+#include "viewer/held_messages.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
 #include "viewer/status_lines.h"
@@ -26,6 +27,14 @@ static const char MAIN_TOPIC[] = "main";
 static void HoldReadError(const char *name) {
   char message[STATUS_TEXT_SIZE];
   std::snprintf(message, sizeof message, MSG_TOPIC_READ_ERROR, name);
+  HoldSystemMessage(message);
+}
+
+// A link to a name the document does not have: the lookup leaves the topic
+// on view, and the system line names the missing topic until the next key.
+static void HoldMissingTopic(const char *name) {
+  char message[STATUS_TEXT_SIZE];
+  std::snprintf(message, sizeof message, MSG_TOPIC_NOT_FOUND, name);
   HoldSystemMessage(message);
 }
 
@@ -72,22 +81,29 @@ Document *RunNavigation(Document *document, const char *first_name) {
     ViewExit exit = RunViewer(current);
     document->read_failed = false;  // only a lookup of this pass may set it
     Topic *next = current;
+    bool link = false;  // a name from the document was looked up
     switch (exit) {
       case VIEW_MAIN_TOPIC:
         CopyName(&name, MAIN_TOPIC);
         next = FindTopic(document, name);
+        link = true;
         break;
       case VIEW_ENTER_HOTSPOT: {
         Hotspot *hotspot = current->current_hotspot;
         if (hotspot == nullptr) break;
         if (hotspot->target[0] == '@') {
           if (!CommandConfirmed(hotspot->target + 1)) break;
-          ResetScreen();
-          RunCommand(hotspot->target + 1);
+          // The command runs on the viewer's screen, cleared for it.
+          ClearScreen();
+          if (CommandNotStarted(RunCommand(hotspot->target + 1))) {
+            OutFormat(MSG_COMMAND_NOT_STARTED, hotspot->target + 1);
+            HoldMessages();
+          }
         } else {
           // The copy outlives the hotspot if the lookup drops its topic.
           CopyName(&name, hotspot->target);
           next = FindTopic(document, name);
+          link = true;
         }
         break;
       }
@@ -119,7 +135,10 @@ Document *RunNavigation(Document *document, const char *first_name) {
         break;
       case VIEW_SYSTEM:
         ResetScreen();
-        RunShell();
+        if (RunShell() == RUN_NOT_STARTED) {
+          OutFormatHost(MSG_SHELL_NOT_STARTED, ShellProgram());  // the host's name
+          HoldMessages();
+        }
         break;
     }
     // Every lookup above asks for the name in the buffer.
@@ -131,6 +150,8 @@ Document *RunNavigation(Document *document, const char *first_name) {
         ExitProgram(1);
       }
       HoldReadError(name);
+    } else if (link && next == current && SerchIndex(&document->index, name) == 0) {
+      HoldMissingTopic(name);
     }
     // A lookup that finds nothing on an empty cache cannot happen outside
     // the edit: the topic on the screen is always cached.

@@ -405,6 +405,7 @@ static size_t Utf8CharacterAt(const unsigned char *at, size_t left) {
 }
 
 void OutHost(const char *text) {
+  LeaveAlternateForMessage();
   size_t count = std::strlen(text);
   if (capture != nullptr) {
     capture->append(text, count);
@@ -443,6 +444,7 @@ void OutHost(const char *text) {
 }
 
 void OutFormatHost(const char *format, const char *argument) {
+  LeaveAlternateForMessage();
   const char *slot = std::strstr(format, "%s");
   if (slot == nullptr) {
     OutMessage(format);

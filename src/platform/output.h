@@ -32,7 +32,7 @@ void OutFormatHost(const char *format, const char *argument);
 // The terminal's alternate screen, which the viewer draws on so that the
 // normal screen is found as it was when the program ends. Switching writes
 // the sequence only when the state changes; switching back also sets the
-// normal look. A message of the program's own (OutMessage, OutFormat)
+// normal look. A message of the program's own (OutMessage, OutFormat, OutHost)
 // written while the alternate screen is on switches back first, so every
 // message lands on the normal screen.
 void OutAlternateScreen(bool on);

@@ -141,9 +141,7 @@ static bool SizeOf(int fd, int *rows, int *columns) {
   return true;
 }
 
-bool TermWindowSize(int *rows, int *columns) {
-  return SizeOf(STDOUT_FILENO, rows, columns) || SizeOf(STDIN_FILENO, rows, columns);
-}
+bool TermWindowSize(int *rows, int *columns) { return SizeOf(STDOUT_FILENO, rows, columns); }
 
 bool TermPending() { return input_next < input_used; }
 
@@ -218,4 +216,30 @@ void TermIgnoreWriteSignals() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
   sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+// A size from the environment: a whole positive number, or none.
+static int EnvironmentSize(const char *name) {
+  const char *text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return 0;
+  long value = 0;
+  for (; *text != '\0'; ++text) {
+    if (*text < '0' || *text > '9') return 0;
+    value = value * 10 + (*text - '0');
+    if (value > TERM_SIZE_LIMIT) value = TERM_SIZE_LIMIT;
+  }
+  return static_cast<int>(value);
+}
+
+void TermTakeWindowSize() {
+  int rows = 0, columns = 0;
+  if (!TermWindowSize(&rows, &columns)) {
+    rows = EnvironmentSize("LINES");
+    columns = EnvironmentSize("COLUMNS");
+  }
+  if (rows <= 0) rows = 24;
+  if (columns <= 0) columns = 80;
+  if (rows > TERM_SIZE_LIMIT) rows = TERM_SIZE_LIMIT;
+  if (columns > TERM_SIZE_LIMIT) columns = TERM_SIZE_LIMIT;
+  TermSetSize(static_cast<int16_t>(rows), static_cast<int16_t>(columns));
 }

@@ -26,8 +26,8 @@ enum {
   TERM_REDRAW = -3,   // the program was stopped and continued: draw anew
   TERM_RESIZE = -4,   // the window changed size: read it again and draw anew
 };
-// The size of the terminal the viewer draws on (standard output, else
-// standard input); false when neither knows one.
+// The size of the terminal the viewer draws on (standard output); false when
+// it is no terminal or does not know its size.
 bool TermWindowSize(int *rows, int *columns);
 // True once after the window changed size (SIGWINCH), also when the change
 // came while a child program had the terminal; clears the flag.
@@ -53,3 +53,8 @@ int16_t TermRows();
 int16_t TermColumns();
 // Sizes below one row or one column are taken as one.
 void TermSetSize(int16_t rows, int16_t columns);
+// Takes the size of the terminal as it is now: its window size, else LINES
+// and COLUMNS from the environment, else 24 x 80; each at most
+// TERM_SIZE_LIMIT, which keeps every row and column sum within 16 bits.
+constexpr int TERM_SIZE_LIMIT = 4096;
+void TermTakeWindowSize();

@@ -3,9 +3,11 @@
 #include <cstdint>
 
 #include "base/pool.h"
+#include "platform/process.h"
 #include "text/sjis.h"
 #include "settings/settings_store.h"
 #include "viewer/look.h"
+#include "viewer/screen.h"
 
 static constexpr uint16_t VALUE_SIZE = 128;
 
@@ -26,5 +28,10 @@ void ApplyDisplaySettings() {
   if (GetSetting("HighLightColor", value, VALUE_SIZE) != nullptr)
     SetHighLightColor(static_cast<int16_t>(ParseNumber(value, 0) & 0xFFFF));
   if (GetSetting("SystemLine", value, VALUE_SIZE) != nullptr) SetSystemLine(value);
+  // Colour only when asked for, and never against the user's NO_COLOR.
+  bool colors = GetSetting("Colors", value, VALUE_SIZE) != nullptr && ParseNumber(value, 0) != 0;
+  SetColorMode(colors && EnvironmentValue("NO_COLOR") == nullptr);
+  // The alternate screen unless the setting says 0.
+  SetAlternateScreen(GetSetting("AlternateScreen", value, VALUE_SIZE) == nullptr || ParseNumber(value, 0) != 0);
   FreePool(pool);
 }

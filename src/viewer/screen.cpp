@@ -4,6 +4,7 @@
 // shows as a placeholder and never reaches the terminal as a command.
 #include "viewer/screen.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -24,28 +25,67 @@ void MoveCursor(int16_t row, int16_t column) {
   OutSequence(sequence);
 }
 
+// How the screen looks and where it is drawn; the display settings decide.
+static bool color_mode = false;       // attributes as the PC colours they describe
+static bool alternate_screen = true;  // the viewer draws on the terminal's alternate screen
+
+void SetColorMode(bool on) { color_mode = on; }
+void SetAlternateScreen(bool on) { alternate_screen = on; }
+
+bool ShowsReverse(uint8_t attribute) { return !color_mode && (attribute & 0x0F) == 0; }
+
+// The PC's colour numbers (blue 1, green 2, cyan 3, red 4, magenta 5, brown
+// 6, white 7) in the order of the ANSI colours (red 1, green 2, yellow 3,
+// blue 4, magenta 5, cyan 6, white 7); bit 3 is the bright half of each.
+static const int ANSI_OF_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
 void SetAttribute(uint8_t attribute) {
-  char sequence[8];
-  std::snprintf(sequence, sizeof sequence, "\x1b[%dm", (attribute & 0x0F) == 0 ? 7 : 0);
+  char sequence[32];
+  if (color_mode) {
+    int foreground = attribute & 0x0F, background = attribute >> 4;
+    std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dm", (foreground & 8 ? 90 : 30) + ANSI_OF_PC[foreground & 7],
+                  (background & 8 ? 100 : 40) + ANSI_OF_PC[background & 7]);
+  } else {
+    std::snprintf(sequence, sizeof sequence, "\x1b[%dm", ShowsReverse(attribute) ? 7 : 0);
+  }
   OutSequence(sequence);
 }
 
-void WriteClipped(int16_t row, int16_t column, const char *text, uint8_t attribute) {
+void WriteClippedRun(int16_t row, int16_t column, const char *text, size_t length, uint8_t attribute) {
   if (column >= ScreenColumns()) return;
   MoveCursor(row, column);
   SetAttribute(attribute);
   // One write for the whole run, so that the two bytes of a double-byte
   // character reach the converter together.
   size_t room = TextBytesInColumns(text, static_cast<size_t>(ScreenColumns() - column));
+  if (room > length) room = length;
   size_t count = 0;
   while (count < room && text[count] != '\0') ++count;
   if (count > 0) OutText(text, count);
 }
 
+void WriteClipped(int16_t row, int16_t column, const char *text, uint8_t attribute) {
+  WriteClippedRun(row, column, text, SIZE_MAX, attribute);
+}
+
+// Terminals that erase with the background colour only (tmux, xterm, the
+// Linux console) would leave an erased row's rest in the normal look: a row
+// in reverse video has its rest written as blanks instead, so it is reverse
+// to the last column. The erase stays wherever the look is normal.
 void EraseToEnd(int16_t row, int16_t column, uint8_t attribute) {
   MoveCursor(row, column);
   SetAttribute(attribute);
-  OutSequence("\x1b[K");
+  if (!ShowsReverse(attribute) || column < 0 || column >= ScreenColumns()) {
+    OutSequence("\x1b[K");
+    return;
+  }
+  static const char BLANKS[] = "                                                                ";
+  const size_t run = sizeof BLANKS - 1;
+  for (size_t left = static_cast<size_t>(ScreenColumns() - column); left > 0;) {
+    size_t count = left < run ? left : run;
+    OutSequenceBytes(BLANKS, count);
+    left -= count;
+  }
 }
 
 // The region operations always move whole rows by one; left, width and count
@@ -64,7 +104,21 @@ void ShiftRegionUp(int16_t top, int16_t, int16_t span, int16_t, int16_t) {
   OutSequence("\x1b[L");
 }
 
-void ResetScreen() {
+bool ScreenTooSmall() { return ScreenRows() < MIN_SCREEN_ROWS || ScreenColumns() < MIN_SCREEN_COLUMNS; }
+
+void OpenScreen() {
+  TermTakeWindowSize();
+  if (alternate_screen) OutAlternateScreen(true);
+}
+
+void ClearScreen() {
   OutSequence("\x1b[0m");
   OutSequence("\x1b[2J");
+}
+
+void ResetScreen() {
+  // On the alternate screen, the switch back is the reset: the normal screen
+  // comes back as it was, and the normal look with it.
+  if (OutAlternateOn()) OutAlternateScreen(false);
+  else ClearScreen();
 }

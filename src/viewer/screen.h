@@ -5,6 +5,7 @@
 // and nothing is read back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 int16_t ScreenRows();     // 24 on a 24 x 80 terminal
@@ -19,10 +20,36 @@ int16_t SystemLineRow();    // ScreenRows() - 1
 int16_t WindowHeight();     // ScreenRows() - 2
 int16_t WindowBottomRow();  // the window's last row: ScreenRows() - 2
 
+// Below this size the viewer shows only a one-row message that the terminal
+// is too small, until the size grows or the user exits.
+constexpr int16_t MIN_SCREEN_ROWS = 8;
+constexpr int16_t MIN_SCREEN_COLUMNS = 40;
+bool ScreenTooSmall();
+
+// Before the viewer draws: takes the terminal's size as it is now and
+// switches to the alternate screen (unless SetAlternateScreen turned that
+// off), so that the normal screen is found as it was when the viewer ends.
+void OpenScreen();
+void SetAlternateScreen(bool on);
+// Colour mode: attributes show as the PC colours they describe (low four bits
+// the foreground, high four the background, the bright half of each as the
+// bright ANSI colours). Otherwise only two looks: reverse video when the low
+// four bits are 0, the normal look else.
+void SetColorMode(bool on);
+// True when the attribute shows as reverse video.
+bool ShowsReverse(uint8_t attribute);
+
 void MoveCursor(int16_t row, int16_t column);
 void SetAttribute(uint8_t attribute);
 void WriteClipped(int16_t row, int16_t column, const char *text, uint8_t attribute);
+// The same for at most `length` bytes of the text.
+void WriteClippedRun(int16_t row, int16_t column, const char *text, size_t length, uint8_t attribute);
 void EraseToEnd(int16_t row, int16_t column, uint8_t attribute);
 void ShiftRegionDown(int16_t top, int16_t left, int16_t span, int16_t width, int16_t count);
 void ShiftRegionUp(int16_t top, int16_t left, int16_t span, int16_t width, int16_t count);
+// The normal look, and the whole screen erased (the cursor goes home).
+void ClearScreen();
+// Before the screen is handed to the shell or the editor, and at the end: on
+// the alternate screen, the switch back to the normal screen; otherwise
+// ClearScreen.
 void ResetScreen();

@@ -17,14 +17,21 @@
 
 static const char EXPORT_DEFAULT_NAME[] = "KOVEX.OUT";
 
+// Terminates a composed text of `length` bytes, without the first half of a
+// double-byte character that a bound cut off.
+static void EndOnCharacter(char *text, size_t length) {
+  text[length] = '\0';
+  if (length > 0 && ByteClassAt(text, static_cast<long>(length - 1)) == BYTE_LEAD) text[length - 1] = '\0';
+}
+
 void DrawTitleLine(const char *title, const char *topic_name) {
   if (title != nullptr) SetTitle(title);
-  // " %s :[%s] ", cut to 127 bytes; the row shows 80 of them.
+  // " %s :[%s] ", cut to 127 bytes; a wide terminal shows all of them.
   char row[STATUS_TEXT_SIZE];
   size_t length = 0;
   for (const char *part : {" ", static_cast<const char *>(TitleText()), " :[", topic_name, "] "})
     length = AppendBounded(row, STATUS_TEXT_SIZE, length, part);
-  row[length] = '\0';
+  EndOnCharacter(row, length);
   DrawTextRow(TITLE_LINE_ROW, row, TitleLineColor());
 }
 
@@ -36,7 +43,9 @@ void DrawSystemLine(const char *text) {
   DrawTextRow(SystemLineRow(), shown, SystemLineColor());
 }
 
-void HoldSystemMessage(const char *text) { CopyBounded(held_message, sizeof held_message, text); }
+void HoldSystemMessage(const char *text) {
+  EndOnCharacter(held_message, CopyBounded(held_message, sizeof held_message, text));
+}
 
 bool ReleaseSystemMessage() {
   if (held_message[0] == '\0') return false;

@@ -4,9 +4,13 @@
 #include "viewer/view_loop.h"
 
 #include <cstdint>
+#include <cstring>
 
+#include "base/messages.h"
+#include "document/line_parser.h"
 #include "platform/heap.h"
 #include "platform/terminal.h"
+#include "viewer/held_messages.h"
 #include "viewer/keyboard.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
@@ -22,7 +26,16 @@ void DrawHotspot(Topic *topic, uint8_t attribute) {
   if (row < WINDOW_TOP_ROW || row > WindowBottomRow()) return;
   int column = hotspot->column - topic->left_column;
   if (column < 0 || column > ScreenColumns()) return;
-  WriteClipped(static_cast<int16_t>(row), static_cast<int16_t>(column), hotspot->text, attribute);
+  // Drawn from its Line's display text, exactly as the line shows it (a tab
+  // in the hotspot's own text is widened there).
+  Chain *line = topic->first_shown;
+  for (int step = WINDOW_TOP_ROW; step <= row && line->link != END_MARK; ++step) line = line->link;
+  const char *text = RecordOf<Line>(line)->text;
+  size_t length = std::strlen(text);
+  size_t from = static_cast<size_t>(hotspot->column);
+  if (line == topic->first_shown || from > length) return;
+  WriteClippedRun(static_cast<int16_t>(row), static_cast<int16_t>(column), text + from,
+                  HotspotDisplayLength(hotspot), attribute);
 }
 
 void HighlightHotspot(Topic *topic) { DrawHotspot(topic, HighLightColor()); }
@@ -227,25 +240,65 @@ static void DrawScreen(Topic *topic) {
   DrawWindow(topic);
 }
 
+// Below the smallest usable size: one row that says so, and nothing else.
+static void DrawTooSmall() {
+  ClearScreen();
+  DrawTextRow(TITLE_LINE_ROW, MSG_SCREEN_TOO_SMALL, TextColor());
+}
+
+// Draws everything anew at the size the screen has now: after a stop, a
+// change of size or a redraw key, when the terminal may show anything. The
+// top line, the left column and the current hotspot stay as they are; only
+// the window's last line follows its new height.
+static void DrawAnew(Topic *topic) {
+  ClearScreen();
+  if (ScreenTooSmall()) {
+    DrawTooSmall();
+    return;
+  }
+  DrawScreen(topic);
+  HighlightHotspot(topic);
+}
+
 ViewExit RunViewer(Topic *topic) {
   TermRaw();
+  WaitForHeldMessages();
+  TermTakeResize();  // a change of size while away is taken here
+  OpenScreen();
   // A notice of the layers below (an index replaced by a scan, settings
   // passed over) is held like any other message of the system line.
   const char *notice = TakeSystemNotice();
   if (notice != nullptr) HoldSystemMessage(notice);
-  DrawScreen(topic);
-  if (topic->current_hotspot == nullptr) SelectFirstHotspot(topic);
-  HighlightHotspot(topic);
+  if (ScreenTooSmall()) {
+    DrawTooSmall();
+  } else {
+    DrawScreen(topic);
+    if (topic->current_hotspot == nullptr) SelectFirstHotspot(topic);
+    HighlightHotspot(topic);
+  }
   for (;;) {
     Command command = ReadCommand();
-    if (ReleaseSystemMessage()) DrawSystemLine(nullptr);
+    if (command == RESIZE_SCREEN) {
+      TermTakeWindowSize();
+      DrawAnew(topic);
+      continue;
+    }
+    if (ScreenTooSmall()) {
+      // Only a larger window or the exit key leads on from here.
+      if (command == EXIT) return VIEW_EXIT;
+      if (command == REDRAW || command == REDRAW_SCREEN) DrawTooSmall();
+      continue;
+    }
+    // A message on the system line stays until the next key.
+    if (command != REDRAW_SCREEN && ReleaseSystemMessage()) DrawSystemLine(nullptr);
     // No default: a command added to the enumeration and not handled here
     // is a compiler warning.
     switch (command) {
       case REDRAW_SCREEN:  // the terminal was taken away and given back
-        DrawScreen(topic);
-        HighlightHotspot(topic);
+      case REDRAW:
+        DrawAnew(topic);
         break;
+      case RESIZE_SCREEN: break;  // taken above
       case EXIT: return VIEW_EXIT;
       case MAIN_TOPIC: return VIEW_MAIN_TOPIC;
       case PREVIOS_TOPIC: return VIEW_PREVIOS_TOPIC;

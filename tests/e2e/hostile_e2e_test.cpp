@@ -67,7 +67,9 @@ int OnTermProp(VTermProp property, VTermValue *value, void *user) {
     if (value->string != nullptr) effects->titles += value->string;
 #endif
   } else if (property != VTERM_PROP_CURSORVISIBLE && property != VTERM_PROP_CURSORBLINK &&
-             property != VTERM_PROP_CURSORSHAPE) {
+             property != VTERM_PROP_CURSORSHAPE && property != VTERM_PROP_ALTSCREEN) {
+    // (the alternate screen is the viewer's own switch; its bytes are held
+    // to the program's sequences by OnlyOwnSequences)
     ++effects->other_props;
   }
   return 1;
@@ -86,10 +88,11 @@ VTermScreenCallbacks EffectCallbacks() {
 }
 
 // Every escape sequence in the output is one the viewer composes: cursor
-// position (and home after erasing the screen), normal or reverse attribute,
-// erase to end of row, delete and insert line, erase screen.
+// position (and home after erasing the screen), normal or reverse attribute
+// (or a colour pair in colour mode), erase to end of row, delete and insert
+// line, erase screen, the switch to the alternate screen and back.
 bool OnlyOwnSequences(const std::string &output, std::string *stray) {
-  static const std::regex own("^\\x1b\\[(\\d+;\\d+H|H|[07]m|K|M|L|2J)");
+  static const std::regex own("^\\x1b\\[(\\d+;\\d+H|H|[07]m|[39]\\d;(4|10)\\dm|K|M|L|2J|\\?1049[hl])");
   for (size_t at = output.find('\x1b'); at != std::string::npos; at = output.find('\x1b', at + 1)) {
     std::string rest = output.substr(at, 16);
     if (!std::regex_search(rest, own)) {
@@ -203,10 +206,21 @@ struct Hostile : E2eTest, ::testing::WithParamInterface<HostileCase> {
         ADD_FAILURE() << when << ": title line column " << column << " not reverse\n" << PtyDump(&pty);
         break;
       }
-    const char *system_line = when == "first screen" && GetParam().first_notice ? GetParam().first_notice
-                                                                                 : SYSTEM_LINE_UTF8;
-    EXPECT_EQ(PtyRowText(&pty, 23), system_line) << when << "\n" << PtyDump(&pty);
+    const char *expected = when == "first screen" && GetParam().first_notice ? GetParam().first_notice
+                                                                              : SYSTEM_LINE_UTF8;
+    // After a link to a topic the document lacks, the system line names it
+    // until the next key.
+    std::string system_line = PtyRowText(&pty, 23);
+    bool missing_topic = system_line.compare(0, MISSING_HEAD.size(), MISSING_HEAD) == 0 &&
+                         system_line.size() >= MISSING_TAIL.size() &&
+                         system_line.compare(system_line.size() - MISSING_TAIL.size(), MISSING_TAIL.size(),
+                                             MISSING_TAIL) == 0;
+    if (!missing_topic) {
+      EXPECT_EQ(system_line, expected) << when << "\n" << PtyDump(&pty);
+    }
   }
+  const std::string MISSING_HEAD = "トピック[";
+  const std::string MISSING_TAIL = "]が見つかりませんでした";
   // What these keys draw depends on the document: the frame is what is known.
   void Keys(const std::string &keys, const std::string &when) {
     SendAndSettle(keys, 8000);

@@ -20,6 +20,7 @@ inline constexpr char NEXT_TOPIC[] = "\x0e";      // Ctrl+N
 inline constexpr char PREVIOUS_TOPIC[] = "\x10";  // Ctrl+P
 inline constexpr char NEXT_HOTSPOT[] = "\n";      // Ctrl+J
 inline constexpr char WINDOW_END_HOTSPOT[] = "\x1a";  // Ctrl+Z
+inline constexpr char REDRAW[] = "\x0c";              // Ctrl+L
 
 }  // namespace keys
 
@@ -29,3 +30,6 @@ inline constexpr char INDEX_RESCANNED_UTF8[] = "インデックスファイル�
 // The built-in system line in UTF-8, trailing blanks dropped.
 inline constexpr char SYSTEM_LINE_UTF8[] =
     " [Tab]目次  [BS]直前へ戻る　[Enter]トピックの移動  [^E][^X]選択 [Esc]終了";
+
+// The banner the program prints before it draws, as the terminal shows it.
+inline constexpr char BANNER_UTF8[] = "Taskelo for DOS汎用 Version 1.3";

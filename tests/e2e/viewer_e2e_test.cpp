@@ -202,13 +202,16 @@ TEST_F(Viewer, TerminalModeIsGivenBack) {
   EXPECT_EQ(Quit(), 0);
   ASSERT_TRUE(PtyMode(&pty, &after));
   EXPECT_TRUE(PtySameMode(before, after));
-  // The screen is left erased with the cursor home, where the shell's prompt
+  // The viewer drew on the alternate screen: the normal screen is back as it
+  // was, the banner on it and the cursor below it, where the shell's prompt
   // then begins.
   PtyPump(&pty, 50);
-  for (int row = 0; row < 24; ++row) EXPECT_EQ(PtyRowText(&pty, row), "") << row;
+  EXPECT_FALSE(pty.alternate);
+  EXPECT_EQ(PtyRowText(&pty, 0), BANNER_UTF8);
+  for (int row = 1; row < 24; ++row) EXPECT_EQ(PtyRowText(&pty, row), "") << row;
   int cursor_row, cursor_column;
   PtyCursor(&pty, &cursor_row, &cursor_column);
-  EXPECT_EQ(cursor_row, 0);
+  EXPECT_EQ(cursor_row, 1);
   EXPECT_EQ(cursor_column, 0);
 }
 

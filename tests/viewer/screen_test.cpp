@@ -90,11 +90,17 @@ TEST(Screen, BytesOfEachOperation) {
       {"clip-100", [hundred] { WriteClipped(1, 0, hundred.c_str(), 0x17); },
        "\x1b[2;1H\x1b[0m" + std::string(80, 'x')},
       {"clip-short", [] { WriteClipped(2, 10, "hello", 0x17); }, "\x1b[3;11H\x1b[0mhello"},
-      {"erase", [] { EraseToEnd(4, 7, 0x70); }, "\x1b[5;8H\x1b[7m\x1b[K"},
+      // a row in reverse video is written to its last column, since terminals
+      // erase with the background colour only; the normal look still erases
+      {"erase-normal", [] { EraseToEnd(4, 7, 0x17); }, "\x1b[5;8H\x1b[0m\x1b[K"},
+      {"erase-reverse", [] { EraseToEnd(4, 7, 0x70); }, "\x1b[5;8H\x1b[7m" + std::string(73, ' ')},
+      {"erase-reverse-last", [] { EraseToEnd(0, 79, 0x30); }, "\x1b[1;80H\x1b[7m "},
       {"erase-beyond", [] { EraseToEnd(4, 85, 0x17); }, "\x1b[5;86H\x1b[0m\x1b[K"},
+      {"erase-reverse-beyond", [] { EraseToEnd(4, 85, 0x70); }, "\x1b[5;86H\x1b[7m\x1b[K"},
       {"shift-down", [] { ShiftRegionDown(1, 0, 21, 80, 1); }, "\x1b[23;1H\x1b[M\x1b[2;1H\x1b[L"},
       {"shift-up", [] { ShiftRegionUp(1, 0, 21, 80, 1); }, "\x1b[2;1H\x1b[M\x1b[23;1H\x1b[L"},
       {"reset", [] { ResetScreen(); }, "\x1b[0m\x1b[2J\x1b[H"},  // the erase brings the cursor home
+      {"clear", [] { ClearScreen(); }, "\x1b[0m\x1b[2J\x1b[H"},
   };
   for (const ScreenCase &c : cases) {
     Capture capture;

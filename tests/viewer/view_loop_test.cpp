@@ -243,6 +243,10 @@ struct ViewLoop : ::testing::Test {
   Topic *topic = nullptr;
   Capture capture;
   void SetUp() override {
+    // The bytes of the screens alone: no switch to the alternate screen.
+    SetAlternateScreen(false);
+    OutAlternateScreen(false);
+    capture.Take();
     ResetSettings();
     BuildKeyBindings();
     std::vector<std::string> lines = NumberedLines(40);
@@ -255,6 +259,7 @@ struct ViewLoop : ::testing::Test {
     FreeTopic(topic);
     FreeKeyBindings();
     FreeSettings();
+    SetAlternateScreen(true);
   }
   ViewExit Run(const std::string &keys) {
     KeyInput input(keys);
@@ -359,7 +364,8 @@ TEST_F(ViewLoop, ContinueDrawsTheWholeScreenAgain) {
   TermRaw();  // the handlers are in place
   raise(SIGCONT);
   EXPECT_EQ(RunViewer(topic), VIEW_EXIT);
-  EXPECT_EQ(capture.Take(), once + once);
+  // the terminal may show anything after a stop: erased, then drawn whole
+  EXPECT_EQ(capture.Take(), once + "\x1b[0m\x1b[2J\x1b[H" + once);
 }
 
 }  // namespace

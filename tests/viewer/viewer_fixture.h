@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,16 @@
 #include "platform/output.h"
 #include "viewer/screen.h"
 
-// Captures everything the viewer writes while it lives.
+// Captures everything the viewer writes while it lives. The viewer takes the
+// terminal's size when it starts drawing; captured, it has no terminal, and
+// without LINES and COLUMNS the size is 24 x 80.
 struct Capture {
   std::string bytes;  // the unconverted Shift-JIS and sequences
-  Capture() { OutSetCapture(&bytes); }
+  Capture() {
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    OutSetCapture(&bytes);
+  }
   ~Capture() { OutSetCapture(nullptr); }
   std::string Take() {
     std::string taken = bytes;
@@ -26,8 +33,9 @@ struct Capture {
 };
 
 // The screen as the captured bytes leave it. It knows exactly the sequences
-// of the screen module: cursor position (or home), attribute 0 or 7, erase to end of
-// row, delete line, insert line, erase screen. Anything else fails the test.
+// of the screen module: cursor position (or home), attribute 0 or 7, erase to
+// end of row, delete line, insert line, erase screen, and the alternate
+// screen's switches (taken as no change). Anything else fails the test.
 struct ScreenModel {
   const int rows = ScreenRows(), columns = ScreenColumns();
   std::vector<std::string> cell;          // the byte in each column, by row
@@ -63,6 +71,10 @@ struct ScreenModel {
       ASSERT_LT(i + 1, bytes.size());
       ASSERT_EQ(bytes[i + 1], '[');
       size_t j = i + 2;
+      if (bytes.compare(j, 6, "?1049h") == 0 || bytes.compare(j, 6, "?1049l") == 0) {
+        i = j + 6;  // the switch to the alternate screen and back: one screen here
+        continue;
+      }
       std::vector<int> numbers{0};
       while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) {
         if (bytes[j] == ';') numbers.push_back(0);
