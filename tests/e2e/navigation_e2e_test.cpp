@@ -31,7 +31,8 @@ struct NavigationE2e : E2eTest {
     PtySpawn spawn;
     spawn.environment.push_back("SHELL=/bin/sh");
     E2eTest::Start(options, spawn);
-    ASSERT_TRUE(PtyWaitText(&pty, wait_for)) << PtyDump(&pty);
+    // The system line is drawn first: the rest of the screen follows it.
+    WaitScreen(wait_for);
   }
 };
 
