@@ -72,7 +72,7 @@ Document *RunNavigation(Document *document, const char *first_name) {
   if (current == nullptr) {
     // Nothing was on view yet: without its first topic the viewer cannot start.
     OutMessage("\n");
-    OutFormat(MSG_TOPIC_READ_ERROR, first_name);
+    OutFormatHost(MSG_TOPIC_READ_ERROR, first_name);
     ExitProgram(1);
   }
 

@@ -139,7 +139,7 @@ static Document *FinishEdit(Edit *edit, EditOutcome outcome) {
   if (files->text_name[0] != '\0' && std::strcmp(files->text_name, files->work_name) != 0)
     FileDelete(files->text_name);
   if (outcome == OUTCOME_KEPT) {
-    OutFormat(MSG_WORK_KEPT, files->work_name);
+    OutFormatHost(MSG_WORK_KEPT, files->work_name);
     NoticeWorkKept(files->work_name, edit->line, LINE_BUFFER_SIZE);
   } else {
     OutMessage(MSG_DELETING_WORK);

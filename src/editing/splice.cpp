@@ -93,14 +93,14 @@ int CopyFileRange(const char *destination, const char *source, int64_t start, in
   }
   TextStream *out = StreamOpen(destination, "a");
   if (out == nullptr) {
-    OutFormat(MSG_COPY_ERROR, destination);
+    OutFormatHost(MSG_COPY_ERROR, destination);
     FreePool(pool);
     return -1;
   }
   TextStream *in = StreamOpen(source, "r");
   if (in == nullptr) {
     StreamClose(out);
-    OutFormat(MSG_COPY_ERROR, source);
+    OutFormatHost(MSG_COPY_ERROR, source);
     FreePool(pool);
     return -1;
   }
@@ -127,7 +127,7 @@ int CopyFileRange(const char *destination, const char *source, int64_t start, in
   if (StreamClose(out) != 0 && failed == nullptr) failed = destination;
   FreePool(pool);
   if (failed != nullptr) {
-    OutFormat(MSG_COPY_ERROR, failed);
+    OutFormatHost(MSG_COPY_ERROR, failed);
     return -1;
   }
   return 0;
@@ -259,7 +259,7 @@ static int WriteNewText(Rewrite *rewrite, const EditFiles *files) {
   OutMessage(MSG_COPY_FIRST);
   bool crlf = UsesCrLf(rewrite);
   if (rewrite->fresh < 0 || CopyRaw(rewrite, rewrite->fresh, 0, files->start) != 0) {
-    OutFormat(MSG_COPY_ERROR, files->document_name);
+    OutFormatHost(MSG_COPY_ERROR, files->document_name);
     return -1;
   }
   OutMessage(MSG_COPY_EDITED);
@@ -274,7 +274,7 @@ static int WriteNewText(Rewrite *rewrite, const EditFiles *files) {
   }
   if (fit == FIT_NO_MEMORY) OutMessage(MSG_NO_MEMORY);
   if (written != 0) {
-    OutFormat(MSG_COPY_ERROR, files->document_name);
+    OutFormatHost(MSG_COPY_ERROR, files->document_name);
     return -1;
   }
   OutMessage(MSG_COPY_REST);
@@ -284,7 +284,7 @@ static int WriteNewText(Rewrite *rewrite, const EditFiles *files) {
   int closed = FileSyncClose(rewrite->fresh);
   rewrite->fresh = -1;
   if (copied != 0 || closed != 0) {
-    OutFormat(MSG_COPY_ERROR, files->document_name);
+    OutFormatHost(MSG_COPY_ERROR, files->document_name);
     return -1;
   }
   return 0;
@@ -344,7 +344,7 @@ int SpliceEdit(const EditFiles *files) {
     rewrite.kept_name[0] = '\0';
     FileSyncDirectoryOf(files->backup_name);
     if (FileRename(rewrite.fresh_name, rewrite.target) != 0) {
-      OutFormat(MSG_COPY_ERROR, files->document_name);
+      OutFormatHost(MSG_COPY_ERROR, files->document_name);
       OutMessage(MSG_COPY_FAILED_RESTORED);
     } else {
       rewrite.fresh_name[0] = '\0';

@@ -198,7 +198,7 @@ int ReadEditedText(const char *work_name, EditedText *text) {
   if (handle >= 0) FileClose(handle);
   if (!failed) return 0;
   FreeEditedText(text);
-  OutFormat(MSG_COPY_ERROR, work_name);
+  OutFormatHost(MSG_COPY_ERROR, work_name);
   return -1;
 }
 

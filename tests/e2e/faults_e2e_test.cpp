@@ -18,6 +18,12 @@ namespace {
 
 using keys::PAGE_DOWN;
 
+#if defined(__SANITIZE_ADDRESS__)
+const bool SANITIZER_REPORTS_FAULTS = true;
+#else
+const bool SANITIZER_REPORTS_FAULTS = false;
+#endif
+
 std::string LongDocument(int topics) {
   std::string bytes = "Title:Long\r\n";
   for (int i = 0; i < topics; ++i) {
@@ -94,7 +100,14 @@ TEST_F(FaultsE2e, FaultSignalsRestoreTheModeAndTakeTheirAction) {
     ASSERT_TRUE(PtyInitialMode(&pty, &before));
     WaitScreen("line 0 of topic 0");
     PtySignal(&pty, signo);
-    EXPECT_EQ(PtyWaitExit(&pty), 128 + signo);
+    int status = PtyWaitExit(&pty);
+    if (SANITIZER_REPORTS_FAULTS) {
+      // The sanitizer's report is the action that was there before; it ends
+      // the program with a status of its own.
+      EXPECT_TRUE(status == 128 + signo || status == 1) << status;
+    } else {
+      EXPECT_EQ(status, 128 + signo);
+    }
     ASSERT_TRUE(PtyMode(&pty, &after));
     EXPECT_TRUE(PtySameMode(before, after));
   }
