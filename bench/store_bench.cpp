@@ -7,6 +7,7 @@
 //   store_bench --memory DOCUMENT INDEX  peak memory (run in its own process)
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -174,7 +175,7 @@ int main(int argc, char **argv) {
     int lines = 0;
     Topic *topic = nullptr;
     double load = Median(
-        runs, [&] { topic = LoadTopicFile(file, static_cast<int32_t>(span->offset), name); },
+        runs, [&] { topic = LoadTopicFile(file, static_cast<int64_t>(span->offset), name); },
         [&] {
           lines = LineCount(topic);
           FreeTopic(topic);
@@ -203,6 +204,31 @@ int main(int argc, char **argv) {
   });
   std::printf("FindTopic, a miss near the end of a %zu-entry index: %.6f s\n", spans.size(), find);
   CloseDocument(document);
+
+  // A first screen's topic from an index file that matches: the load with
+  // the check that its offset follows its marker line, against the same load
+  // with the check left out, in turns on freshly opened documents. A small
+  // topic near the index's start (so that the name's lookup is short), where
+  // the check weighs most.
+  auto smallest = std::min_element(spans.begin(), spans.begin() + std::min<size_t>(spans.size(), 100),
+                                   [](const Span &a, const Span &b) {
+    return (a.size > 0 ? a.size : LONG_MAX) < (b.size > 0 ? b.size : LONG_MAX);
+  });
+  std::vector<double> checked, unchecked;
+  for (int i = 0; i < 4 * runs; ++i) {
+    bool check = i % 2 == 0;
+    Document *fresh = OpenDocument(path.c_str(), index_path.c_str());
+    fresh->index_scanned = !check;  // a scanned index is never checked
+    double load = Seconds([&] { FindTopic(fresh, smallest->name.c_str()); });
+    (check ? checked : unchecked).push_back(load);
+    CloseDocument(fresh);
+  }
+  std::sort(checked.begin(), checked.end());
+  std::sort(unchecked.begin(), unchecked.end());
+  double with_check = checked[checked.size() / 2], without_check = unchecked[unchecked.size() / 2];
+  std::printf("a %ld-byte topic from a matching index file: %.6f s with the marker check, %.6f s without; "
+              "ratio %.2f\n",
+              static_cast<long>(smallest->size), with_check, without_check, with_check / without_check);
   FreeChain(&index);
   std::remove((path + ".count").c_str());
   return 0;
