@@ -14,6 +14,7 @@
 #include "platform/output.h"
 #include "platform/terminal.h"
 #include "text/sjis.h"
+#include "viewer/held_messages.h"
 #include "viewer/status_lines.h"
 
 // Longest editor command value taken; a longer one refuses the edit.
@@ -89,6 +90,7 @@ static bool NameFiles(EditFiles *files, const Document *document) {
   DeriveFileName(files->index_name, EDIT_NAME_SIZE, ".IDX", files->document_name);
   if (BackupIsTheDocument(files) || SameFile(files->document_name, files->index_name)) {
     OutMessage(MSG_NAME_IS_DOCUMENT);
+    HoldMessages();
     return false;
   }
   return true;
@@ -141,6 +143,7 @@ static Document *FinishEdit(Edit *edit, EditOutcome outcome) {
   if (outcome == OUTCOME_KEPT) {
     OutFormatHost(MSG_WORK_KEPT, files->work_name);
     NoticeWorkKept(files->work_name, edit->line, LINE_BUFFER_SIZE);
+    HoldMessages();  // why the edit is not in the document, and where it is
   } else {
     OutMessage(MSG_DELETING_WORK);
     FileDelete(files->work_name);
@@ -185,6 +188,7 @@ Document *EditTopic(Document *document, const char *topic_name) {
   if (WriteWorkFile(&edit.files, document, topic_name) != 0) {
     OutMessage(MSG_WORK_FILE_ERROR);
     HoldSystemMessage(MSG_WORK_FILE_ERROR);
+    HoldMessages();
     FreePool(edit.pool);
     return document;
   }

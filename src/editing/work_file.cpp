@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "settings/settings_store.h"
 #include "text/sjis.h"
+#include "viewer/held_messages.h"
 #include "viewer/screen.h"
 
 static const char WORK_PREFIX[] = "KVE";    // the work file the editor gets
@@ -217,6 +218,10 @@ void RunEditor(const EditFiles *files, const char *editor, char *command, Editor
 
   OutMessage(MSG_HISTORY_LOST);
   int status = RunCommand(command);
+  if (CommandNotStarted(status)) {
+    OutFormat(MSG_EDITOR_NOT_STARTED, editor);
+    HoldMessages();
+  }
   FileStamp after;
   bool changed = FileStatus(files->work_name, &after) == 0 && !SameStamp(&files->work_stamp, &after);
   if (!changed) *result = EDITOR_NO_CHANGE;

@@ -45,6 +45,12 @@ struct EditE2e : E2eTest {
   }
   // Presses "e" and waits until the viewer shows the text again.
   void EditAndWait(const std::string &wait_for) { Press("e", wait_for); }
+  // The same for an edit whose messages are held: the viewer comes back
+  // after the wait for a key.
+  void EditHeldAndWait(const std::string &wait_for) {
+    Press("e", HOLD_PROMPT_UTF8);
+    Press(" ", wait_for);
+  }
   std::string WorkFile() {
     std::string found;
     DIR *dir = opendir(directory.c_str());
@@ -126,7 +132,7 @@ TEST_F(EditE2e, DirectoryUnderTheBackupNameLeavesTheDocumentAndKeepsTheEdit) {
   ASSERT_EQ(mkdir(Path("doc.BAK").c_str(), 0755), 0);
   UseEditor("append.sh");
   Start("beta", "beta one");
-  EditAndWait("beta one");
+  EditHeldAndWait("beta one");
   EXPECT_TRUE(Printed("バックアップを作成出来ませんでした。ファイルは変更されていません。"));
   EXPECT_EQ(ReadBytes(Path("doc.txt")), DOCUMENT);
   std::string work = WorkFile();
@@ -154,7 +160,7 @@ TEST_F(EditE2e, FileSizeLimitUndoesTheSpliceAndRestoresTheDocument) {
   signal(SIGXFSZ, old_handler);
   ASSERT_FALSE(HasFatalFailure());
   WaitScreen("beta one");
-  EditAndWait("beta one");
+  EditHeldAndWait("beta one");
   EXPECT_TRUE(Printed("ファイルの複写にErrorが発生しました。元のファイルに戻しました。")) << pty.output;
   EXPECT_FALSE(Printed("変更が終了しました。"));
   EXPECT_EQ(ReadBytes(Path("doc.txt")), document);
@@ -226,7 +232,7 @@ TEST_F(EditE2e, RefusedSpliceNamesTheKeptWorkFileOnTheSystemLine) {
   ASSERT_EQ(link(Path("doc.txt").c_str(), Path("other.txt").c_str()), 0);
   UseEditor("append.sh");
   Start("beta", "beta one");
-  EditAndWait("に残してあります。");
+  EditHeldAndWait("に残してあります。");
   std::string work = WorkFile();
   ASSERT_FALSE(work.empty());
   EXPECT_EQ(PtyRowText(&pty, 23), "編集したファイルは[" + work + "]に残してあります。");

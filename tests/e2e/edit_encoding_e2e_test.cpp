@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "e2e_fixture.h"
+#include "terminal_keys.h"
 
 #include "support/test_files.h"
 
@@ -70,7 +71,8 @@ TEST_F(EditEncodingE2e, CharacterWithoutShiftJisFormRefusesAndKeepsTheWorkFile) 
   UseEditor("printf 'price \\342\\202\\254\\n' >> \"$1\"\n");
   Start({"-Tbeta", "doc.txt"});
   WaitScreen("NEC");
-  Press("e", "NEC");
+  Press("e", HOLD_PROMPT_UTF8);  // the edit is kept: its messages wait for a key
+  Press(" ", "NEC");
   EXPECT_TRUE(Printed("編集したファイルの4行目の文字U+20ACはShift-JISにないので、書き換えを中止しました。"));
   EXPECT_FALSE(Printed("変更が終了しました。"));
   EXPECT_EQ(ReadBytes(Path("doc.txt")), DOCUMENT);
@@ -86,7 +88,8 @@ TEST_F(EditEncodingE2e, EditorThatFailsAfterAChangeIsSaidToHaveFailed) {
   UseEditor("printf 'half done\\n' >> \"$1\"\nexit 1\n");
   Start({"-Tbeta", "doc.txt"});
   WaitScreen("NEC");
-  Press("e", "NEC");
+  Press("e", HOLD_PROMPT_UTF8);  // the edit is kept: its messages wait for a key
+  Press(" ", "NEC");
   EXPECT_TRUE(Printed("エディタが正常に終了しませんでした。"));
   EXPECT_FALSE(Printed("ファイルが編集されていません。"));
   EXPECT_EQ(ReadBytes(Path("doc.txt")), DOCUMENT);

@@ -188,6 +188,8 @@ TEST_F(Signals, CtrlCTypedWhileTheEditorRunsStopsTheEditorAndKeepsItsWork) {
   ASSERT_TRUE(PtyWaitText(&pty, "editor-started")) << PtyDump(&pty);
   ASSERT_TRUE(WaitForProcess(pty.pid, "sleep"));
   PtySend(&pty, "\x03");
+  ASSERT_TRUE(PtyWaitText(&pty, HOLD_PROMPT_UTF8, 8000)) << PtyDump(&pty);
+  PtySend(&pty, " ");
   ASSERT_TRUE(PtyWaitText(&pty, "beta one", 8000)) << PtyDump(&pty);
   PtyWaitQuiet(&pty, 80);
   EXPECT_LT(pty.status, 0);

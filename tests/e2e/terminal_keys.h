@@ -31,5 +31,8 @@ inline constexpr char INDEX_RESCANNED_UTF8[] = "インデックスファイル�
 inline constexpr char SYSTEM_LINE_UTF8[] =
     " [Tab]目次  [BS]直前へ戻る　[Enter]トピックの移動  [^E][^X]選択 [Esc]終了";
 
+// The prompt of a wait for a key after a message that must be read.
+inline constexpr char HOLD_PROMPT_UTF8[] = "何かキーを押してください";
+
 // The banner the program prints before it draws, as the terminal shows it.
 inline constexpr char BANNER_UTF8[] = "Taskelo for DOS汎用 Version 1.3";
