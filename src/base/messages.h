@@ -64,6 +64,8 @@ extern const char MSG_EDITED_HAS_EOF[];
 extern const char MSG_NO_EDITOR[];   // system line
 extern const char MSG_NOT_SHIFT_JIS[];
 extern const char MSG_NOT_UTF8[];
+extern const char MSG_NOT_SHIFT_JIS_HELD[];  // system line; the work file's name follows
+extern const char MSG_NOT_UTF8_HELD[];       // system line; the work file's name follows
 extern const char MSG_WORK_CONVERSION_ERROR[];
 
 // Files and settings that are checked before they are trusted

@@ -40,7 +40,10 @@ struct Edit {
   char *command;
   char *line;
   char *other;
+  char *notice;  // why and where a refused edit waits, for the system line; "" for none
 };
+
+static constexpr uint16_t NOTICE_SIZE = 256;
 
 // Takes the pool and every buffer; false (with the pool released) when any
 // of them cannot be had.
@@ -58,15 +61,16 @@ static bool TakeBuffers(Edit *edit, size_t editor_length) {
   files->index_name = PoolAlloc(pool, EDIT_NAME_SIZE);
   edit->line = PoolAlloc(pool, LINE_BUFFER_SIZE);
   edit->other = PoolAlloc(pool, LINE_BUFFER_SIZE);
+  edit->notice = PoolAlloc(pool, NOTICE_SIZE);
   if (edit->command == nullptr || files->work_name == nullptr || files->copied_name == nullptr ||
-      files->text_name == nullptr ||
-      files->document_name == nullptr || files->backup_name == nullptr || files->work_backup_name == nullptr ||
-      files->index_name == nullptr || edit->line == nullptr || edit->other == nullptr) {
+      files->text_name == nullptr || files->document_name == nullptr || files->backup_name == nullptr ||
+      files->work_backup_name == nullptr || files->index_name == nullptr || edit->line == nullptr ||
+      edit->other == nullptr || edit->notice == nullptr) {
     FreePool(pool);
     return false;
   }
   files->work_name[0] = files->copied_name[0] = files->work_backup_name[0] = files->text_name[0] = '\0';
-  files->backup_name[0] = files->index_name[0] = '\0';
+  files->backup_name[0] = files->index_name[0] = edit->notice[0] = '\0';
   return true;
 }
 
@@ -142,7 +146,9 @@ static Document *FinishEdit(Edit *edit, EditOutcome outcome) {
     FileDelete(files->text_name);
   if (outcome == OUTCOME_KEPT) {
     OutFormatHost(MSG_WORK_KEPT, files->work_name);
-    NoticeWorkKept(files->work_name, edit->line, LINE_BUFFER_SIZE);
+    // A refused conversion says there which character of which line it was.
+    if (edit->notice[0] != '\0') HoldSystemMessage(edit->notice);
+    else NoticeWorkKept(files->work_name, edit->line, LINE_BUFFER_SIZE);
     HoldMessages();  // why the edit is not in the document, and where it is
   } else {
     OutMessage(MSG_DELETING_WORK);
@@ -208,7 +214,7 @@ Document *EditTopic(Document *document, const char *topic_name) {
     OutMessage(MSG_EDITOR_FAILED);
     outcome = OUTCOME_KEPT;
   } else {
-    WorkFileText text = TakeWorkFile(&edit.files);
+    WorkFileText text = TakeWorkFile(&edit.files, edit.notice, NOTICE_SIZE);
     if (text == WORK_TEXT_SAME) OutMessage(MSG_NOT_EDITED);
     else if (text == WORK_TEXT_REFUSED) outcome = OUTCOME_KEPT;
     else outcome = CheckAndSplice(&edit);

@@ -116,7 +116,7 @@ static bool MakeTextFile(EditFiles *files) {
   return MakeFile(files->text_name, directory, TEXT_PREFIX);
 }
 
-WorkFileText TakeWorkFile(EditFiles *files) {
+WorkFileText TakeWorkFile(EditFiles *files, char *notice, size_t size) {
   if (!files->utf8) {
     std::strcpy(files->text_name, files->work_name);
     return WORK_TEXT_READY;
@@ -139,6 +139,8 @@ WorkFileText TakeWorkFile(EditFiles *files) {
     std::snprintf(message, sizeof message, refusal.not_utf8 ? MSG_NOT_UTF8 : MSG_NOT_SHIFT_JIS,
                   static_cast<long>(refusal.line), static_cast<unsigned long>(refusal.character));
     OutMessage(message);
+    std::snprintf(notice, size, refusal.not_utf8 ? MSG_NOT_UTF8_HELD : MSG_NOT_SHIFT_JIS_HELD,
+                  static_cast<long>(refusal.line), static_cast<unsigned long>(refusal.character), files->work_name);
   } else if (outcome == WORK_CHANGED && MakeTextFile(files) &&
              FileWriteAll(files->text_name, sjis.bytes, sjis.length) == 0) {
     result = WORK_TEXT_READY;

@@ -33,8 +33,10 @@ enum WorkFileText {
 // a UTF-8 one is converted against the topic as copied out into a new file
 // beside the work file, named in `text_name`, or refused before anything is written when a line
 // holds a character with no Shift-JIS form (the message names the line and
-// the character), or found to be the same text.
-WorkFileText TakeWorkFile(EditFiles *files);
+// the character, and `notice`, of `size` bytes, gets the same with the work
+// file's name in the short form the system line holds), or found to be the
+// same text.
+WorkFileText TakeWorkFile(EditFiles *files, char *notice, size_t size);
 
 enum EditorResult {
   EDITOR_NO_CHANGE,       // the work file is as it was given

@@ -82,6 +82,9 @@ TEST_F(EditEncodingE2e, CharacterWithoutShiftJisFormRefusesAndKeepsTheWorkFile) 
   EXPECT_EQ(ReadBytes(Path(work)), std::string(WORK_TEXT) + "price €\n");
   EXPECT_TRUE(Printed("編集したファイルは[" + work + "]に残してあります。"));
   EXPECT_TRUE(FileStarting("KVS").empty());
+  // The screen after the edit keeps the reason and the place in view.
+  EXPECT_EQ(PtyRowText(&pty, 23).find("4行目の文字U+20ACはShift-JISにありません（[" + work + "]に保存）"), 0u)
+      << PtyRowText(&pty, 23);
 }
 
 TEST_F(EditEncodingE2e, EditorThatFailsAfterAChangeIsSaidToHaveFailed) {
