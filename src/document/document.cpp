@@ -38,7 +38,8 @@ Document *NewDocument(TextStream *file, const char *name) {
   document->back_count = 0;
   document->read_failed = false;
   document->index_scanned = false;
-  document->names = IndexNames{nullptr, 0, nullptr, nullptr};
+  document->names = IndexNames{nullptr, nullptr, 0, nullptr, nullptr};
+  document->looked_up = false;
   CopyCut(document->path, sizeof document->path, name);
   return document;
 }
@@ -162,7 +163,8 @@ Topic *FindTopic(Document *document, const char *asked) {
 
 // Lookups walk the index from its head until one has to walk far; that one
 // builds the table of names, and every later lookup goes through it. A
-// document read only near its start never pays for the table.
+// document read only near its start never pays for the table, nor does the
+// first topic's lookup, which comes before the first screen.
 static const size_t WALK_BEFORE_TABLE = 256;
 
 static int64_t IndexOffset(Document *document, const char *name) {
@@ -172,7 +174,8 @@ static int64_t IndexOffset(Document *document, const char *name) {
   } else {
     size_t walked;
     entry = WalkToEntry(&document->index, name, &walked);
-    if (walked > WALK_BEFORE_TABLE) BuildIndexNames(&document->names, &document->index);
+    if (walked > WALK_BEFORE_TABLE && document->looked_up) BuildIndexNames(&document->names, &document->index);
+    document->looked_up = true;
   }
   return entry == nullptr ? 0 : entry->offset;
 }

@@ -22,7 +22,8 @@ struct Document {
   int16_t back_count;      // back steps since the last FindTopic
   bool read_failed;        // the last FindTopic's load met a read error
   bool index_scanned;      // the index came from a scan of this text
-  IndexNames names;         // built by the first lookup that walks far
+  IndexNames names;        // built by a lookup that walks far
+  bool looked_up;          // a lookup has walked the index before
   char path[PATH_SIZE];    // the file name as opened
 };
 

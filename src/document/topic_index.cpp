@@ -187,13 +187,27 @@ IndexEntry *WalkToEntry(Chain *index, const char *name, size_t *walked) {
 }
 
 // FNV-1a over the folded bytes: names that NamesEqual calls equal hash alike.
-static size_t NameHash(const char *name) {
+static uint64_t NameHash(const char *name) {
   uint64_t hash = 14695981039346656037ull;
   for (const unsigned char *at = reinterpret_cast<const unsigned char *>(name); *at != 0; ++at) {
     hash ^= FoldByte(*at);
     hash *= 1099511628211ull;
   }
-  return static_cast<size_t>(hash ^ (hash >> 29));
+  return hash ^ (hash >> 29);
+}
+
+static const uint32_t PLACE_BITS = 0x00FFFFFFu;  // up to 16 million entries
+
+// The slot that holds the name, or the empty one where it would go. The tag
+// spares most comparisons of names that share a slot but not a hash.
+static size_t SlotOf(const IndexNames *table, const char *name, uint64_t hash) {
+  uint32_t tag = static_cast<uint32_t>(hash >> 56) << 24;
+  size_t slot = static_cast<size_t>(hash) & table->mask;
+  for (;; slot = (slot + 1) & table->mask) {
+    uint32_t held = table->slots[slot];
+    if (held == 0) return slot;
+    if ((held & ~PLACE_BITS) == tag && NamesEqual(table->entries[(held & PLACE_BITS) - 1]->name, name)) return slot;
+  }
 }
 
 bool BuildIndexNames(IndexNames *table, Chain *index) {
@@ -201,19 +215,29 @@ bool BuildIndexNames(IndexNames *table, Chain *index) {
   size_t count = 0;
   Chain *last = index;
   for (Chain *at = index->link; at != END_MARK; at = at->link, ++count) last = at;
+  if (count >= PLACE_BITS) return false;  // walks serve an index that large
   size_t size = 16;
-  while (size < count + count / 2) size *= 2;  // at most two thirds full
-  auto *slots = static_cast<IndexEntry **>(HeapAlloc(size * sizeof(IndexEntry *)));
-  if (slots == nullptr) return false;
-  std::memset(slots, 0, size * sizeof(IndexEntry *));
+  while (size < count + count / 4) size *= 2;  // at most four fifths full
+  auto *entries = static_cast<IndexEntry **>(HeapAlloc((count + 1) * sizeof(IndexEntry *)));
+  auto *slots = static_cast<uint32_t *>(HeapAlloc(size * sizeof(uint32_t)));
+  if (entries == nullptr || slots == nullptr) {
+    HeapFree(entries);
+    HeapFree(slots);
+    return false;
+  }
+  std::memset(slots, 0, size * sizeof(uint32_t));
+  table->entries = entries;
   table->slots = slots;
   table->mask = size - 1;
-  for (Chain *at = index->link; at != END_MARK; at = at->link) {
+  size_t place = 0;
+  for (Chain *at = index->link; at != END_MARK; at = at->link, ++place) {
     IndexEntry *entry = RecordOf<IndexEntry>(at);
-    size_t slot = NameHash(entry->name) & table->mask;
+    entries[place] = entry;
+    uint64_t hash = NameHash(entry->name);
+    size_t slot = SlotOf(table, entry->name, hash);
     // Only the first entry of a name goes in: it is the one a walk finds.
-    while (slots[slot] != nullptr && !NamesEqual(slots[slot]->name, entry->name)) slot = (slot + 1) & table->mask;
-    if (slots[slot] == nullptr) slots[slot] = entry;
+    if (slots[slot] == 0)
+      slots[slot] = (static_cast<uint32_t>(hash >> 56) << 24) | static_cast<uint32_t>(place + 1);
   }
   table->first = index->link;
   table->last = last;
@@ -225,13 +249,14 @@ bool IndexNamesHold(const IndexNames *table, const Chain *index) {
 }
 
 IndexEntry *LookUpIndexName(const IndexNames *table, const char *name) {
-  for (size_t slot = NameHash(name) & table->mask; table->slots[slot] != nullptr; slot = (slot + 1) & table->mask)
-    if (NamesEqual(table->slots[slot]->name, name)) return table->slots[slot];
-  return nullptr;
+  uint32_t held = table->slots[SlotOf(table, name, NameHash(name))];
+  return held == 0 ? nullptr : table->entries[(held & PLACE_BITS) - 1];
 }
 
 void FreeIndexNames(IndexNames *table) {
+  HeapFree(table->entries);
   HeapFree(table->slots);
+  table->entries = nullptr;
   table->slots = nullptr;
   table->mask = 0;
   table->first = table->last = nullptr;

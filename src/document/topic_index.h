@@ -48,10 +48,12 @@ int64_t SerchIndex(Chain *index, const char *name);
 // It holds while entries are neither removed nor freed; one appended after
 // it was built makes it stale (IndexNamesHold answers false).
 struct IndexNames {
-  IndexEntry **slots;  // open addressing, a power of two of them; null: no table
-  size_t mask;         // slots - 1
-  Chain *first;        // the index's first link when the table was built
-  Chain *last;         // its last link then
+  IndexEntry **entries;  // every entry in order; null: no table
+  uint32_t *slots;       // open addressing: 0 empty, else a tag of the name's
+                         // hash in the top byte and 1 + the entry's place
+  size_t mask;           // slots - 1, a power of two less one
+  Chain *first;          // the index's first link when the table was built
+  Chain *last;           // its last link then
 };
 // The first entry of the name, walking from the head; `walked` gets how many
 // entries were passed, so the caller can tell when a table would pay.

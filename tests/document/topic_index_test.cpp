@@ -331,7 +331,7 @@ TEST(IndexNames, AgreesWithTheWalk) {
     names.push_back(name);
     AddIndexEntry(&index, 100 + i, name.c_str());
   }
-  IndexNames table{nullptr, 0, nullptr, nullptr};
+  IndexNames table{nullptr, nullptr, 0, nullptr, nullptr};
   ASSERT_TRUE(BuildIndexNames(&table, &index));
   EXPECT_TRUE(IndexNamesHold(&table, &index));
   std::vector<std::string> asked = names;
