@@ -387,15 +387,18 @@ LineRead StreamNextLine(TextStream *stream, char *buffer, size_t limit, bool in_
 // line feeds and the stop bytes after them are found together, so a line
 // costs a few bit operations and no call: the scan of a document of short
 // lines runs at the speed of one pass over its bytes.
-static size_t SkipInBuffer(const char *buffer, size_t start, size_t end, size_t limit, const bool *stop_at,
-                           const char *stops) {
+// A stop byte: one of the few the caller names (a zero byte never is).
+static bool IsStop(char byte, const char *stops) { return byte != '\0' && std::strchr(stops, byte) != nullptr; }
+
+static size_t SkipInBuffer(const char *buffer, size_t start, size_t end, size_t limit, const char *stops) {
   size_t line = start;
   size_t at = start;
 #if defined(__SSE2__)
   __m128i stop_bytes[8];
   int stop_count = 0;
   for (const char *s = stops; *s != '\0' && stop_count < 8; ++s) stop_bytes[stop_count++] = _mm_set1_epi8(*s);
-  bool vector = stops[stop_count] == '\0';  // more stops than that: the bytes one by one
+  // More stops than that, or pieces shorter than a step: the bytes one by one.
+  bool vector = stops[stop_count] == '\0' && limit >= 16;
   const __m128i line_feed = _mm_set1_epi8('\n');
   while (vector && at + 16 < end) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buffer + at));
@@ -409,38 +412,32 @@ static size_t SkipInBuffer(const char *buffer, size_t start, size_t end, size_t 
     __m128i stop = _mm_setzero_si128();
     for (int i = 0; i < stop_count; ++i) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(after, stop_bytes[i]));
     unsigned stopped = feeds & static_cast<unsigned>(_mm_movemask_epi8(stop));
-    while (feeds != 0) {
-      unsigned bit = static_cast<unsigned>(__builtin_ctz(feeds));
-      size_t feed = at + bit;
-      if (feed - line + 1 > limit) return line;
-      line = feed + 1;
-      if (stopped & (1u << bit)) return line;
-      feeds &= feeds - 1;
-    }
+    // Only the line that began before this block can be longer than a
+    // piece; the others end inside its sixteen bytes.
+    if (at + static_cast<unsigned>(__builtin_ctz(feeds)) - line + 1 > limit) return line;
+    if (stopped != 0) return at + static_cast<unsigned>(__builtin_ctz(stopped)) + 1;
+    line = at + (31u - static_cast<unsigned>(__builtin_clz(feeds))) + 1;
     at += 16;
   }
-#else
-  (void)stops;
 #endif
   for (; at < end; ++at) {
     if (buffer[at] != '\n') continue;
     if (at - line + 1 > limit) return line;
     line = at + 1;
-    if (line < end && stop_at[static_cast<unsigned char>(buffer[line])]) return line;
+    if (line < end && IsStop(buffer[line], stops)) return line;
   }
   // The rest of the buffer holds no whole line, or ends with a line feed.
   return line;
 }
 
 void StreamSkipLines(TextStream *stream, size_t limit, const char *stops) {
-  bool stop_at[256] = {};
-  for (const char *at = stops; *at != '\0'; ++at) stop_at[static_cast<unsigned char>(*at)] = true;
+  // Called once for every line that stops it, so it builds no table.
   for (;;) {
     if (stream->writing || stream->at_end) return;
     if (stream->next == stream->used && !Refill(stream)) return;
     if (stream->next >= stream->stop) return;
-    if (stop_at[static_cast<unsigned char>(stream->buffer[stream->next])]) return;
-    size_t reached = SkipInBuffer(stream->buffer, stream->next, stream->stop, limit, stop_at, stops);
+    if (IsStop(stream->buffer[stream->next], stops)) return;
+    size_t reached = SkipInBuffer(stream->buffer, stream->next, stream->stop, limit, stops);
     bool more = reached == stream->stop && reached == stream->used && reached > stream->next;
     stream->next = reached;
     // Only a walk that used up the buffer on a line feed goes on into the next.
