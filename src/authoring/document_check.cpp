@@ -23,6 +23,7 @@
 #include "document/topic_records.h"
 #include "driver/file_names.h"
 #include "driver/reserve.h"
+#include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/output.h"
 #include "platform/text_stream.h"
@@ -176,8 +177,19 @@ void CheckMarkup(Check *check, const char *text, size_t length, long line) {
   }
 }
 
+// A text line: its bytes, and in a topic its mark-up.
+void CheckText(Check *check, const char *text, size_t length, long line) {
+  CheckBytes(check, text, length, line);
+  // Text before the first topic and in hidden sections is never shown.
+  if (check->in_topic) CheckMarkup(check, text, length, line);
+}
+
 // One piece of the document: its role for the index, then as a text line.
 void CheckPiece(Check *check, TextStream *document, const char *text, size_t length, long line) {
+  if (!MayHoldIndexRole(text, length)) {
+    CheckText(check, text, length, line);
+    return;
+  }
   const char *name;
   size_t name_length;
   if (IndexNameOf(text, length, &name, &name_length)) {
@@ -197,9 +209,7 @@ void CheckPiece(Check *check, TextStream *document, const char *text, size_t len
   size_t title_length;
   if (TitleOf(text, length, &title, &title_length))
     check->title.assign(title, std::min(title_length, TITLE_LIMIT));
-  CheckBytes(check, text, length, line);
-  // Text before the first topic and in hidden sections is never shown.
-  if (check->in_topic) CheckMarkup(check, text, length, line);
+  CheckText(check, text, length, line);
 }
 
 // Returns -1 when a read failed part-way.
@@ -423,6 +433,15 @@ int CheckDocument(const char *document_name) {
     return CHECK_UNREADABLE;
   }
   Check check;
+  // Room for what a document of this size is likely to hold, taken at once:
+  // growing by doubling would copy the collections and touch twice the memory.
+  FileStamp stamp;
+  if (FileStatus(document_name, &stamp) == 0 && stamp.size > 0) {
+    size_t size = static_cast<size_t>(stamp.size);
+    check.names.reserve(size / 12);
+    check.links.reserve(size / 128);
+    check.topics.reserve(size / 400);
+  }
   check.buffer = TakeLineBuffer();
   check.work = static_cast<ParseWork *>(HeapAlloc(sizeof(ParseWork)));
   if (check.work == nullptr) EndOutOfMemory();

@@ -60,6 +60,12 @@ static void BuildEntryFromLine(ChainBuilder *builder, const char *line, size_t l
 // and a carriage return, which reading drops so that the byte after it leads.
 static const char MARKER_FIRST_BYTES[] = "TtHh@\r";
 
+bool MayHoldIndexRole(const char *line, size_t length) {
+  // The first bytes above without the carriage return, which a piece never
+  // begins with.
+  return length > 0 && line[0] != '\r' && line[0] != '\0' && std::strchr(MARKER_FIRST_BYTES, line[0]) != nullptr;
+}
+
 // One line of the document, `length` bytes without its line end, after the
 // stream has passed it: the title it sets or the index entry it makes. The
 // texts end where the line does or at a zero byte, as in the line's copy.

@@ -38,6 +38,9 @@ int WriteIndexFile(TextStream *file, Chain *index, const char *title);
 // does or at a zero byte. Other readers of whole documents use the same ones.
 bool TitleOf(const char *line, size_t length, const char **title, size_t *title_length);
 bool IndexNameOf(const char *line, size_t length, const char **name, size_t *name_length);
+// False for a piece that can be no marker line and no "Title:" line (most of
+// a document), which such a reader can then pass by at once.
+bool MayHoldIndexRole(const char *line, size_t length);
 
 // Offset of the first entry of that name, 0 when there is none.
 int64_t SerchIndex(Chain *index, const char *name);

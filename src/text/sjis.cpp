@@ -122,6 +122,8 @@ struct BlockMasks {
   uint64_t no_character; // 0x80, 0xA0, 0xFD to 0xFF
 };
 
+// The masks of the `used` bytes of a block (at most 64); the bytes after
+// them count as bytes of no class, like the line feed that ends a line.
 #if defined(__SSE2__)
 inline __m128i InRange(__m128i v, unsigned char low, unsigned char high) {
   __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(low)));
@@ -129,16 +131,24 @@ inline __m128i InRange(__m128i v, unsigned char low, unsigned char high) {
   return _mm_cmpeq_epi8(_mm_min_epu8(shifted, span), shifted);
 }
 
-BlockMasks MasksOf(const unsigned char *block) {
+BlockMasks MasksOf(const unsigned char *block, size_t used) {
   BlockMasks masks{0, 0, 0};
-  for (int part = 0; part < 4; ++part) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * part));
+  for (size_t part = 0; part < 4 && 16 * part < used; ++part) {
+    const unsigned char *at = block + 16 * part;
+    unsigned char padded[16];
+    if (used - 16 * part < 16) {
+      // Only the bytes of the text are read: the rest of the part is a line feed.
+      std::memset(padded, '\n', sizeof padded);
+      std::memcpy(padded, at, used - 16 * part);
+      at = padded;
+    }
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
     __m128i lead = _mm_or_si128(InRange(v, 0x81, 0x9F), InRange(v, 0xE0, 0xFC));
     __m128i trail = _mm_or_si128(InRange(v, 0x40, 0x7E), InRange(v, 0x80, 0xFC));
     __m128i none = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x80))),
                                              _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xA0)))),
                                 InRange(v, 0xFD, 0xFF));
-    int shift = 16 * part;
+    int shift = static_cast<int>(16 * part);
     masks.lead_set |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lead))) << shift;
     masks.trail_set |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(trail))) << shift;
     masks.no_character |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(none))) << shift;
@@ -146,9 +156,9 @@ BlockMasks MasksOf(const unsigned char *block) {
   return masks;
 }
 #else
-BlockMasks MasksOf(const unsigned char *block) {
+BlockMasks MasksOf(const unsigned char *block, size_t used) {
   BlockMasks masks{0, 0, 0};
-  for (int i = 0; i < 64; ++i) {
+  for (size_t i = 0; i < used && i < 64; ++i) {
     unsigned char b = block[i];
     uint64_t bit = 1ULL << i;
     if (IsLeadByte(b)) masks.lead_set |= bit;
@@ -184,18 +194,10 @@ size_t FirstInvalidByte(const char *text, size_t length) {
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
   bool trail_first = false;
   for (size_t at = 0; at <= length; at += 64) {
-    // The last block is copied out, with a byte that is no trail byte after
-    // the text, so that a lead byte at its end counts as one without a trail.
-    unsigned char padded[64];
-    const unsigned char *block = bytes + at;
-    size_t used = 64;
-    if (length - at < 64) {
-      used = length - at;
-      std::memcpy(padded, bytes + at, used);
-      std::memset(padded + used, '\n', sizeof padded - used);
-      block = padded;
-    }
-    BlockMasks masks = MasksOf(block);
+    // Past the text's end the bytes count as a line feed, no trail byte, so a
+    // lead byte at its end counts as one without a trail.
+    size_t used = length - at < 64 ? length - at : 64;
+    BlockMasks masks = MasksOf(bytes + at, used);
     bool lead_last;
     uint64_t trails = TrailPositions(masks.lead_set, trail_first, &lead_last);
     uint64_t bad = (trails & ~masks.trail_set) | (~trails & masks.no_character);
