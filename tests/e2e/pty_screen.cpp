@@ -116,7 +116,20 @@ static bool ReadAvailable(PtyScreen *pty, int timeout_ms) {
   ssize_t n = read(pty->master, buffer, sizeof buffer);
   if (n <= 0) return false;
   pty->output.append(buffer, static_cast<size_t>(n));
-  vterm_input_write(pty->terminal, buffer, static_cast<size_t>(n));
+  // A read can end inside a character, and the emulator takes the part it
+  // has as a broken character of its own: the end of a character that the
+  // read cut waits for the next read.
+  std::string bytes = pty->unplayed + std::string(buffer, static_cast<size_t>(n));
+  size_t whole = bytes.size();
+  size_t start = whole;
+  while (start > 0 && whole - start < 4 && (static_cast<unsigned char>(bytes[start - 1]) & 0xC0) == 0x80) --start;
+  if (start > 0) {
+    unsigned char lead = static_cast<unsigned char>(bytes[start - 1]);
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length > 1 && whole - (start - 1) < length) whole = start - 1;
+  }
+  pty->unplayed = bytes.substr(whole);
+  vterm_input_write(pty->terminal, bytes.data(), whole);
   return true;
 }
 

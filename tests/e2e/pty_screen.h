@@ -25,6 +25,7 @@ struct PtyScreen {
   bool stopped = false;         // the child is stopped (SIGTSTP, SIGSTOP)
   bool alternate = false;       // the terminal shows its alternate screen
   std::string output;           // every byte the child wrote, as written
+  std::string unplayed;         // the start of a character a read cut, for the next read
   struct termios initial_mode {};  // the terminal's mode before the child ran
 };
 
