@@ -65,6 +65,7 @@ struct Check {
   bool in_topic = false;
   char *buffer = nullptr;  // LINE_BUFFER_SIZE bytes
   ParseWork *work = nullptr;
+  ParseTargets *targets = nullptr;
 };
 
 void Add(Check *check, int file, long line, ReportKind kind, std::string text) {
@@ -142,21 +143,19 @@ void CheckMarkup(Check *check, const char *text, size_t length, long line) {
   char *buffer = check->buffer;
   if (text != buffer) std::memcpy(buffer, text, length);
   buffer[length] = '\0';
-  Chain hotspots;
-  InitChain(&hotspots);
-  ChainBuilder builder = StartChain(&hotspots);
   ParseNotes notes;
-  if (ParseLineNoted(&builder, 0, buffer, check->work, &notes) != 0) EndOutOfMemory();
+  ParseLineTargets(buffer, check->work, &notes, check->targets);
   CheckTopic &topic = check->topics.back();
-  for (Chain *at = hotspots.link; at != END_MARK; at = at->link) {
-    const Hotspot *hotspot = RecordOf<Hotspot>(at);
-    if (hotspot->target[0] == '@') continue;  // a command, not a link
-    size_t target_length = std::strlen(hotspot->target);
-    check->links.push_back(CheckLink{check->names.size(), target_length, line});
-    check->names.append(hotspot->target, target_length);
-    ++topic.link_count;
+  const char *target = check->targets->bytes;
+  for (int i = 0; i < check->targets->count; ++i) {
+    size_t target_length = std::strlen(target);
+    if (target[0] != '@') {  // a command, not a link
+      check->links.push_back(CheckLink{check->names.size(), target_length, line});
+      check->names.append(target, target_length);
+      ++topic.link_count;
+    }
+    target += target_length + 1;
   }
-  FreeChain(&hotspots);
   if (notes.source_cut) {
     bool markup_lost = std::memchr(text + PARSE_LIMIT, '<', length - PARSE_LIMIT) != nullptr ||
                        notes.unclosed_column >= 0;
@@ -444,10 +443,12 @@ int CheckDocument(const char *document_name) {
   }
   check.buffer = TakeLineBuffer();
   check.work = static_cast<ParseWork *>(HeapAlloc(sizeof(ParseWork)));
-  if (check.work == nullptr) EndOutOfMemory();
+  check.targets = static_cast<ParseTargets *>(HeapAlloc(sizeof(ParseTargets)));
+  if (check.work == nullptr || check.targets == nullptr) EndOutOfMemory();
   int read = ReadDocument(&check, document);
   StreamClose(document);
   if (read != 0) {
+    HeapFree(check.targets);
     HeapFree(check.work);
     HeapFree(check.buffer);
     WriteHostText(document_name);
@@ -455,6 +456,7 @@ int CheckDocument(const char *document_name) {
     OutFlush();
     return CHECK_UNREADABLE;
   }
+  HeapFree(check.targets);
   HeapFree(check.work);
   HeapFree(check.buffer);
 

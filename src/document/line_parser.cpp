@@ -65,8 +65,9 @@ static size_t PlainRunEnd(const char *source, size_t from, size_t length, bool i
 }
 
 // The parse itself, on work buffers of PARSE_LIMIT + 1 bytes each.
+// With `targets`, the hotspots go there instead of into records.
 static int16_t ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buffer, char *source, char *text,
-                         char *target, ParseNotes *notes) {
+                         char *target, ParseNotes *notes, ParseTargets *targets) {
   *notes = ParseNotes{false, false, 0, -1};
   size_t source_length = strnlen(buffer, PARSE_LIMIT);
   notes->source_cut = source_length == PARSE_LIMIT && buffer[PARSE_LIMIT] != '\0';
@@ -133,9 +134,16 @@ static int16_t ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buf
         // A hotspot that begins past the cut would be current and followed
         // without ever being seen: the line shows none of it, so it is none.
         if (static_cast<size_t>(start_column) < DISPLAY_LIMIT) {
-          Hotspot *hotspot = NewHotspot(line_index, start_column, text, target_text);
-          if (hotspot == nullptr) return 1;
-          BuilderAppend(hotspots, LinkOf(hotspot));
+          if (targets != nullptr) {
+            size_t length = std::strlen(target_text) + 1;
+            std::memcpy(targets->bytes + targets->used, target_text, length);
+            targets->used += length;
+            ++targets->count;
+          } else {
+            Hotspot *hotspot = NewHotspot(line_index, start_column, text, target_text);
+            if (hotspot == nullptr) return 1;
+            BuilderAppend(hotspots, LinkOf(hotspot));
+          }
         } else {
           ++notes->lost_hotspots;
         }
@@ -170,14 +178,20 @@ int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer
     return 1;
   }
   ParseNotes notes;
-  int16_t result = ParseWith(hotspots, line_index, buffer, source, text, target, &notes);
+  int16_t result = ParseWith(hotspots, line_index, buffer, source, text, target, &notes, nullptr);
   FreePool(pool);
   return result;
 }
 
 int16_t ParseLineNoted(ChainBuilder *hotspots, LineIndex line_index, char *buffer, ParseWork *work,
                        ParseNotes *notes) {
-  return ParseWith(hotspots, line_index, buffer, work->source, work->text, work->target, notes);
+  return ParseWith(hotspots, line_index, buffer, work->source, work->text, work->target, notes, nullptr);
+}
+
+void ParseLineTargets(char *buffer, ParseWork *work, ParseNotes *notes, ParseTargets *targets) {
+  targets->used = 0;
+  targets->count = 0;
+  ParseWith(nullptr, 0, buffer, work->source, work->text, work->target, notes, targets);
 }
 
 bool LineNeedsParse(const char *line, size_t length) {

@@ -42,6 +42,19 @@ struct ParseNotes {
 int16_t ParseLineNoted(ChainBuilder *hotspots, LineIndex line_index, char *buffer, ParseWork *work,
                        ParseNotes *notes);
 
+// The targets of a line's hotspots, each zero-terminated, one after another:
+// a line of PARSE_LIMIT bytes cannot hold more than this.
+struct ParseTargets {
+  char bytes[2 * (PARSE_LIMIT + 1)];
+  size_t used;
+  int count;
+};
+
+// The same parse for a reader that wants the targets of the hotspots the
+// viewer would make and no records: the display text and the notes as
+// ParseLineNoted gives them, the targets in order in `targets`. Never fails.
+void ParseLineTargets(char *buffer, ParseWork *work, ParseNotes *notes, ParseTargets *targets);
+
 // False when the `length` bytes of a source line hold no "<" and no tab and
 // are no longer than PARSE_LIMIT: such a line makes no hotspot, no note, and
 // a display text no longer than itself, so a reader that wants no more than

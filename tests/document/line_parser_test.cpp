@@ -235,6 +235,24 @@ TEST(LineParser, NotesTellWhatTheResultsDoNotShow) {
     EXPECT_EQ(notes.display_cut, c.display_cut);
     EXPECT_EQ(notes.lost_hotspots, c.lost_hotspots);
     EXPECT_EQ(notes.unclosed_column, c.unclosed_column);
+    // The targets alone: the same display text, notes and targets, no records.
+    std::vector<char> buffer(LINE_BUFFER_SIZE, '\x7f');
+    std::memcpy(buffer.data(), c.source.c_str(), c.source.size() + 1);
+    ParseWork work;
+    ParseNotes target_notes;
+    ParseTargets targets;
+    ParseLineTargets(buffer.data(), &work, &target_notes, &targets);
+    EXPECT_EQ(std::string(buffer.data()), plain.display);
+    ASSERT_EQ(targets.count, static_cast<int>(plain.spots.size()));
+    const char *target = targets.bytes;
+    for (const Spot &spot : plain.spots) {
+      EXPECT_EQ(std::string(target), spot.target);
+      target += std::strlen(target) + 1;
+    }
+    EXPECT_EQ(target_notes.source_cut, notes.source_cut);
+    EXPECT_EQ(target_notes.display_cut, notes.display_cut);
+    EXPECT_EQ(target_notes.lost_hotspots, notes.lost_hotspots);
+    EXPECT_EQ(target_notes.unclosed_column, notes.unclosed_column);
     bool needs_parse = LineNeedsParse(c.source.data(), c.source.size());
     if (!needs_parse) EXPECT_TRUE(plain.spots.empty() && !notes.source_cut && notes.unclosed_column < 0);
   }
