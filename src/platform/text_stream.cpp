@@ -445,6 +445,18 @@ void StreamSkipLines(TextStream *stream, size_t limit, const char *stops) {
   }
 }
 
+long StreamReadAt(TextStream *stream, int64_t offset, char *bytes, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t got = pread(stream->fd, bytes + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<long>(done);
+}
+
 bool StreamAtEnd(const TextStream *stream) { return stream->at_end; }
 bool StreamFailed(const TextStream *stream) { return stream->failed; }
 

@@ -98,6 +98,11 @@ int StreamWrite(TextStream *stream, const char *bytes, size_t count);
 int StreamPuts(TextStream *stream, const char *text);
 int StreamPrintf(TextStream *stream, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
+// Raw bytes of a reading stream's file as stored (carriage returns and 0x1A
+// included), from `offset` on, without moving the stream: the count read,
+// short only at the end of the file, or -1 on a read error. For reads of
+// whole stretches of the file, far bigger than a line.
+long StreamReadAt(TextStream *stream, int64_t offset, char *bytes, size_t count);
 // True when a write or read on the stream has failed.
 bool StreamFailed(const TextStream *stream);
 

@@ -1,0 +1,238 @@
+// The raw search reads the document a stretch at a time and looks for the
+// anchor byte with memchr, which runs at memory speed; only where it finds
+// one does it compare the key around it. The stretches are read with their
+// margins, so a key across the edge of two stretches is compared whole in
+// the stretch that holds its anchor; a comparison that would need bytes
+// beyond what was read counts as a place (the parser decides).
+#include "document/raw_search.h"
+
+#include <cstring>
+
+#include "document/text_format.h"
+#include "platform/heap.h"
+
+static const size_t STRETCH = 1 << 20;         // bytes searched per read
+static const size_t SAMPLE = 1 << 16;          // bytes whose counts choose the anchor
+static const size_t GAP_LIMIT = 32;            // bytes a comparison may pass over between two characters
+static const long STEP_LIMIT = 4096;           // tries of one comparison before it counts as a place
+
+static bool IsAsciiLetter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+
+// The values the given byte of a unit may have: every form's, both cases of
+// a letter; duplicates dropped.
+static size_t ByteValues(const SearchUnit *unit, size_t index, unsigned char values[2 * TWIN_LIMIT]) {
+  size_t count = 0;
+  auto add = [&](unsigned char v) {
+    for (size_t i = 0; i < count; ++i)
+      if (values[i] == v) return;
+    values[count++] = v;
+  };
+  for (int f = 0; f < unit->forms; ++f) {
+    unsigned char b = unit->bytes[f][index];
+    add(b);
+    if (unit->length == 1 && IsAsciiLetter(b)) add(static_cast<unsigned char>(b ^ 0x20));
+  }
+  return count;
+}
+
+// The key: the longest run of units without a blank or a ">".
+static void ChooseKey(RawSearch *raw) {
+  const SearchText *search = raw->search;
+  size_t best_first = 0, best_count = 0, best_bytes = 0;
+  size_t first = 0, bytes = 0;
+  for (size_t u = 0; u <= search->count; ++u) {
+    bool breaks = u == search->count ||
+                  (search->units[u].length == 1 && (search->units[u].bytes[0][0] == ' ' ||
+                                                    search->units[u].bytes[0][0] == '>'));
+    if (breaks) {
+      if (bytes > best_bytes) {
+        best_first = first;
+        best_count = u - first;
+        best_bytes = bytes;
+      }
+      first = u + 1;
+      bytes = 0;
+    } else {
+      bytes += search->units[u].length;
+    }
+  }
+  raw->key_first = best_first;
+  raw->key_count = best_count;
+}
+
+int StartRawSearch(RawSearch *raw, const SearchText *search, TextStream *document) {
+  raw->search = search;
+  ChooseKey(raw);
+  raw->margin = 0;
+  for (size_t u = 0; u < raw->key_count; ++u) raw->margin += 2 + GAP_LIMIT;
+  raw->buffer = static_cast<char *>(HeapAlloc(STRETCH + 2 * raw->margin));
+  if (raw->buffer == nullptr) return -1;
+  raw->anchor_unit = raw->key_first;
+  raw->anchor_byte = 0;
+  raw->anchor_count = 0;
+  if (raw->key_count == 0) return 0;
+  // The anchor is the key's byte that the document's first bytes hold least
+  // often: the fewer anchors, the fewer comparisons.
+  size_t counts[256] = {};
+  long got = StreamReadAt(document, 0, raw->buffer, SAMPLE);
+  for (long i = 0; i < got; ++i) ++counts[static_cast<unsigned char>(raw->buffer[i])];
+  size_t best = SIZE_MAX;
+  for (size_t u = raw->key_first; u < raw->key_first + raw->key_count; ++u) {
+    const SearchUnit *unit = &search->units[u];
+    for (size_t index = 0; index < unit->length; ++index) {
+      unsigned char values[2 * TWIN_LIMIT];
+      size_t count = ByteValues(unit, index, values);
+      size_t score = 0;
+      for (size_t i = 0; i < count; ++i) score += counts[values[i]] + 1;
+      if (score < best) {
+        best = score;
+        raw->anchor_unit = u;
+        raw->anchor_byte = index;
+        raw->anchor_count = count;
+        std::memcpy(raw->anchors, values, count);
+      }
+    }
+  }
+  return 0;
+}
+
+void EndRawSearch(RawSearch *raw) {
+  HeapFree(raw->buffer);
+  raw->buffer = nullptr;
+}
+
+// A comparison of the key around an anchor within [begin, end) of the
+// buffer. Between two characters it may pass over carriage returns (reading
+// drops them) and one backslash (an escape shows only the byte after it),
+// trying the character itself first.
+struct Comparison {
+  const RawSearch *raw;
+  const unsigned char *begin, *end;
+  long steps;
+  bool beyond;  // needed bytes beyond what was read: counts as a place
+};
+
+static bool Skippable(unsigned char b) { return b == '\r' || b == '\\'; }
+
+// Units u and on, from p forward.
+static bool CompareForward(Comparison *c, size_t u, const unsigned char *p, int skipped) {
+  if (++c->steps > STEP_LIMIT) return c->beyond = true;
+  if (u == c->raw->key_first + c->raw->key_count) return true;
+  const SearchUnit *unit = &c->raw->search->units[u];
+  if (p + unit->length > c->end) return c->beyond = true;
+  if (UnitMatchAt(unit, p, static_cast<size_t>(c->end - p)) != 0 && CompareForward(c, u + 1, p + unit->length, 0))
+    return true;
+  if (c->beyond) return true;
+  if (skipped < static_cast<int>(GAP_LIMIT) && Skippable(*p)) return CompareForward(c, u, p + 1, skipped + 1);
+  return false;
+}
+
+// Units u and before, ending just before p.
+static bool CompareBackward(Comparison *c, size_t u, const unsigned char *p, int skipped) {
+  if (++c->steps > STEP_LIMIT) return c->beyond = true;
+  if (u + 1 == c->raw->key_first) return true;  // every unit before the anchor is matched
+  const SearchUnit *unit = &c->raw->search->units[u];
+  if (p - unit->length < c->begin) return c->beyond = true;
+  if (UnitMatchAt(unit, p - unit->length, unit->length) != 0 && CompareBackward(c, u - 1, p - unit->length, 0))
+    return true;
+  if (c->beyond) return true;
+  if (skipped < static_cast<int>(GAP_LIMIT) && p - 1 >= c->begin && Skippable(p[-1]))
+    return CompareBackward(c, u, p - 1, skipped + 1);
+  return false;
+}
+
+static bool KeyAround(const RawSearch *raw, const unsigned char *anchor, const unsigned char *begin,
+                      const unsigned char *end) {
+  const SearchUnit *unit = &raw->search->units[raw->anchor_unit];
+  const unsigned char *start = anchor - raw->anchor_byte;
+  if (start < begin || start + unit->length > end) return true;
+  if (UnitMatchAt(unit, start, unit->length) == 0) return false;
+  Comparison c{raw, begin, end, 0, false};
+  if (raw->anchor_unit > raw->key_first && !CompareBackward(&c, raw->anchor_unit - 1, start, 0)) return false;
+  c.steps = 0;
+  return CompareForward(&c, raw->anchor_unit + 1, start + unit->length, 0);
+}
+
+// The anchors in [from, to) of the buffer, one after another, by keeping
+// the next place of each value.
+struct AnchorWalk {
+  const unsigned char *next[2 * TWIN_LIMIT];
+  const unsigned char *to;
+};
+
+static void StartWalk(const RawSearch *raw, AnchorWalk *walk, const unsigned char *from, const unsigned char *to) {
+  walk->to = to;
+  for (size_t i = 0; i < raw->anchor_count; ++i)
+    walk->next[i] = static_cast<const unsigned char *>(std::memchr(from, raw->anchors[i], static_cast<size_t>(to - from)));
+}
+
+static const unsigned char *NextAnchor(const RawSearch *raw, AnchorWalk *walk) {
+  size_t pick = SIZE_MAX;
+  for (size_t i = 0; i < raw->anchor_count; ++i)
+    if (walk->next[i] != nullptr && (pick == SIZE_MAX || walk->next[i] < walk->next[pick])) pick = i;
+  if (pick == SIZE_MAX) return nullptr;
+  const unsigned char *found = walk->next[pick];
+  walk->next[pick] = static_cast<const unsigned char *>(
+      std::memchr(found + 1, raw->anchors[pick], static_cast<size_t>(walk->to - found - 1)));
+  return found;
+}
+
+// Reads [low - margin, high + margin) clipped to the file into the buffer;
+// the buffer's file offset in *base and its end in *end; false on nothing.
+static bool ReadStretch(RawSearch *raw, TextStream *document, int64_t low, int64_t high, int64_t *base,
+                        const unsigned char **end) {
+  int64_t start = low - static_cast<int64_t>(raw->margin);
+  if (start < 0) start = 0;
+  size_t want = static_cast<size_t>(high + static_cast<int64_t>(raw->margin) - start);
+  long got = StreamReadAt(document, start, raw->buffer, want);
+  if (got <= 0) return false;
+  *base = start;
+  *end = reinterpret_cast<const unsigned char *>(raw->buffer) + got;
+  return true;
+}
+
+int64_t RawFindFirst(RawSearch *raw, TextStream *document, int64_t from, int64_t to) {
+  if (from >= to) return -1;
+  if (raw->key_count == 0) return from;
+  for (int64_t low = from; low < to; low += STRETCH) {
+    int64_t high = low + static_cast<int64_t>(STRETCH) < to ? low + static_cast<int64_t>(STRETCH) : to;
+    int64_t base;
+    const unsigned char *end;
+    if (!ReadStretch(raw, document, low, high, &base, &end)) return -1;
+    const unsigned char *begin = reinterpret_cast<const unsigned char *>(raw->buffer);
+    const unsigned char *walk_from = begin + (low - base);
+    const unsigned char *walk_to = begin + (high - base) < end ? begin + (high - base) : end;
+    if (walk_from >= walk_to) return -1;
+    AnchorWalk walk;
+    StartWalk(raw, &walk, walk_from, walk_to);
+    for (const unsigned char *at; (at = NextAnchor(raw, &walk)) != nullptr;)
+      if (KeyAround(raw, at, begin, end)) return base + (at - begin);
+    if (walk_to < begin + (high - base)) return -1;  // the file ended
+  }
+  return -1;
+}
+
+int64_t RawFindLast(RawSearch *raw, TextStream *document, int64_t from, int64_t to) {
+  if (from >= to) return -1;
+  if (raw->key_count == 0) return to - 1;
+  for (int64_t high = to; high > from;) {
+    int64_t low = high - static_cast<int64_t>(STRETCH) > from ? high - static_cast<int64_t>(STRETCH) : from;
+    int64_t base;
+    const unsigned char *end;
+    if (ReadStretch(raw, document, low, high, &base, &end)) {
+      const unsigned char *begin = reinterpret_cast<const unsigned char *>(raw->buffer);
+      const unsigned char *walk_from = begin + (low - base);
+      const unsigned char *walk_to = begin + (high - base) < end ? begin + (high - base) : end;
+      const unsigned char *last = nullptr;
+      if (walk_from < walk_to) {
+        AnchorWalk walk;
+        StartWalk(raw, &walk, walk_from, walk_to);
+        for (const unsigned char *at; (at = NextAnchor(raw, &walk)) != nullptr;)
+          if (KeyAround(raw, at, begin, end)) last = at;
+      }
+      if (last != nullptr) return base + (last - begin);
+    }
+    high = low;
+  }
+  return -1;
+}

@@ -1,0 +1,40 @@
+// The document searched as stored: places where a search text may show,
+// found in big sequential reads of the file's raw bytes, without parsing or
+// loading a topic. A place is the offset of a byte of the "key", the longest
+// run of the search text without a blank or a ">" (a tab shows as blanks and
+// a hotspot's hidden target ends just before its ">", so neither run can be
+// split by what the parser drops). The key is looked for with ASCII case
+// folding and the twins of each character, and a carriage return or an
+// escape's backslash may stand between two of its characters; so every line
+// whose display text holds the search text holds a place, and the caller
+// confirms a place with the line parser.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "document/search_text.h"
+#include "platform/text_stream.h"
+
+struct RawSearch {
+  const SearchText *search;          // the text searched for, owned by the caller
+  size_t key_first;                  // its first unit of the key
+  size_t key_count;                  // units in the key; 0: every place may hold a match
+  size_t anchor_unit;                // the key's unit looked for first, the rarest in the document
+  size_t anchor_byte;                // which of its bytes
+  unsigned char anchors[2 * TWIN_LIMIT];  // the values that byte may have
+  size_t anchor_count;               // values in anchors
+  size_t margin;                     // bytes read beyond a stretch on each side, for the key around an anchor
+  char *buffer;                      // one stretch and its margins
+};
+
+// Chooses the key and its anchor from the document's first bytes. 0, or -1
+// when the buffer cannot be had (nothing to release then).
+int StartRawSearch(RawSearch *raw, const SearchText *search, TextStream *document);
+void EndRawSearch(RawSearch *raw);
+
+// The first place in [from, to), or -1 when there is none (a read error
+// counts as the end of the file).
+int64_t RawFindFirst(RawSearch *raw, TextStream *document, int64_t from, int64_t to);
+// The last place in [from, to), or -1.
+int64_t RawFindLast(RawSearch *raw, TextStream *document, int64_t from, int64_t to);

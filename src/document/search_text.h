@@ -1,0 +1,41 @@
+// A search text made ready for matching, and the match in a line's display
+// text. The text is taken apart into characters; a double-byte character
+// stands for every code page 932 code of the same character (its twins), a
+// single-byte ASCII letter for both its cases. A match begins and ends on
+// character boundaries of the display text, so it never takes half of a
+// double-byte character; every other byte, a trail byte included, must be
+// equal as it stands.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/typed_text.h"
+
+constexpr size_t SEARCH_TEXT_SIZE = 256;  // bytes of a search text, its zero included
+
+struct SearchUnit {
+  uint8_t length;                        // 1 or 2 bytes, as typed
+  uint8_t forms;                         // codes it stands for, 1 to TWIN_LIMIT
+  unsigned char bytes[TWIN_LIMIT][2];    // each code's bytes; a single byte in [0][0]
+};
+
+struct SearchText {
+  SearchUnit units[SEARCH_TEXT_SIZE];  // the characters in order
+  size_t count;                        // units used; 0 for an empty text
+  char text[SEARCH_TEXT_SIZE];         // the text as typed, zero-terminated
+};
+
+// Takes the zero-terminated Shift-JIS text apart (cut to SEARCH_TEXT_SIZE - 1
+// bytes). False for an empty text, which matches nothing.
+bool PrepareSearchText(SearchText *search, const char *text);
+// The bytes of the unit's form that stand at `at` (at most `left` bytes
+// there), or 0 when none does. A single-byte unit compares a to z as A to Z.
+size_t UnitMatchAt(const SearchUnit *unit, const unsigned char *at, size_t left);
+
+// The first match in the zero-terminated display text that begins at byte
+// `from` or after it: its first byte, with its length in *length; -1 when
+// there is none.
+long FindInDisplay(const SearchText *search, const char *text, long from, long *length);
+// The last match that begins before byte `before`; -1 when there is none.
+long FindLastInDisplay(const SearchText *search, const char *text, long before, long *length);
