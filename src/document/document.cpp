@@ -126,7 +126,7 @@ void CloseDocument(Document *document) {
 Topic *FindCachedTopic(Document *document, const char *name) {
   for (Chain *at = document->topics.link; at != END_MARK; at = at->link) {
     Topic *topic = RecordOf<Topic>(at);
-    if (NamesEqual(topic->name, name)) return topic;
+    if (!topic->shadowed && NamesEqual(topic->name, name)) return topic;
   }
   return nullptr;
 }
@@ -142,6 +142,57 @@ static void DropLastTopic(Document *document) {
 }
 
 static Topic *FindTopicNamed(Document *document, const char *name);
+// Loads the topic at the offset to the front of the cache, dropping topics
+// from its end while memory runs short.
+static Topic *LoadIntoCache(Document *document, int64_t offset, const char *name, bool shadowed) {
+  Topic *topic;
+  LoadFailure failure;
+  while ((topic = LoadTopicFile(document->file, static_cast<int32_t>(offset), name, &failure)) == nullptr) {
+    if (failure == LOAD_READ_ERROR) {
+      document->read_failed = true;
+      return FirstTopic(document);
+    }
+    if (document->topics.link == END_MARK) {
+      OutMessage(MSG_NO_MEMORY_FOR_TOPIC);
+      ExitProgram(1);
+    }
+    DropLastTopic(document);
+  }
+  topic->shadowed = shadowed;
+  return KeepLoadedTopic(document, topic);
+}
+
+Topic *KeepLoadedTopic(Document *document, Topic *topic) {
+  document->back_count = 0;
+  PushFront(&document->topics, LinkOf(topic));
+  if (Count(&document->topics) > CACHE_LIMIT) DropLastTopic(document);
+  return topic;
+}
+
+Topic *FindCachedTopicAt(Document *document, int64_t offset, const char *name) {
+  for (Chain *at = document->topics.link; at != END_MARK; at = at->link) {
+    Topic *topic = RecordOf<Topic>(at);
+    if (topic->offset == offset && NamesEqual(topic->name, name)) return topic;
+  }
+  return nullptr;
+}
+
+Topic *FindTopicAt(Document *document, int64_t offset, const char *asked) {
+  char name[LINE_BUFFER_SIZE];
+  CopyCut(name, sizeof name, asked);
+  document->back_count = 0;
+  document->read_failed = false;
+  Topic *cached = FindCachedTopicAt(document, offset, name);
+  if (cached != nullptr) {
+    Unlink(&document->topics, LinkOf(cached));
+    PushFront(&document->topics, LinkOf(cached));
+    return cached;
+  }
+  // A stale index file's offset: the scan gives the index anew, and the
+  // name is all that is left to go by.
+  if (!document->index_scanned && !MarkerLineEndsAt(document->file, offset, name)) return FindTopicNamed(document, name);
+  return LoadIntoCache(document, offset, name, SerchIndex(&document->index, name) != offset);
+}
 
 Topic *FindTopic(Document *document, const char *asked) {
   // The name may be a hotspot's target inside a cached topic that a retry
@@ -200,22 +251,7 @@ static Topic *FindTopicNamed(Document *document, const char *name) {
     offset = IndexOffset(document, name);
     if (offset == 0) return FirstTopic(document);
   }
-  Topic *topic;
-  LoadFailure failure;
-  while ((topic = LoadTopicFile(document->file, offset, name, &failure)) == nullptr) {
-    if (failure == LOAD_READ_ERROR) {
-      document->read_failed = true;
-      return FirstTopic(document);
-    }
-    if (document->topics.link == END_MARK) {
-      OutMessage(MSG_NO_MEMORY_FOR_TOPIC);
-      ExitProgram(1);
-    }
-    DropLastTopic(document);
-  }
-  PushFront(&document->topics, LinkOf(topic));
-  if (Count(&document->topics) > CACHE_LIMIT) DropLastTopic(document);
-  return topic;
+  return LoadIntoCache(document, offset, name, false);
 }
 
 Topic *StepBack(Document *document) {

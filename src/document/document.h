@@ -58,6 +58,18 @@ int SaveIndexFile(Document *document, const char *file_name);
 // next screen (an index file that no longer matches). 0 done, -1 when a read
 // failed (the index then holds what was read before it).
 int RescanIndex(Document *document);
+// The topic whose text begins at the offset, by the name it goes by there
+// (from its index entry): from the cache or loaded into it, as FindTopic
+// does. This reaches a topic whose name an earlier topic also has. An
+// offset that follows no marker line of the name (an index file that no
+// longer matches) finds the topic as FindTopic would, after the scan.
+Topic *FindTopicAt(Document *document, int64_t offset, const char *name);
+// The cached topic loaded from that offset under that name, or null.
+Topic *FindCachedTopicAt(Document *document, int64_t offset, const char *name);
+// Takes a topic the caller loaded (LoadTopicFile at an index entry's offset)
+// into the cache as FindTopicAt would have, its `shadowed` set by the
+// caller; returns it.
+Topic *KeepLoadedTopic(Document *document, Topic *topic);
 
 Document *NewDocument(TextStream *file, const char *name);
 Topic *FindCachedTopic(Document *document, const char *name);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "document/text_format.h"
+#include "text/sjis.h"
 #include "platform/heap.h"
 
 static const size_t STRETCH = 1 << 20;         // bytes searched per read

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "document/text_format.h"
+#include "text/sjis.h"
 
 bool PrepareSearchText(SearchText *search, const char *text) {
   size_t length = strnlen(text, SEARCH_TEXT_SIZE - 1);
@@ -45,10 +46,8 @@ size_t UnitMatchAt(const SearchUnit *unit, const unsigned char *at, size_t left)
   return 0;
 }
 
-// The length of the display character at `at`: 2 for a lead byte with a
-// trail byte after it, 1 otherwise (the terminating zero is no trail byte).
 static inline size_t CharacterLength(const unsigned char *at) {
-  return IsLeadByte(at[0]) && IsTrailByte(at[1]) ? 2 : 1;
+  return CharacterBytes(reinterpret_cast<const char *>(at));
 }
 
 // The match that begins at the character at `at`: its length, or 0.

@@ -166,6 +166,14 @@ int WriteIndexFile(TextStream *file, Chain *index, const char *title) {
   return StreamFailed(file) ? -1 : 0;
 }
 
+IndexEntry *FirstIndexEntry(Chain *index) {
+  return index->link == END_MARK ? nullptr : RecordOf<IndexEntry>(index->link);
+}
+
+IndexEntry *NextIndexEntry(Chain *, IndexEntry *entry) {
+  return entry->link.link == END_MARK ? nullptr : RecordOf<IndexEntry>(entry->link.link);
+}
+
 static IndexEntry *FindEntry(Chain *index, const char *name, IndexEntry **before) {
   IndexEntry *previous = nullptr;
   for (Chain *at = index->link; at != END_MARK; at = at->link) {

@@ -41,6 +41,10 @@ bool IndexNameOf(const char *line, size_t length, const char **name, size_t *nam
 // False for a piece that can be no marker line and no "Title:" line (most of
 // a document), which such a reader can then pass by at once.
 bool MayHoldIndexRole(const char *line, size_t length);
+// The entries in index order: the first, or the one after `entry`; null
+// past the last. Everything that walks the index goes through these.
+IndexEntry *FirstIndexEntry(Chain *index);
+IndexEntry *NextIndexEntry(Chain *index, IndexEntry *entry);
 
 // Offset of the first entry of that name, 0 when there is none.
 int64_t SerchIndex(Chain *index, const char *name);

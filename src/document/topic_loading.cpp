@@ -20,6 +20,7 @@ Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, Loa
     if (failure != nullptr) *failure = LOAD_NO_MEMORY;
     return nullptr;
   }
+  topic->offset = offset;
   char *piece = TakeLineBuffer();
   ChainBuilder lines = StartChain(&topic->lines);
   ChainBuilder hotspots = StartChain(&topic->hotspots);

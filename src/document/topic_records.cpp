@@ -38,6 +38,8 @@ Topic *NewTopic(const char *name) {
   topic->line_count = 0;
   topic->hotspot_order = nullptr;
   topic->hotspot_count = -1;
+  topic->offset = -1;
+  topic->shadowed = false;
   topic->name = reinterpret_cast<char *>(topic + 1);
   std::memcpy(topic->name, name, length + 1);
   return topic;

@@ -43,6 +43,9 @@ struct Topic {
   LineIndex line_count;     // valid while line_links is set
   Hotspot **hotspot_order;  // null until built, or when the chain is not in order
   int32_t hotspot_count;    // valid while hotspot_order is set
+  int64_t offset;           // where its text begins in the document; -1 when not loaded from it
+  bool shadowed;            // reached by its offset while an earlier topic has its name:
+                            // a lookup by name passes it over
 };
 
 Line *CreateLine(const char *text);

@@ -17,7 +17,11 @@
 #include "viewer/held_messages.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
+#include "viewer/go_to.h"
+#include "viewer/help.h"
+#include "viewer/search.h"
 #include "viewer/status_lines.h"
+#include "viewer/topic_list.h"
 #include "viewer/view_loop.h"
 
 static const char MAIN_TOPIC[] = "main";
@@ -140,6 +144,13 @@ Document *RunNavigation(Document *document, const char *first_name) {
           HoldMessages();
         }
         break;
+      case VIEW_SEARCH: next = RunSearch(document, current, SEARCH_FORWARD); break;
+      case VIEW_SEARCH_BACK: next = RunSearch(document, current, SEARCH_BACKWARD); break;
+      case VIEW_SEARCH_NEXT: next = RunSearch(document, current, SEARCH_SAME_WAY); break;
+      case VIEW_SEARCH_PREVIOUS: next = RunSearch(document, current, SEARCH_OTHER_WAY); break;
+      case VIEW_GOTO_TOPIC: next = RunGoTo(document, current); break;
+      case VIEW_TOPIC_LIST: next = RunTopicList(document, current, nullptr); break;
+      case VIEW_HELP: RunHelp(); break;
     }
     // Every lookup above asks for the name in the buffer.
     if (document->read_failed) {

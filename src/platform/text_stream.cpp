@@ -457,6 +457,12 @@ long StreamReadAt(TextStream *stream, int64_t offset, char *bytes, size_t count)
   return static_cast<long>(done);
 }
 
+int64_t StreamSize(TextStream *stream) {
+  struct stat status;
+  if (fstat(stream->fd, &status) != 0) return -1;
+  return static_cast<int64_t>(status.st_size);
+}
+
 bool StreamAtEnd(const TextStream *stream) { return stream->at_end; }
 bool StreamFailed(const TextStream *stream) { return stream->failed; }
 

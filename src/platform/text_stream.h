@@ -103,6 +103,8 @@ int StreamPrintf(TextStream *stream, const char *format, ...)
 // short only at the end of the file, or -1 on a read error. For reads of
 // whole stretches of the file, far bigger than a line.
 long StreamReadAt(TextStream *stream, int64_t offset, char *bytes, size_t count);
+// The size of the stream's file as stored, or -1 when it cannot be had.
+int64_t StreamSize(TextStream *stream);
 // True when a write or read on the stream has failed.
 bool StreamFailed(const TextStream *stream);
 

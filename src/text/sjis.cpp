@@ -27,6 +27,19 @@ bool NamesEqual(const char *a, const char *b) {
   }
 }
 
+bool NameBeginsWith(const char *name, const char *prefix) {
+  for (; *prefix != '\0'; ++name, ++prefix)
+    if (FoldByte(static_cast<unsigned char>(*name)) != FoldByte(static_cast<unsigned char>(*prefix))) return false;
+  return true;
+}
+
+bool NameContains(const char *name, const char *part) {
+  if (*part == '\0') return true;
+  for (const char *at = name; *at != '\0'; at += CharacterBytes(at))
+    if (NameBeginsWith(at, part)) return true;
+  return false;
+}
+
 bool StartsWithWord(const char *text, const char *word, size_t count) {
   // A terminator in the text differs from every byte of the word, so the
   // comparison never looks past the text's end.

@@ -21,6 +21,13 @@ constexpr int FIRST_TRAIL_BYTE = 0x40;
 constexpr int TRAIL_BYTE_SPAN = 0xFC - FIRST_TRAIL_BYTE + 1;
 inline int LeadOrdinal(unsigned char lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1); }
 
+// The bytes of the character that begins at `at`: 2 for a lead byte with a
+// trail byte after it, 1 for any other byte (the terminating zero included),
+// as the position-type query walks a text.
+inline size_t CharacterBytes(const char *at) {
+  return IsLeadByte(static_cast<unsigned char>(at[0])) && IsTrailByte(static_cast<unsigned char>(at[1])) ? 2 : 1;
+}
+
 // The position-type query: walks the text from its first byte, classing each
 // byte by the class of the one before it.
 enum : int {
@@ -58,6 +65,10 @@ constexpr int DOUBLE_BYTE_COLUMNS = 2;
 inline unsigned char FoldByte(unsigned char b) { return (b >= 0x61 && b <= 0x7A) ? b - 0x20 : b; }
 // Zero-terminated names, equal without regard to case.
 bool NamesEqual(const char *a, const char *b);
+// The name begins with the prefix, or holds the part starting on one of its
+// characters (never inside a double-byte one), compared as names are.
+bool NameBeginsWith(const char *name, const char *prefix);
+bool NameContains(const char *name, const char *part);
 // The first `count` bytes of text equal the word without regard to case
 // (the text must hold at least count bytes or a terminator before them).
 bool StartsWithWord(const char *text, const char *word, size_t count);

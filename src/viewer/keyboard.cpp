@@ -40,6 +40,13 @@ constexpr KeySetting KeySettingTable[COMMAND_COUNT] = {
     {WRITE_FILE_TOPIC, "WRITE_FILE_TOPIC_KEY"},
     {EDIT_TOPIC, "EDIT_TOPIC_KEY"},
     {REDRAW, "REDRAW_KEY"},
+    {SEARCH, "SEARCH_KEY"},
+    {SEARCH_BACK, "SEARCH_BACK_KEY"},
+    {SEARCH_NEXT, "SEARCH_NEXT_KEY"},
+    {SEARCH_PREVIOUS, "SEARCH_PREVIOUS_KEY"},
+    {GOTO_TOPIC, "GOTO_TOPIC_KEY"},
+    {TOPIC_LIST, "TOPIC_LIST_KEY"},
+    {HELP, "HELP_KEY"},
 };
 
 static const DefaultKey DefaultKeyTable[] = {
@@ -79,6 +86,14 @@ static const DefaultKey DefaultKeyTable[] = {
     {0x0065, EDIT_TOPIC},        // e
     {0x0045, EDIT_TOPIC},        // E
     {0x000C, REDRAW},            // Ctrl+L, as other full-screen programs take it
+    {0x002F, SEARCH},            // /
+    {0x003F, SEARCH_BACK},       // ?
+    {0x006E, SEARCH_NEXT},       // n
+    {0x004E, SEARCH_PREVIOUS},   // N
+    {0x0067, GOTO_TOPIC},        // g
+    {0x006C, TOPIC_LIST},        // l
+    {0x0068, HELP},              // h
+    {0x013B, HELP},              // F1
 };
 
 // A row out of place would bind every later setting to the wrong command.
@@ -156,6 +171,27 @@ Command ReadCommand() {
 }
 
 int KeyBindingCount() { return Count(&key_bindings); }
+
+int KeysOfCommand(Command command, int16_t *keys, int room) {
+  int count = 0;
+  for (Chain *at = key_bindings.link; at != END_MARK; at = at->link) {
+    KeyBinding *binding = RecordOf<KeyBinding>(at);
+    if (binding->command != command || LookupKey(binding->key) != command) continue;
+    bool seen = false;  // a key given twice for the command is named once
+    for (int i = 0; i < count && i < room; ++i) seen = seen || keys[i] == binding->key;
+    if (seen) continue;
+    if (count < room) keys[count] = binding->key;
+    ++count;
+  }
+  // The chain holds the last added first.
+  int stored = count < room ? count : room;
+  for (int i = 0; i < stored / 2; ++i) {
+    int16_t swap = keys[i];
+    keys[i] = keys[stored - 1 - i];
+    keys[stored - 1 - i] = swap;
+  }
+  return count;
+}
 
 void FreeKeyBindings() {
   for (Chain *at = PopFront(&key_bindings); at != END_MARK; at = PopFront(&key_bindings))

@@ -13,6 +13,7 @@ enum Command : int16_t {
   LEFT_SCROLL, RIGHT_SCROLL, PREVIOS_HOTSPOT, NEXT_HOTSPOT, PAGE_UP, PAGE_DOWN,
   PAGE_TOP, PAGE_END, WIN_TOP_HOTSPOT, WIN_END_HOTSPOT, WRITE_FILE_TOPIC, EDIT_TOPIC,
   REDRAW,         // draws the whole screen anew (Ctrl+L)
+  SEARCH, SEARCH_BACK, SEARCH_NEXT, SEARCH_PREVIOUS, GOTO_TOPIC, TOPIC_LIST, HELP,
   COMMAND_COUNT,  // not a command: how many there are
   // What ReadCommand gives besides commands; no key can be bound to these.
   NO_COMMAND,     // a key that is bound to nothing
@@ -54,5 +55,10 @@ Command LookupKey(int16_t key);
 // REDRAW_SCREEN after a continue, RESIZE_SCREEN after a change of size.
 Command ReadCommand();
 int KeyBindingCount();
+// The keys that give the command now (a key bound again to another command
+// later gives that one instead), in the order they were added (the
+// defaults' order, then the settings'): their count, at most `room` of them
+// stored.
+int KeysOfCommand(Command command, int16_t *keys, int room);
 // Leaves no binding: every key is unbound until the next build or add.
 void FreeKeyBindings();

@@ -4,6 +4,7 @@
 #include "viewer/status_lines.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <initializer_list>
 
 #include "base/messages.h"
@@ -45,6 +46,12 @@ void DrawSystemLine(const char *text) {
 
 void HoldSystemMessage(const char *text) {
   EndOnCharacter(held_message, CopyBounded(held_message, sizeof held_message, text));
+}
+
+void HoldSystemMessageWith(const char *format, const char *argument) {
+  char message[STATUS_TEXT_SIZE];
+  std::snprintf(message, sizeof message, format, argument);
+  HoldSystemMessage(message);
 }
 
 bool ReleaseSystemMessage() {

@@ -10,6 +10,9 @@ void DrawSystemLine(const char *text);                           // text may be 
 // the next time the line is drawn until the next key: a failure the user
 // must see while the topic stays on view. Copied, cut to the line's text size.
 void HoldSystemMessage(const char *text);
+// The same for a message of the program's with one "%s" filled with text
+// from outside (a typed text, a name).
+void HoldSystemMessageWith(const char *format, const char *argument);
 // Ends a held message; true when there was one (the line must be drawn again).
 bool ReleaseSystemMessage();
 void ExportTopic(Topic *topic);

@@ -13,6 +13,7 @@
 #include "viewer/held_messages.h"
 #include "viewer/keyboard.h"
 #include "viewer/look.h"
+#include "viewer/search.h"
 #include "viewer/screen.h"
 #include "viewer/status_lines.h"
 #include "viewer/window.h"
@@ -258,6 +259,7 @@ static void DrawAnew(Topic *topic) {
   }
   DrawScreen(topic);
   HighlightHotspot(topic);
+  DrawSearchMarks(topic);
 }
 
 ViewExit RunViewer(Topic *topic) {
@@ -275,6 +277,7 @@ ViewExit RunViewer(Topic *topic) {
     DrawScreen(topic);
     if (topic->current_hotspot == nullptr) SelectFirstHotspot(topic);
     HighlightHotspot(topic);
+    DrawSearchMarks(topic);
   }
   for (;;) {
     Command command = ReadCommand();
@@ -291,6 +294,11 @@ ViewExit RunViewer(Topic *topic) {
     }
     // A message on the system line stays until the next key.
     if (command != REDRAW_SCREEN && ReleaseSystemMessage()) DrawSystemLine(nullptr);
+    // The search commands keep the marks: the next search starts from the
+    // match they mark.
+    if (command != REDRAW_SCREEN && command != REDRAW && command != SEARCH && command != SEARCH_BACK &&
+        command != SEARCH_NEXT && command != SEARCH_PREVIOUS)
+      EndSearchMarks(topic);
     // No default: a command added to the enumeration and not handled here
     // is a compiler warning.
     switch (command) {
@@ -336,6 +344,13 @@ ViewExit RunViewer(Topic *topic) {
       case WIN_END_HOTSPOT: WindowEndHotspot(topic); break;
       case WRITE_FILE_TOPIC: ExportTopic(topic); break;
       case EDIT_TOPIC: return VIEW_EDIT_TOPIC;
+      case SEARCH: return VIEW_SEARCH;
+      case SEARCH_BACK: return VIEW_SEARCH_BACK;
+      case SEARCH_NEXT: return VIEW_SEARCH_NEXT;
+      case SEARCH_PREVIOUS: return VIEW_SEARCH_PREVIOUS;
+      case GOTO_TOPIC: return VIEW_GOTO_TOPIC;
+      case TOPIC_LIST: return VIEW_TOPIC_LIST;
+      case HELP: return VIEW_HELP;
       case NO_COMMAND: break;  // an unbound key
       case COMMAND_COUNT: break;  // not a command
     }

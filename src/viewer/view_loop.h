@@ -17,6 +17,13 @@ enum ViewExit : int16_t {
   VIEW_EXIT = 5,
   VIEW_EDIT_TOPIC = 6,
   VIEW_SYSTEM = 7,
+  VIEW_SEARCH = 8,
+  VIEW_SEARCH_BACK = 9,
+  VIEW_SEARCH_NEXT = 10,
+  VIEW_SEARCH_PREVIOUS = 11,
+  VIEW_GOTO_TOPIC = 12,
+  VIEW_TOPIC_LIST = 13,
+  VIEW_HELP = 14,
 };
 
 ViewExit RunViewer(Topic *topic);

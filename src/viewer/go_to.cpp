@@ -1,0 +1,77 @@
+#include "viewer/go_to.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/messages.h"
+#include "document/text_format.h"
+#include "text/sjis.h"
+#include "document/topic_index.h"
+#include "viewer/input_line.h"
+#include "viewer/status_lines.h"
+#include "viewer/topic_list.h"
+
+static InputHistory goto_history;
+
+long CompleteName(Chain *index, const char *typed, char *completed, size_t size) {
+  const char *first = nullptr;
+  size_t shared = 0;
+  long count = 0;
+  for (IndexEntry *e = FirstIndexEntry(index); e != nullptr; e = NextIndexEntry(index, e)) {
+    if (!NameBeginsWith(e->name, typed)) continue;
+    ++count;
+    if (first == nullptr) {
+      first = e->name;
+      shared = std::strlen(first);
+      continue;
+    }
+    size_t same = 0;
+    while (same < shared && e->name[same] != '\0' &&
+           FoldByte(static_cast<unsigned char>(e->name[same])) == FoldByte(static_cast<unsigned char>(first[same])))
+      ++same;
+    shared = same;
+  }
+  if (first == nullptr) {
+    std::snprintf(completed, size, "%s", typed);
+    return 0;
+  }
+  // Back to the end of a whole character of the first name.
+  size_t whole = 0;
+  for (size_t i = 0; i < shared;) {
+    size_t step = CharacterBytes(first + i);
+    if (i + step > shared) break;
+    i += step;
+    whole = i;
+  }
+  if (whole > size - 1) whole = size - 1;
+  std::memcpy(completed, first, whole);
+  completed[whole] = '\0';
+  return count;
+}
+
+Topic *RunGoTo(Document *document, Topic *current) {
+  InputLine line;
+  StartInput(&line);
+  bool tab_gave_nothing = false;  // the last key was a Tab that changed nothing
+  for (;;) {
+    InputResult result = RunInputLine(&line, &goto_history, MSG_GOTO_PROMPT, true);
+    if (result == INPUT_CANCELLED) return current;
+    if (result == INPUT_TAB) {
+      char completed[INPUT_SIZE];
+      long count = CompleteName(&document->index, line.text, completed, sizeof completed);
+      bool longer = std::strlen(completed) > line.length;
+      if (longer) SetInputText(&line, completed);
+      if (!longer && count > 1 && tab_gave_nothing) return RunTopicList(document, current, line.text);
+      tab_gave_nothing = !longer;
+      continue;
+    }
+    tab_gave_nothing = false;
+    if (line.length == 0) return current;
+    AddToHistory(&goto_history, line.text);
+    if (SerchIndex(&document->index, line.text) == 0) {
+      HoldSystemMessageWith(MSG_GOTO_NOT_FOUND, line.text);
+      return current;
+    }
+    return FindTopic(document, line.text);
+  }
+}

@@ -1,0 +1,335 @@
+// The search goes through the document in index order without loading the
+// topics it passes: the raw search finds the next place in the file where
+// the text may show, the place's topic is the index entry at or before it,
+// and only that topic is loaded and its display text searched. A topic
+// without a match there (the place lay in a target, or in a "Hidden:"
+// section after its text) is passed over as a whole. The offsets of an
+// index made by a scan or written by the program rise in index order; an
+// index whose offsets do not (made by hand) is searched topic by topic.
+#include "viewer/search.h"
+
+#include <climits>
+#include <cstring>
+
+#include "base/messages.h"
+#include "document/raw_search.h"
+#include "document/text_format.h"
+#include "text/sjis.h"
+#include "document/topic_index.h"
+#include "document/topic_loading.h"
+#include "platform/heap.h"
+#include "viewer/input_line.h"
+#include "viewer/look.h"
+#include "viewer/screen.h"
+#include "viewer/status_lines.h"
+#include "viewer/view_loop.h"
+#include "viewer/window.h"
+
+static const LineIndex LAST_LINE = INT32_MAX;
+static const long LAST_COLUMN = LONG_MAX;
+
+struct SearchState {
+  SearchText text;      // the last text searched for
+  bool have_text;       // a search has been made
+  bool backward;        // its way
+  bool active;          // its match is current: marked, and the next search starts from it
+  bool marks_shown;     // the marks are on the screen
+  Topic *topic;         // the current match's topic (at the cache's front while active)
+  LineIndex line;       // and its place
+  long column;
+  long length;
+};
+static SearchState state;
+static InputHistory search_history;
+
+// A place in a topic, in the order of the text.
+struct Place {
+  LineIndex line;
+  long column;
+};
+static bool Before(Place a, Place b) { return a.line < b.line || (a.line == b.line && a.column < b.column); }
+
+// The first match at a place in [from, to) of the topic.
+static bool FirstInTopic(Topic *topic, const SearchText *search, Place from, Place to, SearchHit *hit) {
+  LineIndex index = 0;
+  for (Chain *at = topic->lines.link; at != END_MARK && index <= to.line; at = at->link, ++index) {
+    if (index < from.line) continue;
+    long length;
+    long found = FindInDisplay(search, RecordOf<Line>(at)->text, index == from.line ? from.column : 0, &length);
+    if (found < 0 || !Before(Place{index, found}, to)) continue;
+    hit->topic = topic;
+    hit->line = index;
+    hit->column = found;
+    hit->length = length;
+    return true;
+  }
+  return false;
+}
+
+// The last match at a place in [from, to) of the topic.
+static bool LastInTopic(Topic *topic, const SearchText *search, Place from, Place to, SearchHit *hit) {
+  bool found_any = false;
+  LineIndex index = 0;
+  for (Chain *at = topic->lines.link; at != END_MARK && index <= to.line; at = at->link, ++index) {
+    if (index < from.line) continue;
+    const char *text = RecordOf<Line>(at)->text;
+    long length;
+    long found = FindLastInDisplay(search, text, index == to.line ? to.column : LAST_COLUMN, &length);
+    if (found < 0 || Before(Place{index, found}, from)) continue;
+    hit->topic = topic;
+    hit->line = index;
+    hit->column = found;
+    hit->length = length;
+    found_any = true;
+  }
+  return found_any;
+}
+
+// The index as an array for the one search, so that it can be walked both
+// ways and halved.
+struct Entries {
+  IndexEntry **at;
+  long count;
+};
+
+static bool TakeEntries(Document *document, Entries *entries) {
+  long count = 0;
+  for (IndexEntry *e = FirstIndexEntry(&document->index); e != nullptr; e = NextIndexEntry(&document->index, e))
+    ++count;
+  entries->count = count;
+  entries->at = static_cast<IndexEntry **>(HeapAlloc(sizeof(IndexEntry *) * static_cast<size_t>(count > 0 ? count : 1)));
+  if (entries->at == nullptr) return false;
+  long i = 0;
+  for (IndexEntry *e = FirstIndexEntry(&document->index); e != nullptr; e = NextIndexEntry(&document->index, e))
+    entries->at[i++] = e;
+  return true;
+}
+
+// Everything one search needs as it goes from topic to topic.
+struct Walk {
+  Document *document;
+  const SearchText *search;
+  Entries entries;
+  RawSearch raw;
+  int64_t file_size;
+  bool backward;
+};
+
+// Searches the whole topic of entry j; on a match the topic enters the
+// cache, otherwise a topic loaded for the look is freed again.
+static bool TryTopic(Walk *walk, long j, SearchHit *hit) {
+  IndexEntry *entry = walk->entries.at[j];
+  Document *document = walk->document;
+  Topic *cached = FindCachedTopicAt(document, entry->offset, entry->name);
+  Topic *topic = cached != nullptr ? cached : LoadTopicFile(document->file, entry->offset, entry->name);
+  if (topic == nullptr) return false;  // no memory for it: passed over
+  Place start{0, 0}, end{LAST_LINE, LAST_COLUMN};
+  bool found = walk->backward ? LastInTopic(topic, walk->search, start, end, hit)
+                              : FirstInTopic(topic, walk->search, start, end, hit);
+  if (!found) {
+    if (cached == nullptr) FreeTopic(topic);
+    return false;
+  }
+  if (cached != nullptr) {
+    hit->topic = FindTopicAt(document, entry->offset, entry->name);
+  } else {
+    topic->shadowed = SerchIndex(&document->index, entry->name) != entry->offset;
+    hit->topic = KeepLoadedTopic(document, topic);
+  }
+  return true;
+}
+
+// The last entry in [low, high] whose offset is at most `place` (offsets
+// rising), or low - 1.
+static long EntryAt(const Walk *walk, long low, long high, int64_t place) {
+  long found = low - 1;
+  while (low <= high) {
+    long middle = low + (high - low) / 2;
+    if (walk->entries.at[middle]->offset <= place) {
+      found = middle;
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return found;
+}
+
+// The topics of entries low to high (in that order, or from high down to low
+// going backward): the first with a match.
+static bool SearchTopics(Walk *walk, long low, long high, SearchHit *hit) {
+  if (low > high) return false;
+  IndexEntry **at = walk->entries.at;
+  bool rising = true;
+  for (long i = low; i < high && rising; ++i) rising = at[i]->offset < at[i + 1]->offset;
+  if (!rising) {
+    for (long n = 0; n <= high - low; ++n)
+      if (TryTopic(walk, walk->backward ? high - n : low + n, hit)) return true;
+    return false;
+  }
+  // The bytes of the last topic of the range end where the next entry's
+  // text begins, or with the file.
+  int64_t end = high + 1 < walk->entries.count && at[high + 1]->offset > at[high]->offset ? at[high + 1]->offset
+                                                                                          : walk->file_size;
+  TextStream *file = walk->document->file;
+  if (!walk->backward) {
+    for (int64_t from = at[low]->offset;;) {
+      int64_t place = RawFindFirst(&walk->raw, file, from, end);
+      if (place < 0) return false;
+      long j = EntryAt(walk, low, high, place);
+      if (TryTopic(walk, j, hit)) return true;
+      if (j == high) return false;
+      from = at[j + 1]->offset;
+    }
+  }
+  for (int64_t to = end;;) {
+    int64_t place = RawFindLast(&walk->raw, file, at[low]->offset, to);
+    if (place < 0) return false;
+    long j = EntryAt(walk, low, high, place);
+    if (TryTopic(walk, j, hit)) return true;
+    if (j == low) return false;
+    to = at[j]->offset;
+  }
+}
+
+bool SearchDocument(Document *document, Topic *current, const SearchText *search, bool backward, LineIndex line,
+                    long column, bool at_start, SearchHit *hit) {
+  if (search->count == 0) return false;
+  // In the current topic first: from the place to its end (its start, going
+  // backward); after the other topics, the rest of it, the place included.
+  Place place{line, column};
+  Place topic_start{0, 0}, topic_end{LAST_LINE, LAST_COLUMN};
+  Place split = backward ? (at_start ? Place{line + 1, 0} : place) : (at_start ? place : Place{line, column + 1});
+  hit->wrapped = false;
+  if (backward ? LastInTopic(current, search, topic_start, split, hit)
+               : FirstInTopic(current, search, split, topic_end, hit))
+    return true;
+
+  Walk walk;
+  walk.document = document;
+  walk.search = search;
+  walk.backward = backward;
+  walk.file_size = StreamSize(document->file);
+  if (!TakeEntries(document, &walk.entries)) return false;
+  if (StartRawSearch(&walk.raw, search, document->file) != 0) {
+    HeapFree(walk.entries.at);
+    return false;
+  }
+  long k = -1;  // the current topic's entry
+  for (long i = 0; i < walk.entries.count && k < 0; ++i)
+    if (walk.entries.at[i]->offset == current->offset && NamesEqual(walk.entries.at[i]->name, current->name)) k = i;
+  long last = walk.entries.count - 1;
+  bool found;
+  if (k < 0) {
+    found = SearchTopics(&walk, 0, last, hit);
+  } else if (!backward) {
+    found = SearchTopics(&walk, k + 1, last, hit);
+    if (!found) found = hit->wrapped = SearchTopics(&walk, 0, k - 1, hit);
+  } else {
+    found = SearchTopics(&walk, 0, k - 1, hit);
+    if (!found) found = hit->wrapped = SearchTopics(&walk, k + 1, last, hit);
+  }
+  EndRawSearch(&walk.raw);
+  HeapFree(walk.entries.at);
+  if (found) return true;
+  hit->wrapped = true;
+  return backward ? LastInTopic(current, search, split, topic_end, hit)
+                  : FirstInTopic(current, search, topic_start, split, hit);
+}
+
+// The match's line in the window, and the window moved sideways so that the
+// whole match shows.
+static void BringIntoView(const SearchHit *hit) {
+  Topic *topic = hit->topic;
+  bool moved = false;
+  if (hit->line < topic->top_line || hit->line >= topic->top_line + WindowHeight()) {
+    PositionWindow(topic, hit->line);
+    moved = true;
+  }
+  long columns = ScreenColumns();
+  long left = topic->left_column;
+  if (hit->column + hit->length > left + columns) left = hit->column + hit->length - columns;
+  if (hit->column < left) left = hit->column;
+  if (left != topic->left_column) {
+    topic->left_column = static_cast<int16_t>(left);
+    moved = true;
+  }
+  if (moved) SelectFirstHotspot(topic);
+}
+
+Topic *RunSearch(Document *document, Topic *current, SearchKind kind) {
+  bool backward;
+  if (kind == SEARCH_FORWARD || kind == SEARCH_BACKWARD) {
+    backward = kind == SEARCH_BACKWARD;
+    InputLine line;
+    StartInput(&line);
+    if (RunInputLine(&line, &search_history, backward ? "?" : "/", false) != INPUT_ACCEPTED) return current;
+    if (line.length > 0) {
+      AddToHistory(&search_history, line.text);
+      state.have_text = PrepareSearchText(&state.text, line.text);
+    } else if (!state.have_text) {
+      return current;  // an empty text repeats the last one, when there is one
+    }
+    state.backward = backward;
+  } else {
+    if (!state.have_text) {
+      HoldSystemMessage(MSG_NO_LAST_SEARCH);
+      return current;
+    }
+    backward = state.backward != (kind == SEARCH_OTHER_WAY);
+  }
+  bool from_match = state.active && state.topic == current;
+  LineIndex line = from_match ? state.line : current->top_line;
+  long column = from_match ? state.column : (backward ? LAST_COLUMN : 0);
+  SearchHit hit;
+  if (!SearchDocument(document, current, &state.text, backward, line, column, !from_match, &hit)) {
+    HoldSystemMessageWith(MSG_SEARCH_NOT_FOUND, state.text.text);
+    return current;
+  }
+  BringIntoView(&hit);
+  state.active = true;
+  state.marks_shown = false;
+  state.topic = hit.topic;
+  state.line = hit.line;
+  state.column = hit.column;
+  state.length = hit.length;
+  if (hit.wrapped) HoldSystemMessage(backward ? MSG_SEARCH_WRAPPED_BACKWARD : MSG_SEARCH_WRAPPED_FORWARD);
+  return hit.topic;
+}
+
+// One match marked where it shows in the window: cut at both edges to whole
+// characters, as the window cuts the line.
+static void MarkMatch(int16_t row, const char *text, long start, long length, long left) {
+  long columns = ScreenColumns();
+  long from = start < left ? left : start;
+  long to = start + length < left + columns ? start + length : left + columns;
+  if (from > start && ByteClassAt(text, from) == 2) ++from;
+  if (to < start + length && ByteClassAt(text, to - 1) == 1) --to;
+  if (from >= to) return;
+  char shown[LINE_BUFFER_SIZE];
+  std::memcpy(shown, text + from, static_cast<size_t>(to - from));
+  shown[to - from] = '\0';
+  WriteClipped(row, static_cast<int16_t>(from - left), shown, HighLightColor());
+}
+
+void DrawSearchMarks(Topic *topic) {
+  if (!state.active || state.topic != topic) return;
+  Chain *at = topic->first_shown;
+  for (int16_t row = WINDOW_TOP_ROW; row <= WindowBottomRow() && at->link != END_MARK; ++row) {
+    at = at->link;
+    const char *text = RecordOf<Line>(at)->text;
+    long length;
+    for (long found = 0; (found = FindInDisplay(&state.text, text, found, &length)) >= 0; found += length)
+      MarkMatch(row, text, found, length, topic->left_column);
+  }
+  state.marks_shown = true;
+}
+
+void EndSearchMarks(Topic *topic) {
+  if (!state.active) return;
+  state.active = false;
+  if (!state.marks_shown || state.topic != topic) return;
+  state.marks_shown = false;
+  DrawWindow(topic);
+  HighlightHotspot(topic);
+}

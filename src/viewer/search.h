@@ -1,0 +1,47 @@
+// Search: `/` and `?` read a text on the input line and look for it in the
+// display text from the window's place onwards, through the rest of the
+// topic and then the other topics in index order, wrapping round the
+// document once; `n` and `N` look for the same text again. The topic of the
+// match is shown through the document's cache, its line in the window, and
+// every match in the window is marked until the next key that is not `n` or
+// `N`. Text the viewer never shows (before the first marker, after a
+// "Hidden:" line) is never searched.
+#pragma once
+
+#include "document/document.h"
+#include "document/search_text.h"
+#include "document/topic_records.h"
+
+enum SearchKind {
+  SEARCH_FORWARD,     // `/`: a new text, towards the end
+  SEARCH_BACKWARD,    // `?`: a new text, towards the start
+  SEARCH_SAME_WAY,    // `n`: the last text, the last way
+  SEARCH_OTHER_WAY,   // `N`: the last text, the other way
+};
+
+// Runs the command on the topic on view; the topic to show next (the same
+// one when nothing was found or the input was cancelled), with a message
+// posted for the system line when there is one to give.
+Topic *RunSearch(Document *document, Topic *current, SearchKind kind);
+
+// Where a search found its match.
+struct SearchHit {
+  Topic *topic;     // in the document's cache, at its front
+  LineIndex line;   // the Line holding the match
+  long column;      // its first byte in the Line's display text
+  long length;      // its bytes
+  bool wrapped;     // found only after going round the document's end
+};
+// The document search itself, from (line, column) of the current topic: a
+// match at that place counts when `at_start` is set, otherwise only one
+// after it (before it, going backward). True with the hit filled; false
+// when the text is nowhere, and then nothing was loaded into the cache.
+bool SearchDocument(Document *document, Topic *current, const SearchText *search, bool backward, LineIndex line,
+                    long column, bool at_start, SearchHit *hit);
+
+// The marks of the matches in the window, when the last search's match is
+// in this topic and no other key came since.
+void DrawSearchMarks(Topic *topic);
+// A key other than a search command came: the marks go (the window is drawn
+// again without them, the current hotspot highlighted).
+void EndSearchMarks(Topic *topic);

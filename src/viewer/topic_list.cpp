@@ -1,0 +1,169 @@
+// Narrowing a filter (a character typed) looks only at the names shown;
+// widening it (Backspace) looks at the whole index again. At 200,000 topics
+// each is one pass over short names, well within a key's time.
+#include "viewer/topic_list.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/messages.h"
+#include "document/text_format.h"
+#include "text/sjis.h"
+#include "platform/heap.h"
+#include "viewer/keyboard.h"
+#include "viewer/look.h"
+#include "viewer/screen.h"
+#include "viewer/status_lines.h"
+#include "viewer/window.h"
+
+static const int16_t KEY_BACKSPACE = 0x08, KEY_ENTER = 0x0D, KEY_ESC = 0x1B;
+static const int16_t KEY_UP = 0x148, KEY_DOWN = 0x150, KEY_PAGE_UP = 0x149, KEY_PAGE_DOWN = 0x151;
+static const int16_t KEY_HOME = 0x147, KEY_END = 0x14F;
+
+// Filters the entries again, from the whole index or (when narrowing) from
+// those shown, keeping the selection on its entry when it still shows.
+static void Refilter(TopicList *list, bool narrowing) {
+  long kept_entry = list->selected >= 0 ? list->shown[list->selected] : -1;
+  long count = 0;
+  long selected = -1;
+  if (narrowing) {
+    for (long i = 0; i < list->shown_count; ++i) {
+      long entry = list->shown[i];
+      if (!NameContains(list->entries[entry]->name, list->filter.text)) continue;
+      if (entry == kept_entry) selected = count;
+      list->shown[count++] = entry;
+    }
+  } else {
+    for (long entry = 0; entry < list->count; ++entry) {
+      const char *name = list->entries[entry]->name;
+      if (!NameBeginsWith(name, list->prefix) || !NameContains(name, list->filter.text)) continue;
+      if (entry == kept_entry) selected = count;
+      list->shown[count++] = entry;
+    }
+  }
+  list->shown_count = count;
+  list->selected = selected >= 0 ? selected : (count > 0 ? 0 : -1);
+  list->top = 0;
+}
+
+bool OpenTopicList(TopicList *list, Chain *index, const char *prefix, int64_t offset, const char *name) {
+  long count = 0;
+  for (IndexEntry *e = FirstIndexEntry(index); e != nullptr; e = NextIndexEntry(index, e)) ++count;
+  size_t room = static_cast<size_t>(count > 0 ? count : 1);
+  list->entries = static_cast<IndexEntry **>(HeapAlloc(sizeof(IndexEntry *) * room));
+  list->shown = static_cast<long *>(HeapAlloc(sizeof(long) * room));
+  if (list->entries == nullptr || list->shown == nullptr) {
+    HeapFree(list->entries);
+    HeapFree(list->shown);
+    return false;
+  }
+  list->count = 0;
+  long current = -1;
+  for (IndexEntry *e = FirstIndexEntry(index); e != nullptr; e = NextIndexEntry(index, e)) {
+    if (current < 0 && e->offset == offset && name != nullptr && NamesEqual(e->name, name)) current = list->count;
+    list->entries[list->count++] = e;
+  }
+  std::snprintf(list->prefix, sizeof list->prefix, "%s", prefix != nullptr ? prefix : "");
+  StartInput(&list->filter);
+  list->selected = -1;
+  list->shown_count = 0;
+  Refilter(list, false);
+  list->base_count = list->shown_count;
+  for (long i = 0; i < list->shown_count && current >= 0; ++i)
+    if (list->shown[i] == current) list->selected = i;
+  return true;
+}
+
+void CloseTopicList(TopicList *list) {
+  HeapFree(list->entries);
+  HeapFree(list->shown);
+  list->entries = nullptr;
+  list->shown = nullptr;
+}
+
+IndexEntry *SelectedEntry(const TopicList *list) {
+  return list->selected < 0 ? nullptr : list->entries[list->shown[list->selected]];
+}
+
+static void MoveSelection(TopicList *list, long by, int rows) {
+  if (list->shown_count == 0) return;
+  long selected = list->selected + by;
+  if (selected < 0) selected = 0;
+  if (selected >= list->shown_count) selected = list->shown_count - 1;
+  list->selected = selected;
+  if (selected < list->top) list->top = selected;
+  if (selected >= list->top + rows) list->top = selected - rows + 1;
+}
+
+ListResult TopicListKey(TopicList *list, int16_t key, int rows) {
+  if (key == KEY_INPUT_END || key == KEY_ESC) return LIST_CANCELLED;
+  if (key == KEY_ENTER) return list->selected >= 0 ? LIST_CHOSEN : LIST_GOING;
+  if (key == KEY_BACKSPACE) {
+    if (list->filter.length == 0) return LIST_GOING;
+    InputKey(&list->filter, nullptr, key);
+    Refilter(list, false);
+    MoveSelection(list, 0, rows);
+    return LIST_GOING;
+  }
+  if ((key >= 0x20 && key < 0x7F) || (key >= 0x80 && key <= 0xFF)) {
+    size_t before = list->filter.length;
+    InputKey(&list->filter, nullptr, key);
+    if (list->filter.length != before) {
+      Refilter(list, true);
+      MoveSelection(list, 0, rows);
+    }
+    return LIST_GOING;
+  }
+  // The cursor and page keys, and the keys bound to their commands.
+  Command command = LookupKey(key);
+  long page = rows > 1 ? rows - 1 : 1;
+  if (key == KEY_UP || command == PREVIOS_HOTSPOT) MoveSelection(list, -1, rows);
+  else if (key == KEY_DOWN || command == NEXT_HOTSPOT) MoveSelection(list, 1, rows);
+  else if (key == KEY_PAGE_UP || command == PAGE_UP) MoveSelection(list, -page, rows);
+  else if (key == KEY_PAGE_DOWN || command == PAGE_DOWN) MoveSelection(list, page, rows);
+  else if (key == KEY_HOME || command == PAGE_TOP) MoveSelection(list, -list->shown_count, rows);
+  else if (key == KEY_END || command == PAGE_END) MoveSelection(list, list->shown_count, rows);
+  return LIST_GOING;  // every other key does nothing here
+}
+
+static void DrawTopicList(const TopicList *list) {
+  char row_text[INPUT_SIZE + 96];
+  std::snprintf(row_text, sizeof row_text, MSG_TOPIC_LIST_TITLE, list->base_count);
+  DrawTextRow(TITLE_LINE_ROW, row_text, TitleLineColor());
+  int16_t rows = WindowHeight();
+  for (int16_t row = 0; row < rows; ++row) {
+    long at = list->top + row;
+    if (at >= list->shown_count) {
+      EraseToEnd(static_cast<int16_t>(WINDOW_TOP_ROW + row), 0, TextColor());
+      continue;
+    }
+    DrawTextRow(static_cast<int16_t>(WINDOW_TOP_ROW + row), list->entries[list->shown[at]]->name,
+                at == list->selected ? HighLightColor() : TextColor());
+  }
+  std::snprintf(row_text, sizeof row_text, MSG_TOPIC_LIST_FILTER, list->filter.text, list->shown_count);
+  DrawTextRow(SystemLineRow(), row_text, SystemLineColor());
+}
+
+Topic *RunTopicList(Document *document, Topic *current, const char *prefix) {
+  TopicList list;
+  if (!OpenTopicList(&list, &document->index, prefix, current->offset, current->name)) return current;
+  int rows = WindowHeight();
+  MoveSelection(&list, 0, rows);
+  // The selected row a little down the window, so that the names before it show.
+  if (list.selected > rows / 2) list.top = list.selected - rows / 2;
+  Topic *next = current;
+  for (;;) {
+    DrawTopicList(&list);
+    int16_t key = ReadKey();
+    if (key == KEY_REDRAW) continue;
+    ListResult result = TopicListKey(&list, key, rows);
+    if (result == LIST_CANCELLED) break;
+    if (result == LIST_CHOSEN) {
+      IndexEntry *entry = SelectedEntry(&list);
+      next = FindTopicAt(document, entry->offset, entry->name);
+      break;
+    }
+  }
+  CloseTopicList(&list);
+  return next;
+}
