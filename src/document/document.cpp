@@ -147,7 +147,7 @@ static Topic *FindTopicNamed(Document *document, const char *name);
 static Topic *LoadIntoCache(Document *document, int64_t offset, const char *name, bool shadowed) {
   Topic *topic;
   LoadFailure failure;
-  while ((topic = LoadTopicFile(document->file, static_cast<int32_t>(offset), name, &failure)) == nullptr) {
+  while ((topic = LoadTopicFile(document->file, offset, name, &failure)) == nullptr) {
     if (failure == LOAD_READ_ERROR) {
       document->read_failed = true;
       return FirstTopic(document);

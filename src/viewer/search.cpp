@@ -113,6 +113,7 @@ struct Walk {
   RawSearch raw;
   int64_t file_size;
   bool backward;
+  bool stale;  // an entry's offset follows no marker line of its name
 };
 
 // Searches the whole topic of entry j; on a match the topic enters the
@@ -121,6 +122,10 @@ static bool TryTopic(Walk *walk, long j, SearchHit *hit) {
   IndexEntry *entry = walk->entries.at[j];
   Document *document = walk->document;
   Topic *cached = FindCachedTopicAt(document, entry->offset, entry->name);
+  if (cached == nullptr && !document->index_scanned && !MarkerLineEndsAt(document->file, entry->offset, entry->name)) {
+    walk->stale = true;
+    return false;
+  }
   Topic *topic = cached != nullptr ? cached : LoadTopicFile(document->file, entry->offset, entry->name);
   if (topic == nullptr) return false;  // no memory for it: passed over
   Place start{0, 0}, end{LAST_LINE, LAST_COLUMN};
@@ -164,7 +169,7 @@ static bool SearchTopics(Walk *walk, long low, long high, SearchHit *hit) {
   for (long i = low; i < high && rising; ++i) rising = at[i]->offset < at[i + 1]->offset;
   if (!rising) {
     for (long n = 0; n <= high - low; ++n)
-      if (TryTopic(walk, walk->backward ? high - n : low + n, hit)) return true;
+      if (TryTopic(walk, walk->backward ? high - n : low + n, hit) || walk->stale) return !walk->stale;
     return false;
   }
   // The bytes of the last topic of the range end where the next entry's
@@ -178,7 +183,7 @@ static bool SearchTopics(Walk *walk, long low, long high, SearchHit *hit) {
       if (place < 0) return false;
       long j = EntryAt(walk, low, high, place);
       if (TryTopic(walk, j, hit)) return true;
-      if (j == high) return false;
+      if (walk->stale || j == high) return false;
       from = at[j + 1]->offset;
     }
   }
@@ -187,25 +192,16 @@ static bool SearchTopics(Walk *walk, long low, long high, SearchHit *hit) {
     if (place < 0) return false;
     long j = EntryAt(walk, low, high, place);
     if (TryTopic(walk, j, hit)) return true;
-    if (j == low) return false;
+    if (walk->stale || j == low) return false;
     to = at[j]->offset;
   }
 }
 
-bool SearchDocument(Document *document, Topic *current, const SearchText *search, bool backward, LineIndex line,
-                    long column, bool at_start, SearchHit *hit) {
-  if (search->count == 0) return false;
-  // In the current topic first: from the place to its end (its start, going
-  // backward); after the other topics, the rest of it, the place included.
-  Place place{line, column};
-  Place topic_start{0, 0}, topic_end{LAST_LINE, LAST_COLUMN};
-  Place split = backward ? (at_start ? Place{line + 1, 0} : place) : (at_start ? place : Place{line, column + 1});
-  hit->wrapped = false;
-  if (backward ? LastInTopic(current, search, topic_start, split, hit)
-               : FirstInTopic(current, search, split, topic_end, hit))
-    return true;
-
+// The topics other than the current one, in the search's order.
+static bool SearchOtherTopics(Document *document, Topic *current, const SearchText *search, bool backward,
+                              SearchHit *hit, bool *stale) {
   Walk walk;
+  walk.stale = false;
   walk.document = document;
   walk.search = search;
   walk.backward = backward;
@@ -231,6 +227,31 @@ bool SearchDocument(Document *document, Topic *current, const SearchText *search
   }
   EndRawSearch(&walk.raw);
   HeapFree(walk.entries.at);
+  *stale = walk.stale;
+  return found;
+}
+
+bool SearchDocument(Document *document, Topic *current, const SearchText *search, bool backward, LineIndex line,
+                    long column, bool at_start, SearchHit *hit) {
+  if (search->count == 0) return false;
+  // In the current topic first: from the place to its end (its start, going
+  // backward); after the other topics, the rest of it, the place included.
+  Place place{line, column};
+  Place topic_start{0, 0}, topic_end{LAST_LINE, LAST_COLUMN};
+  Place split = backward ? (at_start ? Place{line + 1, 0} : place) : (at_start ? place : Place{line, column + 1});
+  hit->wrapped = false;
+  if (backward ? LastInTopic(current, search, topic_start, split, hit)
+               : FirstInTopic(current, search, split, topic_end, hit))
+    return true;
+
+  bool found = false;
+  // An index file that no longer matches the document is replaced by a scan
+  // when the search meets it, and the search runs again on the new index.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool stale = false;
+    found = SearchOtherTopics(document, current, search, backward, hit, &stale);
+    if (found || !stale || RescanIndex(document) != 0) break;
+  }
   if (found) return true;
   hit->wrapped = true;
   return backward ? LastInTopic(current, search, split, topic_end, hit)
