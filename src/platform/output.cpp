@@ -56,10 +56,15 @@ static bool lead_filled[LEAD_BYTE_COUNT];                      // the lead's row
 
 // ---- Deciding between conversion and pass-through ----
 
+// The locale's codeset is UTF-8: the host's names are checked as UTF-8.
+static bool host_utf8 = false;
+
 void OutUseCodeset(const char *codeset) {
   static const char *const SHIFT_JIS_NAMES[] = {"Shift_JIS", "Shift-JIS", "SJIS", "CP932", "Windows-31J"};
   out_mode = MODE_UTF8;
+  host_utf8 = false;
   if (codeset == nullptr) return;
+  host_utf8 = strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0;
   for (const char *name : SHIFT_JIS_NAMES)
     if (strcasecmp(codeset, name) == 0) out_mode = MODE_PASS;
 }
@@ -404,35 +409,25 @@ static size_t Utf8CharacterAt(const unsigned char *at, size_t left) {
   return length;
 }
 
-void OutHost(const char *text) {
-  LeaveAlternateForMessage();
+std::string OutHostForm(const char *text) {
   size_t count = std::strlen(text);
-  if (capture != nullptr) {
-    capture->append(text, count);
-    return;
-  }
   DecideMode();
-  if (out_mode == MODE_PASS) {
-    // The locale is Shift-JIS: the host's names are, too.
-    OutText(text, count);
-    return;
-  }
-  const char *codeset = nl_langinfo(CODESET);
-  bool utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+  // Under a Shift-JIS locale the host's names are Shift-JIS too.
+  if (out_mode == MODE_PASS) return OutConvert(text, count, true);
   const unsigned char *at = reinterpret_cast<const unsigned char *>(text);
   const unsigned char *end = at + count;
   std::string shown;
   shown.reserve(count);
   while (at < end) {
     unsigned char b = *at;
+    size_t length = b >= 0x80 && host_utf8 ? Utf8CharacterAt(at, static_cast<size_t>(end - at)) : 0;
     if (b >= 0x20 && b < 0x7F) {
       shown += static_cast<char>(b);
       ++at;
-    } else if (b >= 0x80 && utf8 && Utf8CharacterAt(at, static_cast<size_t>(end - at)) > 0) {
-      size_t length = Utf8CharacterAt(at, static_cast<size_t>(end - at));
+    } else if (length > 0) {
       shown.append(reinterpret_cast<const char *>(at), length);
       at += length;
-    } else if (b >= 0xA0 && !utf8) {
+    } else if (b >= 0xA0 && !host_utf8) {
       shown += static_cast<char>(b);  // a character of a single-byte locale
       ++at;
     } else {
@@ -440,6 +435,16 @@ void OutHost(const char *text) {
       ++at;
     }
   }
+  return shown;
+}
+
+void OutHost(const char *text) {
+  LeaveAlternateForMessage();
+  if (capture != nullptr) {
+    capture->append(text);
+    return;
+  }
+  std::string shown = OutHostForm(text);
   OutSequenceBytes(shown.data(), shown.size());
 }
 

@@ -26,6 +26,8 @@ void OutText(const char *sjis, size_t count);
 // through the Shift-JIS conversion. Control bytes, C1 controls and bytes
 // that are no character of a UTF-8 locale show as the placeholder.
 void OutHost(const char *text);
+// What OutHost writes for the text (tests).
+std::string OutHostForm(const char *text);
 // A message with one "%s" filled with a name from the host (as OutHost).
 void OutFormatHost(const char *format, const char *argument);
 

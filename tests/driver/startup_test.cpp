@@ -86,6 +86,8 @@ TEST(StartupBinary, UsageCases) {
       {"bad-option-then-help", {"-X", "-tIntro", "-H"}, BANNER + BadOption("-X") + USAGE, 1},
       {"two-bad-options", {"-", "-Zq", "-?"}, BANNER + BadOption("-") + BadOption("-Zq") + USAGE, 1},
       {"control-byte-in-option", {"-\x1B[2J", "-h"}, BANNER + BadOption("-?[2J") + USAGE, 1},
+      // Typed in a UTF-8 terminal: shown as typed, not as Shift-JIS turned to UTF-8.
+      {"utf-8-in-option", {"-ほげ", "-h"}, BANNER + BadOption("-ほげ") + USAGE, 1},
   };
   for (const BinaryCase &c : cases) {
     SCOPED_TRACE(c.id);

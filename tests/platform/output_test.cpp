@@ -113,6 +113,32 @@ TEST_F(OutputTest, PassThroughUnderShiftJisLocale) {
   EXPECT_FALSE(OutPassThrough());
 }
 
+// Names from the host (paths, options as typed, the system's error texts)
+// are in the locale's encoding already: written as they are, never through
+// the Shift-JIS conversion, with anything that could drive the terminal as
+// the placeholder.
+TEST_F(OutputTest, HostNamesAreWrittenInTheLocalesEncoding) {
+  struct HostCase {
+    const char *id;
+    const char *codeset;
+    std::string text, shown;
+  };
+  const HostCase cases[] = {
+      {"UTF-8 passes", "UTF-8", "-\xe3\x81\xbb\xe3\x81\x92", "-\xe3\x81\xbb\xe3\x81\x92"},
+      {"ASCII and a path", "UTF-8", "/tmp/doc.txt: No such file", "/tmp/doc.txt: No such file"},
+      {"control bytes", "UTF-8", "a\x1b[2J\x07" "b\x7f", "a?[2J?b?"},
+      {"a C1 control in UTF-8, a byte each", "UTF-8", "x\xc2\x9b" "2J", "x??2J"},
+      {"bytes that are no UTF-8", "UTF-8", "\xff\xe3\x81 \xc0\xaf", "??? ??"},
+      {"a single-byte locale", "ISO-8859-1", "caf\xe9 \x9b", "caf\xe9 ?"},
+      {"a Shift-JIS locale", "SJIS", "\x83\x65\x83\x58\x83\x67\x1b", "\x83\x65\x83\x58\x83\x67?"},
+  };
+  for (const HostCase &c : cases) {
+    SCOPED_TRACE(c.id);
+    OutUseCodeset(c.codeset);
+    EXPECT_EQ(OutHostForm(c.text.c_str()), c.shown);
+  }
+}
+
 TEST_F(OutputTest, CaptureTakesTheRawBytes) {
   std::string captured;
   OutSetCapture(&captured);
