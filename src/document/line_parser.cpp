@@ -195,8 +195,18 @@ void ParseLineTargets(char *buffer, ParseWork *work, ParseNotes *notes, ParseTar
 }
 
 bool LineNeedsParse(const char *line, size_t length) {
-  return length > PARSE_LIMIT || std::memchr(line, '<', length) != nullptr ||
-         std::memchr(line, '\t', length) != nullptr;
+  if (length > PARSE_LIMIT) return true;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i less = _mm_set1_epi8('<'), tab = _mm_set1_epi8('\t');
+  for (; i + 16 <= length; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + i));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, tab))) != 0) return true;
+  }
+#endif
+  for (; i < length; ++i)
+    if (line[i] == '<' || line[i] == '\t') return true;
+  return false;
 }
 
 int16_t ParseLine(Chain *hotspots, LineIndex line_index, char *buffer) {

@@ -63,7 +63,11 @@ static const char MARKER_FIRST_BYTES[] = "TtHh@\r";
 bool MayHoldIndexRole(const char *line, size_t length) {
   // The first bytes above without the carriage return, which a piece never
   // begins with.
-  return length > 0 && line[0] != '\r' && line[0] != '\0' && std::strchr(MARKER_FIRST_BYTES, line[0]) != nullptr;
+  if (length == 0) return false;
+  switch (line[0]) {
+    case 'T': case 't': case 'H': case 'h': case '@': return true;
+    default: return false;
+  }
 }
 
 // One line of the document, `length` bytes without its line end, after the
