@@ -1,9 +1,10 @@
 // The viewer's benchmark: the real program and a reference pager in the same
-// 24 x 80 pseudo-terminal, on the same Japanese text (Shift-JIS for the
-// viewer, UTF-8 for the pager, which a UTF-8 terminal shows alike). It
-// measures the bytes written to the terminal for one line and one page
-// forward, and the time per key for 1,000 line-forward keys: paced (each key
-// sent once the previous one's new bottom line has arrived) and in one burst.
+// pseudo-terminal, at 24 x 80 and at 60 x 200, on the same Japanese text
+// (Shift-JIS for the viewer, UTF-8 for the pager, which a UTF-8 terminal
+// shows alike). It measures the bytes and the time of the first screen, the
+// bytes written to the terminal for one line and one page forward, and the
+// time per key for 1,000 line-forward keys: paced (each key sent once the
+// previous one's new bottom line has arrived) and in one burst.
 //
 //   viewer_bench KOVEX PAGER SJIS_DOCUMENT UTF8_DOCUMENT
 //
@@ -24,11 +25,17 @@ double NowSeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool Start(PtyScreen *child, const std::vector<std::string> &args) {
+struct Size {
+  int rows, columns;
+};
+
+bool Start(PtyScreen *child, const std::vector<std::string> &args, Size size) {
   PtyStop(child);
   *child = PtyScreen();
   PtySpawn spawn;
   spawn.args = args;
+  spawn.rows = size.rows;
+  spawn.columns = size.columns;
   spawn.environment = {"LESS=", "LESSHISTFILE=-"};
   return PtyStart(child, spawn);
 }
@@ -71,10 +78,15 @@ struct Program {
   std::string line_key;           // one line forward
   std::string page_key;           // one page forward
   std::string quit;
-  int bottom_line;                // index of the last text line on its first screen
+  int rows_not_text;              // rows of the screen that show no line of the text
+  Size size;                      // the terminal it runs in
+  // Index of the last text line on its first screen.
+  int BottomLine() const { return size.rows - rows_not_text - 1; }
 };
 
 struct Figures {
+  double first_bytes;      // the first screen, start-up messages included
+  double first_ms;         // from the start to the first screen's last line
   double bytes_per_line;   // average over the samples
   double bytes_per_page;
   double paced_us;         // per key, 1,000 keys
@@ -92,17 +104,20 @@ double AverageBytes(PtyScreen *child, const std::string &key, int samples) {
   return static_cast<double>(total) / samples;
 }
 
-bool StartAtTop(PtyScreen *child, const Program &program) {
-  if (!Start(child, program.args)) return false;
-  if (!WaitFor(child, Marker(program.bottom_line), 0)) return false;
+bool StartAtTop(PtyScreen *child, const Program &program, double *first_ms = nullptr) {
+  double start = NowSeconds();
+  if (!Start(child, program.args, program.size)) return false;
+  if (!WaitFor(child, Marker(program.BottomLine()), 0)) return false;
+  if (first_ms != nullptr) *first_ms = (NowSeconds() - start) * 1e3;
   WaitQuiet(child, 300);
   return true;
 }
 
-// From the first screen on, several single keys, each let settle.
+// The first screen, then several single keys, each let settle.
 bool MeasureBytes(const Program &program, Figures *figures) {
   PtyScreen child;
   if (!StartAtTop(&child, program)) return false;
+  figures->first_bytes = static_cast<double>(child.output.size());
   figures->bytes_per_line = AverageBytes(&child, program.line_key, 10);
   figures->bytes_per_page = AverageBytes(&child, program.page_key, 5);
   Finish(&child, program.quit);
@@ -111,14 +126,14 @@ bool MeasureBytes(const Program &program, Figures *figures) {
 
 // Paced: each key once the line it brings in has arrived. Burst: all keys
 // at once, until the last line has arrived.
-bool MeasureTimes(const Program &program, int keys, double *paced_us, double *burst_us) {
+bool MeasureTimes(const Program &program, int keys, double *first_ms, double *paced_us, double *burst_us) {
   PtyScreen child;
-  if (!StartAtTop(&child, program)) return false;
+  if (!StartAtTop(&child, program, first_ms)) return false;
   double start = NowSeconds();
   for (int i = 1; i <= keys; ++i) {
     size_t from = child.output.size();
     Send(&child, program.line_key);
-    if (!WaitFor(&child, Marker(program.bottom_line + i), from)) return false;
+    if (!WaitFor(&child, Marker(program.BottomLine() + i), from)) return false;
   }
   *paced_us = (NowSeconds() - start) * 1e6 / keys;
   Finish(&child, program.quit);
@@ -129,7 +144,7 @@ bool MeasureTimes(const Program &program, int keys, double *paced_us, double *bu
   size_t from = child.output.size();
   start = NowSeconds();
   Send(&child, burst);
-  if (!WaitFor(&child, Marker(program.bottom_line + keys), from)) return false;
+  if (!WaitFor(&child, Marker(program.BottomLine() + keys), from)) return false;
   *burst_us = (NowSeconds() - start) * 1e6 / keys;
   Finish(&child, program.quit);
   return true;
@@ -145,21 +160,29 @@ double Median(std::vector<double> values) {
 // host does not fall on one side only.
 bool Measure(const Program &viewer, const Program &pager, int keys, int rounds, Figures *v, Figures *p) {
   if (!MeasureBytes(viewer, v) || !MeasureBytes(pager, p)) return false;
-  std::vector<double> v_paced, v_burst, p_paced, p_burst;
+  std::vector<double> v_first, v_paced, v_burst, p_first, p_paced, p_burst;
   for (int round = 0; round < rounds; ++round) {
-    double paced, burst;
-    if (!MeasureTimes(viewer, keys, &paced, &burst)) return false;
+    double first, paced, burst;
+    if (!MeasureTimes(viewer, keys, &first, &paced, &burst)) return false;
+    v_first.push_back(first);
     v_paced.push_back(paced);
     v_burst.push_back(burst);
-    if (!MeasureTimes(pager, keys, &paced, &burst)) return false;
+    if (!MeasureTimes(pager, keys, &first, &paced, &burst)) return false;
+    p_first.push_back(first);
     p_paced.push_back(paced);
     p_burst.push_back(burst);
   }
+  v->first_ms = Median(v_first);
   v->paced_us = Median(v_paced);
   v->burst_us = Median(v_burst);
+  p->first_ms = Median(p_first);
   p->paced_us = Median(p_paced);
   p->burst_us = Median(p_burst);
   return true;
+}
+
+void Report(const char *what, double viewer, double pager) {
+  std::printf("%-28s %12.1f %12.1f %8.2f\n", what, viewer, pager, viewer / pager);
 }
 
 }  // namespace
@@ -170,25 +193,27 @@ int main(int argc, char **argv) {
     return 2;
   }
   const int keys = 1000;
-  // The viewer shows 22 text rows (Lines 0 to 21); the pager 23 and a prompt.
-  Program viewer{"kovex", {argv[1], argv[3]}, "\x1b[B", "\x1b[6~", "q", 21};
-  Program pager{"less", {argv[2], argv[4]}, "j", " ", "q", 22};
   const int rounds = 7;
-  Figures v{}, p{};
-  if (!Measure(viewer, pager, keys, rounds, &v, &p)) {
-    std::fprintf(stderr, "viewer_bench: a program did not show what was expected\n");
-    return 1;
+  std::printf("Japanese text; %d keys per timing, median of %d alternating rounds\n", keys, rounds);
+  for (Size size : {Size{24, 80}, Size{60, 200}}) {
+    // The viewer's title and system lines frame its text; the pager keeps
+    // one row for its prompt.
+    Program viewer{"kovex", {argv[1], argv[3]}, "\x1b[B", "\x1b[6~", "q", 2, size};
+    Program pager{"less", {argv[2], argv[4]}, "j", " ", "q", 1, size};
+    Figures v{}, p{};
+    if (!Measure(viewer, pager, keys, rounds, &v, &p)) {
+      std::fprintf(stderr, "viewer_bench: a program did not show what was expected at %dx%d\n", size.columns,
+                   size.rows);
+      return 1;
+    }
+    std::printf("\nterminal %dx%d\n", size.columns, size.rows);
+    std::printf("%-28s %12s %12s %8s\n", "", "kovex", "less", "ratio");
+    Report("bytes of the first screen", v.first_bytes, p.first_bytes);
+    Report("ms to the first screen", v.first_ms, p.first_ms);
+    Report("bytes per line forward", v.bytes_per_line, p.bytes_per_line);
+    Report("bytes per page forward", v.bytes_per_page, p.bytes_per_page);
+    Report("us per Down key, paced", v.paced_us, p.paced_us);
+    Report("us per Down key, burst", v.burst_us, p.burst_us);
   }
-  std::printf("terminal 24x80, Japanese text; %d keys per timing, median of %d alternating rounds\n", keys,
-              rounds);
-  std::printf("%-28s %12s %12s %8s\n", "", "kovex", "less", "ratio");
-  std::printf("%-28s %12.1f %12.1f %8.2f\n", "bytes per line forward", v.bytes_per_line, p.bytes_per_line,
-              v.bytes_per_line / p.bytes_per_line);
-  std::printf("%-28s %12.1f %12.1f %8.2f\n", "bytes per page forward", v.bytes_per_page, p.bytes_per_page,
-              v.bytes_per_page / p.bytes_per_page);
-  std::printf("%-28s %12.1f %12.1f %8.2f\n", "us per Down key, paced", v.paced_us, p.paced_us,
-              v.paced_us / p.paced_us);
-  std::printf("%-28s %12.1f %12.1f %8.2f\n", "us per Down key, burst", v.burst_us, p.burst_us,
-              v.burst_us / p.burst_us);
   return 0;
 }
