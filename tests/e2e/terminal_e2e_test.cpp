@@ -231,6 +231,24 @@ TEST_F(TerminalE2e, ScreenBeforeTheStartComesBack) {
   }
 }
 
+// A stop from outside gives the shell its normal screen; the continue brings
+// the viewer's screen back, drawn whole.
+TEST_F(TerminalE2e, StopGivesTheNormalScreenBackUntilTheContinue) {
+  Start(WideDocument());
+  WaitScreen(":[main]");
+  SendAndSettle(keys::DOWN);
+  PtySignal(&pty, SIGTSTP);
+  ASSERT_TRUE(PtyWaitStopped(&pty));
+  PtyPump(&pty, 50);
+  EXPECT_FALSE(pty.alternate);
+  EXPECT_EQ(PtyRowText(&pty, 0), BANNER_UTF8);
+  PtySignal(&pty, SIGCONT);
+  WaitScreen(":[main]");
+  EXPECT_TRUE(pty.alternate);
+  ExpectFrame(" Sizes :[main]", 1, 80);
+  EXPECT_EQ(Quit(), 0);
+}
+
 // With the alternate screen turned off the end is as it always was: the
 // screen erased and the cursor home.
 TEST_F(TerminalE2e, AlternateScreenOffErasesAtTheEnd) {

@@ -150,6 +150,39 @@ TEST_F(OutputTest, CaptureTakesTheRawBytes) {
   EXPECT_EQ(captured, std::string("\x1B[1;1H\n\x83\x81[\x1Bx]!\x84\xA1\x00", 17));
 }
 
+// The viewer's alternate screen: switched once each way, and left before any
+// message of the program's own, so that messages land on the normal screen
+// (a status-1 end's message stays readable after the program).
+TEST_F(OutputTest, MessagesLeaveTheAlternateScreenFirst) {
+  const std::string enter = "\x1B[?1049h", leave = "\x1B[0m\x1B[?1049l";
+  std::string captured;
+  OutSetCapture(&captured);
+  struct Case {
+    const char *id;
+    void (*write)();
+    std::string expected;
+  } cases[] = {
+      {"sequence-stays", [] { OutSequence("\x1B[K"); }, "\x1B[K"},
+      {"text-stays", [] { OutText("ab", 2); }, "ab"},
+      {"message-leaves", [] { OutMessage("\nfailed"); }, leave + "\nfailed"},
+      {"format-leaves", [] { OutFormat("[%s]", "x"); }, leave + "[x]"},
+      {"host-text-leaves", [] { OutHost("name"); }, leave + "name"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.id);
+    OutAlternateScreen(true);
+    OutAlternateScreen(true);  // already on: nothing more
+    EXPECT_TRUE(OutAlternateOn());
+    c.write();
+    OutAlternateScreen(false);
+    EXPECT_FALSE(OutAlternateOn());
+    bool left_by_write = c.expected.compare(0, leave.size(), leave) == 0;
+    EXPECT_EQ(captured, enter + c.expected + (left_by_write ? "" : leave));
+    captured.clear();
+  }
+  OutSetCapture(nullptr);
+}
+
 // Points standard output at a file for the writes of one test.
 struct StdoutToFile {
   std::string path = ::testing::TempDir() + "kovex_output_" + std::to_string(getpid()) + ".out";

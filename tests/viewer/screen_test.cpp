@@ -71,6 +71,12 @@ TEST(Screen, LayoutFollowsTheTerminalSize) {
   EXPECT_EQ(WindowHeight(), 22);
 }
 
+void InColor(void (*draw)()) {
+  SetColorMode(true);
+  draw();
+  SetColorMode(false);
+}
+
 TEST(Screen, BytesOfEachOperation) {
   const std::string hundred(100, 'x');
   const ScreenCase cases[] = {
@@ -101,6 +107,13 @@ TEST(Screen, BytesOfEachOperation) {
       {"shift-up", [] { ShiftRegionUp(1, 0, 21, 80, 1); }, "\x1b[2;1H\x1b[M\x1b[23;1H\x1b[L"},
       {"reset", [] { ResetScreen(); }, "\x1b[0m\x1b[2J\x1b[H"},  // the erase brings the cursor home
       {"clear", [] { ClearScreen(); }, "\x1b[0m\x1b[2J\x1b[H"},
+      // colour mode: the PC colours in ANSI order, bright halves as bright
+      // colours; nothing shows as reverse, so erases stay erases
+      {"color-text", [] { InColor([] { SetAttribute(0x17); }); }, "\x1b[37;44m"},
+      {"color-bright", [] { InColor([] { SetAttribute(0x4E); }); }, "\x1b[93;41m"},
+      {"color-bright-background", [] { InColor([] { SetAttribute(0x8F); }); }, "\x1b[97;100m"},
+      {"color-black-on-white", [] { InColor([] { SetAttribute(0x70); }); }, "\x1b[30;47m"},
+      {"color-erase", [] { InColor([] { EraseToEnd(4, 7, 0x70); }); }, "\x1b[5;8H\x1b[30;47m\x1b[K"},
   };
   for (const ScreenCase &c : cases) {
     Capture capture;
