@@ -126,7 +126,7 @@ ListResult TopicListKey(TopicList *list, int16_t key, int rows) {
   return LIST_GOING;  // every other key does nothing here
 }
 
-static void DrawTopicList(const TopicList *list) {
+void DrawTopicList(const TopicList *list) {
   char row_text[INPUT_SIZE + 96];
   std::snprintf(row_text, sizeof row_text, MSG_TOPIC_LIST_TITLE, list->base_count);
   DrawTextRow(TITLE_LINE_ROW, row_text, TitleLineColor());

@@ -37,6 +37,9 @@ ListResult TopicListKey(TopicList *list, int16_t key, int rows);
 // The selected entry, or null when nothing shows.
 IndexEntry *SelectedEntry(const TopicList *list);
 
+// The title line, the rows of names and the system line with the filter.
+void DrawTopicList(const TopicList *list);
+
 // The list on the screen until Enter or Esc: the topic to show next (the one
 // chosen, through the cache, or `current`).
 Topic *RunTopicList(Document *document, Topic *current, const char *prefix);

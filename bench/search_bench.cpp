@@ -1,0 +1,151 @@
+// Times the search across a large document against grep -c -F over the same
+// bytes with the same text, and the topic list's keys at the document's
+// 200,000 topics. The search starts on main and finds its first match in the
+// document's last topic: the raw search reads the whole file, and that
+// topic is loaded, brought into the window and drawn (into a capture, not a
+// terminal). Every figure is the median of several runs, with grep measured
+// in the same run.
+//
+//   search_bench DOCUMENT [RUNS]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/search_text.h"
+#include "document/topic_index.h"
+#include "platform/output.h"
+#include "viewer/search.h"
+#include "viewer/topic_list.h"
+#include "viewer/window.h"
+
+namespace {
+
+double Seconds(const std::function<void()> &work) {
+  auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(int runs, const std::function<void()> &work, const std::function<void()> &tidy = [] {}) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    times.push_back(Seconds(work));
+    tidy();
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// The count goes to a file: with its output on /dev/null, GNU grep stops at
+// the first match, which would time nothing.
+double Grep(int runs, const std::string &path, const std::string &text) {
+  std::string command = "grep -c -F -e '" + text + "' '" + path + "' > '" + path + ".count'";
+  return Median(runs, [&] {
+    if (std::system(command.c_str()) < 0) std::perror("grep");
+  });
+}
+
+void SearchFigures(Document *document, const std::string &path, const char *label, const std::string &typed,
+                   const std::string &grep_text, int runs) {
+  SearchText search;
+  PrepareSearchText(&search, typed.c_str());
+  std::string screen;
+  SearchHit hit{};
+  bool found = false;
+  double ours = Median(
+      runs,
+      [&] {
+        Topic *main_topic = FindTopic(document, "main");
+        found = SearchDocument(document, main_topic, &search, false, 0, 0, true, &hit);
+        if (found) {
+          PositionWindow(hit.topic, hit.line);
+          OutSetCapture(&screen);
+          DrawWindow(hit.topic);
+          DrawSearchMarks(hit.topic);
+          OutSetCapture(nullptr);
+        }
+      },
+      [&] {
+        // Each run starts from a cache with main alone, so the found topic
+        // is loaded every time.
+        FreeCachedTopics(document);
+        screen.clear();
+      });
+  double grep = Grep(runs, path, grep_text);
+  std::printf("search %s: %s in %s, %.3f s; grep -c -F %.3f s; ratio %.2f\n", label,
+              found ? "found" : "NOT FOUND", found ? hit.topic->name : "-", ours, grep, ours / grep);
+}
+
+void ListFigures(Document *document, int runs) {
+  Topic *main_topic = FindTopic(document, "main");
+  std::string screen;
+  OutSetCapture(&screen);
+  TopicList list;
+  int rows = 22;
+  double open = Median(
+      runs,
+      [&] {
+        OpenTopicList(&list, &document->index, nullptr, main_topic->offset, main_topic->name);
+        DrawTopicList(&list);
+      },
+      [&] { CloseTopicList(&list); });
+  OpenTopicList(&list, &document->index, nullptr, main_topic->offset, main_topic->name);
+  auto key = [&](const std::vector<int16_t> &keys, const std::vector<int16_t> &undo) {
+    return Median(runs, [&] {
+      for (int16_t k : keys) TopicListKey(&list, k, rows);
+      DrawTopicList(&list);
+    }, [&] {
+      for (int16_t k : undo) TopicListKey(&list, k, rows);
+      screen.clear();
+    });
+  };
+  // The names are "main" and t000001 on: "9" narrows the whole list to a
+  // third of a tenth, and Backspace widens it to the whole list again.
+  double narrow = key({'9'}, {8});
+  TopicListKey(&list, '9', rows);
+  double widen = key({8}, {'9'});
+  TopicListKey(&list, 8, rows);
+  double down = key({0x150}, {});
+  double page = key({0x151}, {});
+  TopicListKey(&list, '1', rows);
+  TopicListKey(&list, '2', rows);
+  TopicListKey(&list, '3', rows);
+  TopicListKey(&list, '4', rows);
+  TopicListKey(&list, '5', rows);
+  long left = list.shown_count;
+  CloseTopicList(&list);
+  OutSetCapture(nullptr);
+  std::printf("topic list of %ld topics: open and draw %.4f s; typed key (whole list narrowed) %.4f s; "
+              "Backspace (widened to the whole list) %.4f s; Down %.6f s; Page Down %.6f s; filter \"12345\" leaves %ld\n",
+              list.count, open, narrow, widen, down, page, left);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: search_bench DOCUMENT [RUNS]\n");
+    return 2;
+  }
+  const std::string path = argv[1];
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  Document *document = OpenDocument(path.c_str(), nullptr);
+  if (document == nullptr) return 1;
+  long topics = 0;
+  for (IndexEntry *e = FirstIndexEntry(&document->index); e != nullptr; e = NextIndexEntry(&document->index, e)) ++topics;
+  std::printf("document %s: %ld topics\n", path.c_str(), topics);
+  // 目標語: a Shift-JIS word only the last topic holds; grep looks for the
+  // same bytes. The ASCII word is typed in another case than the document's,
+  // which our search folds and grep, given the document's case, need not.
+  SearchFigures(document, path, "\"目標語\" (Shift-JIS)", "\x96\xda\x95\x57\x8c\xea",
+                "\x96\xda\x95\x57\x8c\xea", runs);
+  SearchFigures(document, path, "\"needleword\" (ASCII, folded)", "needleword", "NeedleWord", runs);
+  ListFigures(document, runs);
+  CloseDocument(document);
+  return 0;
+}
