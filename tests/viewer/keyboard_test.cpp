@@ -140,3 +140,20 @@ TEST(ReadKeys, CommandsAndTheEndOfInput) {
 }
 
 }  // namespace
+
+// What the key list names for a command: its keys in force, a settings key
+// after the defaults, and not a key that a setting took for another command.
+TEST_F(Bindings, KeysOfACommandAreTheKeysThatGiveItNow) {
+  AddSetting("SEARCH_KEY", "0x73");       // s
+  AddSetting("HELP_KEY", "0x6E");         // n, which searched again before
+  BuildKeyBindings();
+  int16_t keys[8];
+  ASSERT_EQ(KeysOfCommand(SEARCH, keys, 8), 2);
+  EXPECT_EQ(keys[0], '/');
+  EXPECT_EQ(keys[1], 's');
+  EXPECT_EQ(KeysOfCommand(SEARCH_NEXT, keys, 8), 0);
+  ASSERT_EQ(KeysOfCommand(HELP, keys, 8), 3);
+  EXPECT_EQ(keys[0], 'h');
+  EXPECT_EQ(keys[1], 0x13B);
+  EXPECT_EQ(keys[2], 'n');
+}
