@@ -220,8 +220,10 @@ static OldLine *SplitTopic(const char *topic, size_t size, size_t *count, WorkBy
 }
 
 // The edited text's lines after its byte order mark. With a CR before every
-// LF the editor wrote DOS line ends, and those CRs are no part of the lines.
-static EditedLine *SplitEdited(const char *edited, size_t size, size_t *count) {
+// LF the editor wrote DOS line ends, and those CRs are no part of the lines;
+// where the work text had one at the end of every line itself (`crs_given`),
+// it takes two CRs before every LF.
+static EditedLine *SplitEdited(const char *edited, size_t size, bool crs_given, size_t *count) {
   size_t start = 0;
   if (size >= 3 && std::memcmp(edited, BYTE_ORDER_MARK, 3) == 0) start = 3;
   *count = CountLines(edited + start, size - start);
@@ -235,7 +237,9 @@ static EditedLine *SplitEdited(const char *edited, size_t size, size_t *count) {
     size_t stop = feed == nullptr ? size : static_cast<size_t>(feed - edited);
     if (feed != nullptr) {
       ++ended;
-      if (stop == at || edited[stop - 1] != '\r') dos = false;
+      // Where the text's own lines end in a CR, DOS ends give two.
+      size_t crs = crs_given ? 2 : 1;
+      if (stop - at < crs || edited[stop - 1] != '\r' || edited[stop - crs] != '\r') dos = false;
     }
     lines[i].text = at;
     lines[i].length = stop - at;
@@ -326,6 +330,50 @@ static int32_t LineId(LineTable *table, const char *text, size_t length) {
 // new line that repeats an old one takes the old one's bytes.
 static const size_t REWRITE_DISTANCE = 20000;
 
+// Where equal old lines stand in a row next to a changed one, the diff may
+// keep the wrong ones of them: old "B B" made "x B" can come back as x put
+// in before the first B and the second B taken out. Both are shortest, but
+// only the first keeps the B the user left alone, which matters when the
+// two are twins of one text in different codes. A run of kept lines of one
+// text, with a new line just before it and a free old line of that text
+// just after it (or the other way round), moves over by one, so that the
+// new line and the old one it replaces meet in one gap.
+static void SlideRuns(const int32_t *old_ids, size_t old_begin, size_t old_end, size_t new_begin, size_t new_end,
+                      int32_t *partner, std::vector<bool> &kept) {
+  size_t new_after_last = new_begin, old_after_last = old_begin;  // where the gap before a run begins
+  for (size_t start = new_begin; start < new_end;) {
+    if (partner[start] < 0) {
+      ++start;
+      continue;
+    }
+    size_t stop = start + 1;  // the run: consecutive partners of one text
+    while (stop < new_end && partner[stop] == partner[stop - 1] + 1 &&
+           old_ids[partner[stop]] == old_ids[partner[start]])
+      ++stop;
+    size_t first = static_cast<size_t>(partner[start]), last = static_cast<size_t>(partner[stop - 1]);
+    size_t next = stop;  // the next kept line, where the gap after the run ends
+    while (next < new_end && partner[next] < 0) ++next;
+    size_t old_next = next < new_end ? static_cast<size_t>(partner[next]) : old_end;
+    // More new lines than old in one gap and fewer in the other: the run
+    // stands one line off.
+    long before = static_cast<long>(start - new_after_last) - static_cast<long>(first - old_after_last);
+    long after = static_cast<long>(next - stop) - static_cast<long>(old_next - last - 1);
+    int32_t text = old_ids[first];
+    if (before > 0 && after < 0 && !kept[last + 1] && old_ids[last + 1] == text) {
+      for (size_t j = start; j < stop; ++j) ++partner[j];
+      kept[first] = false;
+      kept[last + 1] = true;
+    } else if (before < 0 && after > 0 && !kept[first - 1] && old_ids[first - 1] == text) {
+      for (size_t j = start; j < stop; ++j) --partner[j];
+      kept[last] = false;
+      kept[first - 1] = true;
+    }
+    new_after_last = stop;
+    old_after_last = static_cast<size_t>(partner[stop - 1]) + 1;
+    start = stop;
+  }
+}
+
 // Fills `source` and `partner` for the edited lines: FROM_OLD with the equal
 // old line, FROM_CHANGED with the old line it replaces, FROM_NEW. A run of
 // old lines taken out and new ones put in pairs them in order.
@@ -393,28 +441,31 @@ static bool MatchLines(const int32_t *old_ids, size_t old_count, const int32_t *
   std::vector<int32_t> after(new_ids + head, new_ids + head + new_middle);
   dtl::Diff<int32_t, std::vector<int32_t>> diff(before, after);
   diff.compose();
-  std::vector<int32_t> taken_out, put_in;  // the current run, as middle indexes
-  auto pair_run = [&]() {
-    for (size_t k = 0; k < taken_out.size() && k < put_in.size(); ++k) {
-      source[head + put_in[k]] = FROM_CHANGED;
-      partner[head + put_in[k]] = static_cast<int32_t>(head + taken_out[k]);
-    }
-    taken_out.clear();
-    put_in.clear();
-  };
   for (const auto &step : diff.getSes().getSequence()) {
     const dtl::elemInfo &info = step.second;
-    if (info.type == dtl::SES_COMMON) {
-      pair_run();
-      source[head + info.afterIdx - 1] = FROM_OLD;
+    if (info.type == dtl::SES_COMMON)
       partner[head + info.afterIdx - 1] = static_cast<int32_t>(head + info.beforeIdx - 1);
-    } else if (info.type == dtl::SES_DELETE) {
-      taken_out.push_back(static_cast<int32_t>(info.beforeIdx - 1));
-    } else {
-      put_in.push_back(static_cast<int32_t>(info.afterIdx - 1));
-    }
   }
-  pair_run();
+  std::vector<bool> kept(old_count, false);
+  for (size_t j = head; j < head + new_middle; ++j)
+    if (partner[j] >= 0) kept[static_cast<size_t>(partner[j])] = true;
+  SlideRuns(old_ids, head, head + old_middle, head, head + new_middle, partner, kept);
+  // Between two kept lines, the old lines taken out and the new ones put in
+  // pair in order: each new one replaces an old one while both last.
+  size_t next_old = head;
+  for (size_t j = head; j <= head + new_middle;) {
+    size_t gap_end = j;
+    while (gap_end < head + new_middle && partner[gap_end] < 0) ++gap_end;
+    size_t old_stop = gap_end < head + new_middle ? static_cast<size_t>(partner[gap_end]) : head + old_middle;
+    for (size_t k = j; k < gap_end && next_old < old_stop; ++k, ++next_old) {
+      source[k] = FROM_CHANGED;
+      partner[k] = static_cast<int32_t>(next_old);
+    }
+    if (gap_end == head + new_middle) break;
+    source[gap_end] = FROM_OLD;
+    next_old = old_stop + 1;
+    j = gap_end + 1;
+  }
   return true;
 }
 
@@ -545,10 +596,19 @@ WorkOutcome TakeWorkText(const char *topic, size_t topic_size, const char *edite
   int32_t *partner = nullptr;
   Rebuild rebuild{topic, nullptr, nullptr, edited, sjis, refusal};
   size_t line_end_length = std::strlen(line_end);
+  bool crs_given;
 
   old_lines = SplitTopic(topic, topic_size, &old_count, &work);
   if (old_lines == nullptr) goto done;
-  new_lines = SplitEdited(edited, edited_size, &new_count);
+  // The text as it was written is no change, however its line ends read.
+  if (edited_size == work.length && (edited_size == 0 || std::memcmp(edited, work.bytes, edited_size) == 0)) {
+    outcome = WORK_UNCHANGED;
+    goto done;
+  }
+  crs_given = old_count > 0;
+  for (size_t i = 0; i < old_count && crs_given; ++i)
+    crs_given = old_lines[i].work_length > 0 && work.bytes[old_lines[i].work + old_lines[i].work_length - 1] == '\r';
+  new_lines = SplitEdited(edited, edited_size, crs_given, &new_count);
   if (new_lines == nullptr) goto done;
   if (old_count == new_count) {
     size_t same = 0;

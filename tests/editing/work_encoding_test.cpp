@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editing/work_encoding.h"
+#include "platform/heap.h"
 
 namespace {
 
@@ -145,6 +146,12 @@ TEST(WorkEncoding, UnchangedTextIsRecognisedThroughTheEditorsHabits) {
   std::swap(moved[0], moved[1]);
   EXPECT_EQ(TakeBack(topic, Join(moved, "\n")).outcome, WORK_UNCHANGED);
   EXPECT_EQ(TakeBack("", "").outcome, WORK_UNCHANGED);
+  // A CR that ends every line's text is the text's own, not DOS line ends,
+  // and the editor's DOS ends come on top of it.
+  const std::string crs = "a\r\r\nb\r\r\n";
+  EXPECT_EQ(MakeWork(crs), "a\r\nb\r\n");
+  EXPECT_EQ(TakeBack(crs, "a\r\nb\r\n").outcome, WORK_UNCHANGED);
+  EXPECT_EQ(TakeBack(crs, "a\r\r\nb\r\r\n").outcome, WORK_UNCHANGED);
 }
 
 TEST(WorkEncoding, LineEnds) {
@@ -198,6 +205,27 @@ TEST(WorkEncoding, CharacterWithNoShiftJisFormIsRefused) {
   }
 }
 
+// Twins of one text in a row beside a changed line: the one the user left
+// alone keeps its code, whichever of the two was changed, also where the
+// beginning and the end of the topic changed too (so no trimming of equal
+// ends settles it).
+TEST(WorkEncoding, TwinLinesInARowKeepTheOneLeftAlone) {
+  const Lines topic = {"start", "1", "\x87\x9A", "\xFA\x5B", "\x87\x9A", "3", "end"};
+  const Lines work = {"start", "1", "∵", "∵", "∵", "3", "end"};
+  struct Case {
+    size_t changed;  // which of the twins becomes "x"
+  } cases[] = {{2}, {3}, {4}};
+  for (const Case &c : cases) {
+    Lines edited = work, expected = topic;
+    edited[1] = expected[1] = "one";
+    edited[5] = expected[5] = "three";
+    edited[c.changed] = expected[c.changed] = "x";
+    Back back = TakeBack(Join(topic, "\r\n"), Join(edited, "\n"));
+    EXPECT_EQ(back.outcome, WORK_CHANGED) << c.changed;
+    EXPECT_EQ(back.sjis, Join(expected, "\r\n")) << c.changed;
+  }
+}
+
 // A large topic rewritten past the point where the line diff is worth its
 // cost: lines the user kept, in place or sorted elsewhere, still come back as
 // their own bytes, the twins' codes included.
@@ -227,6 +255,43 @@ TEST(WorkEncoding, RewrittenLargeTopicKeepsTheLinesLeftAlone) {
   back = TakeBack(original, Join(sorted_work, "\n"));
   EXPECT_EQ(back.outcome, WORK_CHANGED);
   EXPECT_TRUE(back.sjis == Join(sorted_topic, "\r\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of either way, made to fail in turn: the work text is -1
+// and empty, the way back WORK_FAILED with nothing in `sjis`, and no block
+// is left behind; past the last one both complete.
+TEST(WorkEncoding, EachFailedAllocationFailsCleanly) {
+  const std::string topic = Join(TOPIC, "\r\n");
+  Lines work = WORK;
+  work[3] = "￢ x ￢";
+  work.insert(work.begin() + 2, "new");
+  const std::string edited = Join(work, "\n");
+  for (long n = 1;; ++n) {
+    HeapResetCounts();
+    long live = HeapLiveBlocks();
+    HeapFailAt(n);
+    WorkBytes made{nullptr, 0, 0};
+    int make = MakeWorkText(topic.data(), topic.size(), &made);
+    FreeWorkBytes(&made);
+    WorkBytes sjis{nullptr, 0, 0};
+    WorkRefusal refusal{0, 0, false};
+    WorkOutcome back = TakeWorkText(topic.data(), topic.size(), edited.data(), edited.size(), "\r\n", &sjis, &refusal);
+    bool failed_one = HeapAllocations() >= n;
+    HeapFailNever();
+    if (back != WORK_CHANGED) EXPECT_EQ(sjis.bytes, nullptr) << n;
+    FreeWorkBytes(&sjis);
+    EXPECT_EQ(HeapLiveBlocks(), live) << n;
+    if (!failed_one) {
+      EXPECT_EQ(make, 0);
+      EXPECT_EQ(back, WORK_CHANGED);
+      break;
+    }
+    EXPECT_TRUE(make == -1 || back == WORK_FAILED) << n;
+  }
 }
 
 }  // namespace
