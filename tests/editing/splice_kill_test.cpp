@@ -49,7 +49,11 @@ KilledRun RunAndKill(const std::string &directory, Clock::duration delay) {
   }
   close(keys[0]);
   // The end of the keys after "e": the viewer ends by itself after the edit.
+  // A viewer that ended before its key is sent fails the write, not this
+  // program (the viewer, forked already, keeps its own disposition).
+  void (*before)(int) = signal(SIGPIPE, SIG_IGN);
   if (write(keys[1], "e", 1) != 1) ADD_FAILURE() << "key not sent";
+  signal(SIGPIPE, before);
   close(keys[1]);
   const std::string flag = directory + "/edited.flag";
   // A loaded machine (or a sanitizer build) may take its time to start the
@@ -103,6 +107,10 @@ TEST(SpliceKill, NameAndBackupHoldWholeTextsWheneverTheProgramDies) {
     // name of the document: both are written anew as files of their own.
     unlink(path("doc.txt").c_str());
     unlink(path("doc.BAK").c_str());
+    // Every round starts from the same files: an index file left by the
+    // round before, stamped in the same clock tick as the text written here,
+    // would be taken as current or not by chance.
+    unlink(path("doc.IDX").c_str());
     WriteBytes(path("doc.txt"), old_text);
     WriteBytes(path("doc.BAK"), older_backup);
     unlink(path("edited.flag").c_str());
