@@ -17,7 +17,12 @@ struct KeyBinding {
   Command command;
 };
 
-static Chain key_bindings = {END_MARK};
+// The bindings' chain, made empty the first time it is asked for: by then
+// END_MARK has its value, whatever order the modules were initialised in.
+static Chain *KeyBindings() {
+  static Chain bindings = {END_MARK};
+  return &bindings;
+}
 
 constexpr KeySetting KeySettingTable[COMMAND_COUNT] = {
     {EXIT, "EXIT_KEY"},
@@ -140,11 +145,11 @@ void AddBinding(int16_t key, Command command) {
   binding->link.link = END_MARK;
   binding->key = key;
   binding->command = command;
-  PushFront(&key_bindings, LinkOf(binding));
+  PushFront(KeyBindings(), LinkOf(binding));
 }
 
 void BuildKeyBindings() {
-  InitChain(&key_bindings);
+  InitChain(KeyBindings());
   for (const DefaultKey &row : DefaultKeyTable) AddBinding(row.key, row.command);
   for (const KeySetting &row : KeySettingTable) {
     char value[80];
@@ -155,7 +160,7 @@ void BuildKeyBindings() {
 }
 
 Command LookupKey(int16_t key) {
-  for (Chain *at = key_bindings.link; at != END_MARK; at = at->link) {
+  for (Chain *at = KeyBindings()->link; at != END_MARK; at = at->link) {
     KeyBinding *binding = RecordOf<KeyBinding>(at);
     if (binding->key == key) return binding->command;
   }
@@ -170,11 +175,11 @@ Command ReadCommand() {
   return LookupKey(key);
 }
 
-int KeyBindingCount() { return Count(&key_bindings); }
+int KeyBindingCount() { return Count(KeyBindings()); }
 
 int KeysOfCommand(Command command, int16_t *keys, int room) {
   int count = 0;
-  for (Chain *at = key_bindings.link; at != END_MARK; at = at->link) {
+  for (Chain *at = KeyBindings()->link; at != END_MARK; at = at->link) {
     KeyBinding *binding = RecordOf<KeyBinding>(at);
     if (binding->command != command || LookupKey(binding->key) != command) continue;
     bool seen = false;  // a key given twice for the command is named once
@@ -194,6 +199,6 @@ int KeysOfCommand(Command command, int16_t *keys, int room) {
 }
 
 void FreeKeyBindings() {
-  for (Chain *at = PopFront(&key_bindings); at != END_MARK; at = PopFront(&key_bindings))
+  for (Chain *at = PopFront(KeyBindings()); at != END_MARK; at = PopFront(KeyBindings()))
     HeapFree(at);
 }
