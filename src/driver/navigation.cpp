@@ -1,6 +1,5 @@
 #include "driver/navigation.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "base/messages.h"
@@ -28,19 +27,11 @@ static const char MAIN_TOPIC[] = "main";
 
 // A topic that a read error kept from loading: the topic on view stays, and
 // the system line says why the key did nothing.
-static void HoldReadError(const char *name) {
-  char message[STATUS_TEXT_SIZE];
-  std::snprintf(message, sizeof message, MSG_TOPIC_READ_ERROR, name);
-  HoldSystemMessage(message);
-}
+static void HoldReadError(const char *name) { HoldSystemMessageWith(MSG_TOPIC_READ_ERROR, name); }
 
 // A link to a name the document does not have: the lookup leaves the topic
 // on view, and the system line names the missing topic until the next key.
-static void HoldMissingTopic(const char *name) {
-  char message[STATUS_TEXT_SIZE];
-  std::snprintf(message, sizeof message, MSG_TOPIC_NOT_FOUND, name);
-  HoldSystemMessage(message);
-}
+static void HoldMissingTopic(const char *name) { HoldSystemMessageWith(MSG_TOPIC_NOT_FOUND, name); }
 
 // The loop's copy of the name it looks up, as long as the name is: a
 // shorter one could name another topic, or none. The old copy goes.
