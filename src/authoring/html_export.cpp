@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/chain.h"
@@ -110,10 +111,22 @@ std::string PageFile(size_t place, const char *name) {
   return file + ".html";
 }
 
-const PageEntry *FindPage(const std::vector<PageEntry> &pages, const char *name) {
-  for (const PageEntry &page : pages)
-    if (NamesEqual(page.entry->name, name)) return &page;
-  return nullptr;
+// A name as lookups compare it: a to z taken as A to Z.
+std::string FoldedName(const char *name) {
+  std::string folded(name);
+  for (char &c : folded) c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+struct Site {
+  std::vector<PageEntry> pages;                            // in index order
+  std::unordered_map<std::string, size_t> first_of_name;  // folded name: its first page
+};
+
+// The page a lookup by that name reaches, as the viewer's index lookup does.
+const PageEntry *FindPage(const Site &site, const char *name) {
+  auto found = site.first_of_name.find(FoldedName(name));
+  return found == site.first_of_name.end() ? nullptr : &site.pages[found->second];
 }
 
 const char STYLE[] =
@@ -153,7 +166,7 @@ std::string Navigation(const std::vector<PageEntry> &pages, size_t place) {
 // One Line of a topic, with its hotspots (those of this line, in column
 // order) as links, commands and missing links.
 void AppendLine(std::string *html, const char *text, const std::vector<const Hotspot *> &spots,
-                const std::vector<PageEntry> &pages) {
+                const Site &site) {
   size_t length = std::strlen(text);
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
   size_t at = 0;
@@ -167,20 +180,21 @@ void AppendLine(std::string *html, const char *text, const std::vector<const Hot
     AppendDisplayText(html, text, at, begin);
     if (spot->target[0] == '@') {
       *html += "<span class=\"command\" title=\"command, not run here: " + Escaped(spot->target + 1) + "\">";
-    } else if (const PageEntry *page = FindPage(pages, spot->target)) {
+    } else if (const PageEntry *page = FindPage(site, spot->target)) {
       *html += "<a href=\"" + page->file + "\">";
     } else {
       *html += "<span class=\"missing\" title=\"no such topic: " + Escaped(spot->target) + "\">";
     }
     AppendDisplayText(html, text, begin, end);
-    *html += spot->target[0] != '@' && FindPage(pages, spot->target) != nullptr ? "</a>" : "</span>";
+    *html += spot->target[0] != '@' && FindPage(site, spot->target) != nullptr ? "</a>" : "</span>";
     at = end;
   }
   AppendDisplayText(html, text, at, length);
   *html += "\n";
 }
 
-std::string TopicPage(const Topic *topic, const std::vector<PageEntry> &pages, size_t place) {
+std::string TopicPage(const Topic *topic, const Site &site, size_t place) {
+  const std::vector<PageEntry> &pages = site.pages;
   std::string name = Escaped(pages[place].entry->name);
   std::string title = name + (DocumentTitle()[0] != '\0' ? " - " + Escaped(DocumentTitle()) : "");
   std::string html = PageHead(title);
@@ -195,7 +209,7 @@ std::string TopicPage(const Topic *topic, const std::vector<PageEntry> &pages, s
       spots.push_back(RecordOf<Hotspot>(const_cast<Chain *>(spot_link)));
       spot_link = spot_link->link;
     }
-    AppendLine(&html, RecordOf<Line>(const_cast<Chain *>(at))->text, spots, pages);
+    AppendLine(&html, RecordOf<Line>(const_cast<Chain *>(at))->text, spots, site);
   }
   html += "</pre>\n";
   html += Navigation(pages, place);
@@ -256,11 +270,12 @@ int ExportHtml(const char *out_directory, const char *document_name, bool force)
     OutFlush();
     return 2;
   }
-  std::vector<PageEntry> pages;
+  Site site;
+  std::vector<PageEntry> &pages = site.pages;
   bool main_given = false;
   for (const Chain *at = document->index.link; at != END_MARK; at = at->link) {
     const IndexEntry *entry = RecordOf<IndexEntry>(const_cast<Chain *>(at));
-    bool first = FindPage(pages, entry->name) == nullptr;
+    bool first = site.first_of_name.emplace(FoldedName(entry->name), pages.size()).second;
     std::string file = PageFile(pages.size(), entry->name);
     if (first && !main_given && NamesEqual(entry->name, "main")) {
       file = MAIN_PAGE;
@@ -293,7 +308,7 @@ int ExportHtml(const char *out_directory, const char *document_name, bool force)
     for (size_t place = 0; place < pages.size() && status == 0; ++place) {
       Topic *topic = LoadTopicFile(document->file, pages[place].entry->offset, pages[place].entry->name);
       if (topic == nullptr) EndOutOfMemory();
-      if (WritePage(JoinPath(out_directory, pages[place].file), TopicPage(topic, pages, place), force) != 0)
+      if (WritePage(JoinPath(out_directory, pages[place].file), TopicPage(topic, site, place), force) != 0)
         status = 1;
       FreeTopic(topic);
     }
