@@ -267,10 +267,14 @@ static void BringIntoView(const SearchHit *hit) {
     PositionWindow(topic, hit->line);
     moved = true;
   }
+  // A match out of view sideways comes to the middle of the row, so that
+  // the text around it shows too; one longer than the row starts at its left.
   long columns = ScreenColumns();
   long left = topic->left_column;
-  if (hit->column + hit->length > left + columns) left = hit->column + hit->length - columns;
-  if (hit->column < left) left = hit->column;
+  if (hit->column < left || hit->column + hit->length > left + columns) {
+    left = hit->length >= columns ? hit->column : hit->column - (columns - hit->length) / 2;
+    if (left < 0) left = 0;
+  }
   if (left != topic->left_column) {
     topic->left_column = static_cast<int16_t>(left);
     moved = true;

@@ -32,7 +32,7 @@ std::string FindBook() {
   book += "Topic:alpha\r\nalpha text <hot needle:beta> here\r\nHidden:notes\r\nhidden zebraword\r\n";
   book += Sjis("Topic:beta\r\nbeta has ソア in it\r\n");
   book += Sjis("Topic:gamma\r\ngamma 日本語のテキスト\r\n");
-  book += "Topic:gammaray\r\nray text\r\n";
+  book += "Topic:gammaray\r\nray text\r\n" + std::string(120, '.') + " farword\r\n";
   book += "Topic:dup\r\nfirst dup\r\nTopic:dup\r\nsecond dup uniqueword\r\n";
   return book;
 }
@@ -110,6 +110,12 @@ TEST_F(SearchE2e, JapaneseTypedInUtf8AndBackspaceAfterTheJump) {
   EXPECT_TRUE(Marked(1, 6, 6));
   Press(BACK, "main first line");
   EXPECT_NE(Row(0).find("[main]"), std::string::npos);
+  // A match past the right edge: the window moves sideways to show it.
+  Press("/farword" + std::string(ENTER), "farword");
+  size_t at = Row(2).find("farword");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_TRUE(Marked(2, static_cast<int>(at), 7));
+  EXPECT_EQ(Row(1), "");  // "ray text" lies left of the window now
   // A topic reached only by its offset: the second of two names.
   Press("/uniqueword" + std::string(ENTER), "second dup");
   EXPECT_NE(Row(0).find("[dup]"), std::string::npos);
