@@ -84,6 +84,16 @@ TEST(HtmlExport, ExistingFilesAreReplacedOnlyWhenForced) {
   EXPECT_EQ(RunCommand(ShellQuote(KOVEX_BINARY) + " --html out3").status, 2);
 }
 
+TEST(HtmlExport, WithoutMainTheListIsTheFirstPage) {
+  WriteBytes("nomain.txt", CrLf({"Topic:first", "<second>", "Topic:second"}));
+  ASSERT_EQ(Export("nomain", "nomain.txt").status, 0);
+  EXPECT_EQ(FilesIn("nomain"), (std::set<std::string>{"index.html", "topics.html", "t00001-first.html",
+                                                      "t00002-second.html"}));
+  EXPECT_EQ(ReadBytes("nomain/index.html"), ReadBytes("nomain/topics.html"));
+  WriteBytes("a-file", "x");
+  EXPECT_EQ(Export("a-file", "nomain.txt").status, 1);
+}
+
 // The browser, started once for the tests below; a test fails (never
 // skips) when the pages or the browser cannot be had.
 struct InBrowser : ::testing::Test {
