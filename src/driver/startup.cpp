@@ -17,6 +17,7 @@
 #include "platform/terminal.h"
 #include "settings/settings_store.h"
 #include "text/sjis.h"
+#include "viewer/held_messages.h"
 #include "viewer/keyboard.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
@@ -32,7 +33,11 @@ void PrintBanner() { OutMessage(MSG_BANNER); }
 void PrintUsage() { OutMessage(MSG_USAGE); }
 
 // The option as typed comes from the host: it is written as it is.
-void ReportBadOption(const char *argument) { OutFormatHost(MSG_BAD_OPTION, argument); }
+// The viewer would draw over it at once: it waits for a key first.
+void ReportBadOption(const char *argument) {
+  OutFormatHost(MSG_BAD_OPTION, argument);
+  HoldMessages();
+}
 
 int ParseCommandLine(int argc, char **argv, CommandLine *line) {
   line->index_name = "";

@@ -334,6 +334,17 @@ TEST_F(TerminalE2e, ShellThatCannotStartIsToldAndWaitsForAKey) {
   EXPECT_EQ(Quit(), 0);
 }
 
+// An option the program cannot understand is told before the first screen,
+// and the first screen waits for a key.
+TEST_F(TerminalE2e, BadOptionWaitsForAKey) {
+  WriteBytes(Path("doc.txt"), LinkDocument());
+  E2eTest::Start({"-X", "doc.txt"});
+  WaitScreen(HOLD_PROMPT_UTF8);
+  EXPECT_TRUE(Printed("オプション[-X]の意味を解釈できません！"));
+  Press(" ", ":[main]");
+  EXPECT_EQ(Quit(), 0);
+}
+
 // From a pipe the wait takes the next byte (here an export key, which the
 // wait consumes), and the end of the input ends the wait and the program.
 TEST_F(TerminalE2e, WaitForAKeyFromAPipe) {
