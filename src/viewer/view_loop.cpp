@@ -252,11 +252,11 @@ static void DrawTooSmall() {
 // top line, the left column and the current hotspot stay as they are; only
 // the window's last line follows its new height.
 static void DrawAnew(Topic *topic) {
-  ClearScreen();
   if (ScreenTooSmall()) {
     DrawTooSmall();
     return;
   }
+  ClearScreen();
   DrawScreen(topic);
   HighlightHotspot(topic);
   DrawSearchMarks(topic);
