@@ -14,6 +14,7 @@
 #include "platform/code_conversion.h"
 #include "platform/heap.h"
 #include "text/sjis.h"
+#include "text/utf8.h"
 
 static const char REPLACEMENT[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 static const size_t REPLACEMENT_LENGTH = 3;
@@ -126,38 +127,6 @@ static bool AppendWorkLine(WorkBytes *work, const char *line, size_t length) {
   }
   work->bytes[work->length++] = '\n';
   return true;
-}
-
-// ---- UTF-8 ----
-
-static inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// The code point at the start of the text and its length in bytes; 0 when
-// the bytes there are no well-formed UTF-8 character.
-static size_t DecodeUtf8(const unsigned char *text, size_t count, uint32_t *code) {
-  unsigned char b = text[0];
-  size_t length;
-  uint32_t value, least;
-  if (b < 0x80) {
-    *code = b;
-    return 1;
-  } else if ((b & 0xE0) == 0xC0) {
-    length = 2, value = b & 0x1Fu, least = 0x80;
-  } else if ((b & 0xF0) == 0xE0) {
-    length = 3, value = b & 0x0Fu, least = 0x800;
-  } else if ((b & 0xF8) == 0xF0) {
-    length = 4, value = b & 0x07u, least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (count < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if (!IsContinuation(text[i])) return 0;
-    value = (value << 6) | (text[i] & 0x3Fu);
-  }
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  *code = value;
-  return length;
 }
 
 // ---- Lines ----
@@ -536,14 +505,14 @@ static int RebuildChanged(Rebuild *rebuild, const OldLine *old, const EditedLine
   size_t head = 0;
   while (head < was_length && head < now_length && was[head] == now[head]) ++head;
   // Back to where the character at the first difference begins.
-  while (head > 0 && ((head < was_length && IsContinuation(was[head])) ||
-                      (head < now_length && IsContinuation(now[head]))))
+  while (head > 0 && ((head < was_length && IsUtf8Continuation(was[head])) ||
+                      (head < now_length && IsUtf8Continuation(now[head]))))
     --head;
   size_t tail = 0;
   while (tail < was_length - head && tail < now_length - head &&
          was[was_length - 1 - tail] == now[now_length - 1 - tail])
     ++tail;
-  while (tail > 0 && (IsContinuation(was[was_length - tail]) || IsContinuation(now[now_length - tail]))) --tail;
+  while (tail > 0 && (IsUtf8Continuation(was[was_length - tail]) || IsUtf8Continuation(now[now_length - tail]))) --tail;
 
   // Where the shared ends lie in the old bytes, and the unmapped runs between.
   const unsigned char *old_text = reinterpret_cast<const unsigned char *>(rebuild->topic + old->text);

@@ -22,6 +22,7 @@
 
 #include "platform/term_mode.h"
 #include "text/sjis.h"
+#include "text/utf8.h"
 
 static const size_t OUT_BUFFER_SIZE = 16384;
 // The most bytes one input character turns into (three of UTF-8 and the
@@ -101,18 +102,10 @@ static locale_t UnicodeLocale() {
   return unicode;
 }
 
-// One code point from exactly `length` bytes of UTF-8; false for anything else.
+// One code point from exactly `length` bytes of UTF-8; false for anything
+// else, a control character included.
 static bool DecodeOne(const unsigned char *bytes, size_t length, uint32_t *code) {
-  if (length == 2 && (bytes[0] & 0xE0) == 0xC0) {
-    *code = ((bytes[0] & 0x1Fu) << 6) | (bytes[1] & 0x3Fu);
-  } else if (length == 3 && (bytes[0] & 0xF0) == 0xE0) {
-    *code = ((bytes[0] & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu);
-  } else if (length == 4 && (bytes[0] & 0xF8) == 0xF0) {
-    *code = ((bytes[0] & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) | ((bytes[2] & 0x3Fu) << 6) | (bytes[3] & 0x3Fu);
-  } else {
-    return false;
-  }
-  return *code >= 0xA0;  // never a control character
+  return length > 0 && DecodeUtf8(bytes, length, code) == length && *code >= 0xA0;
 }
 
 static void SetGeta(PairForm *form) {
@@ -397,16 +390,9 @@ void OutSetCapture(std::string *sink) { capture = sink; }
 // Length of the well-formed UTF-8 sequence at `at` (at most `left` bytes)
 // that is no control character, or 0.
 static size_t Utf8CharacterAt(const unsigned char *at, size_t left) {
-  unsigned char b = at[0];
-  size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-  if (length == 0 || length > left) return 0;
-  for (size_t i = 1; i < length; ++i)
-    if ((at[i] & 0xC0) != 0x80) return 0;
   uint32_t code;
-  if (!DecodeOne(at, length, &code)) return 0;  // also takes out U+0080 to U+009F
-  static const uint32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < SMALLEST[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
-  return length;
+  size_t length = DecodeUtf8(at, left, &code);
+  return length > 1 && code >= 0xA0 ? length : 0;  // U+0080 to U+009F are controls
 }
 
 std::string OutHostForm(const char *text) {

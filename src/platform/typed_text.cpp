@@ -9,19 +9,14 @@
 #include <iconv.h>
 
 #include "platform/output.h"
+#include "text/sjis.h"
+#include "text/utf8.h"
 
 static const iconv_t NO_CONVERSION = reinterpret_cast<iconv_t>(-1);
 
-static inline bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-static inline bool IsTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 int TypedLength(unsigned char first) {
-  if (OutPassThrough()) return IsLead(first) ? 2 : 1;
-  if (first < 0x80) return 1;
-  if (first >= 0xC2 && first <= 0xDF) return 2;
-  if (first >= 0xE0 && first <= 0xEF) return 3;
-  if (first >= 0xF0 && first <= 0xF4) return 4;
-  return 0;
+  if (OutPassThrough()) return IsLeadByte(first) ? 2 : 1;
+  return Utf8SequenceLength(first);
 }
 
 int TypedToSjis(const unsigned char *bytes, size_t count, char sjis[2]) {
@@ -42,7 +37,7 @@ int TypedToSjis(const unsigned char *bytes, size_t count, char sjis[2]) {
       sjis[0] = static_cast<char>(first);
       return 1;
     }
-    if (!IsTrail(bytes[1])) return TYPED_REFUSED;
+    if (!IsTrailByte(bytes[1])) return TYPED_REFUSED;
     sjis[0] = static_cast<char>(first);
     sjis[1] = static_cast<char>(bytes[1]);
     return 2;
@@ -69,7 +64,7 @@ int TypedToSjis(const unsigned char *bytes, size_t count, char sjis[2]) {
   }
   // Anything but one double-byte character (a control, or ASCII reached
   // from a character outside it) is not what the key showed.
-  if (made != 2 || !IsLead(lead) || !IsTrail(static_cast<unsigned char>(out[1]))) return TYPED_REFUSED;
+  if (made != 2 || !IsLeadByte(lead) || !IsTrailByte(static_cast<unsigned char>(out[1]))) return TYPED_REFUSED;
   sjis[0] = out[0];
   sjis[1] = out[1];
   return 2;
@@ -113,9 +108,9 @@ static void MakeTwins() {
   for (int32_t &slot : slots) slot = -1;
   int count = 0;
   for (int lead = 0x81; lead <= 0xFC; ++lead) {
-    if (!IsLead(static_cast<unsigned char>(lead))) continue;
+    if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
     for (int trail = 0x40; trail <= 0xFC; ++trail) {
-      if (!IsTrail(static_cast<unsigned char>(trail))) continue;
+      if (!IsTrailByte(static_cast<unsigned char>(trail))) continue;
       uint32_t character = CharacterOf(to_utf8, static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
       if (character == 0) continue;
       uint16_t code = static_cast<uint16_t>(lead << 8 | trail);
