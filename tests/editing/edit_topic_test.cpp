@@ -309,6 +309,20 @@ TEST_F(EditTopicTest, SaveWithoutAChangeOfContentIsNoEdit) {
   EXPECT_EQ(ReadBytes("doc.BAK"), "older backup");
   EXPECT_EQ(ReadBytes("doc.IDX"), "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
   TearDownDocument();
+
+  // A UTF-8 work file saved with a byte order mark, DOS line ends and no
+  // newline at the end holds the same text: no edit either.
+  WriteScript("habits.sh", "printf '\\357\\273\\277alpha one\\r\\nalpha two' > \"$1\"\n");
+  FreeSettings();
+  ResetSettings();
+  UseEditor("sh habits.sh");
+  AddSetting("EditEncoding", "utf-8");
+  printed = Edit("alpha");
+  EXPECT_EQ(printed, HISTORY_LOST + NOT_EDITED + DELETING_WORK + DELETING_WORK_BACKUP + REOPENING + "\n");
+  EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
+  EXPECT_EQ(ReadBytes("doc.BAK"), "older backup");
+  EXPECT_TRUE(NamesStarting("KV").empty());
+  TearDownDocument();
 }
 
 // The rewritten document is the same file to its user: its mode, owner and
