@@ -124,6 +124,11 @@ struct NameTable {
 };
 
 void CheckBytes(Check *check, const char *text, size_t length, long line) {
+  // A line's text ends at a zero byte wherever the viewer keeps it.
+  const char *zero = static_cast<const char *>(std::memchr(text, '\0', length));
+  if (zero != nullptr)
+    Add(check, 0, line, REPORT_ERROR,
+        "a zero byte at column " + Number(static_cast<long>(zero - text) + 1) + ": the viewer shows nothing after it");
   size_t bad = FirstInvalidByte(text, length);
   if (bad == length) return;
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
@@ -140,6 +145,9 @@ void CheckBytes(Check *check, const char *text, size_t length, long line) {
 
 void CheckMarkup(Check *check, const char *text, size_t length, long line) {
   if (!LineNeedsParse(text, length)) return;
+  // Looked at before the parse, which writes its display text over a piece
+  // that was read into the buffer.
+  bool rest_has_markup = length > PARSE_LIMIT && std::memchr(text + PARSE_LIMIT, '<', length - PARSE_LIMIT) != nullptr;
   char *buffer = check->buffer;
   if (text != buffer) std::memcpy(buffer, text, length);
   buffer[length] = '\0';
@@ -157,8 +165,7 @@ void CheckMarkup(Check *check, const char *text, size_t length, long line) {
     target += target_length + 1;
   }
   if (notes.source_cut) {
-    bool markup_lost = std::memchr(text + PARSE_LIMIT, '<', length - PARSE_LIMIT) != nullptr ||
-                       notes.unclosed_column >= 0;
+    bool markup_lost = rest_has_markup || notes.unclosed_column >= 0;
     Add(check, 0, line, REPORT_ERROR,
         "line of " + Number(static_cast<long>(length)) + " bytes: the viewer shows only its first " +
             Number(static_cast<long>(PARSE_LIMIT)) + (markup_lost ? ", and the mark-up after them is lost" : ""));

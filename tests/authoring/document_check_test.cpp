@@ -62,6 +62,12 @@ TEST(DocumentCheck, EachFaultIsReportedWhereItStands) {
        "doc.txt:2: error: line longer than 4094 bytes: the viewer reads it as several lines\n"
        "doc.txt:2: error: line of 4094 bytes: the viewer shows only its first 1023\n",
        1},
+      {"zero-byte", Lines({"Topic:main", std::string("ab\0cd", 5)}), "",
+       "doc.txt:2: error: a zero byte at column 3: the viewer shows nothing after it\n", 1},
+      {"long-piece-read-not-in-place", Lines({"Topic:main", "x\ry" + std::string(1100, 'a') + "<main>"}), "",
+       "doc.txt:2: error: line of 1108 bytes: the viewer shows only its first 1023, and the mark-up after them is "
+       "lost\n",
+       1},
       {"unclosed-hotspot", Lines({"Topic:main", "see <main and more"}), "",
        "doc.txt:2: error: hotspot at column 5 has no closing \">\": it shows as text\n", 1},
       {"escaped-is-no-hotspot", Lines({"Topic:main", "a \\<b and \x95\\<main>"}), "", "", 0},
