@@ -52,6 +52,8 @@ extern const char MSG_COPY_ERROR[];
 
 // The ways an edit is refused or undone, none of which loses text
 extern const char MSG_DOCUMENT_CHANGED[];
+extern const char MSG_DOCUMENT_UNREADABLE[];
+extern const char MSG_COPY_UNREADABLE[];
 extern const char MSG_NO_BACKUP[];
 extern const char MSG_COPY_FAILED_RESTORED[];
 extern const char MSG_COPY_FAILED_OLD_AT[];

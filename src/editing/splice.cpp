@@ -67,9 +67,11 @@ const char *SpliceCheckMessage(SpliceCheck check) {
   switch (check) {
     case SPLICE_INTACT:
       return "";
-    case SPLICE_BAD_OFFSETS:
     case SPLICE_DOCUMENT_UNREADABLE:
+      return MSG_DOCUMENT_UNREADABLE;
     case SPLICE_COPY_UNREADABLE:
+      return MSG_COPY_UNREADABLE;
+    case SPLICE_BAD_OFFSETS:
     case SPLICE_START_NOT_AFTER_MARKER:
     case SPLICE_TEXT_DIFFERS:
     case SPLICE_END_NOT_AT_MARKER:

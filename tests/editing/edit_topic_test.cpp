@@ -27,6 +27,7 @@
 #include "settings/settings_store.h"
 #include "viewer/status_lines.h"
 
+#include "support/failing_reads.h"
 #include "support/shift_jis.h"
 #include "support/test_files.h"
 
@@ -82,6 +83,9 @@ const std::string DELETING_WORK_BACKUP = Sjis("\n編集一時ファイルのバ�
 const std::string REOPENING = Sjis("\nファイルを読み直します。");
 const std::string NEW_INDEX = Sjis("\n新インデックスファイルの作成");
 const std::string DOCUMENT_CHANGED = Sjis("\nファイルが編集開始時から変更されているため、書き換えを中止しました。");
+const std::string DOCUMENT_UNREADABLE = Sjis("\nファイルを開けないか読めないため、書き換えを中止しました。");
+const std::string COPY_UNREADABLE =
+    Sjis("\n編集前に取っておいた写しを開けないか読めないため、書き換えを中止しました。");
 const std::string NO_BACKUP = Sjis("\nバックアップを作成出来ませんでした。ファイルは変更されていません。");
 const std::string COPY_FAILED_RESTORED = Sjis("\nファイルの複写にErrorが発生しました。元のファイルに戻しました。");
 const std::string EDITOR_FAILED = Sjis("\nエディタが正常に終了しませんでした。");
@@ -270,7 +274,7 @@ TEST_F(EditTopicTest, OnlyTheTopicChangesAndTakesTheDocumentsLineEnds) {
     WriteScript("edit.sh", c.editor);
     UseEditor("sh edit.sh");
     std::string printed = Edit("alpha");
-    EXPECT_NE(printed.find(CHANGED), std::string::npos) << printed;
+    EXPECT_NE(printed.find(CHANGED), std::string::npos);
     EXPECT_EQ(ReadBytes("doc.txt"), c.before + c.edited + c.after);
     EXPECT_EQ(ReadBytes("doc.BAK"), c.before + c.alpha + c.after);
     EXPECT_TRUE(NamesStarting("KV").empty());
@@ -364,7 +368,7 @@ TEST_F(EditTopicTest, ModeOwnerAndGroupAreKeptAndAReadOnlyDocumentIsRefused) {
     } else {
       EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
       EXPECT_FALSE(FileExists("doc.BAK"));
-      EXPECT_NE(printed.find(READ_ONLY + WorkKept(work)), std::string::npos) << printed;
+      EXPECT_NE(printed.find(READ_ONLY + WorkKept(work)), std::string::npos);
       unlink(work.c_str());
     }
     TearDownDocument();
@@ -427,7 +431,7 @@ TEST_F(EditTopicTest, BackupLeftAsASecondNameOfTheDocumentIsMended) {
   ASSERT_EQ(link("doc.txt", "doc.BAK"), 0);
   UseEditor("sh append.sh");
   std::string printed = Edit("alpha");
-  EXPECT_NE(printed.find(CHANGED), std::string::npos) << printed;
+  EXPECT_NE(printed.find(CHANGED), std::string::npos);
   EXPECT_EQ(ReadBytes("doc.txt"), ALPHA_APPENDED);
   EXPECT_EQ(ReadBytes("doc.BAK"), DOCUMENT);
   EXPECT_FALSE(SameFile("doc.txt", "doc.BAK"));
@@ -833,6 +837,23 @@ TEST_F(EditTopicTest, DocumentReplacedSinceOpeningIsNotSpliced) {
   TearDownDocument();
 }
 
+TEST_F(EditTopicTest, CopyKeptAsideThatIsGoneIsNamedAsTheReason) {
+  // The editor saves its change and takes the copy the check compares with.
+  WriteScript("take.sh", "printf 'added\\n' >> \"$1\"\nrm -f KVO*\n");
+  UseEditor("sh take.sh");
+  // A UTF-8 work file is converted back against that copy before any check.
+  AddSetting("EditEncoding", "sjis");
+  std::string printed = Edit("alpha");
+  EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
+  EXPECT_FALSE(FileExists("doc.BAK"));
+  std::string work = WorkFileName();
+  ASSERT_FALSE(work.empty());
+  EXPECT_NE(printed.find(COPY_UNREADABLE + WorkKept(work)), std::string::npos);
+  EXPECT_EQ(printed.find(DOCUMENT_CHANGED), std::string::npos);
+  unlink(work.c_str());
+  TearDownDocument();
+}
+
 TEST_F(EditTopicTest, IndexGivenAtStartUpIsNeitherDeletedNorWritten) {
   Document *first = OpenDocument("doc.txt", "none.IDX");
   SaveIndexFile(first, "custom.IDX");
@@ -971,6 +992,44 @@ TEST(CheckSpliceRangeTest, OffsetsAndTextMustMatchTheDocument) {
             SPLICE_DOCUMENT_UNREADABLE);
   EXPECT_EQ(CheckSpliceRange(document.c_str(), 9, 15, (copied + "-missing").c_str(), line.data(), other.data()),
             SPLICE_COPY_UNREADABLE);
+  std::string remove = std::string("rm -rf '") + pattern + "'";
+  ASSERT_EQ(system(remove.c_str()), 0);
+}
+
+TEST(SpliceCheckMessageTest, AFileThatCannotBeReadIsToldFromAChangedOne) {
+  char pattern[] = "/tmp/kovex-unreadable-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string document = std::string(pattern) + "/doc";
+  std::string copied = std::string(pattern) + "/copied";
+  WriteBytes(document, "Topic:a\r\nx\r\nTopic:b\r\n");
+  WriteBytes(copied, "x\r\n");
+  std::string missing = std::string(pattern) + "/missing";
+  struct Case {
+    const char *id;
+    std::string document;
+    std::string copied;
+    SpliceCheck found;
+    const std::string &message;
+  } cases[] = {
+      {"document gone", missing, copied, SPLICE_DOCUMENT_UNREADABLE, DOCUMENT_UNREADABLE},
+      {"document read fails", UNREADABLE_FILE, copied, SPLICE_DOCUMENT_UNREADABLE, DOCUMENT_UNREADABLE},
+      {"copy gone", document, missing, SPLICE_COPY_UNREADABLE, COPY_UNREADABLE},
+      {"copy read fails", document, UNREADABLE_FILE, SPLICE_COPY_UNREADABLE, COPY_UNREADABLE},
+      {"both readable", document, copied, SPLICE_INTACT, std::string()},
+  };
+  std::vector<char> line(LINE_BUFFER_SIZE), other(LINE_BUFFER_SIZE);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.id);
+    SpliceCheck found = CheckSpliceRange(c.document.c_str(), 9, 12, c.copied.c_str(), line.data(), other.data());
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(SpliceCheckMessage(found), c.message);
+  }
+  // The document's own checks see a name with no file under it the same way.
+  EXPECT_EQ(CheckDocumentFile(missing.c_str(), (missing + ".BAK").c_str()), SPLICE_DOCUMENT_UNREADABLE);
+  // Offsets that no longer fit keep the message that the document changed.
+  WriteBytes(copied, "y\r\n");
+  EXPECT_EQ(SpliceCheckMessage(CheckSpliceRange(document.c_str(), 9, 12, copied.c_str(), line.data(), other.data())),
+            DOCUMENT_CHANGED);
   std::string remove = std::string("rm -rf '") + pattern + "'";
   ASSERT_EQ(system(remove.c_str()), 0);
 }
