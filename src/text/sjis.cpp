@@ -144,16 +144,27 @@ inline __m128i InRange(__m128i v, unsigned char low, unsigned char high) {
   return _mm_cmpeq_epi8(_mm_min_epu8(shifted, span), shifted);
 }
 
-BlockMasks MasksOf(const unsigned char *block, size_t used) {
+// `before` is how many bytes of the text stand before the block: a short
+// last part is read as the 16 bytes that end with the text, when the text
+// has them, and its masks shifted into place.
+BlockMasks MasksOf(const unsigned char *block, size_t used, size_t before) {
   BlockMasks masks{0, 0, 0};
   for (size_t part = 0; part < 4 && 16 * part < used; ++part) {
-    const unsigned char *at = block + 16 * part;
+    size_t first = 16 * part;
+    size_t count = used - first < 16 ? used - first : 16;
+    const unsigned char *at = block + first;
+    unsigned drop = 0;  // bytes at the start of the load that belong to the part before
     unsigned char padded[16];
-    if (used - 16 * part < 16) {
-      // Only the bytes of the text are read: the rest of the part is a line feed.
-      std::memset(padded, '\n', sizeof padded);
-      std::memcpy(padded, at, used - 16 * part);
-      at = padded;
+    if (count < 16) {
+      if (before + used >= 16) {
+        drop = static_cast<unsigned>(16 - count);
+        at = block + used - 16;
+      } else {
+        // Only the bytes of the text are read: the rest is a line feed.
+        std::memset(padded, '\n', sizeof padded);
+        for (size_t i = 0; i < count; ++i) padded[i] = at[i];
+        at = padded;
+      }
     }
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
     __m128i lead = _mm_or_si128(InRange(v, 0x81, 0x9F), InRange(v, 0xE0, 0xFC));
@@ -161,15 +172,20 @@ BlockMasks MasksOf(const unsigned char *block, size_t used) {
     __m128i none = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x80))),
                                              _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xA0)))),
                                 InRange(v, 0xFD, 0xFF));
-    int shift = static_cast<int>(16 * part);
-    masks.lead_set |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lead))) << shift;
-    masks.trail_set |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(trail))) << shift;
-    masks.no_character |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(none))) << shift;
+    int shift = static_cast<int>(first);
+    // Bits past the text's end stay clear, as for bytes of no class.
+    unsigned keep = count == 16 ? 0xFFFFu : (1u << count) - 1;
+    auto bits = [&](__m128i m) {
+      return static_cast<uint64_t>((static_cast<unsigned>(_mm_movemask_epi8(m)) >> drop) & keep) << shift;
+    };
+    masks.lead_set |= bits(lead);
+    masks.trail_set |= bits(trail);
+    masks.no_character |= bits(none);
   }
   return masks;
 }
 #else
-BlockMasks MasksOf(const unsigned char *block, size_t used) {
+BlockMasks MasksOf(const unsigned char *block, size_t used, size_t) {
   BlockMasks masks{0, 0, 0};
   for (size_t i = 0; i < used && i < 64; ++i) {
     unsigned char b = block[i];
@@ -210,7 +226,7 @@ size_t FirstInvalidByte(const char *text, size_t length) {
     // Past the text's end the bytes count as a line feed, no trail byte, so a
     // lead byte at its end counts as one without a trail.
     size_t used = length - at < 64 ? length - at : 64;
-    BlockMasks masks = MasksOf(bytes + at, used);
+    BlockMasks masks = MasksOf(bytes + at, used, at);
     bool lead_last;
     uint64_t trails = TrailPositions(masks.lead_set, trail_first, &lead_last);
     uint64_t bad = (trails & ~masks.trail_set) | (~trails & masks.no_character);
