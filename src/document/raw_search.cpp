@@ -65,7 +65,7 @@ int StartRawSearch(RawSearch *raw, const SearchText *search, TextStream *documen
   raw->search = search;
   ChooseKey(raw);
   raw->margin = 0;
-  for (size_t u = 0; u < raw->key_count; ++u) raw->margin += 2 + GAP_LIMIT;
+  for (size_t u = 0; u < raw->key_count; ++u) raw->margin += 2 + 2 * GAP_LIMIT;
   raw->buffer = static_cast<char *>(HeapAlloc(STRETCH + 2 * raw->margin));
   if (raw->buffer == nullptr) return -1;
   raw->anchor_unit = raw->key_first;
@@ -115,14 +115,40 @@ struct Comparison {
 
 static bool Skippable(unsigned char b) { return b == '\r' || b == '\\'; }
 
+// The unit's bytes from p forward, carriage returns allowed between the two
+// bytes of a double-byte character (reading drops them): the bytes it takes,
+// 0 when it does not stand there, -1 when the bytes run past `end`.
+static long UnitForward(const SearchUnit *unit, const unsigned char *p, const unsigned char *end) {
+  if (p >= end) return -1;
+  if (unit->length == 1) return UnitMatchAt(unit, p, 1) != 0 ? 1 : 0;
+  const unsigned char *trail = p + 1;
+  while (trail < end && *trail == '\r') ++trail;
+  if (trail >= end) return -1;
+  for (int f = 0; f < unit->forms; ++f)
+    if (p[0] == unit->bytes[f][0] && *trail == unit->bytes[f][1]) return static_cast<long>(trail - p) + 1;
+  return 0;
+}
+
+// The same for the unit ending just before p: the bytes it takes back, 0, or
+// -1 when they run before `begin`.
+static long UnitBackward(const SearchUnit *unit, const unsigned char *p, const unsigned char *begin) {
+  if (p - 1 < begin) return -1;
+  if (unit->length == 1) return UnitMatchAt(unit, p - 1, 1) != 0 ? 1 : 0;
+  const unsigned char *lead = p - 2;
+  while (lead >= begin && *lead == '\r') --lead;
+  if (lead < begin) return -1;
+  for (int f = 0; f < unit->forms; ++f)
+    if (*lead == unit->bytes[f][0] && p[-1] == unit->bytes[f][1]) return static_cast<long>(p - lead);
+  return 0;
+}
+
 // Units u and on, from p forward.
 static bool CompareForward(Comparison *c, size_t u, const unsigned char *p, int skipped) {
   if (++c->steps > STEP_LIMIT) return c->beyond = true;
   if (u == c->raw->key_first + c->raw->key_count) return true;
-  const SearchUnit *unit = &c->raw->search->units[u];
-  if (p + unit->length > c->end) return c->beyond = true;
-  if (UnitMatchAt(unit, p, static_cast<size_t>(c->end - p)) != 0 && CompareForward(c, u + 1, p + unit->length, 0))
-    return true;
+  long taken = UnitForward(&c->raw->search->units[u], p, c->end);
+  if (taken < 0) return c->beyond = true;
+  if (taken > 0 && CompareForward(c, u + 1, p + taken, 0)) return true;
   if (c->beyond) return true;
   if (skipped < static_cast<int>(GAP_LIMIT) && Skippable(*p)) return CompareForward(c, u, p + 1, skipped + 1);
   return false;
@@ -132,10 +158,9 @@ static bool CompareForward(Comparison *c, size_t u, const unsigned char *p, int 
 static bool CompareBackward(Comparison *c, size_t u, const unsigned char *p, int skipped) {
   if (++c->steps > STEP_LIMIT) return c->beyond = true;
   if (u + 1 == c->raw->key_first) return true;  // every unit before the anchor is matched
-  const SearchUnit *unit = &c->raw->search->units[u];
-  if (p - unit->length < c->begin) return c->beyond = true;
-  if (UnitMatchAt(unit, p - unit->length, unit->length) != 0 && CompareBackward(c, u - 1, p - unit->length, 0))
-    return true;
+  long taken = UnitBackward(&c->raw->search->units[u], p, c->begin);
+  if (taken < 0) return c->beyond = true;
+  if (taken > 0 && CompareBackward(c, u - 1, p - taken, 0)) return true;
   if (c->beyond) return true;
   if (skipped < static_cast<int>(GAP_LIMIT) && p - 1 >= c->begin && Skippable(p[-1]))
     return CompareBackward(c, u, p - 1, skipped + 1);
@@ -145,13 +170,21 @@ static bool CompareBackward(Comparison *c, size_t u, const unsigned char *p, int
 static bool KeyAround(const RawSearch *raw, const unsigned char *anchor, const unsigned char *begin,
                       const unsigned char *end) {
   const SearchUnit *unit = &raw->search->units[raw->anchor_unit];
-  const unsigned char *start = anchor - raw->anchor_byte;
-  if (start < begin || start + unit->length > end) return true;
-  if (UnitMatchAt(unit, start, unit->length) == 0) return false;
+  // The anchor unit's first byte: before the anchor when it is a trail byte,
+  // past any carriage returns between the two.
+  const unsigned char *start = anchor;
+  if (raw->anchor_byte == 1) {
+    start = anchor - 1;
+    while (start >= begin && *start == '\r') --start;
+  }
+  if (start < begin) return true;
+  long taken = UnitForward(unit, start, end);
+  if (taken < 0) return true;
+  if (taken == 0) return false;
   Comparison c{raw, begin, end, 0, false};
   if (raw->anchor_unit > raw->key_first && !CompareBackward(&c, raw->anchor_unit - 1, start, 0)) return false;
   c.steps = 0;
-  return CompareForward(&c, raw->anchor_unit + 1, start + unit->length, 0);
+  return CompareForward(&c, raw->anchor_unit + 1, start + taken, 0);
 }
 
 // The anchors in [from, to) of the buffer, one after another, by keeping

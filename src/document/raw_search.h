@@ -4,8 +4,9 @@
 // run of the search text without a blank or a ">" (a tab shows as blanks and
 // a hotspot's hidden target ends just before its ">", so neither run can be
 // split by what the parser drops). The key is looked for with ASCII case
-// folding and the twins of each character, and a carriage return or an
-// escape's backslash may stand between two of its characters; so every line
+// folding and the twins of each character; carriage returns (which reading
+// drops) may stand between its bytes anywhere, and an escape's backslash
+// between two of its characters; so every line
 // whose display text holds the search text holds a place, and the caller
 // confirms a place with the line parser.
 #pragma once

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "platform/terminal.h"
 #include "viewer/key_names.h"
 #include "viewer/keyboard.h"
 #include "viewer/look.h"
@@ -71,7 +72,12 @@ void RunHelp() {
   for (bool done = false; !done;) {
     int16_t key = ReadKey();
     if (key == KEY_INPUT_END || key == 0x1B || key == 'q' || key == 'h') break;
-    if (key == KEY_REDRAW) {
+    if (key == KEY_REDRAW || key == KEY_RESIZE) {
+      if (key == KEY_RESIZE) {
+        TermTakeWindowSize();
+        ClearScreen();
+        PositionWindow(topic, topic->top_line);
+      }
       DrawHelp(topic);
       continue;
     }

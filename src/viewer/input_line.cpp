@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "document/text_format.h"
 #include "text/sjis.h"
+#include "platform/terminal.h"
 #include "platform/typed_text.h"
 #include "viewer/keyboard.h"
 #include "viewer/look.h"
@@ -161,7 +162,12 @@ InputResult RunInputLine(InputLine *line, const InputHistory *history, const cha
   DrawInput(line, prompt);
   for (;;) {
     int16_t key = ReadKey();
-    if (key == KEY_REDRAW) return INPUT_CANCELLED;  // the screen is lost: the caller draws it anew
+    // The screen is lost, or laid out anew: the caller draws it again.
+    if (key == KEY_REDRAW) return INPUT_CANCELLED;
+    if (key == KEY_RESIZE) {
+      TermTakeWindowSize();
+      return INPUT_CANCELLED;
+    }
     InputResult result = InputKey(line, history, key);
     if (result == INPUT_REFUSED) {
       DrawTextRow(SystemLineRow(), MSG_CANNOT_TYPE, SystemLineColor());

@@ -10,6 +10,7 @@
 #include "document/text_format.h"
 #include "text/sjis.h"
 #include "platform/heap.h"
+#include "platform/terminal.h"
 #include "viewer/keyboard.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
@@ -156,6 +157,13 @@ Topic *RunTopicList(Document *document, Topic *current, const char *prefix) {
     DrawTopicList(&list);
     int16_t key = ReadKey();
     if (key == KEY_REDRAW) continue;
+    if (key == KEY_RESIZE) {
+      TermTakeWindowSize();
+      ClearScreen();
+      rows = WindowHeight();
+      MoveSelection(&list, 0, rows);
+      continue;
+    }
     ListResult result = TopicListKey(&list, key, rows);
     if (result == LIST_CANCELLED) break;
     if (result == LIST_CHOSEN) {

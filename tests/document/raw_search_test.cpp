@@ -56,6 +56,7 @@ TEST_F(RawSearchTest, FindsTheKeyThroughMarkUpThatSplitsIt) {
       {"hotspot-text", "see <needle:target> here", "<needle>"},
       {"tab-as-blanks", "a\tneedle", "a       needle"},
       {"twin", "x\x87\x9ay", "x\x81\xe6y"},
+      {"carriage-return-inside-a-character", "x\x83\r\x5cy", "x\x83\x5cy"},
   };
   for (const Case &c : cases) {
     SearchText shown;
