@@ -404,15 +404,6 @@ void CheckIndexFile(Check *check, TextStream *file, const NameTable &table, cons
   }
 }
 
-// A host path as it is, except for control bytes, which could drive the
-// terminal: they show as "?".
-void WriteHostText(const char *text) {
-  std::string shown(text);
-  for (char &c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  OutSequenceBytes(shown.data(), shown.size());
-}
-
 void WriteReports(Check *check, const char *document_name, const char *index_name) {
   std::stable_sort(check->reports.begin(), check->reports.end(), [](const Report &a, const Report &b) {
     if (a.file != b.file) return a.file < b.file;
@@ -420,7 +411,7 @@ void WriteReports(Check *check, const char *document_name, const char *index_nam
     return a.order < b.order;
   });
   for (const Report &report : check->reports) {
-    WriteHostText(report.file == 0 ? document_name : index_name);
+    OutHost(report.file == 0 ? document_name : index_name);
     std::string head = ":" + Number(report.line) + (report.kind == REPORT_ERROR ? ": error: " : ": note: ");
     OutSequenceBytes(head.data(), head.size());
     OutText(report.text.data(), report.text.size());
@@ -433,7 +424,7 @@ void WriteReports(Check *check, const char *document_name, const char *index_nam
 int CheckDocument(const char *document_name) {
   TextStream *document = StreamOpen(document_name, "r");
   if (document == nullptr) {
-    WriteHostText(document_name);
+    OutHost(document_name);
     OutSequence(": error: the document cannot be read\n");
     OutFlush();
     return CHECK_UNREADABLE;
@@ -458,7 +449,7 @@ int CheckDocument(const char *document_name) {
     HeapFree(check.targets);
     HeapFree(check.work);
     HeapFree(check.buffer);
-    WriteHostText(document_name);
+    OutHost(document_name);
     OutSequence(": error: the document cannot be read to its end\n");
     OutFlush();
     return CHECK_UNREADABLE;

@@ -231,15 +231,8 @@ std::string JoinPath(const char *directory, const std::string &file) {
   return path + file;
 }
 
-void WriteHostText(const std::string &text) {
-  std::string shown(text);
-  for (char &c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  OutSequenceBytes(shown.data(), shown.size());
-}
-
 void ReportPath(const std::string &path, const char *what) {
-  WriteHostText(path);
+  OutHost(path.c_str());
   OutSequence(what);
 }
 
