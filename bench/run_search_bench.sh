@@ -10,7 +10,7 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-"$source_dir/build-bench"}
 runs=${2:-5}
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVEX_BENCH=ON >/dev/null
-cmake --build "$build_dir" -j4 --target search_bench make_document >/dev/null
+cmake --build "$build_dir" -j4 --target search_bench search_screen_bench kovex make_document >/dev/null
 data="$build_dir/bench-data"
 mkdir -p "$data"
 document="$data/search.txt"
@@ -21,3 +21,4 @@ if [ ! -f "$document" ]; then
 fi
 cat "$document" > /dev/null  # into the page cache, as for grep
 "$build_dir/bench/search_bench" "$document" "$runs"
+"$build_dir/bench/search_screen_bench" "$runs" "$build_dir/kovex" "$document" NeedleWord "[zzlast]"
