@@ -230,6 +230,24 @@ inline std::string Evaluate(Browser *browser, const std::string &expression) {
   return browser_detail::StringField(answer, "value");
 }
 
+// The families of the fonts the browser drew the first element that the
+// CSS selector names with, as its answer lists them (its raw answer).
+inline std::string PlatformFontsOf(Browser *browser, const std::string &selector) {
+  browser_detail::Command(browser, "DOM.enable", "{}");
+  browser_detail::Command(browser, "CSS.enable", "{}");
+  std::string document = browser_detail::Command(browser, "DOM.getDocument", "{\"depth\":0}");
+  size_t at = document.find("\"nodeId\":");
+  if (at == std::string::npos) return "";
+  int root = std::atoi(document.c_str() + at + 9);
+  std::string found = browser_detail::Command(
+      browser, "DOM.querySelector",
+      "{\"nodeId\":" + std::to_string(root) + ",\"selector\":" + browser_detail::JsonString(selector) + "}");
+  at = found.find("\"nodeId\":");
+  if (at == std::string::npos) return "";
+  int node = std::atoi(found.c_str() + at + 9);
+  return browser_detail::Command(browser, "CSS.getPlatformFontsForNode", "{\"nodeId\":" + std::to_string(node) + "}");
+}
+
 inline bool WaitForPage(Browser *browser, const std::string &ending) {
   long deadline = browser_detail::NowMs() + browser_detail::ANSWER_TIMEOUT_MS;
   while (browser_detail::NowMs() < deadline) {

@@ -172,8 +172,10 @@ TEST_F(InBrowser, ClickingALinkOpensItsTopic) {
 TEST_F(InBrowser, ColumnsOfDoubleByteTextStayInPlace) {
   ASSERT_TRUE(OpenPage(&browser, "file://" + site + "/pages/t00002-table.html"));
   ASSERT_TRUE(WaitForPage(&browser, "/pages/t00002-table.html"));
-  ASSERT_EQ(Evaluate(&browser, "document.fonts.check('16px IPAGothic') ? 'yes' : 'no'"), "yes")
-      << "fonts-ipafont-gothic is not installed";
+  // The text must be drawn in the CJK monospace font the page asks for first.
+  std::string fonts = PlatformFontsOf(&browser, "pre");
+  ASSERT_NE(fonts.find("\"familyName\":\"IPAGothic\""), std::string::npos)
+      << "fonts-ipafont-gothic is not installed, or not used: " << fonts;
   std::string measured = Evaluate(&browser, R"((() => {
     const pre = document.querySelector('pre');
     const probe = document.createElement('span');
