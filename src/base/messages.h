@@ -81,7 +81,10 @@ extern const char MSG_EXPORT_NOT_A_FILE[];     // system line
 extern const char MSG_EXPORT_LINK_REFUSED[];   // system line
 extern const char MSG_EXPORT_WRITE_FAILED[];   // system line
 // The screen, held messages, and the programs the viewer starts
-extern const char MSG_SCREEN_TOO_SMALL[];     // the one row shown below the smallest usable size
+// The one row shown below the smallest usable size: a format whose two
+// numbers are that size's columns and rows, taken from the layout that
+// sets them, so the row can never name another size than the one in force.
+extern const char MSG_SCREEN_TOO_SMALL[];
 extern const char MSG_PRESS_A_KEY[];          // the prompt of a wait for a key
 extern const char MSG_SHELL_NOT_STARTED[];
 extern const char MSG_COMMAND_NOT_STARTED[];  // a hotspot's command

@@ -4,6 +4,7 @@
 #include "viewer/view_loop.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "base/messages.h"
@@ -244,7 +245,9 @@ static void DrawScreen(Topic *topic) {
 // Below the smallest usable size: one row that says so, and nothing else.
 static void DrawTooSmall() {
   ClearScreen();
-  DrawTextRow(TITLE_LINE_ROW, MSG_SCREEN_TOO_SMALL, TextColor());
+  char text[64];
+  std::snprintf(text, sizeof text, MSG_SCREEN_TOO_SMALL, MIN_SCREEN_COLUMNS, MIN_SCREEN_ROWS);
+  DrawTextRow(TITLE_LINE_ROW, text, TextColor());
 }
 
 // Draws everything anew at the size the screen has now: after a stop, a
