@@ -64,6 +64,7 @@ extern const char MSG_READ_ONLY[];
 extern const char MSG_HARD_LINKED[];
 extern const char MSG_EDITED_HAS_EOF[];
 extern const char MSG_NO_EDITOR[];   // system line
+extern const char MSG_TOPIC_MOVED[]; // system line
 extern const char MSG_NOT_SHIFT_JIS[];
 extern const char MSG_NOT_UTF8[];
 extern const char MSG_NOT_SHIFT_JIS_HELD[];  // system line; the work file's name follows

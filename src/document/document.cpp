@@ -188,9 +188,10 @@ Topic *FindTopicAt(Document *document, int64_t offset, const char *asked) {
     PushFront(&document->topics, LinkOf(cached));
     return cached;
   }
-  // A stale index file's offset: the scan gives the index anew, and the
-  // name is all that is left to go by.
-  if (!document->index_scanned && !MarkerLineEndsAt(document->file, offset, name)) return FindTopicNamed(document, name);
+  // A stale index file's offset, or one kept from before the document was
+  // opened anew (the edit's) that its text no longer bears out: the name is
+  // all that is left to go by, after a scan where the index came from a file.
+  if (!MarkerLineEndsAt(document->file, offset, name)) return FindTopicNamed(document, name);
   return LoadIntoCache(document, offset, name, SerchIndex(&document->index, name) != offset);
 }
 

@@ -62,7 +62,9 @@ int RescanIndex(Document *document);
 // (from its index entry): from the cache or loaded into it, as FindTopic
 // does. This reaches a topic whose name an earlier topic also has. An
 // offset that follows no marker line of the name (an index file that no
-// longer matches) finds the topic as FindTopic would, after the scan.
+// longer matches, or a place kept from before the document was opened anew
+// that its text no longer bears out) finds the topic as FindTopic would,
+// after the scan.
 Topic *FindTopicAt(Document *document, int64_t offset, const char *name);
 // The cached topic loaded from that offset under that name, or null.
 Topic *FindCachedTopicAt(Document *document, int64_t offset, const char *name);

@@ -298,6 +298,32 @@ const char *PreviousEntryName(Chain *index, const char *name) {
   return before->name;
 }
 
+// The entry of the name whose text begins at the offset, else the first of
+// the name (a place the index no longer has), with the entry before it.
+static IndexEntry *FindEntryAt(Chain *index, int64_t offset, const char *name, IndexEntry **before) {
+  IndexEntry *previous = nullptr;
+  for (Chain *at = index->link; at != END_MARK; at = at->link) {
+    IndexEntry *entry = RecordOf<IndexEntry>(at);
+    if (entry->offset == offset && NamesEqual(entry->name, name)) {
+      *before = previous;
+      return entry;
+    }
+    previous = entry;
+  }
+  return FindEntry(index, name, before);
+}
+
+IndexEntry *NextEntryAt(Chain *index, int64_t offset, const char *name) {
+  IndexEntry *before = nullptr;
+  IndexEntry *entry = FindEntryAt(index, offset, name, &before);
+  return entry == nullptr ? nullptr : NextIndexEntry(index, entry);
+}
+
+IndexEntry *PreviousEntryAt(Chain *index, int64_t offset, const char *name) {
+  IndexEntry *before = nullptr;
+  return FindEntryAt(index, offset, name, &before) == nullptr ? nullptr : before;
+}
+
 int16_t NextIndexName(Chain *index, const char *name, char *buffer, size_t size) {
   const char *next = NextEntryName(index, name);
   if (next == nullptr) return 0;

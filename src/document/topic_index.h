@@ -74,6 +74,12 @@ void FreeIndexNames(IndexNames *table);
 // stored in the index (valid while the index is); null when there is none.
 const char *NextEntryName(Chain *index, const char *name);
 const char *PreviousEntryName(Chain *index, const char *name);
+// The entry after (or before) the topic whose text begins at the offset
+// under that name, so that two topics of one name are passed like any
+// others; the first entry of the name serves when none is at the offset.
+// Null when there is no such neighbour.
+IndexEntry *NextEntryAt(Chain *index, int64_t offset, const char *name);
+IndexEntry *PreviousEntryAt(Chain *index, int64_t offset, const char *name);
 // Non-zero with the neighbour's name in `buffer` (cut to size - 1 bytes and
 // terminated); 0 with the buffer untouched when there is none.
 int16_t NextIndexName(Chain *index, const char *name, char *buffer, size_t size);

@@ -107,27 +107,35 @@ Document *RunNavigation(Document *document, const char *first_name) {
         break;
       case VIEW_NEXT_TOPIC:
       case VIEW_PREVIOS_TOPIC: {
-        const char *neighbour = exit == VIEW_NEXT_TOPIC ? NextEntryName(&document->index, current->name)
-                                                        : PreviousEntryName(&document->index, current->name);
+        // By the topic's own place: a neighbour by name alone would stop at
+        // the first of two topics of one name and never pass it.
+        IndexEntry *neighbour = exit == VIEW_NEXT_TOPIC
+                                    ? NextEntryAt(&document->index, current->offset, current->name)
+                                    : PreviousEntryAt(&document->index, current->offset, current->name);
         if (neighbour == nullptr) break;
-        CopyName(&name, neighbour);
-        next = FindTopic(document, name);
+        int64_t offset = neighbour->offset;
+        CopyName(&name, neighbour->name);
+        next = FindTopicAt(document, offset, name);
         break;
       }
       case VIEW_EXIT:
         HeapFree(name);
         return document;
-      case VIEW_EDIT_TOPIC:
+      case VIEW_EDIT_TOPIC: {
         // The edit frees every loaded topic, this one and its name included.
         CopyName(&name, current->name);
-        document = EditTopic(document, name);
-        next = FindTopic(document, name);
+        int64_t offset = current->offset;
+        document = EditTopic(document, name, offset);
+        // An edit leaves the topic's start where it was, so the topic comes
+        // back by its place: a second topic of the same name as itself.
+        next = FindTopicAt(document, offset, name);
         if (next == nullptr) next = FindTopic(document, MAIN_TOPIC);
         if (next == nullptr) {
           OutFormatHost(MSG_TOPIC_NOT_LOADED, first_name);
           ExitProgram(1);
         }
         break;
+      }
       case VIEW_SYSTEM:
         ResetScreen();
         if (RunShell() == RUN_NOT_STARTED) {

@@ -5,6 +5,7 @@
 #include "base/messages.h"
 #include "base/pool.h"
 #include "document/text_format.h"
+#include "document/topic_loading.h"
 #include "driver/file_names.h"
 #include "editing/edit_files.h"
 #include "editing/splice.h"
@@ -172,7 +173,7 @@ static Document *FinishEdit(Edit *edit, EditOutcome outcome) {
   return reopened;
 }
 
-Document *EditTopic(Document *document, const char *topic_name) {
+Document *EditTopic(Document *document, const char *topic_name, int64_t offset) {
   const char *editor = EditorProgram();
   // Nothing is made: the system line says how to name an editor.
   if (editor == nullptr) {
@@ -187,11 +188,19 @@ Document *EditTopic(Document *document, const char *topic_name) {
     FreePool(edit.pool);
     return document;
   }
+  // The editor gets the text the screen showed or nothing: the document may
+  // have changed under the viewer since the topic was loaded, and a copy
+  // from elsewhere would hand the user another topic's text to edit.
+  if (offset <= 0 || !MarkerLineEndsAt(document->file, offset, topic_name)) {
+    HoldSystemMessage(MSG_TOPIC_MOVED);
+    FreePool(edit.pool);
+    return document;
+  }
 
   // Prepare the files. Without a work file there is no edit, and the
   // document on view stays open.
   edit.files.utf8 = EditInUtf8();
-  if (WriteWorkFile(&edit.files, document, topic_name) != 0) {
+  if (WriteWorkFile(&edit.files, document, offset) != 0) {
     OutMessage(MSG_WORK_FILE_ERROR);
     HoldSystemMessage(MSG_WORK_FILE_ERROR);
     HoldMessages();

@@ -14,11 +14,15 @@
 
 #include "document/document.h"
 
-// Closes the document and returns the one opened on the (rewritten) file; the
-// same document, untouched, when the edit's buffers or its work file cannot
-// be had. The name must outlive the document (the caller's copy). Ends the
-// program with status 1 when the document cannot be opened again.
-Document *EditTopic(Document *document, const char *topic_name);
+// Edits the topic of that name whose text begins at the offset (the topic on
+// view, by its own place: a second topic of the same name is edited as
+// itself). Closes the document and returns the one opened on the
+// (rewritten) file; the same document, untouched, when the edit's buffers or
+// its work file cannot be had, or when no marker line of the name ends at
+// the offset any more (the system line says so, and nothing is made). The
+// name must outlive the document (the caller's copy). Ends the program with
+// status 1 when the document cannot be opened again.
+Document *EditTopic(Document *document, const char *topic_name, int64_t offset);
 
 // The file's modification time in whole seconds, -1 when its status cannot
 // be read. The edit itself compares full stamps (platform/files.h).

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/messages.h"
-#include "document/topic_index.h"
 #include "document/topic_loading.h"
 #include "driver/file_names.h"
 #include "editing/work_encoding.h"
@@ -87,8 +86,8 @@ static bool WriteWorkFileIn(EditFiles *files, Document *document, const char *di
   return false;
 }
 
-int WriteWorkFile(EditFiles *files, Document *document, const char *topic_name) {
-  files->start = SerchIndex(&document->index, topic_name);
+int WriteWorkFile(EditFiles *files, Document *document, int64_t start) {
+  files->start = start;
   // A current directory that is read-only or full is no reason to lose the
   // edit: the host's place for temporary files takes it instead.
   const char *temporary = EnvironmentValue("TMPDIR");

@@ -16,12 +16,12 @@ const char *EditorProgram();
 bool EditInUtf8();
 
 // Makes the work file and the copy kept aside, each a new file, and writes
-// the topic's text into both, the work file in UTF-8 when the files say so;
+// the topic's text, from its start offset, into both, the work file in UTF-8 when the files say so;
 // sets the files' start and end offsets. The files go in the current
 // directory, else in $TMPDIR (or /tmp) when the current directory cannot
 // take them. 0 done; -1 when no place could, with nothing left behind and
 // both names empty.
-int WriteWorkFile(EditFiles *files, Document *document, const char *topic_name);
+int WriteWorkFile(EditFiles *files, Document *document, int64_t start);
 
 enum WorkFileText {
   WORK_TEXT_SAME,     // the edited text gives back the topic exactly

@@ -169,6 +169,34 @@ TEST_F(IndexLookup, NeighbourNames) {
   EXPECT_STREQ(buffer, "untouched");
 }
 
+// Neighbours by a topic's own place pass two topics of one name one after
+// the other; a place the index does not hold falls back to the first of the
+// name.
+TEST(IndexLookupByPlace, NeighboursOfTopicsThatShareAName) {
+  Chain index;
+  InitChain(&index);
+  AddIndexEntry(&index, 10, "main");
+  AddIndexEntry(&index, 20, "dup");
+  AddIndexEntry(&index, 30, "DUP");
+  AddIndexEntry(&index, 40, "after");
+  const struct {
+    bool next;
+    int64_t offset;
+    const char *name;
+    int64_t found;  // the neighbour's offset, 0 for none
+  } cases[] = {
+      {true, 10, "main", 20}, {true, 20, "dup", 30},  {true, 30, "dup", 40},  {true, 40, "after", 0},
+      {false, 40, "after", 30}, {false, 30, "Dup", 20}, {false, 20, "dup", 10}, {false, 10, "main", 0},
+      {true, 99, "dup", 30},  {false, 99, "dup", 10}, {true, 20, "absent", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.next ? "next of " : "previous of ") + c.name + " at " + std::to_string(c.offset));
+    IndexEntry *entry = c.next ? NextEntryAt(&index, c.offset, c.name) : PreviousEntryAt(&index, c.offset, c.name);
+    EXPECT_EQ(entry == nullptr ? 0 : entry->offset, c.found);
+  }
+  FreeChain(&index);
+}
+
 TEST(IndexLookupLongNames, NeighbourNamesComeWholeFromTheIndex) {
   Chain index;
   InitChain(&index);

@@ -241,6 +241,19 @@ TEST_F(EditE2e, RefusedSpliceNamesTheKeptWorkFileOnTheSystemLine) {
   PressUntilRow("\x0e", 23, SYSTEM_LINE_UTF8);
 }
 
+TEST_F(EditE2e, SecondTopicOfANameReachedFromTheListIsEditedAndShownAgain) {
+  const std::string document = "Topic:main\r\nm\r\nTopic:dup\r\nfirst dup\r\nTopic:dup\r\nsecond dup\r\n";
+  WriteBytes(Path("doc.txt"), document);
+  UseEditor("append.sh");
+  Start("main", "m");
+  Press("l", "dup");
+  Press(std::string(keys::DOWN) + keys::DOWN + keys::ENTER, "second dup");
+  EditAndWait("added line");
+  EXPECT_EQ(PtyRowText(&pty, 1), "second dup");
+  EXPECT_EQ(ReadBytes(Path("doc.txt")), document + "added line\r\n");
+  EXPECT_EQ(Quit(), 0);
+}
+
 TEST_F(EditE2e, DocumentThatCannotBeOpenedAgainEndsWithStatusOne) {
   WriteBytes(Path("gone.sh"), "rm doc.txt\n");
   UseEditor("gone.sh");

@@ -98,6 +98,15 @@ TEST_F(NavigationE2e, MainAndNextAndPreviousStopAtBothEnds) {
   Press(PREVIOUS_TOPIC, "alpha text");
 }
 
+TEST_F(NavigationE2e, NextAndPreviousPassTwoTopicsOfOneName) {
+  WriteBytes(Path("doc.txt"),
+             "Topic:main\r\nmain text\r\nTopic:dup\r\nfirst dup\r\nTopic:dup\r\nsecond dup\r\n"
+             "Topic:after\r\nafter text\r\n");
+  Start({}, "main text");
+  for (const char *expected : {"first dup", "second dup", "after text"}) Press(NEXT_TOPIC, expected);
+  for (const char *expected : {"second dup", "first dup", "main text"}) Press(PREVIOUS_TOPIC, expected);
+}
+
 TEST_F(NavigationE2e, MainKeyWithoutAMainTopicKeepsTheTopic) {
   WriteBytes(Path("doc.txt"), "Topic:one\r\none text\r\nTopic:two\r\ntwo text\r\n");
   Start({"-Ttwo"}, "two text");

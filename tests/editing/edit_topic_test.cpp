@@ -144,7 +144,7 @@ class EditTopicTest : public ::testing::Test {
     EXPECT_NE(document, nullptr);
     std::string captured;
     OutSetCapture(&captured);
-    reopened = EditTopic(document, topic);
+    reopened = EditTopic(document, topic, SerchIndex(&document->index, topic));
     OutSetCapture(nullptr);
     return Messages(captured);
   }
@@ -173,7 +173,7 @@ class EditTopicTest : public ::testing::Test {
     EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     std::string captured;
     OutSetCapture(&captured);
-    reopened = EditTopic(document, "alpha");
+    reopened = EditTopic(document, "alpha", SerchIndex(&document->index, "alpha"));
     OutSetCapture(nullptr);
     setrlimit(RLIMIT_FSIZE, &old_limit);
     signal(SIGXFSZ, old_handler);
@@ -233,6 +233,23 @@ TEST_F(EditTopicTest, LastAndFirstTopicsSpliceWithTheirNeighboursUnchanged) {
   EXPECT_EQ(ReadBytes("doc.txt"), expected + "added\r\n");
   // The second edit's backup is the document as it was before that edit.
   EXPECT_EQ(ReadBytes("doc.BAK"), std::string(DOCUMENT) + "added\r\n");
+  TearDownDocument();
+}
+
+// A topic is edited by its own place: the second of two topics of one name
+// (reached by its offset, as the topic list and the search reach it) is the
+// one that changes, not the first that a lookup by name gives.
+TEST_F(EditTopicTest, SecondTopicOfANameIsEditedAsItself) {
+  const std::string head = "Topic:main\r\nm\r\nTopic:alpha\r\nfirst\r\nTopic:alpha\r\n";
+  WriteBytes("doc.txt", head + "second\r\nTopic:beta\r\nb\r\n");
+  UseEditor("sh append.sh");
+  Document *document = OpenDocument("doc.txt", "none.IDX");
+  ASSERT_NE(document, nullptr);
+  std::string captured;
+  OutSetCapture(&captured);
+  reopened = EditTopic(document, "alpha", static_cast<int64_t>(head.size()));
+  OutSetCapture(nullptr);
+  EXPECT_EQ(ReadBytes("doc.txt"), head + "second\r\nadded\r\nTopic:beta\r\nb\r\n");
   TearDownDocument();
 }
 
@@ -478,7 +495,7 @@ TEST_F(EditTopicTest, WorkFileGoesToTheTemporaryDirectoryWhenTheCurrentOneCannot
     ASSERT_NE(opened, nullptr);
     std::string captured;
     OutSetCapture(&captured);
-    reopened = EditTopic(opened, "alpha");
+    reopened = EditTopic(opened, "alpha", SerchIndex(&opened->index, "alpha"));
     OutSetCapture(nullptr);
     ASSERT_EQ(chdir(directory_.c_str()), 0);
     ASSERT_EQ(mkdir("gone", 0700), 0);
@@ -508,7 +525,7 @@ TEST_F(EditTopicTest, WorkFileGoesToTheTemporaryDirectoryWhenTheCurrentOneCannot
   limit.rlim_cur = 0;
   void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  Document *after = EditTopic(opened, "alpha");
+  Document *after = EditTopic(opened, "alpha", SerchIndex(&opened->index, "alpha"));
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
   OutSetCapture(nullptr);
@@ -796,17 +813,18 @@ TEST_F(EditTopicTest, StaleIndexNeverSplicesIntoTheWrongPlace) {
   };
   WriteScript("append.sh", "printf 'added\\n' >> \"$1\"\n");
   UseEditor("sh append.sh");
+  // No marker line of the name ends at the offset the edit is given: the
+  // editor never sees a text from there, and nothing is made.
   for (const StaleCase &stale : cases) {
     SCOPED_TRACE(stale.id);
     WriteBytes("stale.IDX", stale.index_file);
+    ReleaseSystemMessage();
     std::string printed = Edit("alpha", "stale.IDX");
     EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
     EXPECT_FALSE(FileExists("doc.BAK"));
-    std::string work = WorkFileName();
-    ASSERT_FALSE(work.empty());
-    EXPECT_NE(printed.find(DOCUMENT_CHANGED + WorkKept(work)), std::string::npos);
-    EXPECT_EQ(printed.find(CHANGING), std::string::npos);
-    unlink(work.c_str());
+    EXPECT_TRUE(NamesStarting("KV").empty());
+    EXPECT_EQ(printed, "");
+    EXPECT_TRUE(ReleaseSystemMessage());
     TearDownDocument();
   }
 }
@@ -872,7 +890,7 @@ TEST_F(EditTopicTest, DocumentThatCannotBeOpenedAgainEndsWithStatusOne) {
   UseEditor("sh gone.sh");
   Document *document = OpenDocument("doc.txt", "doc.IDX");
   ASSERT_NE(document, nullptr);
-  EXPECT_EXIT(EditTopic(document, "alpha"), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(EditTopic(document, "alpha", SerchIndex(&document->index, "alpha")), ::testing::ExitedWithCode(1), "");
   CloseDocument(document);  // the edit ran in the death test's child; this copy is still open
 }
 
@@ -1047,7 +1065,7 @@ TEST_F(EditTopicTest, BuffersThatCannotBeHadLeaveTheDocumentAsItWas) {
     std::string captured;
     OutSetCapture(&captured);
     HeapFailAt(n);
-    Document *result = EditTopic(document, "alpha");
+    Document *result = EditTopic(document, "alpha", SerchIndex(&document->index, "alpha"));
     HeapFailNever();
     OutSetCapture(nullptr);
     EXPECT_EQ(result, document);
@@ -1073,7 +1091,7 @@ TEST_F(EditTopicTest, DocumentNamedLikeItsBackupOrIndexIsNotEdited) {
     ASSERT_NE(document, nullptr) << name;
     std::string captured;
     OutSetCapture(&captured);
-    Document *after = EditTopic(document, "alpha");
+    Document *after = EditTopic(document, "alpha", SerchIndex(&document->index, "alpha"));
     OutSetCapture(nullptr);
     EXPECT_EQ(after, document) << name;
     EXPECT_EQ(Messages(captured), NAME_IS_DOCUMENT) << name;
