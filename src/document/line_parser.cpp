@@ -30,13 +30,24 @@ static size_t NextMarkupByte(const char *source, size_t from, size_t length, boo
 #if defined(__SSE2__)
   const __m128i less = _mm_set1_epi8('<'), tab = _mm_set1_epi8('\t'), backslash = _mm_set1_epi8('\\');
   const __m128i colon = _mm_set1_epi8(inside ? ':' : '<'), greater = _mm_set1_epi8(inside ? '>' : '<');
+  auto hit = [&](__m128i v) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, tab)),
+                        _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, colon), _mm_cmpeq_epi8(v, greater))));
+  };
   for (; i + 16 <= length; i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, tab)),
-                               _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
-                                            _mm_or_si128(_mm_cmpeq_epi8(v, colon), _mm_cmpeq_epi8(v, greater))));
-    int mask = _mm_movemask_epi8(hit);
+    int mask = _mm_movemask_epi8(hit(v));
     if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+  if (i < length && length >= 16) {
+    // The last few bytes in one step too: the sixteen bytes that end where
+    // the text ends, less those already looked at (a line is short, so its
+    // tail is much of it).
+    size_t start = length - 16;
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + start));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit(v))) & ~((1u << (i - start)) - 1u);
+    return mask != 0 ? start + static_cast<size_t>(__builtin_ctz(mask)) : length;
   }
 #endif
   for (; i < length; ++i) {
@@ -51,23 +62,27 @@ static size_t NextMarkupByte(const char *source, size_t from, size_t length, boo
 // character, or at the end. The byte after a lead byte is never mark-up, and
 // a byte outside the lead set always ends a character, so such a byte begins
 // one exactly when an even number of lead-set bytes stands right before it
-// (counting back no further than `from`).
+// (counting back no further than the last place known to begin one: `from`,
+// or the byte after a trail byte found before, so that Japanese text full of
+// trail backslashes is not counted over again for each of them).
 static size_t PlainRunEnd(const char *source, size_t from, size_t length, bool inside) {
   size_t i = from;
+  size_t boundary = from;
   for (;;) {
     size_t found = NextMarkupByte(source, i, length, inside);
     if (found == length) return length;
     size_t leads = 0;
-    while (found - leads > from && IsLeadByte(static_cast<unsigned char>(source[found - leads - 1]))) ++leads;
+    while (found - leads > boundary && IsLeadByte(static_cast<unsigned char>(source[found - leads - 1]))) ++leads;
     if (leads % 2 == 0) return found;
     i = found + 1;  // the trail byte of a double-byte character
+    boundary = i;
   }
 }
 
 // The parse itself, on work buffers of PARSE_LIMIT + 1 bytes each.
 // With `targets`, the hotspots go there instead of into records.
 static int16_t ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buffer, char *source, char *text,
-                         char *target, ParseNotes *notes, ParseTargets *targets) {
+                         char *target, ParseNotes *notes, ParseTargets *targets, Arena *arena) {
   *notes = ParseNotes{false, false, 0, -1};
   size_t source_length = strnlen(buffer, PARSE_LIMIT);
   notes->source_cut = source_length == PARSE_LIMIT && buffer[PARSE_LIMIT] != '\0';
@@ -140,7 +155,7 @@ static int16_t ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buf
             targets->used += length;
             ++targets->count;
           } else {
-            Hotspot *hotspot = NewHotspot(line_index, start_column, text, target_text);
+            Hotspot *hotspot = NewHotspotIn(arena, line_index, start_column, text, target_text);
             if (hotspot == nullptr) return 1;
             BuilderAppend(hotspots, LinkOf(hotspot));
           }
@@ -178,20 +193,29 @@ int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer
     return 1;
   }
   ParseNotes notes;
-  int16_t result = ParseWith(hotspots, line_index, buffer, source, text, target, &notes, nullptr);
+  int16_t result = ParseWith(hotspots, line_index, buffer, source, text, target, &notes, nullptr, nullptr);
   FreePool(pool);
   return result;
 }
 
 int16_t ParseLineNoted(ChainBuilder *hotspots, LineIndex line_index, char *buffer, ParseWork *work,
                        ParseNotes *notes) {
-  return ParseWith(hotspots, line_index, buffer, work->source, work->text, work->target, notes, nullptr);
+  return ParseWith(hotspots, line_index, buffer, work->source, work->text, work->target, notes, nullptr, nullptr);
+}
+
+int16_t ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line_index, char *buffer, ParseWork *work) {
+  ParseNotes notes;
+  return ParseWith(hotspots, line_index, buffer, work->source, work->text, work->target, &notes, nullptr, arena);
+}
+
+bool LineIsPlain(const char *line, size_t length) {
+  return length <= PARSE_LIMIT && PlainRunEnd(line, 0, length, false) == length;
 }
 
 void ParseLineTargets(char *buffer, ParseWork *work, ParseNotes *notes, ParseTargets *targets) {
   targets->used = 0;
   targets->count = 0;
-  ParseWith(nullptr, 0, buffer, work->source, work->text, work->target, notes, targets);
+  ParseWith(nullptr, 0, buffer, work->source, work->text, work->target, notes, targets, nullptr);
 }
 
 bool LineNeedsParse(const char *line, size_t length) {

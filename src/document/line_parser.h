@@ -28,6 +28,17 @@ struct ParseWork {
   char target[PARSE_LIMIT + 1];
 };
 
+// ParseLineInto with the caller's work buffers, the Hotspots taken from the
+// arena: a load parses every line of a topic with one set of buffers and
+// keeps its records in a few blocks. 1 when the arena cannot grow.
+int16_t ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line_index, char *buffer, ParseWork *work);
+
+// True when the `length` bytes of a source line (no NUL among them) are no
+// longer than PARSE_LIMIT and hold no byte that begins mark-up ("<", a tab,
+// a backslash; the trail byte of a double-byte character is never one): the
+// parse of such a line gives back the line itself and no hotspot.
+bool LineIsPlain(const char *line, size_t length);
+
 // What a parse met that its results do not show, for the author's check.
 struct ParseNotes {
   bool source_cut;          // the source line is longer than PARSE_LIMIT bytes

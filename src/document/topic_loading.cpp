@@ -1,6 +1,9 @@
 // Topic loading and the raw copy. Both read the document one piece at a time
 // from the topic's offset to the next marker line. A load builds its Lines and
-// Hotspots through builders, so a topic of many lines is built in one pass.
+// Hotspots through builders, so a topic of many lines is built in one pass,
+// and takes them from the topic's arena: a line costs no heap block of its
+// own. A line with no mark-up byte is its own display text and skips the
+// parser; the others share one set of the parser's work buffers.
 #include "document/topic_loading.h"
 
 #include <cstring>
@@ -22,6 +25,7 @@ Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, Loa
   }
   topic->offset = offset;
   char *piece = TakeLineBuffer();
+  ParseWork work;
   ChainBuilder lines = StartChain(&topic->lines);
   ChainBuilder hotspots = StartChain(&topic->hotspots);
   // A negative offset (from a hand-made index file) fails the seek and leaves
@@ -42,7 +46,12 @@ Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, Loa
     }
     if (MarkerOf(piece) != NOT_MARKER) break;
     Line *line = nullptr;
-    if (ParseLineInto(&hotspots, line_index, piece) == 0) line = CreateLine(piece);
+    size_t length = std::strlen(piece);
+    if (LineIsPlain(piece, length)) {
+      line = ArenaLine(&topic->records, piece, length);
+    } else if (ParseLineInArena(&hotspots, &topic->records, static_cast<LineIndex>(line_index), piece, &work) == 0) {
+      line = ArenaLine(&topic->records, piece, std::strlen(piece));
+    }
     if (line == nullptr) {
       // Out of memory: give the reserve back so that the caller's retry,
       // after it drops cached topics, has room to work.

@@ -16,6 +16,16 @@ Line *CreateLine(const char *text) {
   return line;
 }
 
+Line *ArenaLine(Arena *arena, const char *text, size_t length) {
+  auto *line = static_cast<Line *>(ArenaAlloc(arena, sizeof(Line) + length + 1));
+  if (line == nullptr) return nullptr;
+  line->link.link = END_MARK;
+  line->text = reinterpret_cast<char *>(line + 1);
+  std::memcpy(line->text, text, length);
+  line->text[length] = '\0';
+  return line;
+}
+
 Line *AddLine(Chain *lines, const char *text) {
   Line *line = CreateLine(text);
   if (line != nullptr) Append(lines, LinkOf(line));
@@ -40,15 +50,21 @@ Topic *NewTopic(const char *name) {
   topic->hotspot_count = -1;
   topic->offset = -1;
   topic->shadowed = false;
+  InitArena(&topic->records);
   topic->name = reinterpret_cast<char *>(topic + 1);
   std::memcpy(topic->name, name, length + 1);
   return topic;
 }
 
 Hotspot *NewHotspot(LineIndex line, int16_t column, const char *text, const char *target) {
+  return NewHotspotIn(nullptr, line, column, text, target);
+}
+
+Hotspot *NewHotspotIn(Arena *arena, LineIndex line, int16_t column, const char *text, const char *target) {
   size_t text_length = std::strlen(text);
   size_t target_length = std::strlen(target);
-  auto *hotspot = static_cast<Hotspot *>(HeapAlloc(sizeof(Hotspot) + target_length + 1 + text_length + 1));
+  size_t size = sizeof(Hotspot) + target_length + 1 + text_length + 1;
+  auto *hotspot = static_cast<Hotspot *>(arena != nullptr ? ArenaAlloc(arena, size) : HeapAlloc(size));
   if (hotspot == nullptr) return nullptr;
   hotspot->link.link = END_MARK;
   hotspot->line = line;
@@ -73,7 +89,11 @@ void FreeChain(Chain *head) {
 void FreeTopic(Topic *topic) {
   HeapFree(topic->line_links);
   HeapFree(topic->hotspot_order);
-  FreeChain(&topic->lines);
-  FreeChain(&topic->hotspots);
+  if (ArenaIsEmpty(&topic->records)) {
+    FreeChain(&topic->lines);
+    FreeChain(&topic->hotspots);
+  } else {
+    FreeArena(&topic->records);
+  }
   HeapFree(topic);
 }

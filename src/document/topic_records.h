@@ -1,10 +1,13 @@
 // The records of a loaded topic: its display Lines, its Hotspots and the
-// viewer's window over it. Each record is one heap block that starts with its
-// link and holds its own texts, so freeing the record frees its texts.
+// viewer's window over it. Each record starts with its link and holds its own
+// texts. A topic built record by record (AddLine, AddHotspot) has one heap
+// block per record; a topic loaded from a document keeps them all in its
+// arena, so that a topic of many lines costs a few blocks.
 #pragma once
 
 #include <cstdint>
 
+#include "base/arena.h"
 #include "base/chain.h"
 
 // Index of a Line in its topic. Wider than the 16 bits of the DOS original:
@@ -46,14 +49,22 @@ struct Topic {
   int64_t offset;           // where its text begins in the document; -1 when not loaded from it
   bool shadowed;            // reached by its offset while an earlier topic has its name:
                             // a lookup by name passes it over
+  Arena records;            // the Lines and Hotspots of a loaded topic; empty for a
+                            // topic built with AddLine and AddHotspot (never both)
 };
 
 Line *CreateLine(const char *text);
+// A Line of `length` bytes of text (a NUL is added) in the arena; null when
+// memory runs out.
+Line *ArenaLine(Arena *arena, const char *text, size_t length);
 Line *AddLine(Chain *lines, const char *text);  // CreateLine, then Append
 Topic *NewTopic(const char *name);
 Hotspot *NewHotspot(LineIndex line, int16_t column, const char *text, const char *target);
+// The same in the arena, or in a heap block of its own when `arena` is null.
+Hotspot *NewHotspotIn(Arena *arena, LineIndex line, int16_t column, const char *text, const char *target);
 Hotspot *AddHotspot(Chain *hotspots, LineIndex line, int16_t column, const char *text, const char *target);
 // Pops every record of the chain and frees it (records without inner chains).
 void FreeChain(Chain *head);
-// Frees the Lines, the Hotspots and the record; the caller unlinks it first.
+// Frees the Lines, the Hotspots (their arena, or each record) and the
+// record; the caller unlinks it first.
 void FreeTopic(Topic *topic);

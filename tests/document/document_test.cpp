@@ -135,7 +135,7 @@ TEST_F(Cache, NamesLongerThanTheNameBuffers) {
 TEST_F(Cache, OutOfMemoryDropsTheLeastRecentlyUsed) {
   Show("ABC");  // cache C B A
   AcquireReserve();
-  HeapFailAt(4);  // the first load's first Line or pool
+  HeapFailAt(3);  // the first load's first block of records, after the Topic and the line buffer
   Topic *d = FindTopic(document, "D");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(Order(), "DCB");
@@ -147,7 +147,7 @@ TEST_F(Cache, LinkTargetInsideAFreedTopic) {
   ASSERT_NE(hub->current_hotspot, nullptr);
   // The only cached topic is freed by the retry; the name it holds must
   // still name the topic that loads.
-  HeapFailAt(4);
+  HeapFailAt(3);
   Topic *b = FindTopic(document, hub->current_hotspot->target);
   ASSERT_NE(b, nullptr);
   EXPECT_STREQ(b->name, "B");

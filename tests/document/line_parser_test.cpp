@@ -100,6 +100,56 @@ TEST(LineParser, TableOfSourceLines) {
   }
 }
 
+// A load passes the lines LineIsPlain accepts over the parser, and parses the
+// others with shared buffers into an arena: both must give what the parse
+// gives.
+TEST(LineParser, PlainLinesAndTheArenaParseGiveTheParsersResults) {
+  std::vector<std::pair<std::string, bool>> plain = {
+      {"", true},
+      {"plain text: a > b", true},
+      {HYO + " text", true},                   // a trail backslash is text
+      {"ab\x81", true},                       // a lead byte at the end
+      {std::string(1023, 'x'), true},
+      {std::string(1024, 'x'), false},         // only the first 1023 bytes are kept
+      {"a\\b", false},
+      {"\x81\\" + std::string("\\<"), false},  // the pair, then an escape
+      {"a\tb", false},
+      {"<a>", false},
+      {std::string(40, 'y') + "<", false},    // past the first sixteen-byte step
+  };
+  for (const Case &c : CASES) plain.push_back({c.source, LineIsPlain(c.source.data(), c.source.size())});
+  for (const auto &[source, is_plain] : plain) {
+    SCOPED_TRACE(source.substr(0, 40));
+    EXPECT_EQ(LineIsPlain(source.data(), source.size()), is_plain);
+    Parsed parsed = Parse(source);
+    if (is_plain) {
+      EXPECT_EQ(parsed.display, source);
+      EXPECT_TRUE(parsed.spots.empty());
+    }
+    std::vector<char> buffer(LINE_BUFFER_SIZE, '\x7f');
+    std::memcpy(buffer.data(), source.c_str(), source.size() + 1);
+    Arena arena;
+    InitArena(&arena);
+    Chain hotspots;
+    InitChain(&hotspots);
+    ChainBuilder builder = StartChain(&hotspots);
+    ParseWork work;
+    ASSERT_EQ(ParseLineInArena(&builder, &arena, 7, buffer.data(), &work), 0);
+    EXPECT_EQ(std::string(buffer.data()), parsed.display);
+    size_t i = 0;
+    for (Chain *at = hotspots.link; at != END_MARK; at = at->link, ++i) {
+      Hotspot *spot = RecordOf<Hotspot>(at);
+      ASSERT_LT(i, parsed.spots.size());
+      EXPECT_EQ(spot->line, 7);
+      EXPECT_EQ(spot->column, parsed.spots[i].column);
+      EXPECT_EQ(spot->text, parsed.spots[i].text);
+      EXPECT_EQ(spot->target, parsed.spots[i].target);
+    }
+    EXPECT_EQ(i, parsed.spots.size());
+    FreeArena(&arena);
+  }
+}
+
 TEST(LineParser, HotspotsCarryTheLineIndex) {
   Parsed parsed = Parse("<a> <b>", 41);
   ASSERT_EQ(parsed.spots.size(), 2u);  // the index is checked inside Parse

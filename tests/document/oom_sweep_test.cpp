@@ -197,7 +197,9 @@ TEST_F(FullCacheSweep, EveryFailedAllocationStillShowsTheTopic) {
   CloseDocument(document);
   ReleaseReserve();
   EXPECT_EQ(HeapLiveBlocks(), baseline);
-  ASSERT_GT(allocations, 10);
+  // The Topic, the loader's line buffer and the one block that holds the
+  // topic's Lines and Hotspots.
+  ASSERT_EQ(allocations, 3);
 
   for (long n = 1; n <= allocations + 1; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n));
@@ -228,8 +230,8 @@ TEST_F(FullCacheSweep, EveryFailedAllocationStillShowsTheTopic) {
     ASSERT_NE(topic->current_hotspot, nullptr);
     EXPECT_STREQ(topic->current_hotspot->target, "t0");
     EXPECT_EQ(CacheOrder(document), order);
-    // A Topic record that cannot be had leaves the reserve alone; a Line,
-    // Hotspot or parser buffer hands it back; past the last one nothing fails.
+    // A Topic record that cannot be had leaves the reserve alone; the block
+    // of its records hands it back; past the last one nothing fails.
     EXPECT_EQ(ReserveHeld(), n == 1 || n > allocations);
     CloseDocument(document);
     ReleaseReserve();

@@ -145,27 +145,34 @@ TEST_F(Loading, ReadErrorPartWayIsAFailedLoad) {
 }
 
 TEST_F(Loading, OutOfMemoryAtEachAllocationHandsTheReserveBack) {
-  Open(CrLf({"<a> and <b:c>", "plain", "last <d>"}));
-  HeapResetCounts();
-  Topic *whole = LoadTopicFile(file, 0, "t");
-  long allocations = HeapAllocations();
-  FreeTopic(whole);
-  // The first allocation is the Topic record, the second the line buffer;
-  // every later one is a pool, a Hotspot or a Line of the topic.
-  for (long n = 3; n <= allocations; ++n) {
+  // A short topic, and one whose records fill several blocks of its arena,
+  // so that a block that cannot be had half-way through is swept too.
+  std::string long_topic;
+  for (int i = 0; i < 300; ++i) long_topic += i % 2 == 0 ? "line <to" + std::to_string(i) + ">\r\n" : "plain line\r\n";
+  for (const std::string &bytes : {CrLf({"<a> and <b:c>", "plain", "last <d>"}), long_topic}) {
+    Open(bytes);
+    HeapResetCounts();
+    Topic *whole = LoadTopicFile(file, 0, "t");
+    long allocations = HeapAllocations();
+    FreeTopic(whole);
+    // The first allocation is the Topic record, the second the line buffer;
+    // every later one is a block of the topic's Lines and Hotspots.
+    EXPECT_EQ(allocations > 3, bytes.size() > 1000) << allocations;
+    for (long n = 3; n <= allocations; ++n) {
+      AcquireReserve();
+      long live = HeapLiveBlocks();
+      HeapFailAt(n);
+      EXPECT_EQ(LoadTopicFile(file, 0, "t"), nullptr) << n;
+      HeapFailNever();
+      EXPECT_FALSE(ReserveHeld()) << n;
+      EXPECT_EQ(HeapLiveBlocks(), live - 1) << n;  // the reserve itself went back
+    }
     AcquireReserve();
-    long live = HeapLiveBlocks();
-    HeapFailAt(n);
-    EXPECT_EQ(LoadTopicFile(file, 0, "t"), nullptr) << n;
-    HeapFailNever();
-    EXPECT_FALSE(ReserveHeld()) << n;
-    EXPECT_EQ(HeapLiveBlocks(), live - 1) << n;  // the reserve itself went back
+    HeapFailAt(1);
+    EXPECT_EQ(LoadTopicFile(file, 0, "t"), nullptr);
+    EXPECT_TRUE(ReserveHeld());  // a Topic record that cannot be had leaves it alone
+    ReleaseReserve();
   }
-  AcquireReserve();
-  HeapFailAt(1);
-  EXPECT_EQ(LoadTopicFile(file, 0, "t"), nullptr);
-  EXPECT_TRUE(ReserveHeld());  // a Topic record that cannot be had leaves it alone
-  ReleaseReserve();
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#include "base/arena.h"
+
+#include "platform/heap.h"
+
+// A small first block keeps a topic of a few lines small (ten of them stay
+// cached); a long one soon takes blocks large enough that their count stays
+// low.
+static const size_t FIRST_BLOCK = 2048;
+static const size_t LARGEST_BLOCK = 256 * 1024;
+// The records hold pointers and integers of at most eight bytes.
+static const size_t ALIGN = 8;
+
+void InitArena(Arena *arena) {
+  InitChain(&arena->blocks);
+  arena->next = nullptr;
+  arena->left = 0;
+  arena->grow = FIRST_BLOCK;
+}
+
+void *ArenaAlloc(Arena *arena, size_t size) {
+  size = (size + ALIGN - 1) & ~(ALIGN - 1);
+  if (size > arena->left) {
+    size_t room = size > arena->grow ? size : arena->grow;
+    // The block's link takes the first ALIGN bytes, so the records stay aligned.
+    auto *block = static_cast<char *>(HeapAlloc(ALIGN + room));
+    if (block == nullptr) return nullptr;
+    PushFront(&arena->blocks, reinterpret_cast<Chain *>(block));
+    arena->next = block + ALIGN;
+    arena->left = room;
+    if (arena->grow < LARGEST_BLOCK) arena->grow *= 2;
+  }
+  void *record = arena->next;
+  arena->next += size;
+  arena->left -= size;
+  return record;
+}
+
+void FreeArena(Arena *arena) {
+  for (Chain *block = PopFront(&arena->blocks); block != END_MARK; block = PopFront(&arena->blocks)) HeapFree(block);
+  InitArena(arena);
+}
