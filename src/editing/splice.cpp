@@ -12,6 +12,55 @@
 #include "platform/output.h"
 #include "platform/text_stream.h"
 
+// The same piece: the same bytes, and a line feed after both or neither.
+static bool SamePiece(const LineRead &a, const LineRead &b) {
+  return a.length == b.length && a.line_end == b.line_end && std::memcmp(a.text, b.text, a.length) == 0;
+}
+
+SpliceCheck CheckSpliceStreams(TextStream *document, TextStream *copy, int64_t start, int64_t end, char *line,
+                               char *other) {
+  if (start <= 0 || end < start) return SPLICE_BAD_OFFSETS;
+  bool line_begins = true;  // the next piece starts a line
+  bool line_is_marker = false;
+  bool start_found = false;
+  // Pieces are copied into the buffers (never given in place), so each is
+  // zero-terminated for the marker test.
+  LineRead got{};
+
+  // The start offset must be where the line after a marker line begins.
+  while ((got = StreamNextLine(document, line, PIECE_LIMIT, false)).status == LINE_READ) {
+    if (line_begins) line_is_marker = MarkerOf(line) != NOT_MARKER;
+    line_begins = got.line_end;
+    int64_t position = StreamTell(document);
+    if (position >= start) {
+      start_found = position == start && line_begins && line_is_marker;
+      break;
+    }
+  }
+  if (got.status == LINE_ERROR) return SPLICE_DOCUMENT_UNREADABLE;
+  if (!start_found) return SPLICE_START_NOT_AFTER_MARKER;
+
+  // The text from there must be the text copied out, piece for piece. A
+  // read that fails on either side says nothing about the text, so it is
+  // told as the file that could not be read.
+  for (;;) {
+    LineRead want = StreamNextLine(copy, other, PIECE_LIMIT, false);
+    if (want.status == LINE_ERROR) return SPLICE_COPY_UNREADABLE;
+    if (want.status == LINE_END) break;
+    got = StreamNextLine(document, line, PIECE_LIMIT, false);
+    if (got.status == LINE_ERROR) return SPLICE_DOCUMENT_UNREADABLE;
+    if (got.status == LINE_END || !SamePiece(got, want)) return SPLICE_TEXT_DIFFERS;
+    line_begins = got.line_end;
+  }
+  if (StreamTell(document) != end) return SPLICE_TEXT_DIFFERS;
+
+  // And it must end where the next marker line begins, or at the file's end.
+  got = StreamNextLine(document, line, PIECE_LIMIT, false);
+  if (got.status == LINE_ERROR) return SPLICE_DOCUMENT_UNREADABLE;
+  if (got.status == LINE_READ && !(line_begins && MarkerOf(line) != NOT_MARKER)) return SPLICE_END_NOT_AT_MARKER;
+  return SPLICE_INTACT;
+}
+
 SpliceCheck CheckSpliceRange(const char *document_name, int64_t start, int64_t end, const char *copied_out,
                              char *line, char *other) {
   if (start <= 0 || end < start) return SPLICE_BAD_OFFSETS;
@@ -22,42 +71,7 @@ SpliceCheck CheckSpliceRange(const char *document_name, int64_t start, int64_t e
     StreamClose(document);
     return SPLICE_COPY_UNREADABLE;
   }
-  SpliceCheck check = SPLICE_INTACT;
-  bool line_begins = true;  // the next piece starts a line
-  bool line_is_marker = false;
-  bool start_found = false;
-  size_t got;
-
-  // The start offset must be where the line after a marker line begins.
-  while ((got = StreamReadLine(document, line, PIECE_LIMIT)) > 0) {
-    if (line_begins) line_is_marker = MarkerOf(line) != NOT_MARKER;
-    line_begins = line[got - 1] == '\n';
-    int64_t position = StreamTell(document);
-    if (position >= start) {
-      start_found = position == start && line_begins && line_is_marker;
-      break;
-    }
-  }
-  if (StreamFailed(document)) check = SPLICE_DOCUMENT_UNREADABLE;
-  else if (!start_found) check = SPLICE_START_NOT_AFTER_MARKER;
-
-  // The text from there must be the text copied out, piece for piece.
-  while (check == SPLICE_INTACT) {
-    size_t want = StreamReadLine(copy, other, PIECE_LIMIT);
-    if (want == 0) break;
-    got = StreamReadLine(document, line, PIECE_LIMIT);
-    if (got != want || std::memcmp(line, other, got) != 0) check = SPLICE_TEXT_DIFFERS;
-    else line_begins = line[got - 1] == '\n';
-  }
-  if (check == SPLICE_INTACT && StreamFailed(copy)) check = SPLICE_COPY_UNREADABLE;
-  if (check == SPLICE_INTACT && StreamTell(document) != end) check = SPLICE_TEXT_DIFFERS;
-
-  // And it must end where the next marker line begins, or at the file's end.
-  if (check == SPLICE_INTACT) {
-    got = StreamReadLine(document, line, PIECE_LIMIT);
-    if (got == 0 && StreamFailed(document)) check = SPLICE_DOCUMENT_UNREADABLE;
-    else if (got != 0 && !(line_begins && MarkerOf(line) != NOT_MARKER)) check = SPLICE_END_NOT_AT_MARKER;
-  }
+  SpliceCheck check = CheckSpliceStreams(document, copy, start, end, line, other);
   StreamClose(copy);
   StreamClose(document);
   return check;
@@ -114,17 +128,19 @@ int CopyFileRange(const char *destination, const char *source, int64_t start, in
   bool end_met = !bounded || start == end;
   bool done = bounded && end_met;
   if (StreamSeek(in, start) != 0) failed = source;
-  while (failed == nullptr && !done && !StreamAtEnd(in)) {
-    size_t got = StreamReadLine(in, line, PIECE_LIMIT);
-    if (got == 0) break;
-    if (StreamWrite(out, line, got) != 0) failed = destination;
+  while (failed == nullptr && !done) {
+    LineRead got = StreamNextLine(in, line, PIECE_LIMIT, true);
+    if (got.status == LINE_ERROR) failed = source;
+    if (got.status != LINE_READ) break;
+    if (StreamWrite(out, got.text, got.length) != 0 || (got.line_end && StreamWrite(out, "\n", 1) != 0))
+      failed = destination;
     if (bounded) {
       int64_t position = StreamTell(in);
       end_met = position == end;
       done = position >= end;
     }
   }
-  if (failed == nullptr && (StreamFailed(in) || !end_met)) failed = source;
+  if (failed == nullptr && !end_met) failed = source;
   StreamClose(in);
   if (StreamClose(out) != 0 && failed == nullptr) failed = destination;
   FreePool(pool);

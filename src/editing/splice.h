@@ -7,6 +7,8 @@
 #include "editing/edit_files.h"
 #include "editing/work_file.h"
 
+struct TextStream;
+
 // What the check before a splice found; only SPLICE_INTACT lets it go on.
 enum SpliceCheck {
   SPLICE_INTACT,
@@ -36,6 +38,11 @@ SpliceCheck CheckDocumentFile(const char *document_name, const char *backup_name
 // `line` and `other` are line buffers of LINE_BUFFER_SIZE bytes.
 SpliceCheck CheckSpliceRange(const char *document_name, int64_t start, int64_t end, const char *copied_out,
                              char *line, char *other);
+// The same checks on the two files open for reading, each at its start
+// (the streams stay open). A read that fails on either is told as that file
+// being unreadable, never as a text that differs.
+SpliceCheck CheckSpliceStreams(TextStream *document, TextStream *copy, int64_t start, int64_t end, char *line,
+                               char *other);
 
 // The message that tells the user why a check refused the splice.
 const char *SpliceCheckMessage(SpliceCheck check);

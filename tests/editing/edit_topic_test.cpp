@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/output.h"
+#include "platform/text_stream.h"
 #include "settings/settings_store.h"
 #include "viewer/status_lines.h"
 
@@ -944,6 +945,9 @@ TEST(CopyFileRangeTest, CopiesWholeLinesUpToTheEndOffset) {
   captured.clear();
   EXPECT_EQ(CopyFileRange(dir.c_str(), source.c_str(), 0, -1), -1);
   EXPECT_EQ(captured, "Error " + dir);
+  captured.clear();
+  EXPECT_EQ(CopyFileRange(destination.c_str(), UNREADABLE_FILE, 0, -1), -1);  // opens, and its read fails
+  EXPECT_EQ(captured, std::string("Error ") + UNREADABLE_FILE);
   OutSetCapture(nullptr);
   EXPECT_EQ(ReadBytes(destination), "before\r\none\r\n");
   std::string remove = "rm -rf '" + dir + "'";
@@ -1010,6 +1014,43 @@ TEST(CheckSpliceRangeTest, OffsetsAndTextMustMatchTheDocument) {
             SPLICE_DOCUMENT_UNREADABLE);
   EXPECT_EQ(CheckSpliceRange(document.c_str(), 9, 15, (copied + "-missing").c_str(), line.data(), other.data()),
             SPLICE_COPY_UNREADABLE);
+  std::string remove = std::string("rm -rf '") + pattern + "'";
+  ASSERT_EQ(system(remove.c_str()), 0);
+}
+
+// A read that fails after the first buffer of either file came in: the text
+// agrees as far as it was read, and the rest that could not be read is no
+// change of the document.
+TEST(CheckSpliceRangeTest, ReadFailingPartWayIsToldAsThatFileUnreadable) {
+  char pattern[] = "/tmp/kovex-partway-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string document_name = std::string(pattern) + "/doc";
+  std::string copied_name = std::string(pattern) + "/copied";
+  std::string topic;
+  for (int i = 0; i < 30000; ++i) topic += "x\r\n";  // past the first buffer of a stream
+  WriteBytes(document_name, "Topic:a\r\n" + topic + "Topic:b\r\n");
+  WriteBytes(copied_name, topic);
+  const int64_t start = 9, end = 9 + static_cast<int64_t>(topic.size());
+  std::vector<char> line(LINE_BUFFER_SIZE), other(LINE_BUFFER_SIZE);
+  EXPECT_EQ(CheckSpliceRange(document_name.c_str(), start, end, copied_name.c_str(), line.data(), other.data()),
+            SPLICE_INTACT);
+  for (bool document_fails : {true, false}) {
+    SCOPED_TRACE(document_fails ? "document" : "copy");
+    int document_fd = NextDescriptor();
+    TextStream *document = StreamOpen(document_name.c_str(), "r");
+    int copy_fd = NextDescriptor();
+    TextStream *copy = StreamOpen(copied_name.c_str(), "r");
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(copy, nullptr);
+    TextStream *failing = document_fails ? document : copy;
+    ASSERT_EQ(StreamNextLine(failing, line.data(), PIECE_LIMIT, false).status, LINE_READ);  // its first buffer
+    ASSERT_EQ(StreamSeek(failing, 0), 0);
+    ASSERT_TRUE(FailReadsOn(document_fails ? document_fd : copy_fd));
+    EXPECT_EQ(CheckSpliceStreams(document, copy, start, end, line.data(), other.data()),
+              document_fails ? SPLICE_DOCUMENT_UNREADABLE : SPLICE_COPY_UNREADABLE);
+    StreamClose(copy);
+    StreamClose(document);
+  }
   std::string remove = std::string("rm -rf '") + pattern + "'";
   ASSERT_EQ(system(remove.c_str()), 0);
 }
