@@ -11,6 +11,7 @@ void ExitProgram(int status) {
   if (!leaving) {
     leaving = true;
     OutAlternateScreen(false);  // the end's message, if any, already switched back
+    OutNormalLook();            // on the normal screen, a look the viewer left set
     OutFlush();
     TermRestore();
   }

@@ -43,6 +43,15 @@ static volatile sig_atomic_t alternate_suspended = 0;
 static const char ALTERNATE_ENTER[] = "\x1b[?1049h";
 static const char ALTERNATE_LEAVE[] = "\x1b[0m\x1b[?1049l";
 
+// The look (SGR attributes) that the program's sequences give the terminal.
+// look_set follows the sequences in the order they are handed in, for the
+// ends that write through the buffer; look_ever_set stays once a look other
+// than the normal one was handed in, for signal handlers, which write at once
+// ahead of what is buffered and cannot know what of it has gone out.
+static volatile sig_atomic_t look_set = 0;
+static volatile sig_atomic_t look_ever_set = 0;
+static const char NORMAL_LOOK[] = "\x1b[0m";
+
 enum OutMode { MODE_UNDECIDED, MODE_UTF8, MODE_PASS };
 static OutMode out_mode = MODE_UNDECIDED;
 
@@ -281,12 +290,22 @@ static void ArmExitFlush() {
   std::atexit(OutFlush);
 }
 
+// Notes a look the bytes set: an SGR sequence ("ESC [ ... m") other than
+// the reset, or the reset itself.
+static void NoteLook(const char *bytes, size_t count) {
+  if (count < 3 || bytes[0] != '\x1b' || bytes[1] != '[' || bytes[count - 1] != 'm') return;
+  bool normal = count == 3 || (count == 4 && bytes[2] == '0');
+  look_set = normal ? 0 : 1;
+  if (!normal) look_ever_set = 1;
+}
+
 void OutSequenceBytes(const char *bytes, size_t count) {
   if (capture != nullptr) {
     capture->append(bytes, count);
     return;
   }
   ArmExitFlush();
+  NoteLook(bytes, count);
   if (count > OUT_BUFFER_SIZE - out_used) {
     OutFlush();
     if (count >= OUT_BUFFER_SIZE) {
@@ -334,10 +353,22 @@ void OutAlternateScreen(bool on) {
   } else {
     alternate_on = 0;
     OutSequence(ALTERNATE_LEAVE);
+    look_set = 0;  // the switch back sets the normal look
   }
 }
 
+void OutNormalLook() {
+  if (look_set) OutSequence(NORMAL_LOOK);
+}
+
 bool OutAlternateOn() { return alternate_on != 0; }
+
+void OutNormalLookAtOnce() {
+  if (!look_ever_set || alternate_on || capture != nullptr) return;  // the switch back resets the look too
+  if (write(STDOUT_FILENO, NORMAL_LOOK, sizeof NORMAL_LOOK - 1) < 0) {
+    // nothing to be done inside a signal handler
+  }
+}
 
 void OutLeaveAlternateAtOnce() {
   if (!alternate_on || capture != nullptr) return;
@@ -361,9 +392,11 @@ void OutReturnAlternateAtOnce() {
 
 // The program's own messages belong to the normal screen, where they stay
 // readable after the end; one written while the viewer's screen is up
-// switches back first.
+// switches back first, and one written on the normal screen after the viewer
+// drew there in colour comes in the normal look, as the prompt after it will.
 static void LeaveAlternateForMessage() {
   if (alternate_on) OutAlternateScreen(false);
+  else OutNormalLook();
 }
 
 void OutMessage(const char *sjis) {

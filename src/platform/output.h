@@ -45,6 +45,16 @@ bool OutAlternateOn();
 void OutLeaveAlternateAtOnce();
 void OutReturnAlternateAtOnce();
 
+// The terminal's look (colours, reverse video) as the program's sequences
+// left it. A message of the program's own on the normal screen comes in the
+// normal look, and every way out leaves the terminal in it, whichever screen
+// the viewer drew on: OutNormalLook writes the reset through the buffer when
+// a look is set; OutNormalLookAtOnce, for signal handlers
+// (async-signal-safe), writes it at once when a look was ever set and the
+// viewer is not on the alternate screen, whose switch back resets it.
+void OutNormalLook();
+void OutNormalLookAtOnce();
+
 // Puts everything written so far on the screen. Called before every key read,
 // before a child process runs and on every way out of the program.
 void OutFlush();

@@ -1,9 +1,9 @@
 // Raw mode and the signals that must give the terminal back. The saved mode
-// lives in term_mode alone. Signal handlers only restore the mode, switch back from
-// the viewer's screen, or set a flag: a continue is noticed by the key wait,
-// which takes raw mode and the viewer's screen again there and tells the
-// viewer to draw the whole screen anew; a change of the window's size is
-// noticed there too, and drawn by the viewer.
+// lives in term_mode alone. Signal handlers only restore the mode and the
+// normal look, switch back from the viewer's screen, or set a flag: a
+// continue is noticed by the key wait, which takes raw mode and the viewer's
+// screen again there and tells the viewer to draw the whole screen anew; a
+// change of the window's size is noticed there too, and drawn by the viewer.
 #include "platform/terminal.h"
 
 #include <cerrno>
@@ -34,6 +34,7 @@ void TermRestore() {
 
 static void OnTerminate(int signo) {
   TermModeGiveBack();
+  OutNormalLookAtOnce();
   OutLeaveAlternateAtOnce();
   signal(signo, SIG_DFL);
   raise(signo);  // delivered when the handler returns: the status names the signal
@@ -49,6 +50,7 @@ static struct sigaction fault_before[sizeof FAULT_SIGNALS / sizeof FAULT_SIGNALS
 // back by itself; an abort must be raised).
 static void OnFault(int signo) {
   TermModeGiveBack();
+  OutNormalLookAtOnce();
   OutLeaveAlternateAtOnce();
   for (size_t i = 0; i < sizeof FAULT_SIGNALS / sizeof FAULT_SIGNALS[0]; ++i)
     if (FAULT_SIGNALS[i] == signo) sigaction(signo, &fault_before[i], nullptr);
@@ -57,6 +59,7 @@ static void OnFault(int signo) {
 
 static void OnStop(int) {
   TermModeGiveBack();  // raw_wanted stays, so the continue takes raw mode again
+  OutNormalLookAtOnce();  // the shell writes in its own look while stopped
   OutLeaveAlternateAtOnce();  // the shell gets its own screen back while stopped
   raise(SIGSTOP);
   // Continued: the viewer's screen again at once, so that drawing cut short

@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,48 @@ TEST_F(TerminalE2e, AlternateScreenOffErasesAtTheEnd) {
   EXPECT_EQ(cursor_row, 0);
   EXPECT_EQ(cursor_column, 0);
   EXPECT_FALSE(Printed("\x1b[?1049"));
+}
+
+// Drawn in colour on the normal screen, the viewer leaves the terminal in its
+// normal look on every way out and while it is stopped: what comes after it
+// (the shell's prompt) is written in the terminal's own colours.
+TEST_F(TerminalE2e, NormalScreenInColourLeavesTheNormalLookOnEveryWayOut) {
+  const std::string settings = "AlternateScreen=0\r\nColors=1\r\n";
+  auto expect_normal_look = [this](const std::string &way) {
+    PtyPump(&pty, 50);
+    PtyPlay(&pty, "\x1b[24;1Hprompt");
+    int foreground, background;
+    PtyCellColors(&pty, 23, 0, &foreground, &background);
+    EXPECT_EQ(foreground, -1) << way;
+    EXPECT_EQ(background, -1) << way;
+    EXPECT_FALSE(PtyCellReverse(&pty, 23, 0)) << way;
+  };
+  for (int signo : {0, SIGTERM, SIGHUP, SIGINT}) {
+    std::string way = signo == 0 ? "exit key" : strsignal(signo);
+    Start(LinkDocument(), 24, 80, {}, settings);
+    WaitScreen(":[main]");
+    SendAndSettle(keys::DOWN);
+    if (signo == 0) {
+      EXPECT_EQ(Quit(), 0);
+    } else {
+      PtySignal(&pty, signo);
+      EXPECT_EQ(PtyWaitExit(&pty), 128 + signo) << way;
+    }
+    expect_normal_look(way);
+  }
+  Start(LinkDocument(), 24, 80, {}, settings);
+  WaitScreen(":[main]");
+  PtySignal(&pty, SIGTSTP);
+  ASSERT_TRUE(PtyWaitStopped(&pty));
+  expect_normal_look("stopped");
+  PtyClearScreen(&pty);
+  PtySignal(&pty, SIGCONT);
+  WaitScreen(":[main]");
+  int foreground, background;
+  PtyCellColors(&pty, 0, 0, &foreground, &background);
+  EXPECT_NE(foreground, -1);  // the colours again after the continue
+  EXPECT_EQ(Quit(), 0);
+  expect_normal_look("exit key after a continue");
 }
 
 // What a terminal sends for Alt+letter is one key bound to nothing: Alt+q
