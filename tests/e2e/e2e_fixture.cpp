@@ -49,14 +49,25 @@ std::string E2eTest::ReadFile(const std::string &name) const {
 }
 
 void E2eTest::Start(const std::vector<std::string> &arguments, PtySpawn spawn) {
+  spawn.args.assign(1, KOVEX_BINARY);
+  spawn.args.insert(spawn.args.end(), arguments.begin(), arguments.end());
+  spawn.directory.clear();
+  StartSpawn(spawn);
+}
+
+void E2eTest::StartSpawn(PtySpawn spawn) {
   if (pty.master >= 0 || pty.pid >= 0) {
     PtyStop(&pty);
     pty = PtyScreen();
   }
-  spawn.args.assign(1, KOVEX_BINARY);
-  spawn.args.insert(spawn.args.end(), arguments.begin(), arguments.end());
-  spawn.directory = directory;
-  ASSERT_TRUE(PtyStart(&pty, spawn));
+  if (spawn.directory.empty()) spawn.directory = directory;
+  ASSERT_TRUE(PtyStart(&pty, spawn)) << spawn.args[0];
+}
+
+void E2eTest::StartShell(const std::string &command_line, PtySpawn spawn) {
+  spawn.args = {"/bin/sh", "-c", command_line};
+  spawn.environment.push_back(std::string("KOVEX=") + KOVEX_BINARY);
+  StartSpawn(spawn);
 }
 
 void E2eTest::WaitScreen(const std::string &text, int timeout_ms) {

@@ -1,6 +1,7 @@
 // What every end-to-end test sets up the same way: a directory of its own
-// for the document and what the program writes beside it, the program
-// started there in a pseudo-terminal, keys sent with a wait for the screen
+// for the document and what the program writes beside it, the program (or
+// a shell or another program that starts it) started there in a
+// pseudo-terminal, keys sent with a wait for the screen
 // they should bring, and everything removed afterwards.
 #pragma once
 
@@ -27,6 +28,12 @@ struct E2eTest : ::testing::Test {
   // path; the spawn's other fields are kept. A program still running from an
   // earlier start in the same test is ended first.
   void Start(const std::vector<std::string> &arguments, PtySpawn spawn = {});
+  // Starts the spawn's own program instead (a shell, setpriv) in the same
+  // way: in the test's directory unless the spawn names another, after the
+  // end of an earlier start.
+  void StartSpawn(PtySpawn spawn);
+  // Runs the command line with /bin/sh -c, the program's path in $KOVEX.
+  void StartShell(const std::string &command_line, PtySpawn spawn = {});
   // Until some row holds the text, then until the drawing has settled.
   void WaitScreen(const std::string &text, int timeout_ms = 5000);
   // Sends the keys on a forgotten screen and waits for the text they draw.

@@ -208,7 +208,7 @@ TEST_F(EditE2e, ReadOnlyCurrentDirectorySendsTheWorkFileToTheTemporaryDirectory)
                 "../docs/doc.txt"};
   spawn.directory = Path("here");
   spawn.environment = {"TMPDIR=" + Path("tmp")};
-  ASSERT_TRUE(PtyStart(&pty, spawn));
+  StartSpawn(spawn);
   WaitScreen("beta one");
   EditAndWait("added line");
   std::string expected = DOCUMENT;

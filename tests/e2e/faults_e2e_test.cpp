@@ -33,17 +33,7 @@ std::string LongDocument(int topics) {
   return bytes;
 }
 
-struct FaultsE2e : E2eTest {
-  // Runs a shell command line in the pseudo-terminal, in the test's
-  // directory, with the program's path in $KOVEX.
-  void StartShell(const std::string &command_line) {
-    PtySpawn spawn;
-    spawn.args = {"/bin/sh", "-c", command_line};
-    spawn.environment.push_back(std::string("KOVEX=") + KOVEX_BINARY);
-    spawn.directory = directory;
-    ASSERT_TRUE(PtyStart(&pty, spawn));
-  }
-};
+struct FaultsE2e : E2eTest {};
 
 // Standard output into `head -c 300` while the keys come from the terminal:
 // the first write after head has gone fails with EPIPE, and the viewer ends

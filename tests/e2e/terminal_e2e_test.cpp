@@ -205,12 +205,7 @@ TEST_F(TerminalE2e, ScreenBeforeTheStartComesBack) {
   WriteBytes(Path("doc.txt"), WideDocument());
   for (int signo : {0, SIGTERM}) {
     SCOPED_TRACE(signo);
-    PtySpawn spawn;
-    spawn.args = {"/bin/sh", "-c", std::string("printf 'what was there\\n'; exec '") + KOVEX_BINARY + "' doc.txt"};
-    spawn.directory = directory;
-    PtyStop(&pty);
-    pty = PtyScreen();
-    ASSERT_TRUE(PtyStart(&pty, spawn));
+    StartShell("printf 'what was there\\n'; exec \"$KOVEX\" doc.txt");
     struct termios before, after;
     ASSERT_TRUE(PtyInitialMode(&pty, &before));
     WaitScreen(":[main]");

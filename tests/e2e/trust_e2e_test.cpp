@@ -129,10 +129,7 @@ TEST_F(TrustE2e, ExportWriteThatFailsIsTold) {
   std::string long_topic = "Topic:main\r\n";
   for (int i = 0; i < 40; ++i) long_topic += "a line of the topic that is long enough to pass the limit\r\n";
   WriteFile("doc.txt", long_topic);
-  PtySpawn spawn;
-  spawn.args = {"/bin/sh", "-c", std::string("ulimit -f 1; exec '") + KOVEX_BINARY + "' doc.txt"};
-  spawn.directory = directory;
-  ASSERT_TRUE(PtyStart(&pty, spawn));
+  StartShell("ulimit -f 1; exec \"$KOVEX\" doc.txt");
   WaitScreen("a line of the topic");
   PressUntilRow("F", 23, WRITE_FAILED);
   EXPECT_EQ(Quit(), 0);

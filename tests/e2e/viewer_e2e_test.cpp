@@ -281,10 +281,7 @@ TEST_F(Viewer, StopAndContinueFromOutside) {
 // The screen is erased at the end, so these look at what was written.
 TEST_F(Viewer, KeysFromAPipeEndTheView) {
   WriteFile("doc.txt", USER_GUIDE);
-  PtySpawn spawn;
-  spawn.args = {"/bin/sh", "-c", std::string("printf q | '") + KOVEX_BINARY + "' doc.txt"};
-  spawn.directory = directory;
-  ASSERT_TRUE(PtyStart(&pty, spawn));
+  StartShell("printf q | \"$KOVEX\" doc.txt");
   EXPECT_EQ(PtyWaitExit(&pty), 0);
   EXPECT_NE(pty.output.find(" User guide :[main] "), std::string::npos) << pty.output;
   EXPECT_NE(pty.output.find("Welcome. See <Installation>"), std::string::npos);
