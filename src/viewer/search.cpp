@@ -18,11 +18,11 @@
 #include "document/topic_index.h"
 #include "document/topic_loading.h"
 #include "platform/heap.h"
+#include "viewer/hotspot_selection.h"
 #include "viewer/input_line.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
 #include "viewer/status_lines.h"
-#include "viewer/view_loop.h"
 #include "viewer/window.h"
 
 static const LineIndex LAST_LINE = INT32_MAX;

@@ -1,5 +1,5 @@
-// The view loop over one topic: hotspot selection and the commands that stay
-// inside the topic; the others end the loop with a ViewExit.
+// The view loop over one topic: the commands that stay inside the topic; the
+// others end the loop with a ViewExit.
 #pragma once
 
 #include <cstdint>
@@ -27,16 +27,3 @@ enum ViewExit : int16_t {
 };
 
 ViewExit RunViewer(Topic *topic);
-
-void DrawHotspot(Topic *topic, uint8_t attribute);
-void HighlightHotspot(Topic *topic);
-void UnhighlightHotspot(Topic *topic);
-Hotspot *SelectFirstHotspot(Topic *topic);
-void NextHotspot(Topic *topic);
-void PreviousHotspot(Topic *topic);
-void WindowTopHotspot(Topic *topic);
-void WindowEndHotspot(Topic *topic);
-// A start of null yields null; the walk begins after the start link.
-Hotspot *FindHotspotForward(Chain *start, LineIndex first_line, LineIndex end_line, int16_t column);
-Hotspot *FindHotspotBackward(Chain *hotspots, LineIndex first_line, LineIndex line, int16_t column);
-Hotspot *FindLastHotspotInRange(Chain *start, LineIndex first_line, LineIndex end_line, int16_t column);

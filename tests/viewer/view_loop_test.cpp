@@ -9,6 +9,7 @@
 #include "viewer/keyboard.h"
 #include "viewer/status_lines.h"
 #include "viewer/look.h"
+#include "viewer/hotspot_selection.h"
 #include "viewer/view_loop.h"
 #include "viewer/window.h"
 #include "viewer_fixture.h"

@@ -1,0 +1,231 @@
+// Moves between hotspots redraw only the two hotspots' texts; the current
+// hotspot lives in the Topic and outlasts the view, so a topic shown again
+// keeps its selection. The searches start from the hotspots near the window
+// through the topic's table of hotspots in order, so a key costs the same in
+// a long topic as in a short one.
+#include "viewer/hotspot_selection.h"
+
+#include <cstring>
+
+#include "document/line_parser.h"
+#include "platform/heap.h"
+#include "viewer/look.h"
+#include "viewer/screen.h"
+#include "viewer/window.h"
+
+static Hotspot *HotspotOf(Chain *link) { return RecordOf<Hotspot>(link); }
+
+void DrawHotspot(Topic *topic, uint8_t attribute) {
+  Hotspot *hotspot = topic->current_hotspot;
+  if (hotspot == nullptr) return;
+  int row = hotspot->line - topic->top_line + WINDOW_TOP_ROW;
+  if (row < WINDOW_TOP_ROW || row > WindowBottomRow()) return;
+  int column = hotspot->column - topic->left_column;
+  if (column < 0 || column > ScreenColumns()) return;
+  // Drawn from its Line's display text, exactly as the line shows it (a tab
+  // in the hotspot's own text is widened there).
+  Chain *line = topic->first_shown;
+  for (int step = WINDOW_TOP_ROW; step <= row && line->link != END_MARK; ++step) line = line->link;
+  const char *text = RecordOf<Line>(line)->text;
+  size_t length = std::strlen(text);
+  size_t from = static_cast<size_t>(hotspot->column);
+  if (line == topic->first_shown || from > length) return;
+  WriteClippedRun(static_cast<int16_t>(row), static_cast<int16_t>(column), text + from,
+                  HotspotDisplayLength(hotspot), attribute);
+}
+
+void HighlightHotspot(Topic *topic) { DrawHotspot(topic, HighLightColor()); }
+void UnhighlightHotspot(Topic *topic) { DrawHotspot(topic, TextColor()); }
+
+Hotspot *FindHotspotForward(Chain *start, LineIndex first_line, LineIndex end_line, int16_t column) {
+  if (start == nullptr) return nullptr;
+  for (Chain *at = start->link; at != END_MARK; at = at->link) {
+    Hotspot *hotspot = HotspotOf(at);
+    if ((hotspot->line == first_line && hotspot->column > column) ||
+        (hotspot->line >= first_line && hotspot->line < end_line))
+      return hotspot;
+  }
+  return nullptr;
+}
+
+Hotspot *FindHotspotBackward(Chain *hotspots, LineIndex first_line, LineIndex line, int16_t column) {
+  if (hotspots == nullptr) return nullptr;
+  Hotspot *found = nullptr;
+  for (Chain *at = hotspots->link; at != END_MARK; at = at->link) {
+    Hotspot *hotspot = HotspotOf(at);
+    if ((hotspot->line == line && hotspot->column < column) ||
+        (hotspot->line >= first_line && hotspot->line < line))
+      found = hotspot;
+  }
+  return found;
+}
+
+Hotspot *FindLastHotspotInRange(Chain *start, LineIndex first_line, LineIndex end_line, int16_t column) {
+  if (start == nullptr) return nullptr;
+  Hotspot *found = nullptr;
+  for (Chain *at = start->link; at != END_MARK; at = at->link) {
+    Hotspot *hotspot = HotspotOf(at);
+    if ((hotspot->line == first_line && hotspot->column > column) ||
+        (hotspot->line >= first_line && hotspot->line < end_line))
+      found = hotspot;
+    if (hotspot->line >= end_line) break;
+  }
+  return found;
+}
+
+static LineIndex WindowEnd(const Topic *topic) {
+  return topic->top_line + WindowHeight();
+}
+
+static Chain *CurrentLink(Topic *topic) {
+  return topic->current_hotspot == nullptr ? nullptr : LinkOf(topic->current_hotspot);
+}
+
+// The searches below give what the chain walks above give, starting from
+// the hotspots near the window: with the Hotspots in order of line and
+// column, a binary search finds where the window's hotspots begin. The
+// table is built at the first search; a chain that is not in that order
+// (never one the parser builds) has none, and the walks serve it.
+static bool Before(const Hotspot *h, LineIndex line, int16_t column) {
+  return h->line < line || (h->line == line && h->column < column);
+}
+
+static bool HotspotTable(Topic *topic) {
+  if (topic->hotspot_order != nullptr) {
+    int count = topic->hotspot_count;
+    Chain *last = count == 0 ? &topic->hotspots : LinkOf(topic->hotspot_order[count - 1]);
+    if (last->link == END_MARK) return true;  // nothing appended since
+    HeapFree(topic->hotspot_order);
+    topic->hotspot_order = nullptr;
+  }
+  int count = Count(&topic->hotspots);
+  auto *order = static_cast<Hotspot **>(HeapAlloc((static_cast<size_t>(count) + 1) * sizeof(Hotspot *)));
+  if (order == nullptr) return false;
+  int i = 0;
+  for (Chain *at = topic->hotspots.link; at != END_MARK; at = at->link, ++i) {
+    order[i] = HotspotOf(at);
+    if (i > 0 && !Before(order[i - 1], order[i]->line, order[i]->column)) {
+      HeapFree(order);
+      return false;
+    }
+  }
+  topic->hotspot_order = order;
+  topic->hotspot_count = count;
+  return true;
+}
+
+// Index of the first hotspot at or after (line, column).
+static int LowerBound(const Topic *topic, LineIndex line, int16_t column) {
+  int low = 0, high = topic->hotspot_count;
+  while (low < high) {
+    int middle = low + (high - low) / 2;
+    if (Before(topic->hotspot_order[middle], line, column)) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+// Where the walk after `start` begins: 0 after the head, one past the
+// hotspot otherwise; -1 when the hotspot is not the table's.
+static int AfterStart(const Topic *topic, const Hotspot *start) {
+  if (start == nullptr) return 0;
+  int at = LowerBound(topic, start->line, start->column);
+  return at < topic->hotspot_count && topic->hotspot_order[at] == start ? at + 1 : -1;
+}
+
+static bool Matches(const Hotspot *h, LineIndex first_line, LineIndex end_line, int16_t column) {
+  return (h->line == first_line && h->column > column) || (h->line >= first_line && h->line < end_line);
+}
+
+// FindHotspotForward from the head (start null) or after a hotspot.
+static Hotspot *ForwardInTopic(Topic *topic, Hotspot *start, LineIndex first_line, LineIndex end_line) {
+  Chain *link = start == nullptr ? &topic->hotspots : LinkOf(start);
+  int from = HotspotTable(topic) ? AfterStart(topic, start) : -1;
+  if (from < 0) return FindHotspotForward(link, first_line, end_line, 0);
+  // Hotspots before the first line never match; past it, only those on the
+  // first line (after column 0) or inside the window do, and those come first.
+  int lower = LowerBound(topic, first_line, INT16_MIN);
+  for (int i = from > lower ? from : lower; i < topic->hotspot_count; ++i) {
+    Hotspot *h = topic->hotspot_order[i];
+    if (Matches(h, first_line, end_line, 0)) return h;
+    if (h->line > first_line && h->line >= end_line) break;
+  }
+  return nullptr;
+}
+
+// FindHotspotBackward over the whole chain: the last match is the first one
+// met walking back from (line, column), and none lies before the lines the
+// two clauses name.
+static Hotspot *BackwardInTopic(Topic *topic, LineIndex first_line, LineIndex line, int16_t column) {
+  if (!HotspotTable(topic)) return FindHotspotBackward(&topic->hotspots, first_line, line, column);
+  LineIndex lowest = first_line < line ? first_line : line;
+  for (int i = LowerBound(topic, line, column) - 1; i >= 0; --i) {
+    Hotspot *h = topic->hotspot_order[i];
+    if (h->line < lowest) break;
+    if ((h->line == line && h->column < column) || (h->line >= first_line && h->line < line)) return h;
+  }
+  return nullptr;
+}
+
+// FindLastHotspotInRange after a hotspot, for a window of at least one line.
+static Hotspot *LastInTopic(Topic *topic, Hotspot *start, LineIndex first_line, LineIndex end_line) {
+  int from = first_line < end_line && HotspotTable(topic) ? AfterStart(topic, start) : -1;
+  if (start == nullptr || from < 0) return FindLastHotspotInRange(CurrentLink(topic), first_line, end_line, 0);
+  // The walk ends at the first hotspot past the window; every one before it
+  // from the first line on matches, so the last of them is the answer.
+  int lower = LowerBound(topic, first_line, INT16_MIN);
+  if (from < lower) from = lower;
+  int end = LowerBound(topic, end_line, INT16_MIN);
+  return end - 1 >= from ? topic->hotspot_order[end - 1] : nullptr;
+}
+
+Hotspot *SelectFirstHotspot(Topic *topic) {
+  Hotspot *found = ForwardInTopic(topic, nullptr, topic->top_line, WindowEnd(topic));
+  if (found != nullptr) topic->current_hotspot = found;
+  return found;
+}
+
+static void MakeCurrent(Topic *topic, Hotspot *hotspot) {
+  UnhighlightHotspot(topic);
+  topic->current_hotspot = hotspot;
+  HighlightHotspot(topic);
+}
+
+void NextHotspot(Topic *topic) {
+  Hotspot *found = topic->current_hotspot == nullptr
+                       ? nullptr
+                       : ForwardInTopic(topic, topic->current_hotspot, topic->top_line, WindowEnd(topic));
+  if (found != nullptr) {
+    MakeCurrent(topic, found);
+    return;
+  }
+  LineDown(topic);
+  HighlightHotspot(topic);
+}
+
+void PreviousHotspot(Topic *topic) {
+  Hotspot *current = topic->current_hotspot;
+  Hotspot *found = nullptr;
+  if (current != nullptr) found = BackwardInTopic(topic, topic->top_line, current->line, current->column);
+  if (found != nullptr) {
+    MakeCurrent(topic, found);
+    return;
+  }
+  LineUp(topic);
+  HighlightHotspot(topic);
+}
+
+void WindowTopHotspot(Topic *topic) {
+  PositionWindow(topic, topic->top_line);
+  DrawWindow(topic);
+  SelectFirstHotspot(topic);
+  HighlightHotspot(topic);
+}
+
+void WindowEndHotspot(Topic *topic) {
+  Hotspot *found = topic->current_hotspot == nullptr
+                       ? nullptr
+                       : LastInTopic(topic, topic->current_hotspot, topic->top_line, WindowEnd(topic));
+  if (found != nullptr) MakeCurrent(topic, found);
+}
+

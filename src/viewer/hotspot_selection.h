@@ -1,0 +1,23 @@
+// Hotspot selection: which hotspot of a topic is current, how the keys move
+// the selection within and beyond the window, and how the current one is
+// drawn. The view loop and the search both move the selection, so it lives
+// apart from either.
+#pragma once
+
+#include <cstdint>
+
+#include "base/chain.h"
+#include "document/topic_records.h"
+
+void DrawHotspot(Topic *topic, uint8_t attribute);
+void HighlightHotspot(Topic *topic);
+void UnhighlightHotspot(Topic *topic);
+Hotspot *SelectFirstHotspot(Topic *topic);
+void NextHotspot(Topic *topic);
+void PreviousHotspot(Topic *topic);
+void WindowTopHotspot(Topic *topic);
+void WindowEndHotspot(Topic *topic);
+// A start of null yields null; the walk begins after the start link.
+Hotspot *FindHotspotForward(Chain *start, LineIndex first_line, LineIndex end_line, int16_t column);
+Hotspot *FindHotspotBackward(Chain *hotspots, LineIndex first_line, LineIndex line, int16_t column);
+Hotspot *FindLastHotspotInRange(Chain *start, LineIndex first_line, LineIndex end_line, int16_t column);
