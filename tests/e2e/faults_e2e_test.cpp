@@ -1,10 +1,13 @@
 // Deaths the program can see, and the terminal after each: standard output
-// into a pipe that closes (SIGPIPE), a file-size limit during -M (SIGXFSZ),
+// into a pipe that closes (SIGPIPE) or on a terminal that goes away (EIO),
+// a file-size limit during -M (SIGXFSZ),
 // and the signals of a fault inside the program. Before, SIGPIPE and SIGXFSZ
 // killed the viewer and left the terminal raw.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <poll.h>
+#include <pty.h>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -48,6 +51,47 @@ TEST_F(FaultsE2e, ClosedPipeOnStandardOutputEndsWithTheModeRestored) {
     usleep(50 * 1000);
   }
   EXPECT_EQ(ReadFile("status"), "1\n");
+  ASSERT_TRUE(PtyMode(&pty, &after));
+  EXPECT_TRUE(PtySameMode(before, after));
+}
+
+// Standard output on a terminal that goes away while the viewer draws (its
+// window closed: the far end of its pseudo-terminal shut) fails with EIO,
+// which ends the viewer as a closed pipe does: status 1, the reason on
+// standard error, the mode of the terminal the keys come from given back.
+// That terminal stays the viewer's controlling one, so no SIGHUP comes
+// first to end it another way.
+TEST_F(FaultsE2e, OutputTerminalThatGoesAwayEndsWithTheModeRestored) {
+  WriteFile("doc.txt", LongDocument(5));
+  int output_master = -1, output_slave = -1;
+  struct winsize size {};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  ASSERT_EQ(openpty(&output_master, &output_slave, nullptr, nullptr, &size), 0);
+  std::string output_name = ttyname(output_slave);
+  // Held open until the viewer has drawn, so that reads of the far end wait
+  // for its output instead of failing while no one has the terminal open.
+  StartShell("exec \"$KOVEX\" doc.txt > " + output_name);
+  struct termios before, after;
+  ASSERT_TRUE(PtyInitialMode(&pty, &before));
+  std::string drawn;
+  for (int waited = 0; waited < 5000 && drawn.find("line 2 of topic 0") == std::string::npos; waited += 20) {
+    struct pollfd ready {output_master, POLLIN, 0};
+    if (poll(&ready, 1, 20) <= 0) continue;
+    char bytes[4096];
+    ssize_t got = read(output_master, bytes, sizeof bytes);
+    if (got > 0) drawn.append(bytes, static_cast<size_t>(got));
+  }
+  close(output_slave);
+  ASSERT_NE(drawn.find("line 2 of topic 0"), std::string::npos) << drawn;
+  EXPECT_LT(pty.status, 0);
+  struct termios during;
+  ASSERT_TRUE(PtyMode(&pty, &during));
+  EXPECT_EQ(during.c_lflag & (ECHO | ICANON), 0u);  // raw, to be given back
+  close(output_master);
+  PtySend(&pty, PAGE_DOWN);
+  EXPECT_EQ(PtyWaitExit(&pty), 1);
+  EXPECT_TRUE(Printed("kovex: standard output: Input/output error")) << pty.output;
   ASSERT_TRUE(PtyMode(&pty, &after));
   EXPECT_TRUE(PtySameMode(before, after));
 }
