@@ -177,9 +177,38 @@ Topic *FindCachedTopicAt(Document *document, int64_t offset, const char *name) {
   return nullptr;
 }
 
+// The lookups work on a copy of the name, whole: it may be a hotspot's
+// target inside a cached topic that a retry frees, or an entry's name in an
+// index that a scan replaces, and marker lines are taken whole, so a name
+// may be longer than a line buffer. The copy is in `short_name` when it
+// fits; otherwise on the heap, for FreeNameCopy. Ends the program when
+// memory runs out for it.
+static char *CopyWholeName(const char *asked, char *short_name, size_t size) {
+  size_t length = std::strlen(asked) + 1;
+  char *name = length <= size ? short_name : static_cast<char *>(HeapAlloc(length));
+  if (name == nullptr) {
+    OutMessage(MSG_NO_MEMORY_FOR_TOPIC);
+    ExitProgram(1);
+  }
+  std::memcpy(name, asked, length);
+  return name;
+}
+
+static void FreeNameCopy(char *name, const char *short_name) {
+  if (name != short_name) HeapFree(name);
+}
+
+static Topic *FindTopicAtNamed(Document *document, int64_t offset, const char *name);
+
 Topic *FindTopicAt(Document *document, int64_t offset, const char *asked) {
-  char name[LINE_BUFFER_SIZE];
-  CopyCut(name, sizeof name, asked);
+  char short_name[LINE_BUFFER_SIZE];
+  char *name = CopyWholeName(asked, short_name, sizeof short_name);
+  Topic *topic = FindTopicAtNamed(document, offset, name);
+  FreeNameCopy(name, short_name);
+  return topic;
+}
+
+static Topic *FindTopicAtNamed(Document *document, int64_t offset, const char *name) {
   document->back_count = 0;
   document->read_failed = false;
   Topic *cached = FindCachedTopicAt(document, offset, name);
@@ -196,20 +225,10 @@ Topic *FindTopicAt(Document *document, int64_t offset, const char *asked) {
 }
 
 Topic *FindTopic(Document *document, const char *asked) {
-  // The name may be a hotspot's target inside a cached topic that a retry
-  // frees, or an entry's name in an index that a scan replaces, so the search
-  // works on a copy of it, whole: marker lines are taken whole, so a name
-  // may be longer than a line buffer.
-  size_t size = std::strlen(asked) + 1;
   char short_name[LINE_BUFFER_SIZE];
-  char *name = size <= sizeof short_name ? short_name : static_cast<char *>(HeapAlloc(size));
-  if (name == nullptr) {
-    OutMessage(MSG_NO_MEMORY_FOR_TOPIC);
-    ExitProgram(1);
-  }
-  std::memcpy(name, asked, size);
+  char *name = CopyWholeName(asked, short_name, sizeof short_name);
   Topic *topic = FindTopicNamed(document, name);
-  if (name != short_name) HeapFree(name);
+  FreeNameCopy(name, short_name);
   return topic;
 }
 

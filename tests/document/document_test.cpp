@@ -132,6 +132,27 @@ TEST_F(Cache, NamesLongerThanTheNameBuffers) {
   EXPECT_STREQ(RecordOf<Line>(topic->lines.link)->text, "long");
 }
 
+// A name longer than a line buffer (a marker line is taken whole) is found
+// whole by name and by its place alike: a cut copy would name no topic.
+TEST(Document, NameLongerThanALineBufferIsFoundByNameAndByPlace) {
+  const std::string name(5000, 'L');
+  WriteBytes("long_name.txt", CrLf({"Topic:main", "m", "Topic:" + name, "long text", "Topic:z", "z"}));
+  Document *document = OpenDocument("long_name.txt", "long_name_absent.IDX");
+  ASSERT_NE(document, nullptr);
+  int64_t offset = SerchIndex(&document->index, name.c_str());
+  ASSERT_NE(offset, 0);
+  for (bool by_place : {true, false}) {
+    SCOPED_TRACE(by_place ? "by place" : "by name");
+    FreeCachedTopics(document);
+    ASSERT_NE(FindTopic(document, "main"), nullptr);
+    Topic *topic = by_place ? FindTopicAt(document, offset, name.c_str()) : FindTopic(document, name.c_str());
+    ASSERT_NE(topic, nullptr);
+    EXPECT_EQ(std::string(topic->name), name);
+    EXPECT_EQ(LinesOf(topic), std::vector<std::string>{"long text"});
+  }
+  CloseDocument(document);
+}
+
 TEST_F(Cache, OutOfMemoryDropsTheLeastRecentlyUsed) {
   Show("ABC");  // cache C B A
   AcquireReserve();
