@@ -199,8 +199,8 @@ static void MaskTerminatingSignals(int how) {
 void TermHoldSignals() { MaskTerminatingSignals(SIG_BLOCK); }
 void TermReleaseSignals() { MaskTerminatingSignals(SIG_UNBLOCK); }
 
-static int16_t screen_rows = 24;
-static int16_t screen_columns = 80;
+static int16_t screen_rows = TERM_DEFAULT_ROWS;
+static int16_t screen_columns = TERM_DEFAULT_COLUMNS;
 
 int16_t TermRows() { return screen_rows; }
 int16_t TermColumns() { return screen_columns; }
@@ -240,8 +240,8 @@ void TermTakeWindowSize() {
     rows = EnvironmentSize("LINES");
     columns = EnvironmentSize("COLUMNS");
   }
-  if (rows <= 0) rows = 24;
-  if (columns <= 0) columns = 80;
+  if (rows <= 0) rows = TERM_DEFAULT_ROWS;
+  if (columns <= 0) columns = TERM_DEFAULT_COLUMNS;
   if (rows > TERM_SIZE_LIMIT) rows = TERM_SIZE_LIMIT;
   if (columns > TERM_SIZE_LIMIT) columns = TERM_SIZE_LIMIT;
   TermSetSize(static_cast<int16_t>(rows), static_cast<int16_t>(columns));

@@ -48,13 +48,16 @@ void TermHoldSignals();
 void TermReleaseSignals();
 
 // The screen's size: the one place that holds it. Every row and column the
-// viewer lays out is asked of these. 24 x 80 until TermSetSize gives another.
+// viewer lays out is asked of these. TERM_DEFAULT_ROWS x TERM_DEFAULT_COLUMNS
+// until TermSetSize gives another.
+constexpr int16_t TERM_DEFAULT_ROWS = 24;
+constexpr int16_t TERM_DEFAULT_COLUMNS = 80;
 int16_t TermRows();
 int16_t TermColumns();
 // Sizes below one row or one column are taken as one.
 void TermSetSize(int16_t rows, int16_t columns);
 // Takes the size of the terminal as it is now: its window size, else LINES
-// and COLUMNS from the environment, else 24 x 80; each at most
+// and COLUMNS from the environment, else the default size; each at most
 // TERM_SIZE_LIMIT, which keeps every row and column sum within 16 bits.
 constexpr int TERM_SIZE_LIMIT = 4096;
 void TermTakeWindowSize();
