@@ -33,7 +33,7 @@ int TypedToSjis(const unsigned char *bytes, size_t count, char sjis[2]) {
   if (OutPassThrough()) {
     if (length == 1) {
       // Half-width katakana stand alone; 0x80, 0xA0 and 0xFD to 0xFF are no character.
-      if (first < 0xA1 || first > 0xDF) return TYPED_REFUSED;
+      if (!IsKanaByte(first)) return TYPED_REFUSED;
       sjis[0] = static_cast<char>(first);
       return 1;
     }
@@ -58,7 +58,7 @@ int TypedToSjis(const unsigned char *bytes, size_t count, char sjis[2]) {
     return TYPED_REFUSED;
   size_t made = static_cast<size_t>(out_at - out);
   unsigned char lead = static_cast<unsigned char>(out[0]);
-  if (made == 1 && lead >= 0xA1 && lead <= 0xDF) {
+  if (made == 1 && IsKanaByte(lead)) {
     sjis[0] = out[0];
     return 1;
   }
@@ -107,9 +107,9 @@ static void MakeTwins() {
   static int32_t slots[16384];  // open addressing over seen, -1 empty
   for (int32_t &slot : slots) slot = -1;
   int count = 0;
-  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+  for (int lead = 0; lead <= 0xFF; ++lead) {
     if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
-    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+    for (int trail = FIRST_TRAIL_BYTE; trail < FIRST_TRAIL_BYTE + TRAIL_BYTE_SPAN; ++trail) {
       if (!IsTrailByte(static_cast<unsigned char>(trail))) continue;
       uint32_t character = CharacterOf(to_utf8, static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
       if (character == 0) continue;
