@@ -304,6 +304,6 @@ TEST(LineParser, NotesTellWhatTheResultsDoNotShow) {
     EXPECT_EQ(target_notes.lost_hotspots, notes.lost_hotspots);
     EXPECT_EQ(target_notes.unclosed_column, notes.unclosed_column);
     bool needs_parse = LineNeedsParse(c.source.data(), c.source.size());
-    if (!needs_parse) EXPECT_TRUE(plain.spots.empty() && !notes.source_cut && notes.unclosed_column < 0);
+    if (!needs_parse) { EXPECT_TRUE(plain.spots.empty() && !notes.source_cut && notes.unclosed_column < 0); }
   }
 }

@@ -281,7 +281,7 @@ TEST_F(SettingsSearchTest, PlantedFileInTheCurrentDirectoryIsPassedOver) {
     SCOPED_TRACE(c.id);
     Write(here + "/kovex.ini", "From=planted\n");
     ASSERT_EQ(chmod((here + "/kovex.ini").c_str(), c.mode), 0);
-    if (c.nobody) ASSERT_EQ(chown((here + "/kovex.ini").c_str(), 65534, 65534), 0);
+    if (c.nobody) { ASSERT_EQ(chown((here + "/kovex.ini").c_str(), 65534, 65534), 0); }
     Write(program_dir + "/kovex.ini", "From=program\n");
     EXPECT_EQ(LoadStartupSettings((program_dir + "/kovex").c_str(), path_buffer, pool), 1);
     EXPECT_EQ(Found(), "program");

@@ -54,7 +54,7 @@ TEST_F(TrustE2e, PlantedSettingsFileIsIgnoredAndTheFirstScreenSaysWhy) {
     SCOPED_TRACE(c.id);
     WriteFile("kovex.ini", "Editor=touch planted.flag\r\nEDIT_TOPIC_KEY=0x150\r\nConfirmCommands=0\r\n");
     ASSERT_EQ(chmod(Path("kovex.ini").c_str(), c.mode), 0);
-    if (c.nobody) ASSERT_EQ(chown(Path("kovex.ini").c_str(), NOBODY, NOBODY), 0);
+    if (c.nobody) { ASSERT_EQ(chown(Path("kovex.ini").c_str(), NOBODY, NOBODY), 0); }
     StartViewer();
     EXPECT_EQ(PtyRowText(&pty, 23), c.notice);
     SendAndSettle(DOWN);

@@ -282,7 +282,7 @@ TEST(WorkEncoding, EachFailedAllocationFailsCleanly) {
     WorkOutcome back = TakeWorkText(topic.data(), topic.size(), edited.data(), edited.size(), "\r\n", &sjis, &refusal);
     bool failed_one = HeapAllocations() >= n;
     HeapFailNever();
-    if (back != WORK_CHANGED) EXPECT_EQ(sjis.bytes, nullptr) << n;
+    if (back != WORK_CHANGED) { EXPECT_EQ(sjis.bytes, nullptr) << n; }
     FreeWorkBytes(&sjis);
     EXPECT_EQ(HeapLiveBlocks(), live) << n;
     if (!failed_one) {

@@ -141,7 +141,7 @@ TEST_F(TextStreamTest, NextLineGivesThePieceInPlaceOrCopied) {
       EXPECT_EQ(std::string(got.text, got.length), c.pieces[i].first) << c.stored << " " << i;
       EXPECT_EQ(got.line_end, c.pieces[i].second) << c.stored << " " << i;
       EXPECT_EQ(got.text != buffer.data(), c.where[i]) << c.stored << " " << i;
-      if (got.text == buffer.data()) EXPECT_EQ(buffer[got.length], '\0');
+      if (got.text == buffer.data()) { EXPECT_EQ(buffer[got.length], '\0'); }
     }
     EXPECT_EQ(StreamNextLine(stream, &buffer[0], c.limit, c.in_place).status, LINE_END) << c.stored;
     EXPECT_EQ(StreamNextLine(stream, &buffer[0], c.limit, c.in_place).status, LINE_END) << c.stored;

@@ -167,7 +167,7 @@ TEST_F(SettingsStoreTest, OwnSettingsFileIsReadOnlyWhenNoOneElseWroteIt) {
     SCOPED_TRACE(c.id);
     Store("Editor=touch planted\nEDIT_TOPIC_KEY=0x150\n");
     ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
-    if (c.owned_by_nobody) ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    if (c.owned_by_nobody) { ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0); }
     EXPECT_EQ(LoadOwnSettingsFile(path.c_str()), c.result);
     EXPECT_EQ(Stored().empty(), c.result != 1);
     FreeSettings();

@@ -10,7 +10,7 @@ TEST(ByteClasses, EdgesOfTheLeadAndTrailSets) {
     bool trail = (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
     EXPECT_EQ(IsLeadByte(static_cast<unsigned char>(b)), lead) << b;
     EXPECT_EQ(IsTrailByte(static_cast<unsigned char>(b)), trail) << b;
-    if (lead) EXPECT_LT(LeadOrdinal(static_cast<unsigned char>(b)), LEAD_BYTE_COUNT) << b;
+    if (lead) { EXPECT_LT(LeadOrdinal(static_cast<unsigned char>(b)), LEAD_BYTE_COUNT) << b; }
   }
   EXPECT_EQ(LeadOrdinal(0x81), 0);
   EXPECT_EQ(LeadOrdinal(0xE0), LeadOrdinal(0x9F) + 1);

@@ -51,7 +51,7 @@ TEST(Utf8, EachSequenceHasOneReadingOrNone) {
     // The first byte alone tells the length of every sequence that can be
     // whole, and refuses the bytes that begin none.
     int told = Utf8SequenceLength(bytes[0]);
-    if (c.length != 0) EXPECT_EQ(told, static_cast<int>(c.length));
+    if (c.length != 0) { EXPECT_EQ(told, static_cast<int>(c.length)); }
   }
   for (int b : {0x80, 0xBF, 0xC0, 0xC1, 0xF5, 0xFF})
     EXPECT_EQ(Utf8SequenceLength(static_cast<unsigned char>(b)), 0) << b;
