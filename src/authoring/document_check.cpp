@@ -8,6 +8,7 @@
 #include "authoring/document_check.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -424,8 +425,13 @@ void WriteReports(Check *check, const char *document_name, const char *index_nam
 int CheckDocument(const char *document_name) {
   TextStream *document = StreamOpen(document_name, "r");
   if (document == nullptr) {
+    // The host's reason, as the viewer and the web export give it: a missing
+    // file and one the user may not read want different remedies.
+    const char *reason = std::strerror(errno);
     OutHost(document_name);
-    OutSequence(": error: the document cannot be read\n");
+    OutSequence(": error: the document cannot be read: ");
+    OutHost(reason);
+    OutSequence("\n");
     OutFlush();
     return CHECK_UNREADABLE;
   }

@@ -97,7 +97,7 @@ TEST(DocumentCheck, EachFaultIsReportedWhereItStands) {
 
 TEST(DocumentCheck, UnreadableDocumentAndWrongArguments) {
   CommandRun missing = Check("no-such-document.txt");
-  EXPECT_EQ(missing.output, "no-such-document.txt: error: the document cannot be read\n");
+  EXPECT_EQ(missing.output, "no-such-document.txt: error: the document cannot be read: No such file or directory\n");
   EXPECT_EQ(missing.status, 2);
   CommandRun bare = RunCommand(ShellQuote(KOVEX_BINARY) + " --check");
   EXPECT_EQ(bare.output, "usage: kovex --check DOCUMENT\n");
