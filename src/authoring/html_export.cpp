@@ -266,7 +266,7 @@ int ExportHtml(const char *out_directory, const char *document_name, bool force)
   Site site;
   std::vector<PageEntry> &pages = site.pages;
   bool main_given = false;
-  for (const Chain *at = document->index.link; at != END_MARK; at = at->link) {
+  for (const Chain *at = DocumentIndex(document)->link; at != END_MARK; at = at->link) {
     const IndexEntry *entry = RecordOf<IndexEntry>(const_cast<Chain *>(at));
     bool first = site.first_of_name.emplace(FoldedName(entry->name), pages.size()).second;
     std::string file = PageFile(pages.size(), entry->name);

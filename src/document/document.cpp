@@ -34,12 +34,15 @@ Document *NewDocument(TextStream *file, const char *name) {
   if (document == nullptr) return nullptr;
   InitChain(&document->topics);
   InitChain(&document->index);
+  document->index_file = nullptr;
   document->file = file;
   document->back_count = 0;
   document->read_failed = false;
   document->index_scanned = false;
   document->names = IndexNames{nullptr, nullptr, 0, nullptr, nullptr};
   document->looked_up = false;
+  document->walked_far = false;
+  document->rescanned = false;
   CopyCut(document->path, sizeof document->path, name);
   return document;
 }
@@ -51,7 +54,39 @@ static bool IndexOlderThanDocument(const char *document_name, const char *index_
          OlderStamp(&index_stamp, &document_stamp);
 }
 
+static void ForgetIndexFile(Document *document) {
+  StreamClose(document->index_file);
+  document->index_file = nullptr;
+}
+
+// The scan that stands in for an index file that cannot be read to its
+// end, as at the open: part of an index could send every later topic to the
+// wrong place or to none.
+static int ScanInstead(Document *document) {
+  ForgetIndexFile(document);
+  FreeIndexNames(&document->names);
+  FreeChain(&document->index);
+  InitChain(&document->index);
+  int result = ScanTopics(document->file, &document->index, document_title, sizeof document_title);
+  document->index_scanned = true;
+  return result;
+}
+
+Chain *DocumentIndex(Document *document) {
+  if (document->index_file != nullptr) {
+    char title[TITLE_SIZE];
+    if (ReadIndexFile(document->index_file, &document->index, title, sizeof title) != 0) {
+      ScanInstead(document);
+      if (document_title[0] != '\0') SetTitle(document_title);
+    }
+    ForgetIndexFile(document);
+  }
+  return &document->index;
+}
+
 int RescanIndex(Document *document) {
+  document->rescanned = true;
+  ForgetIndexFile(document);
   FreeIndexNames(&document->names);
   FreeChain(&document->index);
   InitChain(&document->index);
@@ -89,12 +124,15 @@ Document *OpenDocument(const char *document_name, const char *index_name) {
     StreamClose(index_file);
     PostSystemNotice(MSG_INDEX_RESCANNED);
   } else if (index_file != nullptr) {
-    read = ReadIndexFile(index_file, &document->index, document_title, sizeof document_title);
-    StreamClose(index_file);
-    if (read != 0) {
+    // Only the title before the first screen: the entries are looked
+    // through for the topics asked for, and read when all are needed.
+    read = ReadIndexTitle(index_file, document_title, sizeof document_title);
+    if (read == 0) {
+      document->index_file = index_file;
+    } else {
       // Part of an index could send every later topic to the wrong place or
       // to none: the document itself is read instead, as without the file.
-      FreeChain(&document->index);
+      StreamClose(index_file);
       document_title[0] = '\0';
     }
   }
@@ -116,6 +154,7 @@ void FreeCachedTopics(Document *document) {
 }
 
 void CloseDocument(Document *document) {
+  ForgetIndexFile(document);
   FreeCachedTopics(document);
   FreeIndexNames(&document->names);
   FreeChain(&document->index);
@@ -221,7 +260,7 @@ static Topic *FindTopicAtNamed(Document *document, int64_t offset, const char *n
   // opened anew (the edit's) that its text no longer bears out: the name is
   // all that is left to go by, after a scan where the index came from a file.
   if (!MarkerLineEndsAt(document->file, offset, name)) return FindTopicNamed(document, name);
-  return LoadIntoCache(document, offset, name, SerchIndex(&document->index, name) != offset);
+  return LoadIntoCache(document, offset, name, SerchIndex(DocumentIndex(document), name) != offset);
 }
 
 Topic *FindTopic(Document *document, const char *asked) {
@@ -239,13 +278,28 @@ Topic *FindTopic(Document *document, const char *asked) {
 static const size_t WALK_BEFORE_TABLE = 256;
 
 static int64_t IndexOffset(Document *document, const char *name) {
+  if (document->index_file != nullptr && !document->walked_far) {
+    // Lookups look through the file, with no entry made, until one has to
+    // go far into it: the first screen's topic costs no entries, and the
+    // first link none; after that the entries and their table pay.
+    int64_t offset = 0;
+    size_t lines = 0;
+    if (FindInIndexFile(document->index_file, name, &offset, &lines) == 0) {
+      document->walked_far = lines > WALK_BEFORE_TABLE;
+      document->looked_up = true;
+      return offset;
+    }
+    if (ScanInstead(document) != 0) return 0;
+    if (document_title[0] != '\0') SetTitle(document_title);
+  }
+  Chain *index = DocumentIndex(document);
   IndexEntry *entry;
-  if (IndexNamesHold(&document->names, &document->index)) {
+  if (IndexNamesHold(&document->names, index)) {
     entry = LookUpIndexName(&document->names, name);
   } else {
     size_t walked;
-    entry = WalkToEntry(&document->index, name, &walked);
-    if (walked > WALK_BEFORE_TABLE && document->looked_up) BuildIndexNames(&document->names, &document->index);
+    entry = WalkToEntry(index, name, &walked);
+    if (walked > WALK_BEFORE_TABLE && document->looked_up) BuildIndexNames(&document->names, index);
     document->looked_up = true;
   }
   return entry == nullptr ? 0 : entry->offset;
@@ -294,7 +348,7 @@ int SaveIndexFile(Document *document, const char *file_name) {
   char beside[PATH_SIZE + 16];
   TextStream *file = StreamCreateBeside(file_name, beside, sizeof beside);
   if (file == nullptr) return -1;
-  int result = WriteIndexFile(file, &document->index, document_title);
+  int result = WriteIndexFile(file, DocumentIndex(document), document_title);
   if (result == 0) result = StreamSync(file);
   int error = errno;
   if (StreamClose(file) != 0 && result == 0) {

@@ -17,13 +17,18 @@ constexpr size_t TITLE_SIZE = 512;
 
 struct Document {
   Chain topics;            // loaded Topics, most recently used first
-  Chain index;             // IndexEntry records, in document order
+  Chain index;             // IndexEntry records, in document order, once built:
+                           // go through DocumentIndex
+  TextStream *index_file;  // the index file, open until its entries are built
+                           // (null when they are, or the index is a scan)
   TextStream *file;        // the document, open for reading
   int16_t back_count;      // back steps since the last FindTopic
   bool read_failed;        // the last FindTopic's load met a read error
   bool index_scanned;      // the index came from a scan of this text
   IndexNames names;        // built by a lookup that walks far
   bool looked_up;          // a lookup has walked the index before
+  bool rescanned;          // RescanIndex replaced an index that no longer matched
+  bool walked_far;         // a lookup through the index file went far into it
   char path[PATH_SIZE];    // the file name as opened
 };
 
@@ -72,6 +77,12 @@ Topic *FindCachedTopicAt(Document *document, int64_t offset, const char *name);
 // into the cache as FindTopicAt would have, its `shadowed` set by the
 // caller; returns it.
 Topic *KeepLoadedTopic(Document *document, Topic *topic);
+
+// The index's entries. An index file is only looked through for the topics
+// asked for until something needs every entry (a lookup that walks far, the
+// neighbours of a topic, the topic list, writing the index): then its entries
+// are read, or the document scanned when the file cannot be read to its end.
+Chain *DocumentIndex(Document *document);
 
 Document *NewDocument(TextStream *file, const char *name);
 Topic *FindCachedTopic(Document *document, const char *name);

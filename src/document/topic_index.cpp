@@ -130,7 +130,30 @@ int ScanTopics(TextStream *document, Chain *index, char *title, size_t size) {
   return got.status == LINE_ERROR ? -1 : 0;
 }
 
-int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size) {
+// Whether an index file line is an entry of the name, without making it:
+// the same rules as BuildEntryFromLine, the names equal as NamesEqual has
+// them.
+static bool LineIsEntryOf(const char *line, size_t length, const char *wanted, int64_t *offset) {
+  size_t text = strnlen(line, length);
+  const char *colon = static_cast<const char *>(std::memchr(line, ':', text));
+  if (colon == nullptr) return false;
+  const char *name = colon + 1;
+  size_t name_length = text - static_cast<size_t>(name - line);
+  for (size_t i = 0; i < name_length; ++i)
+    if (wanted[i] == '\0' || FoldByte(static_cast<unsigned char>(name[i])) != FoldByte(static_cast<unsigned char>(wanted[i])))
+      return false;
+  if (wanted[name_length] != '\0') return false;
+  *offset = ParseOffset(line, colon);
+  return true;
+}
+
+// The reading of an index file: every entry into the index, or, with
+// `wanted`, none, stopping at the first line that is an entry of that name
+// (its offset in `found`), or, with `title_only`, stopping after the title.
+// One loop serves them all, so the lookup finds exactly what the entries
+// would give.
+static int ReadIndexLines(TextStream *file, Chain *index, char *title, size_t size, const char *wanted,
+                          int64_t *found, bool title_only = false, size_t *lines = nullptr) {
   char *piece = TakeLineBuffer();
   ChainBuilder builder = StartChain(index);
   StreamSeek(file, 0);
@@ -144,21 +167,47 @@ int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size) {
     if (ReadRestOfLine(file, got.text, got.length, &whole, &total) == LINE_ERROR) got.status = LINE_ERROR;
     HeapFree(whole);
   }
-  while (got.status == LINE_READ) {
+  while (got.status == LINE_READ && !title_only) {
     got = StreamNextLine(file, piece, PIECE_LIMIT, true);
     if (got.status != LINE_READ) break;
-    if (got.line_end) {
-      BuildEntryFromLine(&builder, got.text, got.length);
-      continue;
-    }
+    const char *line = got.text;
+    size_t length = got.length;
     char *whole = nullptr;
-    size_t total = 0;
-    if (ReadRestOfLine(file, got.text, got.length, &whole, &total) == LINE_ERROR) got.status = LINE_ERROR;
-    if (whole != nullptr) BuildEntryFromLine(&builder, whole, total);
+    if (!got.line_end) {
+      size_t total = 0;
+      if (ReadRestOfLine(file, got.text, got.length, &whole, &total) == LINE_ERROR) got.status = LINE_ERROR;
+      if (whole == nullptr) continue;
+      line = whole;
+      length = total;
+    }
+    bool stop = false;
+    if (lines != nullptr) ++*lines;
+    if (wanted == nullptr) BuildEntryFromLine(&builder, line, length);
+    else stop = LineIsEntryOf(line, length, wanted, found);
     HeapFree(whole);
+    if (stop) break;
   }
   HeapFree(piece);
   return got.status == LINE_ERROR ? -1 : 0;
+}
+
+int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size) {
+  return ReadIndexLines(file, index, title, size, nullptr, nullptr);
+}
+
+int ReadIndexTitle(TextStream *file, char *title, size_t size) {
+  Chain none;
+  InitChain(&none);
+  return ReadIndexLines(file, &none, title, size, nullptr, nullptr, true);
+}
+
+int FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t *lines) {
+  char title[1];
+  Chain none;
+  InitChain(&none);
+  *offset = 0;
+  *lines = 0;
+  return ReadIndexLines(file, &none, title, sizeof title, name, offset, false, lines);
 }
 
 int WriteIndexFile(TextStream *file, Chain *index, const char *title) {

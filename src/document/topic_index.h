@@ -28,6 +28,13 @@ IndexEntry *AddIndexEntry(Chain *index, int64_t offset, const char *name);
 // ":" carries no entry.
 int ScanTopics(TextStream *document, Chain *index, char *title, size_t size);
 int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size);
+// The offset of the first entry of that name that ReadIndexFile would give,
+// in `offset` (0 when there is none), read from the file with no entry made
+// and no further than that entry's line (`lines` gets how many lines after
+// the title were read). 0, or -1 when a read failed before.
+int FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t *lines);
+// The title ReadIndexFile gives, read alone: 0, or -1 when the read failed.
+int ReadIndexTitle(TextStream *file, char *title, size_t size);
 // 0 when every write succeeded, -1 otherwise.
 int WriteIndexFile(TextStream *file, Chain *index, const char *title);
 

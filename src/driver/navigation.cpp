@@ -58,12 +58,14 @@ Document *RunNavigation(Document *document, const char *first_name) {
   char *name = nullptr;
   ApplyDisplaySettings();
 
-  if (SerchIndex(&document->index, first_name) == 0) {
+  // The first lookup goes by the index as it was opened: a name it does not
+  // hold gives no topic, no read error and no rescan.
+  Topic *current = FindTopic(document, first_name);
+  if (current == nullptr && !document->read_failed && !document->rescanned) {
     // The name was typed on the command line: it is the host's text.
     OutFormatHost(MSG_TOPIC_NOT_FOUND, first_name);
     ExitProgram(1);
   }
-  Topic *current = FindTopic(document, first_name);
   if (current == nullptr) {
     // Nothing was on view yet: without its first topic the viewer cannot start.
     OutMessage("\n");
@@ -110,8 +112,8 @@ Document *RunNavigation(Document *document, const char *first_name) {
         // By the topic's own place: a neighbour by name alone would stop at
         // the first of two topics of one name and never pass it.
         IndexEntry *neighbour = exit == VIEW_NEXT_TOPIC
-                                    ? NextEntryAt(&document->index, current->offset, current->name)
-                                    : PreviousEntryAt(&document->index, current->offset, current->name);
+                                    ? NextEntryAt(DocumentIndex(document), current->offset, current->name)
+                                    : PreviousEntryAt(DocumentIndex(document), current->offset, current->name);
         if (neighbour == nullptr) break;
         int64_t offset = neighbour->offset;
         CopyName(&name, neighbour->name);
@@ -160,7 +162,7 @@ Document *RunNavigation(Document *document, const char *first_name) {
         ExitProgram(1);
       }
       HoldReadError(name);
-    } else if (link && next == current && SerchIndex(&document->index, name) == 0) {
+    } else if (link && next == current && SerchIndex(DocumentIndex(document), name) == 0) {
       HoldMissingTopic(name);
     }
     // A lookup that finds nothing on an empty cache cannot happen outside

@@ -58,7 +58,7 @@ Topic *RunGoTo(Document *document, Topic *current) {
     if (result == INPUT_CANCELLED) return current;
     if (result == INPUT_TAB) {
       char completed[INPUT_SIZE];
-      long count = CompleteName(&document->index, line.text, completed, sizeof completed);
+      long count = CompleteName(DocumentIndex(document), line.text, completed, sizeof completed);
       bool longer = std::strlen(completed) > line.length;
       if (longer) SetInputText(&line, completed);
       if (!longer && count > 1 && tab_gave_nothing) return RunTopicList(document, current, line.text);
@@ -68,7 +68,7 @@ Topic *RunGoTo(Document *document, Topic *current) {
     tab_gave_nothing = false;
     if (line.length == 0) return current;
     AddToHistory(&goto_history, line.text);
-    if (SerchIndex(&document->index, line.text) == 0) {
+    if (SerchIndex(DocumentIndex(document), line.text) == 0) {
       HoldSystemMessageWith(MSG_GOTO_NOT_FOUND, line.text);
       return current;
     }

@@ -94,13 +94,13 @@ struct Entries {
 
 static bool TakeEntries(Document *document, Entries *entries) {
   long count = 0;
-  for (IndexEntry *e = FirstIndexEntry(&document->index); e != nullptr; e = NextIndexEntry(&document->index, e))
+  for (IndexEntry *e = FirstIndexEntry(DocumentIndex(document)); e != nullptr; e = NextIndexEntry(DocumentIndex(document), e))
     ++count;
   entries->count = count;
   entries->at = static_cast<IndexEntry **>(HeapAlloc(sizeof(IndexEntry *) * static_cast<size_t>(count > 0 ? count : 1)));
   if (entries->at == nullptr) return false;
   long i = 0;
-  for (IndexEntry *e = FirstIndexEntry(&document->index); e != nullptr; e = NextIndexEntry(&document->index, e))
+  for (IndexEntry *e = FirstIndexEntry(DocumentIndex(document)); e != nullptr; e = NextIndexEntry(DocumentIndex(document), e))
     entries->at[i++] = e;
   return true;
 }
@@ -138,7 +138,7 @@ static bool TryTopic(Walk *walk, long j, SearchHit *hit) {
   if (cached != nullptr) {
     hit->topic = FindTopicAt(document, entry->offset, entry->name);
   } else {
-    topic->shadowed = SerchIndex(&document->index, entry->name) != entry->offset;
+    topic->shadowed = SerchIndex(DocumentIndex(document), entry->name) != entry->offset;
     hit->topic = KeepLoadedTopic(document, topic);
   }
   return true;

@@ -147,7 +147,7 @@ void DrawTopicList(const TopicList *list) {
 
 Topic *RunTopicList(Document *document, Topic *current, const char *prefix) {
   TopicList list;
-  if (!OpenTopicList(&list, &document->index, prefix, current->offset, current->name)) return current;
+  if (!OpenTopicList(&list, DocumentIndex(document), prefix, current->offset, current->name)) return current;
   int rows = WindowHeight();
   MoveSelection(&list, 0, rows);
   // The selected row a little down the window, so that the names before it show.

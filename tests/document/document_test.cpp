@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "document/topic_index.h"
@@ -19,6 +21,15 @@
 #include "viewer/look.h"
 
 namespace {
+
+using Entries = std::vector<std::pair<int64_t, std::string>>;
+
+Entries EntriesOf(Chain *index) {
+  Entries entries;
+  for (Chain *at = index->link; at != END_MARK; at = at->link)
+    entries.emplace_back(RecordOf<IndexEntry>(at)->offset, RecordOf<IndexEntry>(at)->name);
+  return entries;
+}
 
 std::vector<std::string> LinesOf(Topic *topic) {
   std::vector<std::string> lines;
@@ -280,8 +291,65 @@ TEST(Document, ReadErrorsWhileOpening) {
   Document *document = OpenDocument("indexed.txt", UNREADABLE_FILE);
   ASSERT_NE(document, nullptr);
   EXPECT_STREQ(DocumentTitle(), "Scanned");
-  EXPECT_EQ(SerchIndex(&document->index, "main"), 27);
-  EXPECT_EQ(Count(&document->index), 1);
+  EXPECT_EQ(SerchIndex(DocumentIndex(document), "main"), 27);
+  EXPECT_EQ(Count(DocumentIndex(document)), 1);
+  CloseDocument(document);
+}
+
+// An index file is looked through for the topics asked for until a lookup
+// goes far into it; its entries are read when something needs them all. A
+// file cut while the document is open, or one whose reads then fail, gives
+// what can be read, or the scan, never a signal.
+TEST(Document, IndexFileIsReadAsItIsNeeded) {
+  std::string bytes = "Title:Lazy\r\nTopic:main\r\nmain text\r\n";
+  for (int i = 0; i < 8000; ++i) bytes += "Topic:t" + std::to_string(i) + "\r\ntext " + std::to_string(i) + "\r\n";
+  WriteBytes("lazy.txt", bytes);
+  std::remove("lazy.IDX");
+  Document *scanned = OpenDocument("lazy.txt", "lazy.IDX");
+  ASSERT_NE(scanned, nullptr);
+  Entries all = EntriesOf(DocumentIndex(scanned));
+  ASSERT_EQ(SaveIndexFile(scanned, "lazy.IDX"), 0);
+  CloseDocument(scanned);
+  ASSERT_EQ(all.size(), 8001u);
+
+  HeapResetCounts();
+  Document *document = OpenDocument("lazy.txt", "lazy.IDX");
+  ASSERT_NE(document, nullptr);
+  EXPECT_STREQ(DocumentTitle(), "Lazy");
+  Topic *main_topic = FindTopic(document, "main");
+  ASSERT_NE(main_topic, nullptr);
+  Topic *far = FindTopic(document, "T7999");  // the first lookup that goes far
+  ASSERT_NE(far, nullptr);
+  EXPECT_STREQ(RecordOf<Line>(far->lines.link)->text, "text 7999");
+  EXPECT_LT(HeapAllocations(), 20);  // no entry was made
+  EXPECT_EQ(FindTopic(document, "t4000")->offset, SerchIndex(DocumentIndex(document), "t4000"));
+  EXPECT_EQ(EntriesOf(DocumentIndex(document)), all);
+  EXPECT_FALSE(document->index_scanned);
+  CloseDocument(document);
+
+  // Cut to its first half while open: the entries that are left.
+  document = OpenDocument("lazy.txt", "lazy.IDX");
+  ASSERT_NE(document, nullptr);
+  std::string index = ReadBytes("lazy.IDX");
+  std::string half = index.substr(0, index.find('\n', index.size() / 2) + 1);
+  WriteBytes("lazy.IDX", half);
+  EXPECT_EQ(FindTopic(document, "t7999"), nullptr);  // not in what is left, nothing on view
+  Entries left = EntriesOf(DocumentIndex(document));
+  EXPECT_EQ(left, Entries(all.begin(), all.begin() + static_cast<long>(left.size())));
+  EXPECT_LT(left.size(), all.size());
+  CloseDocument(document);
+  WriteBytes("lazy.IDX", index);
+
+  // Reads of the index file fail once it is open: the document is scanned.
+  int document_fd = NextDescriptor();
+  document = OpenDocument("lazy.txt", "lazy.IDX");
+  ASSERT_NE(document, nullptr);
+  ASSERT_TRUE(FailReadsOn(document_fd + 1));
+  Topic *last = FindTopic(document, "t7999");
+  ASSERT_NE(last, nullptr);
+  EXPECT_STREQ(RecordOf<Line>(last->lines.link)->text, "text 7999");
+  EXPECT_TRUE(document->index_scanned);
+  EXPECT_EQ(EntriesOf(DocumentIndex(document)), all);
   CloseDocument(document);
 }
 
@@ -327,7 +395,7 @@ TEST(Document, IndexThatMissesItsMarkerLinesIsReplacedByAScan) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(LinesOf(first), std::vector<std::string>{"first text"});
     ASSERT_NE(TakeSystemNotice(), nullptr);
-    EXPECT_EQ(SerchIndex(&document->index, "second"), 39);
+    EXPECT_EQ(SerchIndex(DocumentIndex(document), "second"), 39);
     Topic *second = FindTopic(document, "second");  // through the new entries
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(LinesOf(second), std::vector<std::string>{"second text"});
@@ -367,7 +435,7 @@ TEST(Document, IndexFileOlderThanTheDocumentIsNotRead) {
   ASSERT_NE(document, nullptr);
   ASSERT_NE(TakeSystemNotice(), nullptr);
   EXPECT_STREQ(DocumentTitle(), "New");
-  EXPECT_EQ(SerchIndex(&document->index, "inserted"), 27);
+  EXPECT_EQ(SerchIndex(DocumentIndex(document), "inserted"), 27);
   Topic *main_topic = FindTopic(document, "main");
   ASSERT_NE(main_topic, nullptr);
   EXPECT_EQ(LinesOf(main_topic), std::vector<std::string>{"main text"});

@@ -79,8 +79,8 @@ class OpenSweep : public ::testing::TestWithParam<OpenCase> {
     HeapResetCounts();
     Document *document = OpenDocument(GetParam().document, index_file.c_str());
     ASSERT_NE(document, nullptr);
+    whole = EntriesOf(DocumentIndex(document));
     clean_allocations = HeapAllocations();
-    whole = EntriesOf(&document->index);
     clean_title = DocumentTitle();
     CloseDocument(document);
     ASSERT_EQ(HeapLiveBlocks(), 0);
@@ -94,17 +94,23 @@ class OpenSweep : public ::testing::TestWithParam<OpenCase> {
 };
 
 TEST_P(OpenSweep, EachFailedAllocationGivesItsResultAndLeaksNothing) {
-  // The design's order: the Document record, the reader's line buffer, then
-  // one block per index entry in the order of the entries.
-  ASSERT_EQ(clean_allocations, 2 + static_cast<long>(whole.size()));
+  // The open and the first need of every entry, in order: the Document
+  // record, the reader's line buffer, then one block per index entry in the
+  // order of the entries. An index file is read for its title at the open and
+  // for its entries when they are needed, each read with a line buffer of its
+  // own.
+  const bool from_file = GetParam().index != nullptr;
+  const long first_entry = from_file ? 4 : 3;
+  ASSERT_EQ(clean_allocations, first_entry - 1 + static_cast<long>(whole.size()));
   for (long n = 1;; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n));
-    if (n == 2) {
+    if (n >= 2 && n < first_entry) {
       EXPECT_EXIT(
           {
             dup2(STDERR_FILENO, STDOUT_FILENO);  // the message goes to standard output
-            HeapFailAt(2);
-            OpenDocument(GetParam().document, index_file.c_str());
+            HeapFailAt(n);
+            Document *document = OpenDocument(GetParam().document, index_file.c_str());
+            if (document != nullptr) DocumentIndex(document);
           },
           ::testing::ExitedWithCode(1), EndsWithMessage(NO_MEMORY));
       continue;
@@ -114,6 +120,8 @@ TEST_P(OpenSweep, EachFailedAllocationGivesItsResultAndLeaksNothing) {
     OutSetCapture(&out);
     HeapFailAt(n);
     Document *document = OpenDocument(GetParam().document, index_file.c_str());
+    Entries entries;
+    if (document != nullptr) entries = EntriesOf(DocumentIndex(document));
     HeapFailNever();
     OutSetCapture(nullptr);
     long asked = HeapAllocations();
@@ -127,8 +135,8 @@ TEST_P(OpenSweep, EachFailedAllocationGivesItsResultAndLeaksNothing) {
     EXPECT_EQ(out, "");
     EXPECT_EQ(DocumentTitle(), clean_title);
     Entries expected = whole;
-    if (n <= asked) expected.erase(expected.begin() + (n - 3));  // that entry is left out
-    EXPECT_EQ(EntriesOf(&document->index), expected);
+    if (n <= asked) expected.erase(expected.begin() + (n - first_entry));  // that entry is left out
+    EXPECT_EQ(entries, expected);
     CloseDocument(document);
     EXPECT_EQ(HeapLiveBlocks(), 0);
     if (n > asked) break;  // the switch was never reached: the open ran clean

@@ -25,9 +25,9 @@ TEST(SampleGuide, EveryLinkLeadsToATopicAndEveryFormIsUsed) {
   Document *document = OpenDocument(path.c_str(), "sample_guide_absent.IDX");
   ASSERT_NE(document, nullptr);
   EXPECT_STRNE(DocumentTitle(), "");
-  EXPECT_NE(SerchIndex(&document->index, "main"), 0);
+  EXPECT_NE(SerchIndex(DocumentIndex(document), "main"), 0);
   bool long_topic = false, wide_line = false, command = false, tab = false, untargeted = false;
-  for (Chain *at = document->index.link; at != END_MARK; at = at->link) {
+  for (Chain *at = DocumentIndex(document)->link; at != END_MARK; at = at->link) {
     const char *name = RecordOf<IndexEntry>(at)->name;
     Topic *topic = FindTopic(document, name);
     ASSERT_NE(topic, nullptr) << name;
@@ -38,7 +38,7 @@ TEST(SampleGuide, EveryLinkLeadsToATopicAndEveryFormIsUsed) {
       Hotspot *spot = RecordOf<Hotspot>(link);
       untargeted |= std::strcmp(spot->text, spot->target) == 0;
       if (spot->target[0] == '@') command = true;
-      else EXPECT_NE(SerchIndex(&document->index, spot->target), 0) << name << " links to " << spot->target;
+      else EXPECT_NE(SerchIndex(DocumentIndex(document), spot->target), 0) << name << " links to " << spot->target;
     }
   }
   tab = bytes.find('\t') != std::string::npos;

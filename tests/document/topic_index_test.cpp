@@ -319,6 +319,42 @@ Entries ReadPieceByPiece(const std::string &bytes) {
   return ReferenceReadIndex("index_model.IDX", &title, 512);
 }
 
+// The reads that stand in for the entries until all are needed: the title
+// alone, and each name's first entry looked up in the file with no entry
+// made, both as the reference reading gives them (the names of the entries,
+// each in another case, and names that are none).
+void ExpectLookupsAgree(const std::string &bytes, const char *id) {
+  WriteBytes("index_model.IDX", bytes);
+  std::string expected_title;
+  Entries entries = ReferenceReadIndex("index_model.IDX", &expected_title, 512);
+  TextStream *stream = StreamOpen("index_model.IDX", "r");
+  ASSERT_NE(stream, nullptr);
+  char title[512] = "old";
+  EXPECT_EQ(ReadIndexTitle(stream, title, sizeof title), 0) << id;
+  EXPECT_EQ(std::string(title), expected_title) << id;
+  std::vector<std::string> names = {"", "absent", "MAIN"};
+  for (const auto &entry : entries) {
+    names.push_back(entry.second);
+    std::string other = entry.second;
+    for (char &c : other) c = static_cast<char>(std::islower(static_cast<unsigned char>(c)) ? std::toupper(c) : std::tolower(c));
+    names.push_back(other);
+    names.push_back(entry.second + "x");
+  }
+  for (const std::string &name : names) {
+    int64_t expected = 0;
+    for (const auto &entry : entries)
+      if (NamesEqual(entry.second.c_str(), name.c_str())) {
+        expected = entry.first;
+        break;
+      }
+    int64_t offset = -1;
+    size_t lines = 0;
+    EXPECT_EQ(FindInIndexFile(stream, name.c_str(), &offset, &lines), 0) << id;
+    EXPECT_EQ(offset, expected) << id << " " << name.substr(0, 20);
+  }
+  StreamClose(stream);
+}
+
 }  // namespace
 
 TEST(ReadIndexFileModel, AgreesWithPieceByPieceRead) {
@@ -338,11 +374,13 @@ TEST(ReadIndexFileModel, AgreesWithPieceByPieceRead) {
   for (const auto &[id, bytes] : cases) {
     std::string title;
     EXPECT_EQ(Load(bytes, true, &title), ReadPieceByPiece(bytes)) << id;
+    ExpectLookupsAgree(bytes, id);
   }
   std::string big = "title\r\n";
   for (int i = 0; i < 30000; ++i) big += std::string(i % 5 == 0 ? "  " : "") + std::to_string(i * 7) + ":n" + std::to_string(i) + "\r\n";
   std::string title;
   EXPECT_EQ(Load(big, true, &title), ReadPieceByPiece(big));
+  ExpectLookupsAgree(big.substr(0, 40000) + "  5:N12\r\n", "a name again in another case");
 }
 
 // The table of names gives what the walk from the head gives, for names that

@@ -56,7 +56,7 @@ TEST_F(WorkedExample, ScanFindsTitleAndEntries) {
   EXPECT_STREQ(DocumentTitle(), "User guide");
   EXPECT_STREQ(TitleText(), "User guide");
   std::vector<std::pair<int32_t, std::string>> entries;
-  for (Chain *at = document->index.link; at != END_MARK; at = at->link)
+  for (Chain *at = DocumentIndex(document)->link; at != END_MARK; at = at->link)
     entries.push_back({RecordOf<IndexEntry>(at)->offset, RecordOf<IndexEntry>(at)->name});
   std::vector<std::pair<int32_t, std::string>> expected = {{30, "main"}, {155, "options"}, {213, "Installation"}};
   EXPECT_EQ(entries, expected);
@@ -72,8 +72,8 @@ TEST_F(WorkedExample, IndexFileBytesAndReadBack) {
   Document *again = OpenDocument("guide.txt", "guide.IDX");
   ASSERT_NE(again, nullptr);
   EXPECT_STREQ(DocumentTitle(), "From the file");
-  EXPECT_EQ(Count(&again->index), 2);
-  EXPECT_EQ(SerchIndex(&again->index, "options"), 155);
+  EXPECT_EQ(Count(DocumentIndex(again)), 2);
+  EXPECT_EQ(SerchIndex(DocumentIndex(again), "options"), 155);
   CloseDocument(again);
   // A document changed after the index file was written is scanned instead.
   WriteBytes("guide.txt", CrLf({"Title:Changed", "Topic:other"}));
@@ -81,8 +81,8 @@ TEST_F(WorkedExample, IndexFileBytesAndReadBack) {
   again = OpenDocument("guide.txt", "guide.IDX");
   ASSERT_NE(again, nullptr);
   EXPECT_STREQ(DocumentTitle(), "Changed");
-  EXPECT_EQ(SerchIndex(&again->index, "options"), 0);
-  EXPECT_EQ(SerchIndex(&again->index, "other"), 28);
+  EXPECT_EQ(SerchIndex(DocumentIndex(again), "options"), 0);
+  EXPECT_EQ(SerchIndex(DocumentIndex(again), "other"), 28);
   EXPECT_NE(TakeSystemNotice(), nullptr);
   CloseDocument(again);
   std::remove("guide.IDX");

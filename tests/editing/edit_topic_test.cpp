@@ -145,7 +145,7 @@ class EditTopicTest : public ::testing::Test {
     EXPECT_NE(document, nullptr);
     std::string captured;
     OutSetCapture(&captured);
-    reopened = EditTopic(document, topic, SerchIndex(&document->index, topic));
+    reopened = EditTopic(document, topic, SerchIndex(DocumentIndex(document), topic));
     OutSetCapture(nullptr);
     return Messages(captured);
   }
@@ -174,7 +174,7 @@ class EditTopicTest : public ::testing::Test {
     EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     std::string captured;
     OutSetCapture(&captured);
-    reopened = EditTopic(document, "alpha", SerchIndex(&document->index, "alpha"));
+    reopened = EditTopic(document, "alpha", SerchIndex(DocumentIndex(document), "alpha"));
     OutSetCapture(nullptr);
     setrlimit(RLIMIT_FSIZE, &old_limit);
     signal(SIGXFSZ, old_handler);
@@ -496,7 +496,7 @@ TEST_F(EditTopicTest, WorkFileGoesToTheTemporaryDirectoryWhenTheCurrentOneCannot
     ASSERT_NE(opened, nullptr);
     std::string captured;
     OutSetCapture(&captured);
-    reopened = EditTopic(opened, "alpha", SerchIndex(&opened->index, "alpha"));
+    reopened = EditTopic(opened, "alpha", SerchIndex(DocumentIndex(opened), "alpha"));
     OutSetCapture(nullptr);
     ASSERT_EQ(chdir(directory_.c_str()), 0);
     ASSERT_EQ(mkdir("gone", 0700), 0);
@@ -526,7 +526,7 @@ TEST_F(EditTopicTest, WorkFileGoesToTheTemporaryDirectoryWhenTheCurrentOneCannot
   limit.rlim_cur = 0;
   void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  Document *after = EditTopic(opened, "alpha", SerchIndex(&opened->index, "alpha"));
+  Document *after = EditTopic(opened, "alpha", SerchIndex(DocumentIndex(opened), "alpha"));
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
   OutSetCapture(nullptr);
@@ -891,7 +891,7 @@ TEST_F(EditTopicTest, DocumentThatCannotBeOpenedAgainEndsWithStatusOne) {
   UseEditor("sh gone.sh");
   Document *document = OpenDocument("doc.txt", "doc.IDX");
   ASSERT_NE(document, nullptr);
-  EXPECT_EXIT(EditTopic(document, "alpha", SerchIndex(&document->index, "alpha")), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(EditTopic(document, "alpha", SerchIndex(DocumentIndex(document), "alpha")), ::testing::ExitedWithCode(1), "");
   CloseDocument(document);  // the edit ran in the death test's child; this copy is still open
 }
 
@@ -1106,7 +1106,7 @@ TEST_F(EditTopicTest, BuffersThatCannotBeHadLeaveTheDocumentAsItWas) {
     std::string captured;
     OutSetCapture(&captured);
     HeapFailAt(n);
-    Document *result = EditTopic(document, "alpha", SerchIndex(&document->index, "alpha"));
+    Document *result = EditTopic(document, "alpha", SerchIndex(DocumentIndex(document), "alpha"));
     HeapFailNever();
     OutSetCapture(nullptr);
     EXPECT_EQ(result, document);
@@ -1132,7 +1132,7 @@ TEST_F(EditTopicTest, DocumentNamedLikeItsBackupOrIndexIsNotEdited) {
     ASSERT_NE(document, nullptr) << name;
     std::string captured;
     OutSetCapture(&captured);
-    Document *after = EditTopic(document, "alpha", SerchIndex(&document->index, "alpha"));
+    Document *after = EditTopic(document, "alpha", SerchIndex(DocumentIndex(document), "alpha"));
     OutSetCapture(nullptr);
     EXPECT_EQ(after, document) << name;
     EXPECT_EQ(Messages(captured), NAME_IS_DOCUMENT) << name;

@@ -2,6 +2,8 @@
 // gives exactly the entries and the title of the reference reading
 // (tests/support/reference_index.h; the readers pass lines over in the
 // stream's buffer), and every lookup on the result stays inside its buffers.
+// Read as an index file it also gives, without making entries, the same title
+// and the first entry of every name the entries hold.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,34 @@ static void WalkIndex(Chain *index) {
   }
 }
 
+// The title read alone and the lookups through the file, against the entries.
+static void LookThroughFile(const char *path, const Entries &expected, const std::string &expected_title) {
+  TextStream *stream = StreamOpen(path, "r");
+  if (stream == nullptr) return;
+  char title[512];
+  if (ReadIndexTitle(stream, title, sizeof title) != 0 || expected_title != title) std::abort();
+  size_t looked = 0;
+  for (const auto &entry : expected) {
+    if (++looked > 64) break;  // each lookup reads from the head: a few suffice
+    int64_t first = 0;
+    for (const auto &other : expected)
+      if (NamesEqual(other.second.c_str(), entry.second.c_str())) {
+        first = other.first;
+        break;
+      }
+    int64_t offset = -1;
+    size_t lines = 0;
+    if (FindInIndexFile(stream, entry.second.c_str(), &offset, &lines) != 0 || offset != first) std::abort();
+  }
+  int64_t offset = -1;
+  size_t lines = 0;
+  if (FindInIndexFile(stream, "\x01absent", &offset, &lines) != 0) std::abort();
+  bool held = false;
+  for (const auto &entry : expected) held = held || NamesEqual(entry.second.c_str(), "\x01absent");
+  if (!held && offset != 0) std::abort();
+  StreamClose(stream);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const char *path = WriteScratchFile(data, size);
   if (path == nullptr) return 0;
@@ -53,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                  : ReferenceScan(path, &expected_title, sizeof title);
     if (entries != expected) std::abort();
     if (expected_title != title) std::abort();
+    if (pass == 0) LookThroughFile(path, expected, expected_title);
     WalkIndex(&index);
     FreeChain(&index);
   }
