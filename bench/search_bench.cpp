@@ -61,7 +61,7 @@ void SearchFigures(Document *document, const std::string &path, const char *labe
       runs,
       [&] {
         Topic *main_topic = FindTopic(document, "main");
-        found = SearchDocument(document, main_topic, &search, false, 0, 0, true, &hit);
+        found = SearchDocument(document, main_topic, &search, false, 0, 0, true, &hit) == SEARCH_FOUND;
         if (found) {
           PositionWindow(hit.topic, hit.line);
           OutSetCapture(&screen);

@@ -94,6 +94,7 @@ extern const char MSG_EDITOR_NOT_STARTED[];
 extern const char MSG_SEARCH_WRAPPED_FORWARD[];
 extern const char MSG_SEARCH_WRAPPED_BACKWARD[];
 extern const char MSG_SEARCH_NOT_FOUND[];
+extern const char MSG_SEARCH_NO_MEMORY[];  // the heap had no room for the walk over the topics
 extern const char MSG_NO_LAST_SEARCH[];
 extern const char MSG_CANNOT_TYPE[];
 extern const char MSG_GOTO_PROMPT[];

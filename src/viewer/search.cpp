@@ -198,18 +198,18 @@ static bool SearchTopics(Walk *walk, long low, long high, SearchHit *hit) {
 }
 
 // The topics other than the current one, in the search's order.
-static bool SearchOtherTopics(Document *document, Topic *current, const SearchText *search, bool backward,
-                              SearchHit *hit, bool *stale) {
+static SearchOutcome SearchOtherTopics(Document *document, Topic *current, const SearchText *search, bool backward,
+                                       SearchHit *hit, bool *stale) {
   Walk walk;
   walk.stale = false;
   walk.document = document;
   walk.search = search;
   walk.backward = backward;
   walk.file_size = StreamSize(document->file);
-  if (!TakeEntries(document, &walk.entries)) return false;
+  if (!TakeEntries(document, &walk.entries)) return SEARCH_NO_MEMORY;
   if (StartRawSearch(&walk.raw, search, document->file) != 0) {
     HeapFree(walk.entries.at);
-    return false;
+    return SEARCH_NO_MEMORY;
   }
   long k = -1;  // the current topic's entry
   for (long i = 0; i < walk.entries.count && k < 0; ++i)
@@ -228,12 +228,12 @@ static bool SearchOtherTopics(Document *document, Topic *current, const SearchTe
   EndRawSearch(&walk.raw);
   HeapFree(walk.entries.at);
   *stale = walk.stale;
-  return found;
+  return found ? SEARCH_FOUND : SEARCH_MISSED;
 }
 
-bool SearchDocument(Document *document, Topic *current, const SearchText *search, bool backward, LineIndex line,
+SearchOutcome SearchDocument(Document *document, Topic *current, const SearchText *search, bool backward, LineIndex line,
                     long column, bool at_start, SearchHit *hit) {
-  if (search->count == 0) return false;
+  if (search->count == 0) return SEARCH_MISSED;
   // In the current topic first: from the place to its end (its start, going
   // backward); after the other topics, the rest of it, the place included.
   Place place{line, column};
@@ -242,20 +242,24 @@ bool SearchDocument(Document *document, Topic *current, const SearchText *search
   hit->wrapped = false;
   if (backward ? LastInTopic(current, search, topic_start, split, hit)
                : FirstInTopic(current, search, split, topic_end, hit))
-    return true;
+    return SEARCH_FOUND;
 
-  bool found = false;
+  SearchOutcome outcome = SEARCH_MISSED;
   // An index file that no longer matches the document is replaced by a scan
   // when the search meets it, and the search runs again on the new index.
   for (int attempt = 0; attempt < 2; ++attempt) {
     bool stale = false;
-    found = SearchOtherTopics(document, current, search, backward, hit, &stale);
-    if (found || !stale || RescanIndex(document) != 0) break;
+    outcome = SearchOtherTopics(document, current, search, backward, hit, &stale);
+    if (outcome != SEARCH_MISSED || !stale || RescanIndex(document) != 0) break;
   }
-  if (found) return true;
+  // Without room for the walk the rest of the document was never looked at,
+  // so a miss in the current topic alone would tell the reader something
+  // untrue: the search stops there and says why.
+  if (outcome != SEARCH_MISSED) return outcome;
   hit->wrapped = true;
-  return backward ? LastInTopic(current, search, split, topic_end, hit)
-                  : FirstInTopic(current, search, topic_start, split, hit);
+  bool found = backward ? LastInTopic(current, search, split, topic_end, hit)
+                        : FirstInTopic(current, search, topic_start, split, hit);
+  return found ? SEARCH_FOUND : SEARCH_MISSED;
 }
 
 // The match's line in the window, and the window moved sideways so that the
@@ -307,7 +311,12 @@ Topic *RunSearch(Document *document, Topic *current, SearchKind kind) {
   LineIndex line = from_match ? state.line : current->top_line;
   long column = from_match ? state.column : (backward ? LAST_COLUMN : 0);
   SearchHit hit;
-  if (!SearchDocument(document, current, &state.text, backward, line, column, !from_match, &hit)) {
+  SearchOutcome outcome = SearchDocument(document, current, &state.text, backward, line, column, !from_match, &hit);
+  if (outcome == SEARCH_NO_MEMORY) {
+    HoldSystemMessage(MSG_SEARCH_NO_MEMORY);
+    return current;
+  }
+  if (outcome == SEARCH_MISSED) {
     HoldSystemMessageWith(MSG_SEARCH_NOT_FOUND, state.text.text);
     return current;
   }

@@ -32,11 +32,16 @@ struct SearchHit {
   long length;      // its bytes
   bool wrapped;     // found only after going round the document's end
 };
+enum SearchOutcome {
+  SEARCH_MISSED,     // the text is nowhere
+  SEARCH_FOUND,      // the hit is filled
+  SEARCH_NO_MEMORY,  // the other topics could not be searched: the heap had no room for the walk
+};
 // The document search itself, from (line, column) of the current topic: a
 // match at that place counts when `at_start` is set, otherwise only one
-// after it (before it, going backward). True with the hit filled; false
-// when the text is nowhere, and then nothing was loaded into the cache.
-bool SearchDocument(Document *document, Topic *current, const SearchText *search, bool backward, LineIndex line,
+// after it (before it, going backward). Unless the outcome is SEARCH_FOUND,
+// nothing was loaded into the cache.
+SearchOutcome SearchDocument(Document *document, Topic *current, const SearchText *search, bool backward, LineIndex line,
                     long column, bool at_start, SearchHit *hit);
 
 // The marks of the matches in the window, when the last search's match is

@@ -8,6 +8,7 @@
 
 #include "document/document.h"
 #include "document/topic_index.h"
+#include "platform/heap.h"
 #include "platform/output.h"
 #include "support/test_files.h"
 
@@ -31,7 +32,7 @@ struct SearchTest : ::testing::Test {
     PrepareSearchText(&search, text);
     Topic *current = FindTopic(document, from);
     SearchHit hit;
-    if (!SearchDocument(document, current, &search, backward, line, column, at_start, &hit)) return "none";
+    if (SearchDocument(document, current, &search, backward, line, column, at_start, &hit) != SEARCH_FOUND) return "none";
     return std::string(hit.topic->name) + ":" + std::to_string(hit.line) + ":" + std::to_string(hit.column) +
            (hit.wrapped ? "+" : "");
   }
@@ -79,6 +80,35 @@ TEST_F(SearchTest, MissesLeaveTheCacheAloneAndAHitEntersIt) {
   EXPECT_EQ(Find("a", "last", false), "d:0:0");
   EXPECT_EQ(Count(&document->topics), 2);
   EXPECT_STREQ(RecordOf<Topic>(document->topics.link)->name, "d");
+}
+
+// The walk over the other topics needs the entry array and then the read
+// buffer; without either the search has not looked at the document, which is
+// not the same as a miss, and it must leave neither a block nor a topic
+// behind.
+TEST_F(SearchTest, NoRoomForTheWalkIsToldApartFromAMiss) {
+  Open(BOOK);
+  Topic *current = FindTopic(document, "a");
+  SearchText search;
+  PrepareSearchText(&search, "last");
+  SearchHit hit;
+  for (long fail : {1L, 2L}) {
+    SCOPED_TRACE(fail);
+    long live = HeapLiveBlocks();
+    HeapFailAt(fail);
+    SearchOutcome outcome = SearchDocument(document, current, &search, false, 0, 0, true, &hit);
+    HeapFailNever();
+    EXPECT_EQ(outcome, SEARCH_NO_MEMORY);
+    EXPECT_EQ(HeapLiveBlocks(), live);
+    EXPECT_EQ(Count(&document->topics), 1);
+  }
+  // A match in the current topic needs no walk, so it is found all the same.
+  PrepareSearchText(&search, "two");
+  HeapFailFrom(1);
+  SearchOutcome outcome = SearchDocument(document, current, &search, false, 0, 0, true, &hit);
+  HeapFailNever();
+  EXPECT_EQ(outcome, SEARCH_FOUND);
+  EXPECT_EQ(Find("a", "last", false), "d:0:0");
 }
 
 TEST_F(SearchTest, ASecondTopicOfANameIsFoundByItsOffset) {
