@@ -146,14 +146,10 @@ void CheckBytes(Check *check, const char *text, size_t length, long line) {
 
 void CheckMarkup(Check *check, const char *text, size_t length, long line) {
   if (!LineNeedsParse(text, length)) return;
-  // Looked at before the parse, which writes its display text over a piece
-  // that was read into the buffer.
   bool rest_has_markup = length > PARSE_LIMIT && std::memchr(text + PARSE_LIMIT, '<', length - PARSE_LIMIT) != nullptr;
-  char *buffer = check->buffer;
-  if (text != buffer) std::memcpy(buffer, text, length);
-  buffer[length] = '\0';
+  // The line is parsed where it stands, in the stream's buffer or ours.
   ParseNotes notes;
-  ParseLineTargets(buffer, check->work, &notes, check->targets);
+  ParseSpanTargets(text, length, check->work, &notes, check->targets);
   CheckTopic &topic = check->topics.back();
   const char *target = check->targets->bytes;
   for (int i = 0; i < check->targets->count; ++i) {
@@ -342,12 +338,19 @@ void CheckLinks(Check *check, const NameTable &table, const std::vector<size_t> 
   std::vector<uint32_t> links_from(check->topics.size() + 1);
   for (size_t i = 0; i < check->topics.size(); ++i) links_from[i] = static_cast<uint32_t>(check->topics[i].first_link);
   links_from[check->topics.size()] = static_cast<uint32_t>(check->links.size());
+  // The topics reached wait in a queue, each taken in the order it was
+  // reached: the links of a topic a few places ahead are fetched while the
+  // ones at hand are followed (a stack would take the topic just reached,
+  // whose links are not in the caches yet).
+  const size_t AHEAD = 8;
   std::vector<unsigned char> reached(check->topics.size(), 0);
-  std::vector<uint32_t> waiting{static_cast<uint32_t>(main_topic)};
+  std::vector<uint32_t> waiting;
+  waiting.reserve(check->topics.size());
+  waiting.push_back(static_cast<uint32_t>(main_topic));
   reached[main_topic] = 1;
-  while (!waiting.empty()) {
-    uint32_t topic = waiting.back();
-    waiting.pop_back();
+  for (size_t next = 0; next < waiting.size(); ++next) {
+    if (next + AHEAD < waiting.size()) __builtin_prefetch(&target_of[links_from[waiting[next + AHEAD]]]);
+    uint32_t topic = waiting[next];
     for (uint32_t i = links_from[topic]; i < links_from[topic + 1]; ++i) {
       uint32_t target = target_of[i];
       if (target == EMPTY_SLOT || reached[target]) continue;

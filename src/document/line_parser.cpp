@@ -79,15 +79,14 @@ static size_t PlainRunEnd(const char *source, size_t from, size_t length, bool i
   }
 }
 
-// The parse itself, on work buffers of PARSE_LIMIT + 1 bytes each.
-// With `targets`, the hotspots go there instead of into records.
-static int16_t ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buffer, char *source, char *text,
-                         char *target, ParseNotes *notes, ParseTargets *targets, Arena *arena) {
-  *notes = ParseNotes{false, false, 0, -1};
-  size_t source_length = strnlen(buffer, PARSE_LIMIT);
-  notes->source_cut = source_length == PARSE_LIMIT && buffer[PARSE_LIMIT] != '\0';
-  std::memcpy(source, buffer, source_length);
-  source[source_length] = '\0';
+// The parse itself, of the `source_length` bytes at `source` (no zero byte
+// among them), on work buffers of PARSE_LIMIT + 1 bytes each. The display
+// text goes to `buffer`, which must not be the source; without one it is only
+// measured, for the notes. With `targets`, the hotspots go there instead of
+// into records.
+static int16_t ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buffer, const char *source,
+                         size_t source_length, char *text, char *target, ParseNotes *notes, ParseTargets *targets,
+                         Arena *arena) {
 
   size_t out = 0;           // bytes of display text written (and kept)
   int16_t column = 0;       // columns of display text the mark-up has produced
@@ -95,7 +94,7 @@ static int16_t ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buf
   bool text_state = false, target_state = false, lead_state = false;
   size_t text_length = 0, target_length = 0;
 
-  for (size_t i = 0; source[i] != '\0'; ++i) {
+  for (size_t i = 0; i < source_length; ++i) {
     // Outside a hotspot, a run of bytes that holds no "<", tab or backslash
     // (a double-byte character counts as one step, its trail byte never being
     // mark-up) goes to the display text as it is. This is the common case of
@@ -115,15 +114,15 @@ static int16_t ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buf
         target_length += run;
       } else {
         size_t kept = run < DISPLAY_LIMIT - out ? run : DISPLAY_LIMIT - out;
-        std::memcpy(buffer + out, source + i, kept);
+        if (buffer != nullptr) std::memcpy(buffer + out, source + i, kept);
         out += kept;
         column = static_cast<int16_t>(column + TextColumns(source + i, run));
       }
       i = run_end;
     }
-    if (source[i] == '\0') break;
+    if (i == source_length) break;
     unsigned char b = static_cast<unsigned char>(source[i]);
-    bool escape = b == '\\' && source[i + 1] != '\0';
+    bool escape = b == '\\' && i + 1 < source_length;
     if (text_state) text[text_length++] = (escape && !lead_state) ? source[i + 1] : static_cast<char>(b);
     bool output = true;
     if (!lead_state) {
@@ -134,7 +133,10 @@ static int16_t ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buf
       } else if (b == '\t') {
         // Blanks up to the column before the stop; the tab's own blank below.
         for (int16_t stop = static_cast<int16_t>(TabStopAfter(column) - 1); column < stop; ++column)
-          if (out < DISPLAY_LIMIT) buffer[out++] = ' ';
+          if (out < DISPLAY_LIMIT) {
+            if (buffer != nullptr) buffer[out] = ' ';
+            ++out;
+          }
         b = ' ';
       } else if (b == ':' && text_state) {
         text_state = false;
@@ -170,17 +172,32 @@ static int16_t ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buf
       if (target_state) {
         target[target_length++] = static_cast<char>(b);
       } else {
-        if (out < DISPLAY_LIMIT) buffer[out++] = static_cast<char>(b);
+        if (out < DISPLAY_LIMIT) {
+          if (buffer != nullptr) buffer[out] = static_cast<char>(b);
+          ++out;
+        }
         column = static_cast<int16_t>(column + TextColumns(reinterpret_cast<const char *>(&b), 1));
       }
     }
     if (lead_state) lead_state = false;
     else lead_state = IsLeadByte(b);
   }
-  buffer[out] = '\0';
+  if (buffer != nullptr) buffer[out] = '\0';
   if (text_state || target_state) notes->unclosed_column = static_cast<int16_t>(start_column - 1);
   notes->display_cut = static_cast<size_t>(static_cast<uint16_t>(column)) > out;
   return 0;
+}
+
+// The parse of a line held in the caller's buffer: the source is copied out
+// first, since the display text is written over it.
+static int16_t ParseInBuffer(ChainBuilder *hotspots, LineIndex line_index, char *buffer, char *source, char *text,
+                             char *target, ParseNotes *notes, ParseTargets *targets, Arena *arena) {
+  *notes = ParseNotes{false, false, 0, -1};
+  size_t source_length = strnlen(buffer, PARSE_LIMIT);
+  notes->source_cut = source_length == PARSE_LIMIT && buffer[PARSE_LIMIT] != '\0';
+  std::memcpy(source, buffer, source_length);
+  source[source_length] = '\0';
+  return ParseWith(hotspots, line_index, buffer, source, source_length, text, target, notes, targets, arena);
 }
 
 int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer) {
@@ -193,19 +210,19 @@ int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer
     return 1;
   }
   ParseNotes notes;
-  int16_t result = ParseWith(hotspots, line_index, buffer, source, text, target, &notes, nullptr, nullptr);
+  int16_t result = ParseInBuffer(hotspots, line_index, buffer, source, text, target, &notes, nullptr, nullptr);
   FreePool(pool);
   return result;
 }
 
 int16_t ParseLineNoted(ChainBuilder *hotspots, LineIndex line_index, char *buffer, ParseWork *work,
                        ParseNotes *notes) {
-  return ParseWith(hotspots, line_index, buffer, work->source, work->text, work->target, notes, nullptr, nullptr);
+  return ParseInBuffer(hotspots, line_index, buffer, work->source, work->text, work->target, notes, nullptr, nullptr);
 }
 
 int16_t ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line_index, char *buffer, ParseWork *work) {
   ParseNotes notes;
-  return ParseWith(hotspots, line_index, buffer, work->source, work->text, work->target, &notes, nullptr, arena);
+  return ParseInBuffer(hotspots, line_index, buffer, work->source, work->text, work->target, &notes, nullptr, arena);
 }
 
 bool LineIsPlain(const char *line, size_t length) {
@@ -215,7 +232,20 @@ bool LineIsPlain(const char *line, size_t length) {
 void ParseLineTargets(char *buffer, ParseWork *work, ParseNotes *notes, ParseTargets *targets) {
   targets->used = 0;
   targets->count = 0;
-  ParseWith(nullptr, 0, buffer, work->source, work->text, work->target, notes, targets, nullptr);
+  ParseInBuffer(nullptr, 0, buffer, work->source, work->text, work->target, notes, targets, nullptr);
+}
+
+void ParseSpanTargets(const char *line, size_t length, ParseWork *work, ParseNotes *notes, ParseTargets *targets) {
+  targets->used = 0;
+  targets->count = 0;
+  // The parse sees the line as the buffer would hold it: up to its first
+  // zero byte, and no further than PARSE_LIMIT bytes.
+  size_t limit = length < PARSE_LIMIT ? length : PARSE_LIMIT;
+  const char *zero = static_cast<const char *>(std::memchr(line, '\0', limit));
+  size_t source_length = zero != nullptr ? static_cast<size_t>(zero - line) : limit;
+  *notes = ParseNotes{false, false, 0, -1};
+  notes->source_cut = source_length == PARSE_LIMIT && length > PARSE_LIMIT && line[PARSE_LIMIT] != '\0';
+  ParseWith(nullptr, 0, nullptr, line, source_length, work->text, work->target, notes, targets, nullptr);
 }
 
 bool LineNeedsParse(const char *line, size_t length) {

@@ -65,6 +65,10 @@ struct ParseTargets {
 // viewer would make and no records: the display text and the notes as
 // ParseLineNoted gives them, the targets in order in `targets`. Never fails.
 void ParseLineTargets(char *buffer, ParseWork *work, ParseNotes *notes, ParseTargets *targets);
+// The same notes and targets for a line where it stands: `length` bytes, not
+// zero-terminated, left as they are (no display text is made). A reader that
+// only wants the targets needs no copy of the line.
+void ParseSpanTargets(const char *line, size_t length, ParseWork *work, ParseNotes *notes, ParseTargets *targets);
 
 // False when the `length` bytes of a source line hold no "<" and no tab and
 // are no longer than PARSE_LIMIT: such a line makes no hotspot, no note, and

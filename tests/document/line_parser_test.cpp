@@ -303,7 +303,46 @@ TEST(LineParser, NotesTellWhatTheResultsDoNotShow) {
     EXPECT_EQ(target_notes.display_cut, notes.display_cut);
     EXPECT_EQ(target_notes.lost_hotspots, notes.lost_hotspots);
     EXPECT_EQ(target_notes.unclosed_column, notes.unclosed_column);
+    // Where the line stands, not terminated: mark-up right after its end must
+    // not be read as part of it.
+    std::string span = c.source + "<z>";
+    ParseNotes span_notes;
+    ParseTargets span_targets;
+    ParseSpanTargets(span.data(), c.source.size(), &work, &span_notes, &span_targets);
+    ASSERT_EQ(span_targets.count, targets.count);
+    EXPECT_EQ(std::string(span_targets.bytes, span_targets.used), std::string(targets.bytes, targets.used));
+    EXPECT_EQ(span_notes.source_cut, notes.source_cut);
+    EXPECT_EQ(span_notes.display_cut, notes.display_cut);
+    EXPECT_EQ(span_notes.lost_hotspots, notes.lost_hotspots);
+    EXPECT_EQ(span_notes.unclosed_column, notes.unclosed_column);
     bool needs_parse = LineNeedsParse(c.source.data(), c.source.size());
     if (!needs_parse) { EXPECT_TRUE(plain.spots.empty() && !notes.source_cut && notes.unclosed_column < 0); }
+  }
+}
+
+// A zero byte ends the line for the parse where it stands as it does in the
+// buffer, where it is the terminator; a long line is cut at the same place.
+TEST(LineParser, SpanParseStopsWhereTheBufferParseStops) {
+  const std::string cases[] = {
+      std::string("a <b> c\0<d> <e", 14),
+      std::string(1022, 'x') + std::string("\0<y>", 4),
+      std::string(1023, 'x') + std::string("\0", 1) + std::string(100, 'y'),
+      std::string(1020, 'x') + "<abc>" + std::string("\0<q>", 4),
+  };
+  for (const std::string &line : cases) {
+    SCOPED_TRACE(line.size());
+    std::vector<char> buffer(LINE_BUFFER_SIZE, '\0');
+    std::memcpy(buffer.data(), line.data(), line.size());
+    ParseWork work;
+    ParseNotes notes, span_notes;
+    ParseTargets targets, span_targets;
+    ParseLineTargets(buffer.data(), &work, &notes, &targets);
+    ParseSpanTargets(line.data(), line.size(), &work, &span_notes, &span_targets);
+    ASSERT_EQ(span_targets.count, targets.count);
+    EXPECT_EQ(std::string(span_targets.bytes, span_targets.used), std::string(targets.bytes, targets.used));
+    EXPECT_EQ(span_notes.source_cut, notes.source_cut);
+    EXPECT_EQ(span_notes.display_cut, notes.display_cut);
+    EXPECT_EQ(span_notes.lost_hotspots, notes.lost_hotspots);
+    EXPECT_EQ(span_notes.unclosed_column, notes.unclosed_column);
   }
 }
