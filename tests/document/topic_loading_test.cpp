@@ -20,7 +20,9 @@ class Loading : public ::testing::Test {
     HeapFailNever();
     if (file != nullptr) StreamClose(file);
   }
+  // A test may open several documents in turn: each closes the one before.
   void Open(const std::string &bytes) {
+    if (file != nullptr) StreamClose(file);
     WriteBytes("loading.txt", bytes);
     file = StreamOpen("loading.txt", "r");
     ASSERT_NE(file, nullptr);
