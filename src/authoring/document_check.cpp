@@ -90,16 +90,27 @@ std::string IndexLine(int64_t offset, const std::string &name) {
   return "\"" + std::string(number) + name + "\"";
 }
 
-// Names compared as the index compares them: a to z taken as A to Z.
-uint64_t NameHash(std::string_view name) {
-  uint64_t hash = 0xCBF29CE484222325ULL;
-  for (char c : name) hash = (hash ^ FoldByte(static_cast<unsigned char>(c))) * 0x100000001B3ULL;
+// Names compared as the index compares them: a to z taken as A to Z. A
+// name's key is its hash and its first eight bytes folded (zeros after a
+// shorter name), so that a short name is compared in its table slot alone.
+struct NameKey {
+  uint64_t hash;
+  uint64_t prefix;
+};
+
+NameKey KeyOf(std::string_view name) {
+  uint64_t hash = 0xCBF29CE484222325ULL, prefix = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char folded = FoldByte(static_cast<unsigned char>(name[i]));
+    hash = (hash ^ folded) * 0x100000001B3ULL;
+    if (i < 8) prefix |= static_cast<uint64_t>(folded) << (8 * i);
+  }
   // The low bits of that product hold only the low bits of each byte, and
   // the table takes the low bits: names like "t000001" would crowd together.
   hash ^= hash >> 33;
   hash *= 0xFF51AFD7ED558CCDULL;
   hash ^= hash >> 33;
-  return hash;
+  return NameKey{hash, prefix};
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -113,16 +124,23 @@ const size_t NO_TOPIC = SIZE_MAX;
 
 // The first topic of each name, in an open-addressed table of topic numbers:
 // a manual of 200,000 topics and a million links is looked up in a blink.
+// A slot holds what tells names apart without the name store: the key's
+// prefix, the name's length and a tag of the hash; only names longer than
+// the prefix are compared in the store too.
 struct NameSlot {
-  uint32_t tag;          // the name's hash, high half
-  uint32_t topic;        // topic number, or EMPTY_SLOT
-  uint32_t name_at, name_length;  // the name, in the name store
+  uint64_t prefix;
+  uint32_t topic;   // topic number, or EMPTY_SLOT
+  uint16_t tag;     // the hash's top bits
+  uint16_t length;  // the name's length, 0xFFFF for any longer
 };
 const uint32_t EMPTY_SLOT = UINT32_MAX;
 struct NameTable {
   std::vector<NameSlot> slots;
   size_t mask = 0;
 };
+
+uint16_t TagOf(const NameKey &key) { return static_cast<uint16_t>(key.hash >> 48); }
+uint16_t SlotLength(size_t length) { return static_cast<uint16_t>(std::min<size_t>(length, 0xFFFF)); }
 
 void CheckBytes(Check *check, const char *text, size_t length, long line) {
   // A line's text ends at a zero byte wherever the viewer keeps it.
@@ -242,18 +260,20 @@ std::string_view TopicName(const Check &check, size_t topic) {
 }
 
 // The slot of that name: the first topic's, or the empty slot where it would go.
-size_t SlotOf(const Check &check, const NameTable &table, std::string_view name, uint64_t hash) {
-  uint32_t tag = static_cast<uint32_t>(hash >> 32);
-  for (size_t slot = hash & table.mask;; slot = (slot + 1) & table.mask) {
+size_t SlotOf(const Check &check, const NameTable &table, std::string_view name, const NameKey &key) {
+  uint16_t tag = TagOf(key), length = SlotLength(name.size());
+  for (size_t slot = key.hash & table.mask;; slot = (slot + 1) & table.mask) {
     const NameSlot &at = table.slots[slot];
     if (at.topic == EMPTY_SLOT) return slot;
-    if (at.tag == tag && SameName(NameOf(check, at.name_at, at.name_length), name)) return slot;
+    if (at.tag == tag && at.length == length && at.prefix == key.prefix &&
+        (name.size() <= 8 || SameName(TopicName(check, at.topic), name)))
+      return slot;
   }
 }
 
 // The first topic of that name, or NO_TOPIC.
 size_t FindName(const Check &check, const NameTable &table, std::string_view name) {
-  uint32_t topic = table.slots[SlotOf(check, table, name, NameHash(name))].topic;
+  uint32_t topic = table.slots[SlotOf(check, table, name, KeyOf(name))].topic;
   return topic == EMPTY_SLOT ? NO_TOPIC : topic;
 }
 
@@ -263,22 +283,18 @@ size_t FindName(const Check &check, const NameTable &table, std::string_view nam
 std::vector<uint32_t> FindTargets(const Check &check, const NameTable &table) {
   const size_t BATCH = 32;
   std::vector<uint32_t> found(check.links.size(), EMPTY_SLOT);
-  uint64_t hashes[BATCH];
+  NameKey keys[BATCH];
   for (size_t first = 0; first < check.links.size(); first += BATCH) {
     size_t count = std::min(BATCH, check.links.size() - first);
     for (size_t i = 0; i < count; ++i) {
       const CheckLink &link = check.links[first + i];
-      hashes[i] = NameHash(NameOf(check, link.target_at, link.target_length));
-      __builtin_prefetch(&table.slots[hashes[i] & table.mask]);
-    }
-    for (size_t i = 0; i < count; ++i) {
-      const NameSlot &slot = table.slots[hashes[i] & table.mask];
-      if (slot.topic != EMPTY_SLOT) __builtin_prefetch(check.names.data() + slot.name_at);
+      keys[i] = KeyOf(NameOf(check, link.target_at, link.target_length));
+      __builtin_prefetch(&table.slots[keys[i].hash & table.mask]);
     }
     for (size_t i = 0; i < count; ++i) {
       const CheckLink &link = check.links[first + i];
       found[first + i] =
-          table.slots[SlotOf(check, table, NameOf(check, link.target_at, link.target_length), hashes[i])].topic;
+          table.slots[SlotOf(check, table, NameOf(check, link.target_at, link.target_length), keys[i])].topic;
     }
   }
   return found;
@@ -295,17 +311,14 @@ NameTable MakeNameTable(const Check &check, std::vector<size_t> *first_of) {
   first_of->resize(check.topics.size());
   // The slots are fetched a few names ahead of their use, as for the links.
   const size_t AHEAD = 16;
-  std::vector<uint64_t> hashes(check.topics.size());
-  for (size_t i = 0; i < check.topics.size(); ++i) hashes[i] = NameHash(TopicName(check, i));
+  std::vector<NameKey> keys(check.topics.size());
+  for (size_t i = 0; i < check.topics.size(); ++i) keys[i] = KeyOf(TopicName(check, i));
   for (size_t i = 0; i < check.topics.size(); ++i) {
-    if (i + AHEAD < check.topics.size()) __builtin_prefetch(&table.slots[hashes[i + AHEAD] & table.mask]);
+    if (i + AHEAD < check.topics.size()) __builtin_prefetch(&table.slots[keys[i + AHEAD].hash & table.mask]);
     std::string_view name = TopicName(check, i);
-    NameSlot &slot = table.slots[SlotOf(check, table, name, hashes[i])];
-    if (slot.topic == EMPTY_SLOT) {
-      const CheckTopic &topic = check.topics[i];
-      slot = NameSlot{static_cast<uint32_t>(hashes[i] >> 32), static_cast<uint32_t>(i),
-                      static_cast<uint32_t>(topic.name_at), static_cast<uint32_t>(topic.name_length)};
-    }
+    NameSlot &slot = table.slots[SlotOf(check, table, name, keys[i])];
+    if (slot.topic == EMPTY_SLOT)
+      slot = NameSlot{keys[i].prefix, static_cast<uint32_t>(i), TagOf(keys[i]), SlotLength(name.size())};
     (*first_of)[i] = slot.topic;
   }
   return table;
