@@ -1,8 +1,8 @@
 // Deaths the program can see, and the terminal after each: standard output
-// into a pipe that closes (SIGPIPE) or on a terminal that goes away (EIO),
-// a file-size limit during -M (SIGXFSZ),
-// and the signals of a fault inside the program. Before, SIGPIPE and SIGXFSZ
-// killed the viewer and left the terminal raw.
+// into a pipe that closes (SIGPIPE) or on a terminal that goes away (EIO), a
+// file-size limit during -M (SIGXFSZ), and the signals of a fault inside the
+// program. Before, SIGPIPE and SIGXFSZ killed the viewer and left the
+// terminal raw.
 #include <gtest/gtest.h>
 
 #include <csignal>

@@ -7,6 +7,7 @@
 #include <locale.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/output.h"
 
@@ -223,6 +224,42 @@ TEST_F(OutputTest, WritesKeepEveryByteAcrossTheBuffer) {
   std::string written = redirect.Finish();
   EXPECT_EQ(written.size(), expected.size());
   EXPECT_TRUE(written == expected);
+}
+
+// On the normal screen a message comes in the normal look, whatever look the
+// sequences before it set; the reset goes out only when a look is set.
+TEST_F(OutputTest, MessagesOnTheNormalScreenComeInTheNormalLook) {
+  const std::string reset = "\x1B[0m";
+  struct Case {
+    const char *id;
+    std::vector<const char *> sequences;
+    bool reset_before;
+  } cases[] = {
+      {"colours", {"\x1B[97;44m"}, true},
+      {"reverse, then a cursor move", {"\x1B[7m", "\x1B[3;1H", "\x1B[K"}, true},
+      {"reset", {"\x1B[7m", "\x1B[0m"}, false},
+      {"short reset", {"\x1B[31;40m", "\x1B[m"}, false},
+      {"no look at all", {"\x1B[2;1H"}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.id);
+    StdoutToFile redirect;
+    OutSequence("\x1B[0m");  // from the normal look
+    std::string expected = reset;
+    for (const char *sequence : c.sequences) {
+      OutSequence(sequence);
+      expected += sequence;
+    }
+    OutMessage("\nmessage");
+    OutNormalLook();  // the message left the normal look: nothing more
+    EXPECT_EQ(redirect.Finish(), expected + (c.reset_before ? reset : "") + "\nmessage");
+  }
+  // A signal handler's reset goes out at once, ahead of what is buffered.
+  StdoutToFile redirect;
+  OutSequence("\x1B[93;41m");
+  OutNormalLookAtOnce();
+  OutSequence("\x1B[0m");
+  EXPECT_EQ(redirect.Finish(), reset + "\x1B[93;41m" + reset);
 }
 
 TEST_F(OutputTest, LongSequencePassesWhole) {
