@@ -53,9 +53,9 @@ static void LookThroughFile(const char *path, const Entries &expected, const std
   }
   int64_t offset = -1;
   size_t lines = 0;
-  if (FindInIndexFile(stream, "\x01absent", &offset, &lines) != 0) std::abort();
+  if (FindInIndexFile(stream, "\x01" "absent", &offset, &lines) != 0) std::abort();
   bool held = false;
-  for (const auto &entry : expected) held = held || NamesEqual(entry.second.c_str(), "\x01absent");
+  for (const auto &entry : expected) held = held || NamesEqual(entry.second.c_str(), "\x01" "absent");
   if (!held && offset != 0) std::abort();
   StreamClose(stream);
 }
