@@ -54,7 +54,7 @@ Topic *RunGoTo(Document *document, Topic *current) {
   StartInput(&line);
   bool tab_gave_nothing = false;  // the last key was a Tab that changed nothing
   for (;;) {
-    InputResult result = RunInputLine(&line, &goto_history, MSG_GOTO_PROMPT, true);
+    InputResult result = RunInputLine(&line, &goto_history, MSG_GOTO_PROMPT, true, current);
     if (result == INPUT_CANCELLED) return current;
     if (result == INPUT_TAB) {
       char completed[INPUT_SIZE];

@@ -13,6 +13,7 @@
 #include "viewer/keyboard.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
+#include "viewer/view_loop.h"
 #include "viewer/window.h"
 
 static const int16_t KEY_BACKSPACE = 0x08, KEY_TAB = 0x09, KEY_ENTER = 0x0D, KEY_ESC = 0x1B;
@@ -158,15 +159,19 @@ static void DrawInput(const InputLine *line, const char *prompt) {
   MoveCursor(row, static_cast<int16_t>(prompt_length + line->cursor - start));
 }
 
-InputResult RunInputLine(InputLine *line, const InputHistory *history, const char *prompt, bool tab_ends) {
+InputResult RunInputLine(InputLine *line, const InputHistory *history, const char *prompt, bool tab_ends,
+                         Topic *behind) {
   DrawInput(line, prompt);
   for (;;) {
     int16_t key = ReadKey();
-    // The screen is lost, or laid out anew: the caller draws it again.
-    if (key == KEY_REDRAW) return INPUT_CANCELLED;
-    if (key == KEY_RESIZE) {
-      TermTakeWindowSize();
-      return INPUT_CANCELLED;
+    // The screen is lost, or laid out anew (a window being dragged): what
+    // was typed is not, so the screen is drawn again under the line.
+    if (key == KEY_REDRAW || key == KEY_RESIZE) {
+      if (key == KEY_RESIZE) TermTakeWindowSize();
+      DrawTopicAnew(behind);
+      if (ScreenTooSmall()) return INPUT_CANCELLED;
+      DrawInput(line, prompt);
+      continue;
     }
     InputResult result = InputKey(line, history, key);
     if (result == INPUT_REFUSED) {

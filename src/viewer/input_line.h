@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "document/topic_records.h"
+
 constexpr size_t INPUT_SIZE = 256;   // bytes of a text, its zero included
 constexpr int HISTORY_LIMIT = 20;   // texts a history keeps, the oldest dropped first
 
@@ -51,5 +53,9 @@ void AddToHistory(InputHistory *history, const char *text);
 // Reads keys on the system line after the prompt (Shift-JIS) until Enter,
 // Esc, the end of the input, or (when tab_ends) Tab; draws the line after
 // every key, scrolled sideways to keep the cursor in view, and shows the
-// refusal message on a refused character until the next key.
-InputResult RunInputLine(InputLine *line, const InputHistory *history, const char *prompt, bool tab_ends);
+// refusal message on a refused character until the next key. When the
+// screen is lost or takes a new size, the topic behind the line is drawn
+// anew and the typing goes on where it was; on a screen below the smallest
+// size the line is given up (cancelled), as nothing could show it.
+InputResult RunInputLine(InputLine *line, const InputHistory *history, const char *prompt, bool tab_ends,
+                         Topic *behind);

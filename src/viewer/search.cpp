@@ -292,7 +292,7 @@ Topic *RunSearch(Document *document, Topic *current, SearchKind kind) {
     backward = kind == SEARCH_BACKWARD;
     InputLine line;
     StartInput(&line);
-    if (RunInputLine(&line, &search_history, backward ? "?" : "/", false) != INPUT_ACCEPTED) return current;
+    if (RunInputLine(&line, &search_history, backward ? "?" : "/", false, current) != INPUT_ACCEPTED) return current;
     if (line.length > 0) {
       AddToHistory(&search_history, line.text);
       state.have_text = PrepareSearchText(&state.text, line.text);

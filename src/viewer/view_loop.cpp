@@ -32,11 +32,8 @@ static void DrawTooSmall() {
   DrawTextRow(TITLE_LINE_ROW, text, TextColor());
 }
 
-// Draws everything anew at the size the screen has now: after a stop, a
-// change of size or a redraw key, when the terminal may show anything. The
-// top line, the left column and the current hotspot stay as they are; only
-// the window's last line follows its new height.
-static void DrawAnew(Topic *topic) {
+// Only the window's last line follows a new height.
+void DrawTopicAnew(Topic *topic) {
   if (ScreenTooSmall()) {
     DrawTooSmall();
     return;
@@ -68,7 +65,7 @@ ViewExit RunViewer(Topic *topic) {
     Command command = ReadCommand();
     if (command == RESIZE_SCREEN) {
       TermTakeWindowSize();
-      DrawAnew(topic);
+      DrawTopicAnew(topic);
       continue;
     }
     if (ScreenTooSmall()) {
@@ -89,7 +86,7 @@ ViewExit RunViewer(Topic *topic) {
     switch (command) {
       case REDRAW_SCREEN:  // the terminal was taken away and given back
       case REDRAW:
-        DrawAnew(topic);
+        DrawTopicAnew(topic);
         break;
       case RESIZE_SCREEN: break;  // taken above
       case EXIT: return VIEW_EXIT;

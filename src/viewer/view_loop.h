@@ -27,3 +27,9 @@ enum ViewExit : int16_t {
 };
 
 ViewExit RunViewer(Topic *topic);
+
+// Draws everything anew at the size the screen has now, or the one row that
+// says the terminal is too small: after a stop, a change of size or a redraw
+// key, when the terminal may show anything. The top line, the left column
+// and the current hotspot stay as they are.
+void DrawTopicAnew(Topic *topic);

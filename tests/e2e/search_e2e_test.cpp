@@ -139,6 +139,27 @@ TEST_F(SearchE2e, InputLineEditsAndCancels) {
   Press("/\xF0\x9F\x98\x80", "Shift-JISにないので入力できません");
 }
 
+// A window dragged to new sizes, or a redraw key, while a text is typed:
+// the topic is drawn anew at each size under the line, and the typing goes
+// on with what was typed. Below the smallest size the line is given up.
+TEST_F(SearchE2e, InputLineOutlivesAResizeAndARedraw) {
+  Open(FindBook(), "main first line");
+  Press("/line 4", "/line 4");
+  PtyResize(&pty, 20, 60);
+  PressUntilRow("", 19, "/line 4");
+  EXPECT_EQ(Row(1), "main first line");
+  PtyResize(&pty, 24, 80);
+  PressUntilRow("\x0c", 23, "/line 4");
+  Press("0" + std::string(ENTER), "line 40 has a needle");
+  Press("/xyz", "/xyz");
+  PtyResize(&pty, 6, 30);
+  WaitScreen("端末が小さすぎます");
+  PtyResize(&pty, 24, 80);
+  PressUntilRow("", 23, SYSTEM_LINE_UTF8);
+  // The keys that follow are the viewer's again.
+  Press(NEXT_TOPIC, "alpha text");
+}
+
 TEST_F(SearchE2e, GoToCompletesAndGoes) {
   Open(FindBook(), "main first line");
   Press("gal\t", "トピック名: alpha");
