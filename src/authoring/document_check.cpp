@@ -144,11 +144,11 @@ uint16_t SlotLength(size_t length) { return static_cast<uint16_t>(std::min<size_
 
 void CheckBytes(Check *check, const char *text, size_t length, long line) {
   // A line's text ends at a zero byte wherever the viewer keeps it.
-  const char *zero = static_cast<const char *>(std::memchr(text, '\0', length));
-  if (zero != nullptr)
+  size_t zero;
+  size_t bad = FirstInvalidAndZero(text, length, &zero);
+  if (zero != length)
     Add(check, 0, line, REPORT_ERROR,
-        "a zero byte at column " + Number(static_cast<long>(zero - text) + 1) + ": the viewer shows nothing after it");
-  size_t bad = FirstInvalidByte(text, length);
+        "a zero byte at column " + Number(static_cast<long>(zero) + 1) + ": the viewer shows nothing after it");
   if (bad == length) return;
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
   std::string what;

@@ -133,6 +133,7 @@ struct BlockMasks {
   uint64_t lead_set;     // bytes of the lead set
   uint64_t trail_set;    // bytes of the trail set
   uint64_t no_character; // 0x80, 0xA0, 0xFD to 0xFF
+  uint64_t zero;         // 0x00
 };
 
 // The masks of the `used` bytes of a block (at most 64); the bytes after
@@ -148,7 +149,7 @@ inline __m128i InRange(__m128i v, unsigned char low, unsigned char high) {
 // last part is read as the 16 bytes that end with the text, when the text
 // has them, and its masks shifted into place.
 BlockMasks MasksOf(const unsigned char *block, size_t used, size_t before) {
-  BlockMasks masks{0, 0, 0};
+  BlockMasks masks{0, 0, 0, 0};
   for (size_t part = 0; part < 4 && 16 * part < used; ++part) {
     size_t first = 16 * part;
     size_t count = used - first < 16 ? used - first : 16;
@@ -167,11 +168,15 @@ BlockMasks MasksOf(const unsigned char *block, size_t used, size_t before) {
       }
     }
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    __m128i lead = _mm_or_si128(InRange(v, 0x81, 0x9F), InRange(v, 0xE0, 0xFC));
-    __m128i trail = _mm_or_si128(InRange(v, 0x40, 0x7E), InRange(v, 0x80, 0xFC));
+    // Flipping bit 5 moves 0x81-0x9F to 0xA1-0xBF and 0xE0-0xFC to
+    // 0xC0-0xDC, so the lead set is one range; the trail set is one range
+    // but for 0x7F. Every test a byte takes counts, at a line a call.
+    __m128i lead = InRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1, 0xDC);
+    __m128i trail = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), InRange(v, 0x40, 0xFC));
+    __m128i high = _mm_set1_epi8(static_cast<char>(0xFD));
     __m128i none = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x80))),
                                              _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xA0)))),
-                                InRange(v, 0xFD, 0xFF));
+                                _mm_cmpeq_epi8(_mm_max_epu8(v, high), v));
     int shift = static_cast<int>(first);
     // Bits past the text's end stay clear, as for bytes of no class.
     unsigned keep = count == 16 ? 0xFFFFu : (1u << count) - 1;
@@ -181,18 +186,20 @@ BlockMasks MasksOf(const unsigned char *block, size_t used, size_t before) {
     masks.lead_set |= bits(lead);
     masks.trail_set |= bits(trail);
     masks.no_character |= bits(none);
+    masks.zero |= bits(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
   }
   return masks;
 }
 #else
 BlockMasks MasksOf(const unsigned char *block, size_t used, size_t) {
-  BlockMasks masks{0, 0, 0};
+  BlockMasks masks{0, 0, 0, 0};
   for (size_t i = 0; i < used && i < 64; ++i) {
     unsigned char b = block[i];
     uint64_t bit = 1ULL << i;
     if (IsLeadByte(b)) masks.lead_set |= bit;
     if (IsTrailByte(b)) masks.trail_set |= bit;
     if (b == 0x80 || b == 0xA0 || b >= 0xFD) masks.no_character |= bit;
+    if (b == 0) masks.zero |= bit;
   }
   return masks;
 }
@@ -219,9 +226,14 @@ uint64_t TrailPositions(uint64_t lead_set, bool trail_first, bool *lead_last) {
 
 }  // namespace
 
-size_t FirstInvalidByte(const char *text, size_t length) {
+size_t FirstInvalidByte(const char *text, size_t length) { return FirstInvalidAndZero(text, length, nullptr); }
+
+size_t FirstInvalidAndZero(const char *text, size_t length, size_t *first_zero) {
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
   bool trail_first = false;
+  size_t invalid = length;
+  if (first_zero != nullptr) *first_zero = length;
+  bool zero_found = first_zero == nullptr;
   for (size_t at = 0; at <= length; at += 64) {
     // Past the text's end the bytes count as a line feed, no trail byte, so a
     // lead byte at its end counts as one without a trail.
@@ -231,12 +243,17 @@ size_t FirstInvalidByte(const char *text, size_t length) {
     uint64_t trails = TrailPositions(masks.lead_set, trail_first, &lead_last);
     uint64_t bad = (trails & ~masks.trail_set) | (~trails & masks.no_character);
     if (used < 64) bad &= (2ULL << used) - 1;  // up to the byte after the text
-    if (bad != 0) {
+    if (!zero_found && masks.zero != 0) {
+      *first_zero = at + static_cast<size_t>(__builtin_ctzll(masks.zero));
+      zero_found = true;
+    }
+    if (bad != 0 && invalid == length) {
       size_t column = at + static_cast<size_t>(__builtin_ctzll(bad));
       // A trail position that holds no trail byte names its lead byte.
-      return (trails >> (column - at)) & 1 ? column - 1 : column;
+      invalid = (trails >> (column - at)) & 1 ? column - 1 : column;
     }
+    if (invalid != length && zero_found) break;
     trail_first = lead_last;
   }
-  return length;
+  return invalid;
 }

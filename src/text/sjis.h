@@ -46,6 +46,9 @@ int ByteClassAt(const char *text, long n);
 // begins); `length` when the whole text is valid. The author's check runs it
 // over every line of a document, so it looks at 64 bytes at a time.
 size_t FirstInvalidByte(const char *text, size_t length);
+// The same, and in the same pass the column of the first zero byte in
+// `first_zero` (`length` when there is none).
+size_t FirstInvalidAndZero(const char *text, size_t length, size_t *first_zero);
 
 // ---- Columns ----
 

@@ -2,6 +2,7 @@
 // from character to character that it stands for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -64,6 +65,23 @@ TEST(ValidShiftJis, AgreesWithTheWalkAcrossBlocks) {
       else text[i] = static_cast<char>(random() % 2 ? 0x81 + random() % 0x1F : 0x40 + random() % 0x3F);
     }
     ASSERT_EQ(FirstInvalidByte(text.data(), text.size()), WalkedFirstInvalid(text)) << round;
+  }
+}
+
+// The zero byte found in the same pass, before, at and after the first
+// invalid byte and in other blocks than it, and the invalid byte unchanged.
+TEST(ValidShiftJis, FindsTheFirstZeroInTheSamePass) {
+  const unsigned char alphabet[] = {'a', 0x00, 0x5C, 0x80, 0x81, 0x9F, 0xA0, 0xE0, 0xFC, 0xFD};
+  std::mt19937 random(11);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 300, '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (random() % 40 == 0) text[i] = static_cast<char>(alphabet[random() % sizeof alphabet]);
+      else text[i] = static_cast<char>(random() % 2 ? 0x81 + random() % 0x1F : 0x40 + random() % 0x3F);
+    }
+    size_t zero = 0;
+    ASSERT_EQ(FirstInvalidAndZero(text.data(), text.size(), &zero), WalkedFirstInvalid(text)) << round;
+    ASSERT_EQ(zero, std::min(text.find('\0'), text.size())) << round;
   }
 }
 
