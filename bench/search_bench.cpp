@@ -90,11 +90,11 @@ void ListFigures(Document *document, int runs) {
   double open = Median(
       runs,
       [&] {
-        OpenTopicList(&list, &document->index, nullptr, main_topic->offset, main_topic->name);
+        OpenTopicList(&list, DocumentIndex(document), nullptr, main_topic->offset, main_topic->name);
         DrawTopicList(&list);
       },
       [&] { CloseTopicList(&list); });
-  OpenTopicList(&list, &document->index, nullptr, main_topic->offset, main_topic->name);
+  OpenTopicList(&list, DocumentIndex(document), nullptr, main_topic->offset, main_topic->name);
   auto key = [&](const std::vector<int16_t> &keys, const std::vector<int16_t> &undo) {
     return Median(runs, [&] {
       for (int16_t k : keys) TopicListKey(&list, k, rows);
@@ -137,7 +137,7 @@ int main(int argc, char **argv) {
   Document *document = OpenDocument(path.c_str(), nullptr);
   if (document == nullptr) return 1;
   long topics = 0;
-  for (IndexEntry *e = FirstIndexEntry(&document->index); e != nullptr; e = NextIndexEntry(&document->index, e)) ++topics;
+  for (IndexEntry *e = FirstIndexEntry(DocumentIndex(document)); e != nullptr; e = NextIndexEntry(DocumentIndex(document), e)) ++topics;
   std::printf("document %s: %ld topics\n", path.c_str(), topics);
   // 目標語: a Shift-JIS word only the last topic holds; grep looks for the
   // same bytes. The ASCII word is typed in another case than the document's,

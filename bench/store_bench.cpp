@@ -97,7 +97,7 @@ int Memory(const char *document_name, const char *index_name) {
   long before = PeakKilobytes();
   Document *document = OpenDocument(document_name, index_name);
   if (document == nullptr) return 1;
-  std::vector<Span> spans = Spans(&document->index, FileSize(document_name));
+  std::vector<Span> spans = Spans(DocumentIndex(document), FileSize(document_name));
   std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.size > b.size; });
   long topic_bytes = 0;
   for (size_t i = 0; i < 10 && i < spans.size(); ++i) {
@@ -162,8 +162,9 @@ int main(int argc, char **argv) {
   Document *opened = nullptr;
   double open = Median(
       runs, [&] { opened = OpenDocument(path.c_str(), index_path.c_str()); }, [&] { CloseDocument(opened); });
-  std::printf("ReadIndexFile: %d entries, %.1f MB, in %.3f s; OpenDocument with it %.3f s\n", entries,
-              FileSize(index_path) / 1048576.0, read, open);
+  std::printf("ReadIndexFile: %d entries, %.1f MB, in %.3f s; OpenDocument with it (its title; the entries when "
+              "first needed) %.3f s\n",
+              entries, FileSize(index_path) / 1048576.0, read, open);
 
   // Big topics, per line and per byte, against grep over the topic's bytes.
   std::vector<Span> spans = Spans(&index, file_size);
