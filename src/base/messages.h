@@ -78,6 +78,7 @@ extern const char MSG_NAME_TOO_LONG[];
 extern const char MSG_SETTINGS_NOT_OWNED[];    // system line
 extern const char MSG_SETTINGS_WRITABLE[];     // system line
 extern const char MSG_CONFIRM_COMMAND[];       // system line; the command follows
+extern const char MSG_COMMAND_TOO_LONG[];      // system line
 extern const char MSG_EXPORT_NOT_A_FILE[];     // system line
 extern const char MSG_EXPORT_LINK_REFUSED[];   // system line
 extern const char MSG_EXPORT_WRITE_FAILED[];   // system line

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "base/messages.h"
@@ -85,12 +86,42 @@ void ExportTopic(Topic *topic) {
   DrawSystemLine(nullptr);
 }
 
+// A text too long for the system line, shown whole on the rows above it,
+// each row cut on a character's edge; false when the screen cannot hold it.
+static bool ShowWholeAbove(const char *text) {
+  char row[1024];
+  size_t columns = static_cast<size_t>(ScreenColumns());
+  if (columns > sizeof row - 1) columns = sizeof row - 1;
+  ClearScreen();
+  size_t at = 0;
+  for (int16_t r = 0; r < SystemLineRow() && text[at] != '\0'; ++r) {
+    size_t end = at;
+    while (text[end] != '\0' && end + CharacterBytes(text + end) - at <= columns) end += CharacterBytes(text + end);
+    if (end == at) ++end;  // a row narrower than one character still moves on
+    std::memcpy(row, text + at, end - at);
+    row[end - at] = '\0';
+    DrawTextRow(r, row, TextColor());
+    at = end;
+  }
+  return text[at] == '\0';
+}
+
 bool AskOnSystemLine(const char *question, const char *text) {
-  // The row shows what fits; the rest of a long command is cut where the
-  // row is, with the double-byte care of every row.
-  char row[4 * STATUS_TEXT_SIZE];
-  size_t length = CopyBounded(row, sizeof row, question);
-  CopyBounded(row + length, sizeof row - length, text);
-  DrawTextRow(SystemLineRow(), row, SystemLineColor());
+  size_t question_length = std::strlen(question);
+  if (question_length + std::strlen(text) <= static_cast<size_t>(ScreenColumns())) {
+    char row[4 * STATUS_TEXT_SIZE];
+    size_t length = CopyBounded(row, sizeof row, question);
+    CopyBounded(row + length, sizeof row - length, text);
+    DrawTextRow(SystemLineRow(), row, SystemLineColor());
+    return ReadKey() == 'y';
+  }
+  // What is asked about is seen whole, or not done: a row cut at its edge
+  // could hide the end of a command behind a run of blanks.
+  if (!ShowWholeAbove(text)) {
+    DrawTextRow(SystemLineRow(), MSG_COMMAND_TOO_LONG, SystemLineColor());
+    ReadKey();
+    return false;
+  }
+  DrawTextRow(SystemLineRow(), question, SystemLineColor());
   return ReadKey() == 'y';
 }

@@ -18,5 +18,8 @@ bool ReleaseSystemMessage();
 void ExportTopic(Topic *topic);
 // Shows the question and the text after it (text from outside, shown with
 // placeholders for control bytes) on the system line and waits for a key:
-// true only for "y". The caller draws the screen anew afterwards.
+// true only for "y". A text too long for the line is shown whole on the
+// rows above it and the question alone on the line; one that even the
+// screen cannot hold is refused with a message, false after any key. The
+// caller draws the screen anew afterwards.
 bool AskOnSystemLine(const char *question, const char *text);

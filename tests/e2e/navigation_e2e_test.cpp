@@ -78,6 +78,33 @@ TEST_F(NavigationE2e, CommandHotspotRunsAndTheTopicComesBackAsItWas) {
   Press(NEXT_TOPIC, "alpha text");
 }
 
+// A command longer than the system line is shown whole before the question:
+// a row cut at its edge would hide what follows a run of blanks. Where the
+// screen cannot hold it all, it is not run.
+TEST_F(NavigationE2e, CommandLongerThanTheRowIsShownWholeOrNotRun) {
+  WriteBytes(Path("doc.txt"), "Topic:main\r\nRead <the next page:@true" + std::string(100, ' ') +
+                                  "; touch ran.flag> first.\r\n");
+  Start({}, "Read <the next page> first.");
+  Press(ENTER, "コマンドを実行しますか? [y/N]");
+  WaitScreen("; touch ran.flag");
+  Press("n", "Read <the next page> first.");
+  EXPECT_FALSE(FileExists(Path("ran.flag")));
+  Press(ENTER, "; touch ran.flag");
+  Press("y", "Read <the next page> first.");
+  EXPECT_TRUE(FileExists(Path("ran.flag")));
+  ASSERT_EQ(unlink(Path("ran.flag").c_str()), 0);
+  // At 40 x 8 the seven rows above the system line hold 280 bytes.
+  WriteBytes(Path("doc.txt"), "Topic:main\r\nRead <next:@true" + std::string(300, ' ') + "; touch ran.flag>\r\n");
+  PtySpawn small;
+  small.rows = 8;
+  small.columns = 40;
+  E2eTest::Start({"doc.txt"}, small);
+  WaitScreen("Read <next>");
+  Press(ENTER, "コマンドが長すぎて画面に出しきれないので");
+  Press("y", "Read <next>");
+  EXPECT_FALSE(FileExists(Path("ran.flag")));
+}
+
 TEST_F(NavigationE2e, LinkToAMissingTopicShowsTheSameTopicAgain) {
   WriteBytes(Path("doc.txt"), LINKS);
   Start({}, "main text");
