@@ -68,6 +68,45 @@ static size_t NextMarkupByte(const char *source, size_t from, size_t length, boo
 static size_t PlainRunEnd(const char *source, size_t from, size_t length, bool inside) {
   size_t i = from;
   size_t boundary = from;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, each mark-up byte of a step is taken in turn from
+  // the step's mask, and the lead-set bytes before it are counted on the
+  // step's mask of them: a text full of trail backslashes costs a few bit
+  // operations for each, not a new search. A count that reaches the step's
+  // start goes on byte by byte.
+  const __m128i less = _mm_set1_epi8('<'), tab = _mm_set1_epi8('\t'), backslash = _mm_set1_epi8('\\');
+  const __m128i colon = _mm_set1_epi8(inside ? ':' : '<'), greater = _mm_set1_epi8(inside ? '>' : '<');
+  const __m128i flip = _mm_set1_epi8(0x20), bias = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i lead_first = _mm_set1_epi8(0xA1 - 0x80), lead_end = _mm_set1_epi8(0xDD - 0x80);
+  for (; i + 16 <= length; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, tab)),
+                               _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
+                                            _mm_or_si128(_mm_cmpeq_epi8(v, colon), _mm_cmpeq_epi8(v, greater))));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask == 0) continue;
+    // The lead set with bit 5 flipped is 0xA1 to 0xDC; compared as signed
+    // bytes after taking 0x80 off.
+    __m128i shifted = _mm_sub_epi8(_mm_xor_si128(v, flip), bias);
+    __m128i in_lead = _mm_andnot_si128(_mm_cmplt_epi8(shifted, lead_first), _mm_cmplt_epi8(shifted, lead_end));
+    unsigned leads_mask = static_cast<unsigned>(_mm_movemask_epi8(in_lead));
+    for (; mask != 0; mask &= mask - 1) {
+      unsigned at = static_cast<unsigned>(__builtin_ctz(mask));
+      size_t found = i + at;
+      unsigned others = ~leads_mask & ((1u << at) - 1u);  // bytes before it in the step that are no lead
+      size_t leads;
+      if (others != 0) {
+        leads = at - 1 - (31 - static_cast<unsigned>(__builtin_clz(others)));
+      } else {
+        leads = at;
+        while (found - leads > boundary && IsLeadByte(static_cast<unsigned char>(source[found - leads - 1]))) ++leads;
+      }
+      if (leads > found - boundary) leads = found - boundary;
+      if (leads % 2 == 0) return found;
+      boundary = found + 1;  // the trail byte of a double-byte character
+    }
+  }
+#endif
   for (;;) {
     size_t found = NextMarkupByte(source, i, length, inside);
     if (found == length) return length;

@@ -39,5 +39,15 @@ TEST(LineParserModel, AgreesWithTheByteAtATimeReference) {
     FreeChain(&hotspots);
     ASSERT_EQ(std::string(buffer.data()), expected) << "round " << round;
     ASSERT_TRUE(spots == expected_spots) << "round " << round;
+
+    // The targets of the parse where the line stands, in the same order.
+    std::string piece = line.substr(0, std::min(line.size(), PIECE_LIMIT));
+    ParseWork work;
+    ParseNotes notes;
+    ParseTargets targets;
+    ParseSpanTargets(piece.data(), piece.size(), &work, &notes, &targets);
+    std::string expected_targets;
+    for (const ReferenceHotspot &spot : expected_spots) expected_targets += spot.target + std::string(1, '\0');
+    ASSERT_EQ(std::string(targets.bytes, targets.used), expected_targets) << "round " << round;
   }
 }
