@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "timing.h"
 #include "document/document.h"
 #include "document/search_text.h"
 #include "document/topic_index.h"
@@ -24,22 +25,6 @@
 #include "viewer/window.h"
 
 namespace {
-
-double Seconds(const std::function<void()> &work) {
-  auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(int runs, const std::function<void()> &work, const std::function<void()> &tidy = [] {}) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    times.push_back(Seconds(work));
-    tidy();
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 // The count goes to a file: with its output on /dev/null, GNU grep stops at
 // the first match, which would time nothing.

@@ -15,29 +15,13 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "timing.h"
 #include "document/document.h"
 #include "document/topic_index.h"
 #include "document/topic_loading.h"
 #include "platform/text_stream.h"
 
 namespace {
-
-double Seconds(const std::function<void()> &work) {
-  auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Each run times `work` alone; `tidy`, run after it, is not timed.
-double Median(int runs, const std::function<void()> &work, const std::function<void()> &tidy = [] {}) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    times.push_back(Seconds(work));
-    tidy();
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 // The count goes to a file: with its output on /dev/null, GNU grep stops at
 // the first match, which would time nothing.

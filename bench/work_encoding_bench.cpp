@@ -18,23 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "timing.h"
 #include "editing/work_encoding.h"
 #include "support/test_files.h"
 
 namespace {
-
-double Seconds(const std::function<void()> &work) {
-  auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(int runs, const std::function<void()> &work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) times.push_back(Seconds(work));
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 void WriteFile(const std::string &path, const char *bytes, size_t size) {
   FILE *file = std::fopen(path.c_str(), "wb");

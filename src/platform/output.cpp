@@ -406,7 +406,9 @@ void OutMessage(const char *sjis) {
 
 void OutText(const char *sjis, size_t count) { OutConverted(sjis, count, true); }
 
-void OutFormat(const char *format, const char *argument) {
+// A message of the program's own with one "%s" filled in; the argument goes
+// out as the document's text or as a name the host gave.
+static void OutFormatted(const char *format, const char *argument, bool from_host) {
   LeaveAlternateForMessage();
   const char *slot = std::strstr(format, "%s");
   if (slot == nullptr) {
@@ -414,9 +416,15 @@ void OutFormat(const char *format, const char *argument) {
     return;
   }
   OutConverted(format, static_cast<size_t>(slot - format), false);
-  OutText(argument, std::strlen(argument));
+  if (from_host) {
+    OutHost(argument);
+  } else {
+    OutText(argument, std::strlen(argument));
+  }
   OutMessage(slot + 2);
 }
+
+void OutFormat(const char *format, const char *argument) { OutFormatted(format, argument, false); }
 
 void OutSetCapture(std::string *sink) { capture = sink; }
 
@@ -467,14 +475,4 @@ void OutHost(const char *text) {
   OutSequenceBytes(shown.data(), shown.size());
 }
 
-void OutFormatHost(const char *format, const char *argument) {
-  LeaveAlternateForMessage();
-  const char *slot = std::strstr(format, "%s");
-  if (slot == nullptr) {
-    OutMessage(format);
-    return;
-  }
-  OutConverted(format, static_cast<size_t>(slot - format), false);
-  OutHost(argument);
-  OutMessage(slot + 2);
-}
+void OutFormatHost(const char *format, const char *argument) { OutFormatted(format, argument, true); }

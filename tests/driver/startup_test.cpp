@@ -17,6 +17,7 @@
 #include "settings/settings_store.h"
 #include "viewer/look.h"
 
+#include "support/run_binary.h"
 #include "support/shift_jis.h"
 
 namespace {
@@ -31,41 +32,14 @@ const std::string USAGE =
     " -H          このメッセージの表示\n";
 std::string BadOption(const std::string &argument) { return "オプション[" + argument + "]の意味を解釈できません！\n"; }
 
-struct ProgramRun {
-  std::string output;
-  int status;
-};
+using ProgramRun = BinaryRun;
 
 // Runs the program with the arguments under a UTF-8 locale, standard input
 // empty, and gives what it wrote to standard output and its exit status.
 ProgramRun RunBinary(const std::vector<std::string> &arguments, const char *locale = "C.UTF-8") {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return {"", -1};
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(pipe_ends[1], STDOUT_FILENO);
-    close(pipe_ends[0]);
-    close(pipe_ends[1]);
-    FILE *empty = std::freopen("/dev/null", "r", stdin);
-    (void)empty;
-    setenv("LC_ALL", locale, 1);
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(KOVEX_BINARY));
-    for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(KOVEX_BINARY, argv.data());
-    _exit(127);
-  }
-  close(pipe_ends[1]);
-  ProgramRun run{"", -1};
-  char chunk[4096];
-  ssize_t got;
-  while ((got = read(pipe_ends[0], chunk, sizeof chunk)) > 0) run.output.append(chunk, static_cast<size_t>(got));
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  std::vector<std::string> argv{KOVEX_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunCollected(argv, locale);
 }
 
 struct BinaryCase {

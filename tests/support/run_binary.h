@@ -25,12 +25,12 @@ inline std::string ShellQuoted(const std::string &text) {
   return quoted + "'";
 }
 
-// Runs `prefix program arguments` through /bin/sh in `directory`.
-inline BinaryRun RunKovex(const std::string &directory, const std::vector<std::string> &arguments,
-                          const std::string &prefix = "exec", const std::string &input = "/dev/null") {
-  std::string command = "cd " + ShellQuoted(directory) + " && " + prefix + " " + ShellQuoted(KOVEX_BINARY);
-  for (const std::string &argument : arguments) command += " " + ShellQuoted(argument);
-  command += " <" + ShellQuoted(input) + " 2>&1";
+// Runs argv (argv[0] a path) with standard input empty and LC_ALL set to
+// the locale, and collects what it writes to standard output and its status.
+inline BinaryRun RunCollected(const std::vector<std::string> &arguments, const char *locale) {
+  std::vector<char *> argv;
+  for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+  argv.push_back(nullptr);
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return {"", -1};
   pid_t child = fork();
@@ -38,8 +38,10 @@ inline BinaryRun RunKovex(const std::string &directory, const std::vector<std::s
     dup2(pipe_ends[1], STDOUT_FILENO);
     close(pipe_ends[0]);
     close(pipe_ends[1]);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+    FILE *empty = std::freopen("/dev/null", "r", stdin);
+    (void)empty;
+    setenv("LC_ALL", locale, 1);
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(pipe_ends[1]);
@@ -53,4 +55,13 @@ inline BinaryRun RunKovex(const std::string &directory, const std::vector<std::s
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) run.status = 128 + WTERMSIG(status);
   return run;
+}
+
+// Runs `prefix program arguments` through /bin/sh in `directory`.
+inline BinaryRun RunKovex(const std::string &directory, const std::vector<std::string> &arguments,
+                          const std::string &prefix = "exec", const std::string &input = "/dev/null") {
+  std::string command = "cd " + ShellQuoted(directory) + " && " + prefix + " " + ShellQuoted(KOVEX_BINARY);
+  for (const std::string &argument : arguments) command += " " + ShellQuoted(argument);
+  command += " <" + ShellQuoted(input) + " 2>&1";
+  return RunCollected({"/bin/sh", "-c", command}, "C.UTF-8");
 }
