@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include <cstdlib>
@@ -380,64 +380,193 @@ LineRead StreamNextLine(TextStream *stream, char *buffer, size_t limit, bool in_
   return got;
 }
 
-// Passes over the lines of the buffer from `start` (a line start whose first
-// byte is no stop) and gives the index where the walk ends: the first line
-// that begins with a stop byte, or that is not whole in the buffer or longer
-// than `limit`, or `end` after a last line feed. Sixteen bytes at a time, the
-// line feeds and the stop bytes after them are found together, so a line
-// costs a few bit operations and no call: the scan of a document of short
-// lines runs at the speed of one pass over its bytes.
-// A stop byte: one of the few the caller names (a zero byte never is).
-static bool IsStop(char byte, const char *stops) { return byte != '\0' && std::strchr(stops, byte) != nullptr; }
+// The stop bytes as two tables of sixteen, for the low and the high four
+// bits of a byte: each stop has a bit of its own, set in the entry of its low
+// half in one table and of its high half in the other, so a byte is a stop
+// exactly when its two entries share a bit. Eight stops at most; a zero byte
+// is never one.
+struct StopTable {
+  alignas(16) uint8_t low[16];
+  alignas(16) uint8_t high[16];
+  const char *bytes;  // the stops as the caller gave them
+  bool fits;          // eight or fewer: the tables hold them all
+};
 
-static size_t SkipInBuffer(const char *buffer, size_t start, size_t end, size_t limit, const char *stops) {
-  size_t line = start;
-  size_t at = start;
-#if defined(__SSE2__)
-  __m128i stop_bytes[8];
-  int stop_count = 0;
-  for (const char *s = stops; *s != '\0' && stop_count < 8; ++s) stop_bytes[stop_count++] = _mm_set1_epi8(*s);
-  // More stops than that, or pieces shorter than a step: the bytes one by one.
-  bool vector = stops[stop_count] == '\0' && limit >= 16;
-  const __m128i line_feed = _mm_set1_epi8('\n');
-  while (vector && at + 16 < end) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buffer + at));
-    unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed)));
-    if (feeds == 0) {
-      if (at + 16 - line > limit) return line;  // a line longer than a piece
-      at += 16;
-      continue;
-    }
-    __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buffer + at + 1));
-    __m128i stop = _mm_setzero_si128();
-    for (int i = 0; i < stop_count; ++i) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(after, stop_bytes[i]));
-    unsigned stopped = feeds & static_cast<unsigned>(_mm_movemask_epi8(stop));
-    // Only the line that began before this block can be longer than a
-    // piece; the others end inside its sixteen bytes.
-    if (at + static_cast<unsigned>(__builtin_ctz(feeds)) - line + 1 > limit) return line;
-    if (stopped != 0) return at + static_cast<unsigned>(__builtin_ctz(stopped)) + 1;
-    line = at + (31u - static_cast<unsigned>(__builtin_clz(feeds))) + 1;
-    at += 16;
+static StopTable StopTableOf(const char *stops) {
+  StopTable table = {};
+  table.bytes = stops;
+  int count = 0;
+  for (const char *s = stops; *s != '\0'; ++s, ++count) {
+    if (count == 8) return table;
+    auto byte = static_cast<unsigned char>(*s);
+    table.low[byte & 15] |= static_cast<uint8_t>(1u << count);
+    table.high[byte >> 4] |= static_cast<uint8_t>(1u << count);
   }
-#endif
+  table.fits = true;
+  return table;
+}
+
+static bool IsStop(const StopTable *table, char byte) {
+  auto b = static_cast<unsigned char>(byte);
+  if (table->fits) return (table->low[b & 15] & table->high[b >> 4]) != 0;
+  return b != 0 && std::strchr(table->bytes, byte) != nullptr;
+}
+
+// A walk over the lines of a buffer in steps of 64 bytes. Each step gives a
+// mask of its line feeds and one of its stop bytes; a line begins after each
+// line feed, so the lines that begin with a stop are the line feeds shifted
+// by one against the stops, with the last line feed of the step before
+// carried in. Only the line that runs into a step from before can be longer
+// than a piece: the others begin and end inside its 64 bytes.
+struct LineWalk {
+  size_t line;     // where the line now passed begins
+  uint64_t carry;  // 1 when the step before ended with a line feed
+};
+
+static const size_t STEP = 64;
+
+// True when the walk ends in the step at `at`, with where in `reached`: the
+// first line that begins with a stop, or the line that may be longer than
+// `limit` (at least STEP).
+static inline bool StepEnds(LineWalk *walk, size_t at, uint64_t feeds, uint64_t stops, size_t limit,
+                            size_t *reached) {
+  uint64_t hits = ((feeds << 1) | walk->carry) & stops;
+  size_t first = feeds != 0 ? static_cast<size_t>(__builtin_ctzll(feeds)) : STEP;
+  if (at + first + 1 - walk->line > limit) {
+    *reached = walk->line;
+    return true;
+  }
+  if (hits != 0) {
+    *reached = at + static_cast<size_t>(__builtin_ctzll(hits));
+    return true;
+  }
+  if (feeds != 0) walk->line = at + STEP - static_cast<size_t>(__builtin_clzll(feeds));
+  walk->carry = feeds >> 63;
+  return false;
+}
+
+// The walk's last bytes, fewer than a step, one by one.
+static size_t FinishWalk(const char *buffer, size_t at, size_t end, size_t limit, const StopTable *table,
+                         LineWalk walk) {
+  size_t line = walk.line;
+  if (walk.carry != 0 && at < end && IsStop(table, buffer[at])) return at;
   for (; at < end; ++at) {
     if (buffer[at] != '\n') continue;
     if (at - line + 1 > limit) return line;
     line = at + 1;
-    if (line < end && IsStop(buffer[line], stops)) return line;
+    if (line < end && IsStop(table, buffer[line])) return line;
   }
   // The rest of the buffer holds no whole line, or ends with a line feed.
   return line;
 }
 
+#if defined(__x86_64__)
+static inline uint64_t MaskOf(__m128i a, __m128i b, __m128i c, __m128i d) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(a)) & 0xFFFFu) |
+         static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(b)) & 0xFFFFu) << 16 |
+         static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(c)) & 0xFFFFu) << 32 |
+         static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(d)) & 0xFFFFu) << 48;
+}
+
+static inline __m128i StopsIn(__m128i bytes, const __m128i *stop_bytes, int count) {
+  __m128i stop = _mm_setzero_si128();
+  for (int i = 0; i < count; ++i) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, stop_bytes[i]));
+  return stop;
+}
+
+// Sixteen bytes at a time, each stop compared on its own.
+static size_t WalkNarrow(const char *buffer, size_t start, size_t end, size_t limit, const StopTable *table) {
+  LineWalk walk = {start, 0};
+  size_t at = start;
+  __m128i stop_bytes[8];
+  int count = 0;
+  for (const char *s = table->bytes; *s != '\0' && count < 8; ++s) stop_bytes[count++] = _mm_set1_epi8(*s);
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  for (; at + STEP <= end; at += STEP) {
+    const char *step = buffer + at;
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(step));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(step + 16));
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(step + 32));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(step + 48));
+    uint64_t feeds = MaskOf(_mm_cmpeq_epi8(a, line_feed), _mm_cmpeq_epi8(b, line_feed),
+                            _mm_cmpeq_epi8(c, line_feed), _mm_cmpeq_epi8(d, line_feed));
+    uint64_t stops = MaskOf(StopsIn(a, stop_bytes, count), StopsIn(b, stop_bytes, count),
+                            StopsIn(c, stop_bytes, count), StopsIn(d, stop_bytes, count));
+    size_t reached;
+    if (StepEnds(&walk, at, feeds, stops, limit, &reached)) return reached;
+  }
+  return FinishWalk(buffer, at, end, limit, table, walk);
+}
+
+// Thirty-two bytes at a time, the stops found through the two tables with
+// one byte shuffle each, whatever their number.
+__attribute__((target("avx2"))) static inline uint64_t WideStopsOf(__m256i a, __m256i b, __m256i low, __m256i high) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i in_a = _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(a, nibble)),
+                                  _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(a, 4), nibble)));
+  __m256i in_b = _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(b, nibble)),
+                                  _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(b, 4), nibble)));
+  auto none_a = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_a, zero)));
+  auto none_b = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_b, zero)));
+  return ~(static_cast<uint64_t>(none_a) | static_cast<uint64_t>(none_b) << 32);
+}
+
+__attribute__((target("avx2"))) static size_t WalkWide(const char *buffer, size_t start, size_t end, size_t limit,
+                                                       const StopTable *table) {
+  LineWalk walk = {start, 0};
+  size_t at = start;
+  const __m256i low = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(table->low)));
+  const __m256i high = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(table->high)));
+  const __m256i line_feed = _mm256_set1_epi8('\n');
+  for (; at + STEP <= end; at += STEP) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(buffer + at));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(buffer + at + 32));
+    uint64_t feeds = static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, line_feed)))) |
+                     static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, line_feed)))) << 32;
+    size_t reached;
+    if (StepEnds(&walk, at, feeds, WideStopsOf(a, b, low, high), limit, &reached)) return reached;
+  }
+  return FinishWalk(buffer, at, end, limit, table, walk);
+}
+
+static bool narrow_steps_only = false;
+
+static bool WideStepsHere() {
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return wide && !narrow_steps_only;
+}
+#endif
+
+void StreamNarrowStepsOnly(bool narrow) { narrow_steps_only = narrow; }
+
+// Passes over the lines of the buffer from `start` (a line start whose first
+// byte is no stop) and gives the index where the walk ends: the first line
+// that begins with a stop byte, or that is not whole in the buffer or longer
+// than `limit`, or `end` after a last line feed. A line costs a few bit
+// operations and no call, so the scan of a document of short lines runs at
+// the speed of one pass over its bytes.
+static size_t SkipInBuffer(const char *buffer, size_t start, size_t end, size_t limit, const StopTable *table) {
+#if defined(__x86_64__)
+  if (table->fits && limit >= STEP) {
+    if (WideStepsHere()) return WalkWide(buffer, start, end, limit, table);
+    return WalkNarrow(buffer, start, end, limit, table);
+  }
+#endif
+  return FinishWalk(buffer, start, end, limit, table, LineWalk{start, 0});
+}
+
 void StreamSkipLines(TextStream *stream, size_t limit, const char *stops) {
-  // Called once for every line that stops it, so it builds no table.
+  StopTable table = StopTableOf(stops);
   for (;;) {
     if (stream->writing || stream->at_end) return;
     if (stream->next == stream->used && !Refill(stream)) return;
     if (stream->next >= stream->stop) return;
-    if (IsStop(stream->buffer[stream->next], stops)) return;
-    size_t reached = SkipInBuffer(stream->buffer, stream->next, stream->stop, limit, stops);
+    if (IsStop(&table, stream->buffer[stream->next])) return;
+    size_t reached = SkipInBuffer(stream->buffer, stream->next, stream->stop, limit, &table);
     bool more = reached == stream->stop && reached == stream->used && reached > stream->next;
     stream->next = reached;
     // Only a walk that used up the buffer on a line feed goes on into the next.

@@ -82,6 +82,10 @@ LineRead StreamNextLine(TextStream *stream, char *buffer, size_t limit, bool in_
 // not be given in place. The scan of a large document spends most of its
 // time here.
 void StreamSkipLines(TextStream *stream, size_t limit, const char *stops);
+// Test switch: true makes StreamSkipLines take the steps that every host of
+// the processor family has, even where wider ones are at hand, so that both
+// walks can be held to the same results.
+void StreamNarrowStepsOnly(bool narrow);
 // True once a read has met the end of the file (or 0x1A) or a read error, as
 // the C library's end-of-file flag is: after the last line was read whole and
 // no further read was tried, the stream is not yet at its end.

@@ -242,9 +242,20 @@ Entries ScanPieceByPiece(const std::string &bytes, std::string *title) {
   return ReferenceScan("index_model.txt", title, 512);
 }
 
+// Each case runs with the widest steps the host has and with the narrow
+// ones every host of the family has, which the two walks must agree on.
+class ScanTopicsModel : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { StreamNarrowStepsOnly(GetParam()); }
+  void TearDown() override { StreamNarrowStepsOnly(false); }
+};
+
 }  // namespace
 
-TEST(ScanTopicsModel, AgreesWithPieceByPieceScan) {
+INSTANTIATE_TEST_SUITE_P(Steps, ScanTopicsModel, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "narrow" : "widest"; });
+
+TEST_P(ScanTopicsModel, AgreesWithPieceByPieceScan) {
   std::string long_line(4093, '\x88');
   const std::vector<std::pair<const char *, std::string>> cases = {
       {"carriage returns before markers", "\rTopic:a\r\n\r\r@b\r\nx\r\nT\ritle:t\r\n"},
@@ -276,7 +287,7 @@ TEST(ScanTopicsModel, AgreesWithPieceByPieceScan) {
 // returns, the markers' letters, 0x1A rarely) with runs of plain bytes short
 // and long, so that lines end at every place of the sixteen-byte steps, cross
 // the buffer, and pass the piece limit.
-TEST(ScanTopicsModel, RandomTextAgrees) {
+TEST_P(ScanTopicsModel, RandomTextAgrees) {
   unsigned seed = 7;
   auto next = [&seed](unsigned bound) {
     seed = seed * 1103515245u + 12345u;
@@ -298,15 +309,53 @@ TEST(ScanTopicsModel, RandomTextAgrees) {
     EXPECT_EQ(Load(bytes, false, &title), expected) << round;
     EXPECT_EQ(title, expected_title.substr(0, 511)) << round;  // the buffer holds 511 bytes
   }
-  // Lines just past the piece limit whose second piece is a marker, at every
-  // place of a sixteen-byte step.
+}
+
+// The walk takes 64 bytes a step and carries a line feed at a step's last
+// byte into the next: markers and line ends at every place of a step and
+// across the stream's buffer, lines around the piece limit, carriage returns
+// and 0x1A where a step or a read ends.
+TEST_P(ScanTopicsModel, LinesAtEveryPlaceOfAStep) {
   std::string bytes;
-  for (size_t shift = 0; shift < 16; ++shift)
+  // A marker after a line feed at each place of a step, after plain lines
+  // that end at each place too.
+  for (size_t shift = 0; shift < 130; ++shift)
+    bytes += std::string(shift, 'p') + "\n@s" + std::to_string(shift) + "\nplain\r\n\rTopic:c" + std::to_string(shift) +
+             "\r\n";
+  // Lines just past the piece limit whose second piece is a marker.
+  for (size_t shift = 0; shift < 64; shift += 5)
     for (size_t length = PIECE_LIMIT - 2; length <= PIECE_LIMIT + 17; ++length)
       bytes += std::string(shift, 'p') + "\n" + std::string(length, 'a') + "@x\n";
   std::string expected_title, title;
   EXPECT_EQ(Load(bytes, false, &title), ScanPieceByPiece(bytes, &expected_title));
-
+  // A marker, a carriage return, or 0x1A at and around the end of a read
+  // (the stream reads 64 KiB at a time), each section of the file reaching
+  // the next read's start from a walk that began at another place of a step.
+  const size_t read = 65536;
+  const std::vector<std::pair<const char *, std::string>> edges = {
+      {"marker split by the read", "@split\n"},
+      {"marker after a line feed", "\n@after\n"},
+      {"carriage return before a marker", "\r\n\r@cr\n"},
+      {"carriage return inside a plain line", "a\r@not\n@yes\n"},
+  };
+  auto section = [read](std::string *text, size_t number, const std::string &tail) {
+    *text += "@lead" + std::string(number * 13 % 64, 'n') + "\n";
+    size_t edge = number * read - number % 70;
+    while (text->size() + 40 < edge) *text += "\x93\xfa\x96\x7b plain line of text\r\n";
+    *text += std::string(edge - text->size() - 1, 'q') + "\n" + tail;
+  };
+  for (const auto &[id, tail] : edges) {
+    std::string text;
+    for (size_t number = 1; number <= 140; ++number) section(&text, number, tail);
+    EXPECT_EQ(Load(text, false, &title), ScanPieceByPiece(text, &expected_title)) << id;
+  }
+  // 0x1A ends the file: one place of it in each.
+  for (size_t number = 1; number <= 70; number += 3) {
+    std::string text;
+    for (size_t before = 1; before < number; ++before) section(&text, before, "@before\n");
+    section(&text, number, "x\x1a@gone\n");
+    EXPECT_EQ(Load(text, false, &title), ScanPieceByPiece(text, &expected_title)) << number;
+  }
 }
 
 // The index reader takes plain lines where they stand in the stream's

@@ -64,15 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const char *path = WriteScratchFile(data, size);
   if (path == nullptr) return 0;
   char title[512];
-  for (int pass = 0; pass < 2; ++pass) {
+  // Read as an index file, then scanned with the widest steps the host has
+  // and with the narrow ones.
+  for (int pass = 0; pass < 3; ++pass) {
     TextStream *stream = StreamOpen(path, "r");
     if (stream == nullptr) return 0;
     Chain index;
     InitChain(&index);
     std::memset(title, 'x', sizeof title);
     title[0] = '\0';  // the caller empties the title first, as opening a document does
+    StreamNarrowStepsOnly(pass == 2);
     if (pass == 0) ReadIndexFile(stream, &index, title, sizeof title);
     else ScanTopics(stream, &index, title, sizeof title);
+    StreamNarrowStepsOnly(false);
     StreamClose(stream);
     if (strnlen(title, sizeof title) >= sizeof title) std::abort();
     Entries entries;
