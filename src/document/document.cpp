@@ -34,6 +34,7 @@ Document *NewDocument(TextStream *file, const char *name) {
   if (document == nullptr) return nullptr;
   InitChain(&document->topics);
   InitChain(&document->index);
+  InitArena(&document->index_entries);
   document->index_file = nullptr;
   document->file = file;
   document->back_count = 0;
@@ -59,15 +60,21 @@ static void ForgetIndexFile(Document *document) {
   document->index_file = nullptr;
 }
 
+// The index emptied, its entries and the table of their names released.
+static void DropIndex(Document *document) {
+  FreeIndexNames(&document->names);
+  InitChain(&document->index);
+  FreeArena(&document->index_entries);
+}
+
 // The scan that stands in for an index file that cannot be read to its
 // end, as at the open: part of an index could send every later topic to the
 // wrong place or to none.
 static int ScanInstead(Document *document) {
   ForgetIndexFile(document);
-  FreeIndexNames(&document->names);
-  FreeChain(&document->index);
-  InitChain(&document->index);
-  int result = ScanTopics(document->file, &document->index, document_title, sizeof document_title);
+  DropIndex(document);
+  int result = ScanTopics(document->file, &document->index, document_title, sizeof document_title,
+                          &document->index_entries);
   document->index_scanned = true;
   return result;
 }
@@ -75,7 +82,7 @@ static int ScanInstead(Document *document) {
 Chain *DocumentIndex(Document *document) {
   if (document->index_file != nullptr) {
     char title[TITLE_SIZE];
-    if (ReadIndexFile(document->index_file, &document->index, title, sizeof title) != 0) {
+    if (ReadIndexFile(document->index_file, &document->index, title, sizeof title, &document->index_entries) != 0) {
       ScanInstead(document);
       if (document_title[0] != '\0') SetTitle(document_title);
     }
@@ -87,11 +94,10 @@ Chain *DocumentIndex(Document *document) {
 int RescanIndex(Document *document) {
   document->rescanned = true;
   ForgetIndexFile(document);
-  FreeIndexNames(&document->names);
-  FreeChain(&document->index);
-  InitChain(&document->index);
+  DropIndex(document);
   document_title[0] = '\0';
-  int result = ScanTopics(document->file, &document->index, document_title, sizeof document_title);
+  int result = ScanTopics(document->file, &document->index, document_title, sizeof document_title,
+                          &document->index_entries);
   document->index_scanned = true;
   if (document_title[0] != '\0') SetTitle(document_title);
   PostSystemNotice(MSG_INDEX_RESCANNED);
@@ -137,7 +143,8 @@ Document *OpenDocument(const char *document_name, const char *index_name) {
     }
   }
   if (read != 0) {
-    if (ScanTopics(document->file, &document->index, document_title, sizeof document_title) != 0) {
+    if (ScanTopics(document->file, &document->index, document_title, sizeof document_title,
+                   &document->index_entries) != 0) {
       OutMessage(MSG_CANNOT_OPEN);
       CloseDocument(document);
       return nullptr;
@@ -156,8 +163,7 @@ void FreeCachedTopics(Document *document) {
 void CloseDocument(Document *document) {
   ForgetIndexFile(document);
   FreeCachedTopics(document);
-  FreeIndexNames(&document->names);
-  FreeChain(&document->index);
+  DropIndex(document);
   StreamClose(document->file);
   HeapFree(document);
 }

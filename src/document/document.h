@@ -19,6 +19,7 @@ struct Document {
   Chain topics;            // loaded Topics, most recently used first
   Chain index;             // IndexEntry records, in document order, once built:
                            // go through DocumentIndex
+  Arena index_entries;     // where the index's entries live
   TextStream *index_file;  // the index file, open until its entries are built
                            // (null when they are, or the index is a scan)
   TextStream *file;        // the document, open for reading

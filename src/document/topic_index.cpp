@@ -12,12 +12,14 @@
 #include "text/sjis.h"
 
 
-// A new entry whose name is the first `length` bytes at `name`.
-static IndexEntry *NewIndexEntryOf(int64_t offset, const char *name, size_t length) {
+// A new entry whose name is the first `length` bytes at `name`, from the
+// arena when there is one.
+static IndexEntry *NewIndexEntryOf(int64_t offset, const char *name, size_t length, Arena *arena = nullptr) {
   // The name follows the offset directly: an index of 200,000 topics is
   // the bulk of the program's memory, and a pointer to the name's own place
   // would add a quarter to every entry.
-  auto *entry = static_cast<IndexEntry *>(HeapAlloc(offsetof(IndexEntry, name) + length + 1));
+  size_t size = offsetof(IndexEntry, name) + length + 1;
+  auto *entry = static_cast<IndexEntry *>(arena != nullptr ? ArenaAlloc(arena, size) : HeapAlloc(size));
   if (entry == nullptr) return nullptr;
   entry->link.link = END_MARK;
   entry->offset = offset;
@@ -36,10 +38,16 @@ IndexEntry *AddIndexEntry(Chain *index, int64_t offset, const char *name) {
   return entry;
 }
 
+// The index being built: its chain, and where its entries come from.
+struct IndexBuild {
+  ChainBuilder chain;
+  Arena *arena;  // null: a heap block each
+};
+
 // An entry that cannot be had is left out; the reader goes on.
-static void BuildEntry(ChainBuilder *builder, int64_t offset, const char *name, size_t length) {
-  IndexEntry *entry = NewIndexEntryOf(offset, name, length);
-  if (entry != nullptr) BuilderAppend(builder, LinkOf(entry));
+static void BuildEntry(IndexBuild *build, int64_t offset, const char *name, size_t length) {
+  IndexEntry *entry = NewIndexEntryOf(offset, name, length, build->arena);
+  if (entry != nullptr) BuilderAppend(&build->chain, LinkOf(entry));
 }
 
 // One index file line without its line end, `length` bytes: the offset
@@ -47,7 +55,7 @@ static void BuildEntry(ChainBuilder *builder, int64_t offset, const char *name, 
 // line does or at a zero byte, as in the line's own zero-terminated copy. The
 // offset may take any number of digits: a document past 100 MB writes more
 // than the eight of the format's field, and they must read back.
-static void BuildEntryFromLine(ChainBuilder *builder, const char *line, size_t length) {
+static void BuildEntryFromLine(IndexBuild *builder, const char *line, size_t length) {
   size_t text = strnlen(line, length);
   const char *colon = static_cast<const char *>(std::memchr(line, ':', text));
   // A line without one is no entry; only a hand-made file holds such lines.
@@ -56,9 +64,11 @@ static void BuildEntryFromLine(ChainBuilder *builder, const char *line, size_t l
   BuildEntry(builder, ParseOffset(line, colon), name, text - static_cast<size_t>(name - line));
 }
 
-// The first bytes of "Topic:", "Title:", "Hidden:" and "@" in either case,
-// and a carriage return, which reading drops so that the byte after it leads.
-static const char MARKER_FIRST_BYTES[] = "TtHh@\r";
+// The first bytes of the lines the scan takes something from, "Topic:",
+// "Title:" (in either case) and "@", and a carriage return, which reading
+// drops so that the byte after it leads. A "Hidden:" line gives the scan
+// nothing, so it is passed over with the text.
+static const char SCAN_FIRST_BYTES[] = "Tt@\r";
 
 bool MayHoldIndexRole(const char *line, size_t length) {
   // The first bytes above without the carriage return, which a piece never
@@ -89,7 +99,7 @@ bool IndexNameOf(const char *line, size_t length, const char **name, size_t *nam
   return true;
 }
 
-static void ScanLine(ChainBuilder *builder, TextStream *document, const char *line, size_t length, char *title,
+static void ScanLine(IndexBuild *builder, TextStream *document, const char *line, size_t length, char *title,
                      size_t size) {
   const char *text;
   size_t kept;
@@ -103,15 +113,16 @@ static void ScanLine(ChainBuilder *builder, TextStream *document, const char *li
   if (IndexNameOf(line, length, &text, &kept)) BuildEntry(builder, StreamTell(document), text, kept);
 }
 
-int ScanTopics(TextStream *document, Chain *index, char *title, size_t size) {
+int ScanTopics(TextStream *document, Chain *index, char *title, size_t size, Arena *entries) {
   char *piece = TakeLineBuffer();
-  ChainBuilder builder = StartChain(index);
+  IndexBuild builder = {StartChain(index), entries};
+  const LineStops stops = LineStopsOf(SCAN_FIRST_BYTES);
   StreamSeek(document, 0);
   LineRead got;
   do {
     // Most lines are plain text: one that cannot begin a marker word or
     // "Title:" is passed over where it stands, without a copy.
-    StreamSkipLines(document, PIECE_LIMIT, MARKER_FIRST_BYTES);
+    StreamPassLines(document, PIECE_LIMIT, &stops);
     got = StreamNextLine(document, piece, PIECE_LIMIT, true);
     if (got.status != LINE_READ) break;
     MarkerKind kind = got.line_end ? NOT_MARKER : MarkerOf(got.text);
@@ -152,10 +163,10 @@ static bool LineIsEntryOf(const char *line, size_t length, const char *wanted, i
 // (its offset in `found`), or, with `title_only`, stopping after the title.
 // One loop serves them all, so the lookup finds exactly what the entries
 // would give.
-static int ReadIndexLines(TextStream *file, Chain *index, char *title, size_t size, const char *wanted,
-                          int64_t *found, bool title_only = false, size_t *lines = nullptr) {
+static int ReadIndexLines(TextStream *file, Chain *index, Arena *entries, char *title, size_t size,
+                          const char *wanted, int64_t *found, bool title_only = false, size_t *lines = nullptr) {
   char *piece = TakeLineBuffer();
-  ChainBuilder builder = StartChain(index);
+  IndexBuild builder = {StartChain(index), entries};
   StreamSeek(file, 0);
   LineRead got = StreamNextLine(file, piece, PIECE_LIMIT, false);
   if (got.status == LINE_READ) CopyBounded(title, size, piece);
@@ -191,14 +202,14 @@ static int ReadIndexLines(TextStream *file, Chain *index, char *title, size_t si
   return got.status == LINE_ERROR ? -1 : 0;
 }
 
-int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size) {
-  return ReadIndexLines(file, index, title, size, nullptr, nullptr);
+int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size, Arena *entries) {
+  return ReadIndexLines(file, index, entries, title, size, nullptr, nullptr);
 }
 
 int ReadIndexTitle(TextStream *file, char *title, size_t size) {
   Chain none;
   InitChain(&none);
-  return ReadIndexLines(file, &none, title, size, nullptr, nullptr, true);
+  return ReadIndexLines(file, &none, nullptr, title, size, nullptr, nullptr, true);
 }
 
 int FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t *lines) {
@@ -207,7 +218,7 @@ int FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t 
   InitChain(&none);
   *offset = 0;
   *lines = 0;
-  return ReadIndexLines(file, &none, title, sizeof title, name, offset, false, lines);
+  return ReadIndexLines(file, &none, nullptr, title, sizeof title, name, offset, false, lines);
 }
 
 int WriteIndexFile(TextStream *file, Chain *index, const char *title) {

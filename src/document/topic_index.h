@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/arena.h"
 #include "base/chain.h"
 #include "platform/text_stream.h"
 
@@ -26,8 +27,10 @@ IndexEntry *AddIndexEntry(Chain *index, int64_t offset, const char *name);
 // long it is, so no name is ever cut to a piece. An index file line is the
 // offset in decimal, of any width, then ":" and the name; a line without a
 // ":" carries no entry.
-int ScanTopics(TextStream *document, Chain *index, char *title, size_t size);
-int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size);
+// With `entries`, the entries are taken from that arena and live and die
+// with it (never FreeChain them); without, each is a heap block of its own.
+int ScanTopics(TextStream *document, Chain *index, char *title, size_t size, Arena *entries = nullptr);
+int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size, Arena *entries = nullptr);
 // The offset of the first entry of that name that ReadIndexFile would give,
 // in `offset` (0 when there is none), read from the file with no entry made
 // and no further than that entry's line (`lines` gets how many lines after

@@ -380,20 +380,11 @@ LineRead StreamNextLine(TextStream *stream, char *buffer, size_t limit, bool in_
   return got;
 }
 
-// The stop bytes as two tables of sixteen, for the low and the high four
-// bits of a byte: each stop has a bit of its own, set in the entry of its low
-// half in one table and of its high half in the other, so a byte is a stop
-// exactly when its two entries share a bit. Eight stops at most; a zero byte
-// is never one.
-struct StopTable {
-  alignas(16) uint8_t low[16];
-  alignas(16) uint8_t high[16];
-  const char *bytes;  // the stops as the caller gave them
-  bool fits;          // eight or fewer: the tables hold them all
-};
-
-static StopTable StopTableOf(const char *stops) {
-  StopTable table = {};
+LineStops LineStopsOf(const char *stops) {
+  // Each stop has a bit of its own, set in the entry of its low four bits in
+  // one table and of its high four bits in the other, so a byte is a stop
+  // exactly when its two entries share a bit.
+  LineStops table = {};
   table.bytes = stops;
   int count = 0;
   for (const char *s = stops; *s != '\0'; ++s, ++count) {
@@ -406,7 +397,7 @@ static StopTable StopTableOf(const char *stops) {
   return table;
 }
 
-static bool IsStop(const StopTable *table, char byte) {
+static bool IsStop(const LineStops *table, char byte) {
   auto b = static_cast<unsigned char>(byte);
   if (table->fits) return (table->low[b & 15] & table->high[b >> 4]) != 0;
   return b != 0 && std::strchr(table->bytes, byte) != nullptr;
@@ -446,7 +437,7 @@ static inline bool StepEnds(LineWalk *walk, size_t at, uint64_t feeds, uint64_t 
 }
 
 // The walk's last bytes, fewer than a step, one by one.
-static size_t FinishWalk(const char *buffer, size_t at, size_t end, size_t limit, const StopTable *table,
+static size_t FinishWalk(const char *buffer, size_t at, size_t end, size_t limit, const LineStops *table,
                          LineWalk walk) {
   size_t line = walk.line;
   if (walk.carry != 0 && at < end && IsStop(table, buffer[at])) return at;
@@ -475,7 +466,7 @@ static inline __m128i StopsIn(__m128i bytes, const __m128i *stop_bytes, int coun
 }
 
 // Sixteen bytes at a time, each stop compared on its own.
-static size_t WalkNarrow(const char *buffer, size_t start, size_t end, size_t limit, const StopTable *table) {
+static size_t WalkNarrow(const char *buffer, size_t start, size_t end, size_t limit, const LineStops *table) {
   LineWalk walk = {start, 0};
   size_t at = start;
   __m128i stop_bytes[8];
@@ -513,7 +504,7 @@ __attribute__((target("avx2"))) static inline uint64_t WideStopsOf(__m256i a, __
 }
 
 __attribute__((target("avx2"))) static size_t WalkWide(const char *buffer, size_t start, size_t end, size_t limit,
-                                                       const StopTable *table) {
+                                                       const LineStops *table) {
   LineWalk walk = {start, 0};
   size_t at = start;
   const __m256i low = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(table->low)));
@@ -549,7 +540,7 @@ void StreamNarrowStepsOnly(bool narrow) { narrow_steps_only = narrow; }
 // than `limit`, or `end` after a last line feed. A line costs a few bit
 // operations and no call, so the scan of a document of short lines runs at
 // the speed of one pass over its bytes.
-static size_t SkipInBuffer(const char *buffer, size_t start, size_t end, size_t limit, const StopTable *table) {
+static size_t SkipInBuffer(const char *buffer, size_t start, size_t end, size_t limit, const LineStops *table) {
 #if defined(__x86_64__)
   if (table->fits && limit >= STEP) {
     if (WideStepsHere()) return WalkWide(buffer, start, end, limit, table);
@@ -559,19 +550,23 @@ static size_t SkipInBuffer(const char *buffer, size_t start, size_t end, size_t 
   return FinishWalk(buffer, start, end, limit, table, LineWalk{start, 0});
 }
 
-void StreamSkipLines(TextStream *stream, size_t limit, const char *stops) {
-  StopTable table = StopTableOf(stops);
+void StreamPassLines(TextStream *stream, size_t limit, const LineStops *stops) {
   for (;;) {
     if (stream->writing || stream->at_end) return;
     if (stream->next == stream->used && !Refill(stream)) return;
     if (stream->next >= stream->stop) return;
-    if (IsStop(&table, stream->buffer[stream->next])) return;
-    size_t reached = SkipInBuffer(stream->buffer, stream->next, stream->stop, limit, &table);
+    if (IsStop(stops, stream->buffer[stream->next])) return;
+    size_t reached = SkipInBuffer(stream->buffer, stream->next, stream->stop, limit, stops);
     bool more = reached == stream->stop && reached == stream->used && reached > stream->next;
     stream->next = reached;
     // Only a walk that used up the buffer on a line feed goes on into the next.
     if (!more || stream->buffer[reached - 1] != '\n') return;
   }
+}
+
+void StreamSkipLines(TextStream *stream, size_t limit, const char *stops) {
+  LineStops table = LineStopsOf(stops);
+  StreamPassLines(stream, limit, &table);
 }
 
 long StreamReadAt(TextStream *stream, int64_t offset, char *bytes, size_t count) {

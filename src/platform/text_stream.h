@@ -82,6 +82,17 @@ LineRead StreamNextLine(TextStream *stream, char *buffer, size_t limit, bool in_
 // not be given in place. The scan of a large document spends most of its
 // time here.
 void StreamSkipLines(TextStream *stream, size_t limit, const char *stops);
+// The same with the stops made ready once, for a reader that passes lines
+// over again and again: at most eight bytes in two tables of the low and the
+// high four bits of a byte (with more, the bytes are looked up one by one).
+struct LineStops {
+  alignas(16) uint8_t low[16];
+  alignas(16) uint8_t high[16];
+  const char *bytes;  // the stops as given, zero-terminated; kept, not copied
+  bool fits;          // the tables hold them all
+};
+LineStops LineStopsOf(const char *stops);
+void StreamPassLines(TextStream *stream, size_t limit, const LineStops *stops);
 // Test switch: true makes StreamSkipLines take the steps that every host of
 // the processor family has, even where wider ones are at hand, so that both
 // walks can be held to the same results.

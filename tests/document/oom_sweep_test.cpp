@@ -95,13 +95,14 @@ class OpenSweep : public ::testing::TestWithParam<OpenCase> {
 
 TEST_P(OpenSweep, EachFailedAllocationGivesItsResultAndLeaksNothing) {
   // The open and the first need of every entry, in order: the Document
-  // record, the reader's line buffer, then one block per index entry in the
-  // order of the entries. An index file is read for its title at the open and
-  // for its entries when they are needed, each read with a line buffer of its
-  // own.
+  // record, the reader's line buffer, then the block of the index's arena
+  // that holds every entry. An index file is read for its title at the open
+  // and for its entries when they are needed, each read with a line buffer of
+  // its own. A block that cannot be had leaves out the entry that asked for
+  // it; the next entry asks for a block again.
   const bool from_file = GetParam().index != nullptr;
   const long first_entry = from_file ? 4 : 3;
-  ASSERT_EQ(clean_allocations, first_entry - 1 + static_cast<long>(whole.size()));
+  ASSERT_EQ(clean_allocations, first_entry);
   for (long n = 1;; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n));
     if (n >= 2 && n < first_entry) {
