@@ -1,10 +1,12 @@
-// The check reads the document once, piece by piece as every reader of the
-// document store does, with the store's own rules: the scan's rules for
+// The check reads the document once, in the pieces every reader of the
+// document store cuts, with the store's own rules: the scan's rules for
 // titles and index entries, the line parser for hotspots (through its notes
-// for what it cuts or shows as text), the name comparison of the index. Only
-// lines that can hold mark-up are parsed; the others are tested for valid
-// Shift-JIS alone, so a document of 100 MB is checked in about the time the
-// viewer takes to scan it.
+// for what it cuts or shows as text), the name comparison of the index. The
+// reader's pass over the stream's buffer tells which lines hold invalid or
+// zero bytes and which hold mark-up, and finds the targets of most of those
+// that do; only the others are looked at here, with the per-line rules, so
+// that a document of 100 MB is checked in about the time the viewer takes to
+// scan it.
 #include "authoring/document_check.h"
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "authoring/check_reader.h"
 #include "base/chain.h"
 #include "document/line_parser.h"
 #include "document/text_format.h"
@@ -162,23 +165,28 @@ void CheckBytes(Check *check, const char *text, size_t length, long line) {
   Add(check, 0, line, REPORT_ERROR, "invalid Shift-JIS: " + what);
 }
 
-void CheckMarkup(Check *check, const char *text, size_t length, long line) {
-  if (!LineNeedsParse(text, length)) return;
-  bool rest_has_markup = length > PARSE_LIMIT && std::memchr(text + PARSE_LIMIT, '<', length - PARSE_LIMIT) != nullptr;
-  // The line is parsed where it stands, in the stream's buffer or ours.
-  ParseNotes notes;
-  ParseSpanTargets(text, length, check->work, &notes, check->targets);
+// The targets of a line's hotspots become its topic's links; commands are none.
+void AddLinks(Check *check, const ParseTargets *targets, long line) {
   CheckTopic &topic = check->topics.back();
-  const char *target = check->targets->bytes;
-  for (int i = 0; i < check->targets->count; ++i) {
+  const char *target = targets->bytes;
+  for (int i = 0; i < targets->count; ++i) {
     size_t target_length = std::strlen(target);
-    if (target[0] != '@') {  // a command, not a link
+    if (target[0] != '@') {
       check->links.push_back(CheckLink{check->names.size(), target_length, line});
       check->names.append(target, target_length);
       ++topic.link_count;
     }
     target += target_length + 1;
   }
+}
+
+void CheckMarkup(Check *check, const char *text, size_t length, long line) {
+  if (!LineNeedsParse(text, length)) return;
+  bool rest_has_markup = length > PARSE_LIMIT && std::memchr(text + PARSE_LIMIT, '<', length - PARSE_LIMIT) != nullptr;
+  // The line is parsed where it stands, in the stream's buffer or ours.
+  ParseNotes notes;
+  ParseSpanTargets(text, length, check->work, &notes, check->targets);
+  AddLinks(check, check->targets, line);
   if (notes.source_cut) {
     bool markup_lost = rest_has_markup || notes.unclosed_column >= 0;
     Add(check, 0, line, REPORT_ERROR,
@@ -198,54 +206,60 @@ void CheckMarkup(Check *check, const char *text, size_t length, long line) {
   }
 }
 
-// A text line: its bytes, and in a topic its mark-up.
-void CheckText(Check *check, const char *text, size_t length, long line) {
-  CheckBytes(check, text, length, line);
+// A text line: its bytes, and in a topic its mark-up. What the reader's pass
+// already knows of the line is not looked at again.
+void CheckText(Check *check, const CheckReader &reader, const CheckedPiece &piece, long line) {
+  if (!piece.clean) CheckBytes(check, piece.text, piece.length, line);
   // Text before the first topic and in hidden sections is never shown.
-  if (check->in_topic) CheckMarkup(check, text, length, line);
+  if (!check->in_topic || piece.plain) return;
+  if (piece.parsed) AddLinks(check, &reader.targets, line);
+  else CheckMarkup(check, piece.text, piece.length, line);
 }
 
 // One piece of the document: its role for the index, then as a text line.
-void CheckPiece(Check *check, TextStream *document, const char *text, size_t length, long line) {
+void CheckPiece(Check *check, const CheckReader &reader, const CheckedPiece &piece, long line) {
+  const char *text = piece.text;
+  size_t length = piece.length;
   if (!MayHoldIndexRole(text, length)) {
-    CheckText(check, text, length, line);
+    CheckText(check, reader, piece, line);
     return;
   }
   const char *name;
   size_t name_length;
   if (IndexNameOf(text, length, &name, &name_length)) {
-    check->topics.push_back(
-        CheckTopic{check->names.size(), name_length, line, StreamTell(document), check->links.size(), 0});
+    check->topics.push_back(CheckTopic{check->names.size(), name_length, line, piece.after, check->links.size(), 0});
     check->names.append(name, name_length);
     check->in_topic = true;
-    CheckBytes(check, text, length, line);
+    if (!piece.clean) CheckBytes(check, text, length, line);
     return;
   }
   if (MarkerOf(text) == HIDDEN_MARKER) {
     check->in_topic = false;
-    CheckBytes(check, text, length, line);
+    if (!piece.clean) CheckBytes(check, text, length, line);
     return;
   }
   const char *title;
   size_t title_length;
   if (TitleOf(text, length, &title, &title_length))
     check->title.assign(title, std::min(title_length, TITLE_LIMIT));
-  CheckText(check, text, length, line);
+  CheckText(check, reader, piece, line);
 }
 
 // Returns -1 when a read failed part-way.
 int ReadDocument(Check *check, TextStream *document) {
+  CheckReader reader;
+  StartCheckReader(&reader, document, check->buffer);
   long line = 1;
   bool continued = false;  // the piece before did not end its line
   for (;;) {
-    LineRead got = StreamNextLine(document, check->buffer, PIECE_LIMIT, true);
+    CheckedPiece got = NextCheckedPiece(&reader, check->in_topic);
     if (got.status == LINE_ERROR) return -1;
     if (got.status != LINE_READ) return 0;
     if (!got.line_end && !continued && got.length == PIECE_LIMIT)
       Add(check, 0, line, REPORT_ERROR,
           "line longer than " + Number(static_cast<long>(PIECE_LIMIT)) +
               " bytes: the viewer reads it as several lines");
-    CheckPiece(check, document, got.text, got.length, line);
+    CheckPiece(check, reader, got, line);
     continued = !got.line_end;
     if (got.line_end) ++line;
   }

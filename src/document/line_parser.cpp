@@ -315,3 +315,105 @@ size_t HotspotDisplayLength(const Hotspot *hotspot) {
     column = *at == '\t' ? TabStopAfter(column) : static_cast<int16_t>(column + 1);
   return static_cast<size_t>(column - hotspot->column);
 }
+
+MarkupMasks MarkupMasksOf(const char *block, uint64_t trails, bool escape_first, bool *escape_last) {
+  uint64_t needed = 0, backslashes = 0, others = 0;
+#if defined(__SSE2__)
+  const __m128i less = _mm_set1_epi8('<'), tab = _mm_set1_epi8('\t'), backslash = _mm_set1_epi8('\\');
+  const __m128i colon = _mm_set1_epi8(':'), greater = _mm_set1_epi8('>');
+  for (int part = 0; part < 4; ++part) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * part));
+    auto bits = [&](__m128i m) { return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * part); };
+    needed |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, tab)));
+    backslashes |= bits(_mm_cmpeq_epi8(v, backslash));
+    others |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, colon), _mm_cmpeq_epi8(v, greater)));
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    uint64_t bit = 1ULL << i;
+    char c = block[i];
+    if (c == '<' || c == '\t') needed |= bit;
+    if (c == '\\') backslashes |= bit;
+    if (c == ':' || c == '>') others |= bit;
+  }
+#endif
+  // A backslash that begins a character escapes the byte after it unless it
+  // is escaped itself: in a run of them every second one escapes, as in a
+  // run of lead-set bytes every second one leads. Most blocks hold none but
+  // trail bytes.
+  uint64_t escapers = backslashes & ~trails;
+  uint64_t escaped = 0;
+  *escape_last = false;
+  if (escapers != 0 || escape_first) escaped = TrailPositions(escapers, escape_first, escape_last);
+  return MarkupMasks{needed, (needed | backslashes | others) & ~trails & ~escaped};
+}
+
+// Appends one target: the bytes from `from` up to `to` as the collector of
+// the parse gathers them, without the backslashes that escape and, in a
+// target part, with a blank for each tab that widens the display.
+static void AddMarkedTarget(const char *base, const uint64_t *acting, size_t from, size_t to, bool plain,
+                            bool tab_as_blank, ParseTargets *targets) {
+  char *out = targets->bytes + targets->used;
+  size_t length = 0;
+  if (plain) {
+    std::memcpy(out, base + from, to - from);
+    length = to - from;
+  } else {
+    for (size_t at = from; at < to; ++at) {
+      char c = base[at];
+      bool acts = (acting[at / 64] >> (at % 64)) & 1;
+      if (acts && c == '\\') continue;
+      out[length++] = acts && c == '\t' && tab_as_blank ? ' ' : c;
+    }
+  }
+  out[length] = '\0';
+  targets->used += length + 1;
+  ++targets->count;
+}
+
+bool ParseMarkedTargets(const char *base, const uint64_t *acting, size_t from, size_t to, ParseTargets *targets) {
+  targets->used = 0;
+  targets->count = 0;
+  if (to - from > PARSE_LIMIT) return false;
+  bool text_state = false, target_state = false;
+  size_t text_from = 0, target_from = 0;
+  bool text_plain = true, target_plain = true;  // no escape (or, for a target, tab) in the part so far
+  size_t tabs = 0;
+  for (size_t word = from / 64; word * 64 < to; ++word) {
+    uint64_t bits = acting[word];
+    if (word == from / 64) bits &= ~0ULL << (from % 64);
+    if ((word + 1) * 64 > to) bits &= (1ULL << (to % 64)) - 1;
+    for (; bits != 0; bits &= bits - 1) {
+      size_t at = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+      switch (base[at]) {
+        case '<':
+          text_state = true;
+          text_from = at + 1;
+          text_plain = true;
+          break;
+        case ':':
+          if (!text_state) break;
+          text_state = false;
+          target_state = true;
+          target_from = at + 1;
+          target_plain = true;
+          break;
+        case '>':
+          if (target_state) AddMarkedTarget(base, acting, target_from, at, target_plain, true, targets);
+          else if (text_state) AddMarkedTarget(base, acting, text_from, at, text_plain, false, targets);
+          text_state = target_state = false;
+          break;
+        case '\t':
+          ++tabs;
+          target_plain = false;
+          break;
+        default:  // a backslash
+          text_plain = target_plain = false;
+          break;
+      }
+    }
+  }
+  // An open hotspot has a note to give, and a line whose tabs may widen it
+  // past the line buffer may lose hotspots.
+  return !text_state && !target_state && (to - from) + 7 * tabs <= DISPLAY_LIMIT;
+}

@@ -76,6 +76,29 @@ void ParseSpanTargets(const char *line, size_t length, ParseWork *work, ParseNot
 // that needs no parse.
 bool LineNeedsParse(const char *line, size_t length);
 
+// The mark-up of 64 bytes of text at a time (all readable), bit i for byte i,
+// for a reader that passes over whole blocks of lines and parses only those
+// that need it.
+struct MarkupMasks {
+  uint64_t parse_needed;  // "<" and tab, whatever stands before them: a line
+                          // without either needs no parse (LineNeedsParse)
+  uint64_t acting;        // the "<", ":", ">", backslash and tab bytes that a
+                          // parse acts on: they begin a character and no
+                          // backslash before them escapes them
+};
+// `trails` are the block's trail positions (TrailPositions); `escape_first`
+// says that the first byte is escaped by a backslash that ended the block
+// before, and `escape_last` gets the same for the next block. A line end
+// breaks every run, so the lines of a block may be taken together.
+MarkupMasks MarkupMasksOf(const char *block, uint64_t trails, bool escape_first, bool *escape_last);
+
+// The targets of the hotspots of the line at `base` + `from` up to `to`
+// (no zero byte in it) from its acting mark-up bytes alone: bit p of `acting`
+// (word p / 64) for the byte at `base` + p. True when they are the targets
+// that ParseSpanTargets gives and its notes would all be clear; false when the
+// line needs that parse (a hotspot left open, a line that may be cut).
+bool ParseMarkedTargets(const char *base, const uint64_t *acting, size_t from, size_t to, ParseTargets *targets);
+
 // A tab widens the display text to the next multiple of eight columns.
 inline int16_t TabStopAfter(int16_t column) { return static_cast<int16_t>((column / 8 + 1) * 8); }
 // The bytes of display text that a hotspot's text takes in its Line, where

@@ -569,6 +569,20 @@ void StreamSkipLines(TextStream *stream, size_t limit, const char *stops) {
   StreamPassLines(stream, limit, &table);
 }
 
+const char *StreamPeekLines(TextStream *stream, size_t *length) {
+  *length = 0;
+  if (stream->writing || stream->at_end) return nullptr;
+  if (stream->next == stream->used && !Refill(stream)) return nullptr;
+  if (stream->next >= stream->stop) return nullptr;
+  const char *from = stream->buffer + stream->next;
+  const void *last = memrchr(from, '\n', stream->stop - stream->next);
+  if (last == nullptr) return nullptr;
+  *length = static_cast<size_t>(static_cast<const char *>(last) - from) + 1;
+  return from;
+}
+
+void StreamPass(TextStream *stream, size_t count) { stream->next += count; }
+
 long StreamReadAt(TextStream *stream, int64_t offset, char *bytes, size_t count) {
   size_t done = 0;
   while (done < count) {

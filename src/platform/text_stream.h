@@ -97,6 +97,15 @@ void StreamPassLines(TextStream *stream, size_t limit, const LineStops *stops);
 // the processor family has, even where wider ones are at hand, so that both
 // walks can be held to the same results.
 void StreamNarrowStepsOnly(bool narrow);
+// The whole lines that the buffer holds from the next byte to be read on, as
+// stored (carriage returns included, pieces not cut): up to and including
+// the last line feed before a 0x1A byte, filling the buffer first when it
+// is used up. Null when no line feed is there. For a reader that finds the
+// lines itself; valid until the next read on the stream, and nothing is
+// read until StreamPass says how many of the bytes were taken.
+const char *StreamPeekLines(TextStream *stream, size_t *length);
+// Takes `count` bytes of those StreamPeekLines gave, as if they were read.
+void StreamPass(TextStream *stream, size_t count);
 // True once a read has met the end of the file (or 0x1A) or a read error, as
 // the C library's end-of-file flag is: after the last line was read whole and
 // no further read was tried, the stream is not yet at its end.

@@ -129,13 +129,6 @@ namespace {
 const uint64_t EVEN_BITS = 0x5555555555555555ULL;
 const uint64_t ODD_BITS = ~EVEN_BITS;
 
-struct BlockMasks {
-  uint64_t lead_set;     // bytes of the lead set
-  uint64_t trail_set;    // bytes of the trail set
-  uint64_t no_character; // 0x80, 0xA0, 0xFD to 0xFF
-  uint64_t zero;         // 0x00
-};
-
 // The masks of the `used` bytes of a block (at most 64); the bytes after
 // them count as bytes of no class, like the line feed that ends a line.
 #if defined(__SSE2__)
@@ -145,11 +138,33 @@ inline __m128i InRange(__m128i v, unsigned char low, unsigned char high) {
   return _mm_cmpeq_epi8(_mm_min_epu8(shifted, span), shifted);
 }
 
+// The classes of 16 bytes into the masks at bit `shift`: the bits of the
+// first `drop` bytes are left out, and only those in `keep` (after the drop)
+// are set, so that bytes past a text's end stay bytes of no class.
+inline void ClassesOf16(__m128i v, int shift, unsigned drop, unsigned keep, ByteClassMasks *masks) {
+  // Flipping bit 5 moves 0x81-0x9F to 0xA1-0xBF and 0xE0-0xFC to
+  // 0xC0-0xDC, so the lead set is one range; the trail set is one range
+  // but for 0x7F. Every test a byte takes counts, at a line a call.
+  __m128i lead = InRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1, 0xDC);
+  __m128i trail = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), InRange(v, 0x40, 0xFC));
+  __m128i high = _mm_set1_epi8(static_cast<char>(0xFD));
+  __m128i none = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x80))),
+                                           _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xA0)))),
+                              _mm_cmpeq_epi8(_mm_max_epu8(v, high), v));
+  auto bits = [&](__m128i m) {
+    return static_cast<uint64_t>((static_cast<unsigned>(_mm_movemask_epi8(m)) >> drop) & keep) << shift;
+  };
+  masks->lead_set |= bits(lead);
+  masks->trail_set |= bits(trail);
+  masks->no_character |= bits(none);
+  masks->zero |= bits(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
+}
+
 // `before` is how many bytes of the text stand before the block: a short
 // last part is read as the 16 bytes that end with the text, when the text
 // has them, and its masks shifted into place.
-BlockMasks MasksOf(const unsigned char *block, size_t used, size_t before) {
-  BlockMasks masks{0, 0, 0, 0};
+ByteClassMasks MasksOf(const unsigned char *block, size_t used, size_t before) {
+  ByteClassMasks masks{0, 0, 0, 0};
   for (size_t part = 0; part < 4 && 16 * part < used; ++part) {
     size_t first = 16 * part;
     size_t count = used - first < 16 ? used - first : 16;
@@ -167,32 +182,14 @@ BlockMasks MasksOf(const unsigned char *block, size_t used, size_t before) {
         at = padded;
       }
     }
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    // Flipping bit 5 moves 0x81-0x9F to 0xA1-0xBF and 0xE0-0xFC to
-    // 0xC0-0xDC, so the lead set is one range; the trail set is one range
-    // but for 0x7F. Every test a byte takes counts, at a line a call.
-    __m128i lead = InRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1, 0xDC);
-    __m128i trail = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), InRange(v, 0x40, 0xFC));
-    __m128i high = _mm_set1_epi8(static_cast<char>(0xFD));
-    __m128i none = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x80))),
-                                             _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xA0)))),
-                                _mm_cmpeq_epi8(_mm_max_epu8(v, high), v));
-    int shift = static_cast<int>(first);
-    // Bits past the text's end stay clear, as for bytes of no class.
-    unsigned keep = count == 16 ? 0xFFFFu : (1u << count) - 1;
-    auto bits = [&](__m128i m) {
-      return static_cast<uint64_t>((static_cast<unsigned>(_mm_movemask_epi8(m)) >> drop) & keep) << shift;
-    };
-    masks.lead_set |= bits(lead);
-    masks.trail_set |= bits(trail);
-    masks.no_character |= bits(none);
-    masks.zero |= bits(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    ClassesOf16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), static_cast<int>(first), drop,
+                count == 16 ? 0xFFFFu : (1u << count) - 1, &masks);
   }
   return masks;
 }
 #else
-BlockMasks MasksOf(const unsigned char *block, size_t used, size_t) {
-  BlockMasks masks{0, 0, 0, 0};
+ByteClassMasks MasksOf(const unsigned char *block, size_t used, size_t) {
+  ByteClassMasks masks{0, 0, 0, 0};
   for (size_t i = 0; i < used && i < 64; ++i) {
     unsigned char b = block[i];
     uint64_t bit = 1ULL << i;
@@ -205,9 +202,19 @@ BlockMasks MasksOf(const unsigned char *block, size_t used, size_t) {
 }
 #endif
 
-// The trail positions of a block; `trail_first` says that its first byte is
-// the trail of a lead byte that ended the block before. `lead_last` gets
-// whether its last byte is a lead byte.
+}  // namespace
+
+ByteClassMasks ByteClassesOf(const char *block) {
+  ByteClassMasks masks{0, 0, 0, 0};
+#if defined(__SSE2__)
+  for (int part = 0; part < 4; ++part)
+    ClassesOf16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * part)), 16 * part, 0, 0xFFFFu, &masks);
+#else
+  masks = MasksOf(reinterpret_cast<const unsigned char *>(block), 64, 0);
+#endif
+  return masks;
+}
+
 uint64_t TrailPositions(uint64_t lead_set, bool trail_first, bool *lead_last) {
   // A first byte that is a trail takes no part in the runs: the byte after it
   // begins a character, as after any byte outside the lead set.
@@ -224,8 +231,6 @@ uint64_t TrailPositions(uint64_t lead_set, bool trail_first, bool *lead_last) {
   return trails;
 }
 
-}  // namespace
-
 size_t FirstInvalidByte(const char *text, size_t length) { return FirstInvalidAndZero(text, length, nullptr); }
 
 size_t FirstInvalidAndZero(const char *text, size_t length, size_t *first_zero) {
@@ -238,10 +243,10 @@ size_t FirstInvalidAndZero(const char *text, size_t length, size_t *first_zero) 
     // Past the text's end the bytes count as a line feed, no trail byte, so a
     // lead byte at its end counts as one without a trail.
     size_t used = length - at < 64 ? length - at : 64;
-    BlockMasks masks = MasksOf(bytes + at, used, at);
+    ByteClassMasks masks = MasksOf(bytes + at, used, at);
     bool lead_last;
     uint64_t trails = TrailPositions(masks.lead_set, trail_first, &lead_last);
-    uint64_t bad = (trails & ~masks.trail_set) | (~trails & masks.no_character);
+    uint64_t bad = InvalidPositions(masks, trails);
     if (used < 64) bad &= (2ULL << used) - 1;  // up to the byte after the text
     if (!zero_found && masks.zero != 0) {
       *first_zero = at + static_cast<size_t>(__builtin_ctzll(masks.zero));

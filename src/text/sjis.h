@@ -50,6 +50,30 @@ size_t FirstInvalidByte(const char *text, size_t length);
 // `first_zero` (`length` when there is none).
 size_t FirstInvalidAndZero(const char *text, size_t length, size_t *first_zero);
 
+// The same rules for a reader that passes over whole blocks of text and finds
+// its lines in them itself: the classes of 64 bytes as masks, bit i for byte
+// i of the block (all 64 must be readable).
+struct ByteClassMasks {
+  uint64_t lead_set;      // bytes of the lead set
+  uint64_t trail_set;     // bytes of the trail set
+  uint64_t no_character;  // 0x80, 0xA0, 0xFD to 0xFF
+  uint64_t zero;          // 0x00
+};
+ByteClassMasks ByteClassesOf(const char *block);
+// The bytes of a block that are the second byte of a character, as a walk
+// from a character's start takes them: the byte after a lead byte, whatever
+// it is. `trail_first` says that the first byte follows a lead byte at the
+// end of the block before; `lead_last` gets the same for the next block.
+// A byte outside the lead set (a line end) always ends a run, so lines may
+// be taken together.
+uint64_t TrailPositions(uint64_t lead_set, bool trail_first, bool *lead_last);
+// The bytes of a block that such a walk finds invalid: a trail position
+// without a trail byte (it names the lead byte before it), a character start
+// that begins no character.
+inline uint64_t InvalidPositions(const ByteClassMasks &masks, uint64_t trails) {
+  return (trails & ~masks.trail_set) | (~trails & masks.no_character);
+}
+
 // ---- Columns ----
 
 // The screen columns that `count` bytes of text take, and the bytes from the

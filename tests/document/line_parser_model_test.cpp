@@ -1,6 +1,7 @@
 // The parser against the byte-at-a-time reference, on many lines made from
 // the bytes that matter: mark-up, tabs, backslashes, lead and trail bytes
-// (0x5C among them), NUL, and plain text.
+// (0x5C among them), NUL, and plain text; and the parse from mark-up masks
+// against both.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,10 +13,12 @@
 #include "document/text_format.h"
 #include "document/topic_records.h"
 #include "support/reference_parser.h"
+#include "text/sjis.h"
 
 TEST(LineParserModel, AgreesWithTheByteAtATimeReference) {
   const std::string alphabet = std::string("<>:\\\t ax\x81\x82\x95\x5c\xe0\xfc\xa0\x40\x7f", 17) + std::string(1, '\0');
   std::mt19937 random(12345);
+  int marked_rounds = 0;
   for (int round = 0; round < 20000; ++round) {
     size_t length = random() % (round % 50 == 0 ? 1400 : 60);
     std::string line;
@@ -49,5 +52,26 @@ TEST(LineParserModel, AgreesWithTheByteAtATimeReference) {
     std::string expected_targets;
     for (const ReferenceHotspot &spot : expected_spots) expected_targets += spot.target + std::string(1, '\0');
     ASSERT_EQ(std::string(targets.bytes, targets.used), expected_targets) << "round " << round;
+
+    // The same targets from the line's mark-up masks, when that parse can
+    // tell them, with the line standing after another's end in a block.
+    if (piece.find('\0') != std::string::npos) continue;
+    size_t start = 1 + round % 70;
+    std::string block(start - 1, 'q');
+    block += '\n' + piece + "\r\n";
+    block.resize((block.size() + 63) / 64 * 64, '\n');
+    std::vector<uint64_t> acting(block.size() / 64);
+    bool trail_carry = false, escape_carry = false;
+    for (size_t word = 0; word < acting.size(); ++word) {
+      uint64_t trails = TrailPositions(ByteClassesOf(&block[64 * word]).lead_set, trail_carry, &trail_carry);
+      acting[word] = MarkupMasksOf(&block[64 * word], trails, escape_carry, &escape_carry).acting;
+    }
+    ParseTargets marked;
+    if (ParseMarkedTargets(block.data(), acting.data(), start, start + piece.size(), &marked)) {
+      ASSERT_EQ(std::string(marked.bytes, marked.used), expected_targets) << "round " << round;
+      ASSERT_FALSE(notes.source_cut || notes.display_cut || notes.unclosed_column >= 0) << "round " << round;
+      ++marked_rounds;
+    }
   }
+  EXPECT_GT(marked_rounds, 2000);
 }

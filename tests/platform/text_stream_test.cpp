@@ -149,6 +149,32 @@ TEST_F(TextStreamTest, NextLineGivesThePieceInPlaceOrCopied) {
   }
 }
 
+// The whole lines of the buffer as stored, up to the last line feed before a
+// 0x1A; the bytes passed count as read, and the read after them goes on
+// with the rest of the line.
+TEST_F(TextStreamTest, PeekedLinesAreTheBufferUpToItsLastLineFeed) {
+  Store("one\r\ntwo\nthr\x1A\nee\n");
+  TextStream *stream = StreamOpen(path.c_str(), "r");
+  ASSERT_NE(stream, nullptr);
+  size_t length;
+  const char *lines = StreamPeekLines(stream, &length);
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(std::string(lines, length), "one\r\ntwo\n");
+  StreamPass(stream, 5);
+  EXPECT_EQ(StreamTell(stream), 5);
+  lines = StreamPeekLines(stream, &length);
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(std::string(lines, length), "two\n");
+  StreamPass(stream, 4);
+  EXPECT_EQ(StreamPeekLines(stream, &length), nullptr);  // "thr" has no line feed before the 0x1A
+  char buffer[16];
+  LineRead got = StreamNextLine(stream, buffer, 15, true);
+  EXPECT_EQ(std::string(got.text, got.length), "thr");
+  EXPECT_EQ(StreamNextLine(stream, buffer, 15, true).status, LINE_END);
+  EXPECT_EQ(StreamPeekLines(stream, &length), nullptr);
+  StreamClose(stream);
+}
+
 TEST_F(TextStreamTest, NulByteInsideALineCounts) {
   Store(std::string("n\0l\r\nx\0\r\r\n", 10));
   TextStream *stream = StreamOpen(path.c_str(), "r");
