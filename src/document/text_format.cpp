@@ -8,15 +8,6 @@
 
 #include <cstring>
 
-MarkerKind MarkerOf(const char *piece) {
-  if (StartsWithWord(piece, "Topic:", 6)) return TOPIC_MARKER;
-  if (piece[0] == '@') return AT_MARKER;
-  if (StartsWithWord(piece, "Hidden:", 7)) return HIDDEN_MARKER;
-  return NOT_MARKER;
-}
-
-bool IsTitleLine(const char *piece) { return StartsWithWord(piece, "Title:", 6); }
-
 size_t RemoveLineEnd(char *piece, size_t length) {
   if (length > 0 && piece[length - 1] == '\n') piece[--length] = '\0';
   return length;

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "platform/text_stream.h"
+#include "text/sjis.h"
 
 // A document line is read in pieces of at most this many bytes (line feed
 // included) into a line buffer of LINE_BUFFER_SIZE bytes.
@@ -18,8 +19,16 @@ enum MarkerKind {
   AT_MARKER,    // "@": the name is the rest from byte 1
   HIDDEN_MARKER // "Hidden:": no index entry
 };
-MarkerKind MarkerOf(const char *piece);
-bool IsTitleLine(const char *piece);  // begins with "Title:"
+// Every piece of a document is tested with these, so they are open to
+// inlining.
+inline MarkerKind MarkerOf(const char *piece) {
+  if (StartsWithWord(piece, "Topic:", 6)) return TOPIC_MARKER;
+  if (piece[0] == '@') return AT_MARKER;
+  if (StartsWithWord(piece, "Hidden:", 7)) return HIDDEN_MARKER;
+  return NOT_MARKER;
+}
+// Begins with "Title:".
+inline bool IsTitleLine(const char *piece) { return StartsWithWord(piece, "Title:", 6); }
 
 // Drops the last byte of a piece of `length` bytes when it is a line feed;
 // returns the new length.

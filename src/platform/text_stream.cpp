@@ -337,16 +337,41 @@ size_t StreamReadLine(TextStream *stream, char *out, size_t limit) { return Copy
 // The next line's bytes as stored, through its line feed, when they lie whole
 // in the buffer, hold no 0x1A and are at most `limit` bytes: exactly one
 // piece of any read limit >= `limit`. Null otherwise.
-static const char *PeekLine(TextStream *stream, size_t limit, size_t *raw_length) {
+static const char *PeekLine(TextStream *stream, size_t limit, size_t *raw_length, bool *inner_return) {
   if (stream->writing || stream->at_end) return nullptr;
   if (stream->next == stream->used && !Refill(stream)) return nullptr;
   if (stream->next >= stream->stop) return nullptr;
   const char *from = stream->buffer + stream->next;
   size_t span = stream->stop - stream->next;
   if (span > limit) span = limit;
+#if defined(__x86_64__)
+  // The lines a reader takes one by one are mostly short (marker lines, index
+  // file lines): one look at their first 32 bytes finds the line feed and
+  // any carriage return before it, with no call.
+  if (span >= 32) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16));
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    const __m128i carriage_return = _mm_set1_epi8('\r');
+    auto feeds = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, line_feed))) |
+                 static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, line_feed))) << 16;
+    if (feeds != 0) {
+      auto returns = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, carriage_return))) |
+                     static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, carriage_return))) << 16;
+      auto plain = static_cast<unsigned>(__builtin_ctz(feeds));
+      *raw_length = plain + 1;
+      if (plain > 0 && from[plain - 1] == '\r') --plain;
+      *inner_return = (returns & ((1u << plain) - 1)) != 0;
+      return from;
+    }
+  }
+#endif
   const void *line_feed = std::memchr(from, '\n', span);
   if (line_feed == nullptr) return nullptr;
   *raw_length = static_cast<size_t>(static_cast<const char *>(line_feed) - from) + 1;
+  size_t plain = *raw_length - 1;
+  if (plain > 0 && from[plain - 1] == '\r') --plain;
+  *inner_return = std::memchr(from, '\r', plain) != nullptr;
   return from;
 }
 
@@ -354,16 +379,15 @@ LineRead StreamNextLine(TextStream *stream, char *buffer, size_t limit, bool in_
   LineRead got = {LINE_END, buffer, 0, false};
   if (in_place) {
     size_t raw_length;
-    const char *line = PeekLine(stream, limit, &raw_length);
-    if (line != nullptr) {
+    bool inner_return;
+    const char *line = PeekLine(stream, limit, &raw_length, &inner_return);
+    // A carriage return inside is dropped by a read: the stored bytes are
+    // not the piece then.
+    if (line != nullptr && !inner_return) {
       size_t plain = raw_length - 1;
       if (plain > 0 && line[plain - 1] == '\r') --plain;
-      // A carriage return inside is dropped by a read: the stored bytes are
-      // not the piece then.
-      if (std::memchr(line, '\r', plain) == nullptr) {
-        stream->next += raw_length;
-        return {LINE_READ, line, plain, true};
-      }
+      stream->next += raw_length;
+      return {LINE_READ, line, plain, true};
     }
   }
   size_t stored = CopyPiece(stream, buffer, limit);
@@ -489,36 +513,66 @@ static size_t WalkNarrow(const char *buffer, size_t start, size_t end, size_t li
   return FinishWalk(buffer, at, end, limit, table, walk);
 }
 
-// Thirty-two bytes at a time, the stops found through the two tables with
-// one byte shuffle each, whatever their number.
-__attribute__((target("avx2"))) static inline uint64_t WideStopsOf(__m256i a, __m256i b, __m256i low, __m256i high) {
+// Thirty-two bytes at a time, and no mask of the line feeds: the bytes
+// that follow a line feed are those whose byte before is one, so a load one
+// byte back gives them, and they meet the stops (found through the two
+// tables, one byte shuffle each, whatever their number) in the vector. A step
+// ends the walk only when some line begins in it with a stop; otherwise all
+// it tells is whether it holds a line feed, which bounds where the line now
+// passed began.
+__attribute__((target("avx2"))) static inline __m256i WideStopsIn(__m256i bytes, __m256i low, __m256i high) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i zero = _mm256_setzero_si256();
-  __m256i in_a = _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(a, nibble)),
-                                  _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(a, 4), nibble)));
-  __m256i in_b = _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(b, nibble)),
-                                  _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(b, 4), nibble)));
-  auto none_a = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_a, zero)));
-  auto none_b = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_b, zero)));
-  return ~(static_cast<uint64_t>(none_a) | static_cast<uint64_t>(none_b) << 32);
+  return _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(bytes, nibble)),
+                          _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
+}
+
+// Where the line now passed begins: after the last line feed from `floor`
+// (a step that held one, or the walk's start) up to `at`.
+static size_t LineStartAfter(const char *buffer, size_t floor, size_t at) {
+  const void *feed = memrchr(buffer + floor, '\n', at - floor);
+  return feed == nullptr ? floor : static_cast<size_t>(static_cast<const char *>(feed) - buffer) + 1;
 }
 
 __attribute__((target("avx2"))) static size_t WalkWide(const char *buffer, size_t start, size_t end, size_t limit,
                                                        const LineStops *table) {
-  LineWalk walk = {start, 0};
   size_t at = start;
+  if (at == 0) {
+    // No byte stands before the buffer to be looked at: its first line alone.
+    const void *feed = std::memchr(buffer, '\n', end < limit ? end : limit);
+    if (feed == nullptr) return 0;
+    at = static_cast<size_t>(static_cast<const char *>(feed) - buffer) + 1;
+  }
+  // The line now passed begins at `floor` or after a line feed between it
+  // and `at`.
+  size_t floor = at;
   const __m256i low = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(table->low)));
   const __m256i high = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(table->high)));
   const __m256i line_feed = _mm256_set1_epi8('\n');
+  const __m256i zero = _mm256_setzero_si256();
   for (; at + STEP <= end; at += STEP) {
-    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(buffer + at));
-    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(buffer + at + 32));
-    uint64_t feeds = static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, line_feed)))) |
-                     static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, line_feed)))) << 32;
-    size_t reached;
-    if (StepEnds(&walk, at, feeds, WideStopsOf(a, b, low, high), limit, &reached)) return reached;
+    // Every line that ends in this step began at `floor` or later: while
+    // that is no more than a piece, so is each of them.
+    if (at + STEP - floor > limit) return LineStartAfter(buffer, floor, at);
+    const char *step = buffer + at;
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(step));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(step + 32));
+    __m256i after_a = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(step - 1)), line_feed);
+    __m256i after_b = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(step + 31)), line_feed);
+    __m256i hits_a = _mm256_andnot_si256(_mm256_cmpeq_epi8(WideStopsIn(a, low, high), zero), after_a);
+    __m256i hits_b = _mm256_andnot_si256(_mm256_cmpeq_epi8(WideStopsIn(b, low, high), zero), after_b);
+    __m256i hits = _mm256_or_si256(hits_a, hits_b);
+    if (!_mm256_testz_si256(hits, hits)) {
+      // The first byte of the walk is no stop, whatever stands before it.
+      uint64_t found = (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hits_a))) |
+                        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hits_b))) << 32) &
+                       ~static_cast<uint64_t>(at == start);
+      if (found != 0) return at + static_cast<size_t>(__builtin_ctzll(found));
+    }
+    __m256i feeds = _mm256_or_si256(_mm256_cmpeq_epi8(a, line_feed), _mm256_cmpeq_epi8(b, line_feed));
+    if (!_mm256_testz_si256(feeds, feeds)) floor = at;
   }
-  return FinishWalk(buffer, at, end, limit, table, walk);
+  size_t line = LineStartAfter(buffer, floor, at);
+  return FinishWalk(buffer, at, end, limit, table, LineWalk{line, line == at && at != start ? 1u : 0u});
 }
 
 static bool narrow_steps_only = false;

@@ -40,16 +40,6 @@ bool NameContains(const char *name, const char *part) {
   return false;
 }
 
-bool StartsWithWord(const char *text, const char *word, size_t count) {
-  // A terminator in the text differs from every byte of the word, so the
-  // comparison never looks past the text's end.
-  for (size_t i = 0; i < count; ++i) {
-    if (FoldByte(static_cast<unsigned char>(text[i])) != FoldByte(static_cast<unsigned char>(word[i])))
-      return false;
-  }
-  return true;
-}
-
 static int DigitValue(unsigned char b) {
   if (b >= '0' && b <= '9') return b - '0';
   if (b >= 'a' && b <= 'z') return b - 'a' + 10;

@@ -98,7 +98,16 @@ bool NameBeginsWith(const char *name, const char *prefix);
 bool NameContains(const char *name, const char *part);
 // The first `count` bytes of text equal the word without regard to case
 // (the text must hold at least count bytes or a terminator before them).
-bool StartsWithWord(const char *text, const char *word, size_t count);
+// Every line of a document is tested with it, so it is open to inlining.
+inline bool StartsWithWord(const char *text, const char *word, size_t count) {
+  // A terminator in the text differs from every byte of the word, so the
+  // comparison never looks past the text's end.
+  for (size_t i = 0; i < count; ++i) {
+    if (FoldByte(static_cast<unsigned char>(text[i])) != FoldByte(static_cast<unsigned char>(word[i])))
+      return false;
+  }
+  return true;
+}
 
 // ---- Numbers ----
 

@@ -263,6 +263,7 @@ TEST_P(ScanTopicsModel, AgreesWithPieceByPieceScan) {
       {"second piece is a marker", "Topic:a\r\n" + long_line + "xTopic:c\r\n" + long_line + "x@d\r\n"},
       {"line of exactly the limit", "@a\r\n" + long_line + "\n@b\n"},
       {"no final line end", "@a\r\nplain\r\n@last"},
+      {"marker after a plain first line", "plain\r\n@a\r\ntext\r\n"},
       {"marker lines longer than a piece", "Topic:" + long_line + long_line + "\r\ntext\r\n@" + long_line + "x\n"},
       {"long marker line at the end without a line end", "@a\n@" + long_line + long_line},
       {"lower case and hidden", "topic:a\nhidden:x\nHIDDEN:y\ntitle:T\nText\n@z\n"},
