@@ -18,6 +18,7 @@
 #include "document/text_format.h"
 #include "document/topic_index.h"
 #include "document/topic_loading.h"
+#include "document/topic_lines.h"
 #include "document/topic_records.h"
 #include "driver/file_names.h"
 #include "driver/reserve.h"
@@ -300,7 +301,8 @@ int ExportHtml(const char *out_directory, const char *document_name, bool force)
     if (!main_given && WritePage(JoinPath(out_directory, MAIN_PAGE), list, force) != 0) status = 1;
     for (size_t place = 0; place < pages.size() && status == 0; ++place) {
       Topic *topic = LoadTopicFile(document->file, pages[place].entry->offset, pages[place].entry->name);
-      if (topic == nullptr) EndOutOfMemory();
+      // A page walks the whole hotspot chain.
+      if (topic == nullptr || !LinkAllHotspots(topic)) EndOutOfMemory();
       if (WritePage(JoinPath(out_directory, pages[place].file), TopicPage(topic, site, place), force) != 0)
         status = 1;
       FreeTopic(topic);

@@ -17,22 +17,40 @@ void InitArena(Arena *arena) {
   arena->grow = FIRST_BLOCK;
 }
 
+// Room of at least `size` (aligned) bytes in the newest block.
+static bool MakeRoom(Arena *arena, size_t size) {
+  if (size <= arena->left) return true;
+  size_t room = size > arena->grow ? size : arena->grow;
+  // The block's link takes the first ALIGN bytes, so the records stay aligned.
+  auto *block = static_cast<char *>(HeapAlloc(ALIGN + room));
+  if (block == nullptr) return false;
+  PushFront(&arena->blocks, reinterpret_cast<Chain *>(block));
+  arena->next = block + ALIGN;
+  arena->left = room;
+  if (arena->grow < LARGEST_BLOCK) arena->grow *= 2;
+  return true;
+}
+
 void *ArenaAlloc(Arena *arena, size_t size) {
   size = (size + ALIGN - 1) & ~(ALIGN - 1);
-  if (size > arena->left) {
-    size_t room = size > arena->grow ? size : arena->grow;
-    // The block's link takes the first ALIGN bytes, so the records stay aligned.
-    auto *block = static_cast<char *>(HeapAlloc(ALIGN + room));
-    if (block == nullptr) return nullptr;
-    PushFront(&arena->blocks, reinterpret_cast<Chain *>(block));
-    arena->next = block + ALIGN;
-    arena->left = room;
-    if (arena->grow < LARGEST_BLOCK) arena->grow *= 2;
-  }
+  if (!MakeRoom(arena, size)) return nullptr;
   void *record = arena->next;
   arena->next += size;
   arena->left -= size;
   return record;
+}
+
+char *ArenaRoom(Arena *arena, size_t size, size_t *room) {
+  if (!MakeRoom(arena, (size + ALIGN - 1) & ~(ALIGN - 1))) return nullptr;
+  *room = arena->left;
+  return arena->next;
+}
+
+void ArenaUse(Arena *arena, size_t size) {
+  size = (size + ALIGN - 1) & ~(ALIGN - 1);
+  if (size > arena->left) size = arena->left;
+  arena->next += size;
+  arena->left -= size;
 }
 
 void FreeArena(Arena *arena) {

@@ -1,21 +1,202 @@
-// Topic loading and the raw copy. Both read the document one piece at a time
-// from the topic's offset to the next marker line. A load builds its Lines and
-// Hotspots through builders, so a topic of many lines is built in one pass,
-// and takes them from the topic's arena: a line costs no heap block of its
-// own. A line with no mark-up byte is its own display text and skips the
-// parser; the others share one set of the parser's work buffers.
+// Topic loading and the raw copy. A load reads the topic's bytes in large
+// reads straight into its arena and cuts them into pieces where they stand:
+// each piece's line end becomes the zero that ends its text, so a Line costs
+// one record in the topic's array and no copy. Its mark-up waits for the
+// Line's first reader (topic_lines.h). The pieces are those a piece-by-piece
+// reading gives (carriage returns dropped, 0x1A the end, PIECE_LIMIT bytes at
+// most); the raw copy still reads that way.
 #include "document/topic_loading.h"
 
 #include <cstring>
 #include <initializer_list>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "document/line_parser.h"
 #include "document/text_format.h"
+#include "document/topic_lines.h"
 #include "driver/reserve.h"
 #include "platform/heap.h"
 #include "text/sjis.h"
 
+// Rooms are asked for at this size at least (the arena hands out larger ones
+// as the topic grows), so that a piece carried over from a full room and a
+// read after it always fit.
+static const size_t ROOM_ASK = 4 * LINE_BUFFER_SIZE;
+// A room with less than this left after the piece being read is given up for
+// a new one rather than read into a few bytes at a time.
+static const size_t LEAST_READ = LINE_BUFFER_SIZE;
 
+// The topic's bytes as they come in, and its Lines as they are cut.
+struct TopicRead {
+  TextStream *file;
+  Arena *arena;
+  int64_t next;     // the file offset of the next byte to read
+  char *room;       // the arena room being read into
+  char *room_end;   // its end, less one byte kept for the zero after a last line
+  char *end;        // the end of the bytes read so far
+  char *kept_end;   // the end of the bytes the Lines hold in this room
+  bool ended;       // the file has no more bytes
+  bool read_failed;
+  bool no_memory;
+  Line *lines;      // the Lines cut so far, in a block that doubles as it fills
+  size_t count;
+  size_t capacity;
+};
+
+// More bytes after the piece that begins at `*line`, whose first `kept` bytes
+// stay: read into the room after them, or into a new room that the piece is
+// moved to first (the Lines before it keep their bytes where they are).
+// False when nothing more comes: the end of the file, a failed read, no memory.
+static bool ReadMore(TopicRead *read, char **line, size_t kept) {
+  if (read->ended) return false;
+  if (static_cast<size_t>(read->room_end - (*line + kept)) < LEAST_READ) {
+    ArenaUse(read->arena, static_cast<size_t>(read->kept_end - read->room));
+    size_t size;
+    char *room = ArenaRoom(read->arena, ROOM_ASK, &size);
+    if (room == nullptr) {
+      read->no_memory = read->ended = true;
+      return false;
+    }
+    std::memmove(room, *line, kept);
+    read->room = read->kept_end = *line = room;
+    read->room_end = room + size - 1;
+  }
+  char *at = *line + kept;
+  long got = StreamReadAt(read->file, read->next, at, static_cast<size_t>(read->room_end - at));
+  read->end = at;
+  if (got <= 0) {
+    read->read_failed = got < 0;
+    read->ended = true;
+    return false;
+  }
+  read->next += got;
+  read->end = at + got;
+  return true;
+}
+
+// A piece cut at `text`, whose bytes end before `kept_end`. False when it is
+// a marker line, which ends the topic, or when its record cannot be had.
+static bool TakePiece(TopicRead *read, char *text, char *kept_end) {
+  if (MarkerOf(text) != NOT_MARKER) return false;
+  if (read->count == read->capacity) {
+    size_t capacity = read->capacity == 0 ? 64 : 2 * read->capacity;
+    // Line indexes are 32-bit.
+    auto *lines = capacity < (1u << 31) ? static_cast<Line *>(HeapAlloc(capacity * sizeof(Line))) : nullptr;
+    if (lines == nullptr) {
+      read->no_memory = true;
+      return false;
+    }
+    if (read->count > 0) std::memcpy(lines, read->lines, read->count * sizeof(Line));
+    HeapFree(read->lines);
+    read->lines = lines;
+    read->capacity = capacity;
+  }
+  read->lines[read->count++] = Line{{END_MARK}, text, LINE_WAITING};
+  read->kept_end = kept_end;
+  return true;
+}
+
+// The first line feed, carriage return or 0x1A in [from, to), or `to`. Bytes
+// up to `readable` may be looked at.
+static char *NextBreak(char *from, char *to, const char *readable) {
+#if defined(__SSE2__)
+  const __m128i line_feed = _mm_set1_epi8('\n'), carriage = _mm_set1_epi8('\r'), end_byte = _mm_set1_epi8(0x1A);
+  for (; from < to && readable - from >= 16; from += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, line_feed), _mm_cmpeq_epi8(v, carriage)),
+                               _mm_cmpeq_epi8(v, end_byte));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) {
+      char *found = from + __builtin_ctz(mask);
+      return found < to ? found : to;
+    }
+  }
+#endif
+  for (; from < to; ++from)
+    if (*from == '\n' || *from == '\r' || *from == 0x1A) return from;
+  return to;
+}
+
+// One piece from `line` byte by byte, as the stream cuts it: carriage returns
+// dropped (the bytes after them move up), a line feed or PIECE_LIMIT bytes
+// ending it, 0x1A or the end of the file ending it and the topic. Where the
+// next piece begins, or null once the topic has ended.
+static char *SlowPiece(TopicRead *read, char *line) {
+  char *in = line, *out = line;
+  for (;;) {
+    if (in == read->end) {
+      size_t kept = static_cast<size_t>(out - line);
+      bool more = ReadMore(read, &line, kept);
+      in = out = line + kept;  // the piece may have moved to a new room
+      if (more) continue;
+      if (read->read_failed || read->no_memory || kept == 0) return nullptr;
+      *out = '\0';
+      TakePiece(read, line, out + 1);
+      return nullptr;
+    }
+    char c = *in;
+    if (c == 0x1A) {
+      read->ended = true;
+      if (out > line) {
+        *out = '\0';
+        TakePiece(read, line, out + 1);
+      }
+      return nullptr;
+    }
+    ++in;
+    if (c == '\r') continue;
+    if (c == '\n') {
+      *out = '\0';
+      return TakePiece(read, line, out + 1) ? in : nullptr;
+    }
+    *out++ = c;
+    // A full piece needs no zero: the parse reads less than its length.
+    if (out - line == static_cast<long>(PIECE_LIMIT)) return TakePiece(read, line, out) ? in : nullptr;
+  }
+}
+
+// Cuts the topic's pieces from the offset on, up to a marker line or the end.
+static void CutPieces(TopicRead *read) {
+  char *line = read->room;
+  while (line != nullptr) {
+    char *limit = line + PIECE_LIMIT;
+    char *to = read->end < limit ? read->end : limit;
+    char *found = NextBreak(line, to, read->end);
+    if (found < to) {
+      if (*found == '\n') {
+        *found = '\0';
+        line = TakePiece(read, line, found + 1) ? found + 1 : nullptr;
+        continue;
+      }
+      if (*found == '\r' && found + 1 < read->end && found[1] == '\n') {
+        *found = '\0';
+        line = TakePiece(read, line, found + 1) ? found + 2 : nullptr;
+        continue;
+      }
+      if (*found == 0x1A) {
+        read->ended = true;
+        if (found > line) {
+          *found = '\0';
+          TakePiece(read, line, found + 1);
+        }
+        return;
+      }
+      // A carriage return inside the piece, or one whose next byte is not
+      // read yet.
+      line = SlowPiece(read, line);
+    } else if (to == limit) {
+      line = TakePiece(read, line, limit) ? limit : nullptr;
+    } else if (!ReadMore(read, &line, static_cast<size_t>(read->end - line))) {
+      if (!read->read_failed && !read->no_memory && read->end > line) {
+        *read->end = '\0';
+        TakePiece(read, line, read->end + 1);
+      }
+      return;
+    }
+  }
+}
 
 Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, LoadFailure *failure) {
   Topic *topic = NewTopic(name);
@@ -24,48 +205,46 @@ Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, Loa
     return nullptr;
   }
   topic->offset = offset;
-  char *piece = TakeLineBuffer();
-  ParseWork work;
-  ChainBuilder lines = StartChain(&topic->lines);
-  ChainBuilder hotspots = StartChain(&topic->hotspots);
-  // A negative offset (from a hand-made index file) fails the seek and leaves
-  // the stream at its end, so the topic loads empty.
-  StreamSeek(document, offset);
-  // Line indexes are 16-bit in the records; a topic past 32767 lines wraps
-  // them, as the records' width says.
-  long line_index = 0;
-  for (;;) {
-    LineRead got = StreamNextLine(document, piece, PIECE_LIMIT, false);
-    if (got.status == LINE_END) break;
-    if (got.status == LINE_ERROR) {
-      // A topic cut short would be shown as if it were whole.
-      FreeTopic(topic);
-      HeapFree(piece);
-      if (failure != nullptr) *failure = LOAD_READ_ERROR;
-      return nullptr;
-    }
-    if (MarkerOf(piece) != NOT_MARKER) break;
-    Line *line = nullptr;
-    size_t length = std::strlen(piece);
-    if (LineIsPlain(piece, length)) {
-      line = ArenaLine(&topic->records, piece, length);
-    } else if (ParseLineInArena(&hotspots, &topic->records, static_cast<LineIndex>(line_index), piece, &work) == 0) {
-      line = ArenaLine(&topic->records, piece, std::strlen(piece));
-    }
-    if (line == nullptr) {
-      // Out of memory: give the reserve back so that the caller's retry,
-      // after it drops cached topics, has room to work.
-      ReleaseReserve();
-      FreeTopic(topic);
-      HeapFree(piece);
-      if (failure != nullptr) *failure = LOAD_NO_MEMORY;
-      return nullptr;
-    }
-    BuilderAppend(&lines, LinkOf(line));
-    ++line_index;
+  TopicRead read{};
+  read.file = document;
+  read.arena = &topic->records;
+  read.next = offset;
+  size_t size;
+  read.room = ArenaRoom(&topic->records, ROOM_ASK, &size);
+  if (read.room == nullptr) {
+    read.no_memory = true;
+  } else {
+    read.room_end = read.room + size - 1;
+    read.end = read.kept_end = read.room;
+    // A negative offset (from a hand-made index file) is a topic without text.
+    read.ended = offset < 0;
+    CutPieces(&read);
+    ArenaUse(&topic->records, static_cast<size_t>(read.kept_end - read.room));
   }
-  if (topic->hotspots.link != END_MARK) topic->current_hotspot = RecordOf<Hotspot>(topic->hotspots.link);
-  HeapFree(piece);
+  topic->line_array = read.lines;
+  topic->line_count = static_cast<LineIndex>(read.count);
+  topic->hotspots_linked = read.count == 0;
+  for (size_t i = 0; i < read.count; ++i)
+    read.lines[i].link.link = i + 1 < read.count ? LinkOf(&read.lines[i + 1]) : END_MARK;
+  if (read.count > 0) topic->lines.link = LinkOf(&read.lines[0]);
+  // The first hotspot is current wherever it lies: the Lines are parsed
+  // from the first that holds a "<" until one gives a Hotspot.
+  for (size_t i = 0; !read.no_memory && !read.read_failed && i < read.count; ++i) {
+    Line *line = &read.lines[i];
+    if (std::memchr(line->text, '<', strnlen(line->text, PARSE_LIMIT)) == nullptr) continue;
+    if (!MakeLine(topic, line)) read.no_memory = true;
+    else if (line->hotspots != nullptr) topic->current_hotspot = line->hotspots;
+    if (topic->current_hotspot != nullptr) break;
+  }
+  if (read.read_failed || read.no_memory) {
+    // A topic cut short would be shown as if it were whole. Out of memory,
+    // the reserve goes back to the heap so that the caller's retry, after
+    // it drops cached topics, has room to work.
+    if (read.no_memory) ReleaseReserve();
+    FreeTopic(topic);
+    if (failure != nullptr) *failure = read.read_failed ? LOAD_READ_ERROR : LOAD_NO_MEMORY;
+    return nullptr;
+  }
   return topic;
 }
 

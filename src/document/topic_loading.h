@@ -12,8 +12,9 @@ enum LoadFailure : uint8_t {
   LOAD_NO_MEMORY,   // the reserve was handed back when it ran out for a Line or a Hotspot
   LOAD_READ_ERROR,  // a read of the document failed: the topic was not seen whole
 };
-// A new Topic, or null with the reason in `failure` when it is given. Ends
-// the program when the line buffer cannot be had.
+// A new Topic, or null with the reason in `failure` when it is given. Its
+// Lines wait for their parse (topic_lines.h) but for those that found the
+// first Hotspot, which is current.
 Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, LoadFailure *failure = nullptr);
 // True when a marker line of that name ("Topic:" or "@", either case, the
 // name compared without regard to case) ends right at the offset, as the scan

@@ -6,23 +6,18 @@
 
 #include "platform/heap.h"
 
+// Only its address is used.
+static Hotspot waiting_mark;
+Hotspot *const LINE_WAITING = &waiting_mark;
+
 Line *CreateLine(const char *text) {
   size_t length = std::strlen(text);
   auto *line = static_cast<Line *>(HeapAlloc(sizeof(Line) + length + 1));
   if (line == nullptr) return nullptr;
   line->link.link = END_MARK;
   line->text = reinterpret_cast<char *>(line + 1);
+  line->hotspots = nullptr;
   std::memcpy(line->text, text, length + 1);
-  return line;
-}
-
-Line *ArenaLine(Arena *arena, const char *text, size_t length) {
-  auto *line = static_cast<Line *>(ArenaAlloc(arena, sizeof(Line) + length + 1));
-  if (line == nullptr) return nullptr;
-  line->link.link = END_MARK;
-  line->text = reinterpret_cast<char *>(line + 1);
-  std::memcpy(line->text, text, length);
-  line->text[length] = '\0';
   return line;
 }
 
@@ -50,6 +45,8 @@ Topic *NewTopic(const char *name) {
   topic->hotspot_count = -1;
   topic->offset = -1;
   topic->shadowed = false;
+  topic->line_array = nullptr;
+  topic->hotspots_linked = true;
   InitArena(&topic->records);
   topic->name = reinterpret_cast<char *>(topic + 1);
   std::memcpy(topic->name, name, length + 1);
@@ -89,11 +86,11 @@ void FreeChain(Chain *head) {
 void FreeTopic(Topic *topic) {
   HeapFree(topic->line_links);
   HeapFree(topic->hotspot_order);
-  if (ArenaIsEmpty(&topic->records)) {
+  if (topic->line_array == nullptr && ArenaIsEmpty(&topic->records)) {
     FreeChain(&topic->lines);
     FreeChain(&topic->hotspots);
-  } else {
-    FreeArena(&topic->records);
   }
+  HeapFree(topic->line_array);
+  FreeArena(&topic->records);
   HeapFree(topic);
 }

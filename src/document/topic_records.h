@@ -1,8 +1,10 @@
 // The records of a loaded topic: its display Lines, its Hotspots and the
 // viewer's window over it. Each record starts with its link and holds its own
 // texts. A topic built record by record (AddLine, AddHotspot) has one heap
-// block per record; a topic loaded from a document keeps them all in its
-// arena, so that a topic of many lines costs a few blocks.
+// block per record. A topic loaded from a document keeps its source text in
+// its arena and its Lines in one array; a Line's mark-up is parsed when the
+// line is first needed (topic_lines.h), so that a long topic shows as soon as
+// its bytes are read.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +17,23 @@
 // would wrap and send the window and the hotspot searches astray.
 using LineIndex = int32_t;
 
+struct Hotspot;
+
 struct Line {
-  Chain link;  // next Line of the topic, or END_MARK
-  char *text;  // display text, zero-terminated Shift-JIS, stored in the block
+  Chain link;         // next Line of the topic, or END_MARK
+  char *text;         // display text, zero-terminated Shift-JIS; while the
+                      // line waits for its parse, its source text instead
+  Hotspot *hotspots;  // in a loaded topic: the Line's first Hotspot (the others
+                      // follow it in the chain while their line is this one),
+                      // null when it has none, LINE_WAITING before the parse;
+                      // null in a topic built with AddLine
 };
+
+// The `hotspots` of a Line whose mark-up has not been parsed yet. Its
+// source text is zero-terminated, or holds more than PARSE_LIMIT bytes
+// before any zero byte (a piece cut at the read limit): the parse reads no
+// further.
+extern Hotspot *const LINE_WAITING;
 
 struct Hotspot {
   Chain link;      // next Hotspot of the topic, or END_MARK
@@ -42,21 +57,23 @@ struct Topic {
   // topic, so that no key walks a long topic from its head: the link before
   // each Line (line_links[i] precedes Line i; line_links[line_count] is the
   // last Line's link), and the Hotspots in document order.
-  Chain **line_links;       // null until built
-  LineIndex line_count;     // valid while line_links is set
+  Chain **line_links;       // null until built (a loaded topic needs none)
+  LineIndex line_count;     // valid while line_links or line_array is set
   Hotspot **hotspot_order;  // null until built, or when the chain is not in order
   int32_t hotspot_count;    // valid while hotspot_order is set
   int64_t offset;           // where its text begins in the document; -1 when not loaded from it
   bool shadowed;            // reached by its offset while an earlier topic has its name:
                             // a lookup by name passes it over
-  Arena records;            // the Lines and Hotspots of a loaded topic; empty for a
-                            // topic built with AddLine and AddHotspot (never both)
+  Line *line_array;         // a loaded topic's Lines, in order and chained (so the
+                            // array is its line table); null for one built with AddLine
+  bool hotspots_linked;     // `hotspots` holds every Hotspot of the topic; false for a
+                            // loaded topic until LinkAllHotspots
+  Arena records;            // the source text, the Hotspots and the display texts of a
+                            // loaded topic; empty for a topic built with AddLine and
+                            // AddHotspot (never both)
 };
 
 Line *CreateLine(const char *text);
-// A Line of `length` bytes of text (a NUL is added) in the arena; null when
-// memory runs out.
-Line *ArenaLine(Arena *arena, const char *text, size_t length);
 Line *AddLine(Chain *lines, const char *text);  // CreateLine, then Append
 Topic *NewTopic(const char *name);
 Hotspot *NewHotspot(LineIndex line, int16_t column, const char *text, const char *target);
@@ -65,6 +82,6 @@ Hotspot *NewHotspotIn(Arena *arena, LineIndex line, int16_t column, const char *
 Hotspot *AddHotspot(Chain *hotspots, LineIndex line, int16_t column, const char *text, const char *target);
 // Pops every record of the chain and frees it (records without inner chains).
 void FreeChain(Chain *head);
-// Frees the Lines, the Hotspots (their arena, or each record) and the
-// record; the caller unlinks it first.
+// Frees the Lines, the Hotspots (their arena and array, or each record) and
+// the record; the caller unlinks it first.
 void FreeTopic(Topic *topic);

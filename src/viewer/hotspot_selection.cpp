@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "document/line_parser.h"
+#include "document/topic_lines.h"
 #include "platform/heap.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
@@ -26,10 +27,11 @@ void DrawHotspot(Topic *topic, uint8_t attribute) {
   // in the hotspot's own text is widened there).
   Chain *line = topic->first_shown;
   for (int step = WINDOW_TOP_ROW; step <= row && line->link != END_MARK; ++step) line = line->link;
-  const char *text = RecordOf<Line>(line)->text;
+  if (line == topic->first_shown) return;
+  const char *text = DisplayText(topic, line);
   size_t length = std::strlen(text);
   size_t from = static_cast<size_t>(hotspot->column);
-  if (line == topic->first_shown || from > length) return;
+  if (from > length) return;
   WriteClippedRun(static_cast<int16_t>(row), static_cast<int16_t>(column), text + from,
                   HotspotDisplayLength(hotspot), attribute);
 }
@@ -137,8 +139,63 @@ static bool Matches(const Hotspot *h, LineIndex first_line, LineIndex end_line, 
   return (h->line == first_line && h->column > column) || (h->line >= first_line && h->line < end_line);
 }
 
+// A loaded topic whose Hotspots are not linked yet is searched Line by Line:
+// each search needs only the Lines it can match on, those of the window and
+// the current hotspot's, and the order of the chain is that of the Lines and,
+// within a Line, of its list. These give what the walks above give over the
+// whole chain.
+
+// The Lines that hold a match of Matches(first, end, 0): from `first` to the
+// window's last, within the topic.
+static LineIndex LastMatchLine(const Topic *topic, LineIndex first_line, LineIndex end_line) {
+  LineIndex last = end_line - 1 > first_line ? end_line - 1 : first_line;
+  return last < topic->line_count ? last : topic->line_count - 1;
+}
+
+// Line `index`'s Hotspots after `start` when it stands on that Line, all of
+// them otherwise.
+static Hotspot *LineHotspotsAfter(Topic *topic, LineIndex index, const Hotspot *start) {
+  Hotspot *h = LineHotspots(topic, index);
+  if (start == nullptr || start->line != index) return h;
+  while (h != nullptr && h != start) h = NextOnLine(h);
+  return h == nullptr ? nullptr : NextOnLine(h);
+}
+
+static Hotspot *ForwardByLines(Topic *topic, const Hotspot *start, LineIndex first_line, LineIndex end_line) {
+  LineIndex from = start != nullptr && start->line > first_line ? start->line : first_line;
+  if (from < 0) from = 0;
+  for (LineIndex i = from; i <= LastMatchLine(topic, first_line, end_line); ++i)
+    for (Hotspot *h = LineHotspotsAfter(topic, i, start); h != nullptr; h = NextOnLine(h))
+      if (Matches(h, first_line, end_line, 0)) return h;
+  return nullptr;
+}
+
+static Hotspot *BackwardByLines(Topic *topic, LineIndex first_line, LineIndex line, int16_t column) {
+  Hotspot *found = nullptr;
+  if (line >= 0 && line < topic->line_count)
+    for (Hotspot *h = LineHotspots(topic, line); h != nullptr; h = NextOnLine(h))
+      if (h->column < column) found = h;
+  if (found != nullptr) return found;
+  LineIndex from = line - 1 < topic->line_count ? line - 1 : topic->line_count - 1;
+  for (LineIndex i = from; i >= first_line && i >= 0 && found == nullptr; --i)
+    for (Hotspot *h = LineHotspots(topic, i); h != nullptr; h = NextOnLine(h)) found = h;
+  return found;
+}
+
+static Hotspot *LastByLines(Topic *topic, const Hotspot *start, LineIndex first_line, LineIndex end_line) {
+  LineIndex from = start->line > first_line ? start->line : first_line;
+  if (from < 0) from = 0;
+  for (LineIndex i = LastMatchLine(topic, first_line, end_line); i >= from; --i) {
+    Hotspot *found = nullptr;
+    for (Hotspot *h = LineHotspotsAfter(topic, i, start); h != nullptr; h = NextOnLine(h)) found = h;
+    if (found != nullptr) return found;
+  }
+  return nullptr;
+}
+
 // FindHotspotForward from the head (start null) or after a hotspot.
 static Hotspot *ForwardInTopic(Topic *topic, Hotspot *start, LineIndex first_line, LineIndex end_line) {
+  if (!topic->hotspots_linked) return ForwardByLines(topic, start, first_line, end_line);
   Chain *link = start == nullptr ? &topic->hotspots : LinkOf(start);
   int from = HotspotTable(topic) ? AfterStart(topic, start) : -1;
   if (from < 0) return FindHotspotForward(link, first_line, end_line, 0);
@@ -157,6 +214,7 @@ static Hotspot *ForwardInTopic(Topic *topic, Hotspot *start, LineIndex first_lin
 // met walking back from (line, column), and none lies before the lines the
 // two clauses name.
 static Hotspot *BackwardInTopic(Topic *topic, LineIndex first_line, LineIndex line, int16_t column) {
+  if (!topic->hotspots_linked) return BackwardByLines(topic, first_line, line, column);
   if (!HotspotTable(topic)) return FindHotspotBackward(&topic->hotspots, first_line, line, column);
   LineIndex lowest = first_line < line ? first_line : line;
   for (int i = LowerBound(topic, line, column) - 1; i >= 0; --i) {
@@ -169,6 +227,12 @@ static Hotspot *BackwardInTopic(Topic *topic, LineIndex first_line, LineIndex li
 
 // FindLastHotspotInRange after a hotspot, for a window of at least one line.
 static Hotspot *LastInTopic(Topic *topic, Hotspot *start, LineIndex first_line, LineIndex end_line) {
+  if (!topic->hotspots_linked) {
+    if (start == nullptr) return nullptr;
+    if (first_line < end_line) return LastByLines(topic, start, first_line, end_line);
+    // A window of no lines (never drawn) is searched over the whole chain.
+    if (!LinkAllHotspots(topic)) return nullptr;
+  }
   int from = first_line < end_line && HotspotTable(topic) ? AfterStart(topic, start) : -1;
   if (start == nullptr || from < 0) return FindLastHotspotInRange(CurrentLink(topic), first_line, end_line, 0);
   // The walk ends at the first hotspot past the window; every one before it

@@ -16,6 +16,7 @@
 #include "document/text_format.h"
 #include "text/sjis.h"
 #include "document/topic_index.h"
+#include "document/topic_lines.h"
 #include "document/topic_loading.h"
 #include "platform/heap.h"
 #include "viewer/hotspot_selection.h"
@@ -55,7 +56,7 @@ static bool FirstInTopic(Topic *topic, const SearchText *search, Place from, Pla
   for (Chain *at = topic->lines.link; at != END_MARK && index <= to.line; at = at->link, ++index) {
     if (index < from.line) continue;
     long length;
-    long found = FindInDisplay(search, RecordOf<Line>(at)->text, index == from.line ? from.column : 0, &length);
+    long found = FindInDisplay(search, DisplayText(topic, at), index == from.line ? from.column : 0, &length);
     if (found < 0 || !Before(Place{index, found}, to)) continue;
     hit->topic = topic;
     hit->line = index;
@@ -72,7 +73,7 @@ static bool LastInTopic(Topic *topic, const SearchText *search, Place from, Plac
   LineIndex index = 0;
   for (Chain *at = topic->lines.link; at != END_MARK && index <= to.line; at = at->link, ++index) {
     if (index < from.line) continue;
-    const char *text = RecordOf<Line>(at)->text;
+    const char *text = DisplayText(topic, at);
     long length;
     long found = FindLastInDisplay(search, text, index == to.line ? to.column : LAST_COLUMN, &length);
     if (found < 0 || Before(Place{index, found}, from)) continue;
@@ -128,6 +129,12 @@ static bool TryTopic(Walk *walk, long j, SearchHit *hit) {
   }
   Topic *topic = cached != nullptr ? cached : LoadTopicFile(document->file, entry->offset, entry->name);
   if (topic == nullptr) return false;  // no memory for it: passed over
+  // Every Line is searched, so all are made first; a topic without room for
+  // that is passed over like one that could not load.
+  if (!MakeAllLines(topic)) {
+    if (cached == nullptr) FreeTopic(topic);
+    return false;
+  }
   Place start{0, 0}, end{LAST_LINE, LAST_COLUMN};
   bool found = walk->backward ? LastInTopic(topic, walk->search, start, end, hit)
                               : FirstInTopic(topic, walk->search, start, end, hit);
@@ -234,6 +241,7 @@ static SearchOutcome SearchOtherTopics(Document *document, Topic *current, const
 SearchOutcome SearchDocument(Document *document, Topic *current, const SearchText *search, bool backward, LineIndex line,
                     long column, bool at_start, SearchHit *hit) {
   if (search->count == 0) return SEARCH_MISSED;
+  if (!MakeAllLines(current)) return SEARCH_NO_MEMORY;
   // In the current topic first: from the place to its end (its start, going
   // backward); after the other topics, the rest of it, the place included.
   Place place{line, column};
@@ -351,7 +359,7 @@ void DrawSearchMarks(Topic *topic) {
   Chain *at = topic->first_shown;
   for (int16_t row = WINDOW_TOP_ROW; row <= WindowBottomRow() && at->link != END_MARK; ++row) {
     at = at->link;
-    const char *text = RecordOf<Line>(at)->text;
+    const char *text = DisplayText(topic, at);
     long length;
     for (long found = 0; (found = FindInDisplay(&state.text, text, found, &length)) >= 0; found += length)
       MarkMatch(row, text, found, length, topic->left_column);

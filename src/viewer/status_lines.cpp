@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "base/messages.h"
+#include "document/topic_lines.h"
 #include "platform/text_stream.h"
 #include "settings/settings_store.h"
 #include "text/sjis.h"
@@ -76,7 +77,7 @@ void ExportTopic(Topic *topic) {
   }
   DrawTextRow(system_row, MSG_EXPORTING, SystemLineColor());
   for (Chain *at = topic->lines.link; at != END_MARK; at = at->link)
-    StreamPrintf(file, "%s\n", RecordOf<Line>(at)->text);
+    StreamPrintf(file, "%s\n", DisplayText(topic, at));
   // Every write and the close are checked: a full disk or a file-size limit
   // must not pass for an export.
   if (StreamClose(file) != 0) {

@@ -6,12 +6,12 @@
 
 #include <cstring>
 
+#include "document/topic_lines.h"
 #include "platform/heap.h"
 #include "text/sjis.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
 
-static const char *LineText(Chain *link) { return RecordOf<Line>(link)->text; }
 
 void DrawTextRow(int16_t row, const char *text, uint8_t attribute) {
   WriteClipped(row, 0, text, attribute);
@@ -55,8 +55,10 @@ void DrawLineText(int16_t row, const char *text, int16_t left) {
 // The topic's line table, built at the first need: one walk of the chain,
 // after which every position is reached at once. A table whose last Line has
 // had another appended (a topic built up after it was shown) is built
-// again. False when memory for it ran out: the walks below do without.
+// again. False when memory for it ran out: the walks below do without. A
+// loaded topic's array of Lines is its table.
 static bool LineTable(Topic *topic) {
+  if (topic->line_array != nullptr) return true;
   if (topic->line_links != nullptr) {
     if (topic->line_links[topic->line_count]->link == END_MARK) return true;
     HeapFree(topic->line_links);
@@ -72,6 +74,12 @@ static bool LineTable(Topic *topic) {
   return true;
 }
 
+// The link before Line `index` (0 to line_count), through the table.
+static Chain *LinkBefore(Topic *topic, LineIndex index) {
+  if (topic->line_array == nullptr) return topic->line_links[index];
+  return index == 0 ? &topic->lines : LinkOf(&topic->line_array[index - 1]);
+}
+
 LineIndex TopicLineCount(Topic *topic) {
   return LineTable(topic) ? topic->line_count : Count(&topic->lines);
 }
@@ -82,8 +90,8 @@ void PositionWindow(Topic *topic, LineIndex line_index) {
     if (line_index < 0 || line_index > topic->line_count) return;
     LineIndex bottom = line_index + WindowHeight();
     topic->top_line = line_index;
-    topic->first_shown = topic->line_links[line_index];
-    topic->last_shown = topic->line_links[bottom < topic->line_count ? bottom : topic->line_count];
+    topic->first_shown = LinkBefore(topic, line_index);
+    topic->last_shown = LinkBefore(topic, bottom < topic->line_count ? bottom : topic->line_count);
     return;
   }
   Chain *at;
@@ -115,7 +123,7 @@ void DrawWindow(Topic *topic) {
       EraseToEnd(row, 0, TextColor());
     } else {
       at = at->link;
-      DrawLineText(row, LineText(at), topic->left_column);
+      DrawLineText(row, DisplayText(topic, at), topic->left_column);
       topic->last_shown = at;
     }
   }
@@ -125,7 +133,7 @@ void LineUp(Topic *topic) {
   if (topic->top_line == 0) return;
   PositionWindow(topic, topic->top_line - 1);
   ShiftRegionDown(WINDOW_TOP_ROW, 0, static_cast<int16_t>(WindowHeight() - 1), ScreenColumns(), 1);
-  DrawLineText(WINDOW_TOP_ROW, LineText(topic->first_shown->link), topic->left_column);
+  DrawLineText(WINDOW_TOP_ROW, DisplayText(topic, topic->first_shown->link), topic->left_column);
 }
 
 void LineDown(Topic *topic) {
@@ -134,7 +142,7 @@ void LineDown(Topic *topic) {
   topic->last_shown = topic->last_shown->link;
   topic->first_shown = topic->first_shown->link;
   ShiftRegionUp(WINDOW_TOP_ROW, 0, static_cast<int16_t>(WindowHeight() - 1), ScreenColumns(), 1);
-  DrawLineText(WindowBottomRow(), LineText(topic->last_shown), topic->left_column);
+  DrawLineText(WindowBottomRow(), DisplayText(topic, topic->last_shown), topic->left_column);
 }
 
 void PageUp(Topic *topic) {

@@ -58,4 +58,31 @@ TEST_F(ArenaTest, ABlockThatCannotBeHadLeavesTheArenaAsItWas) {
   FreeArena(&arena);
   EXPECT_EQ(HeapLiveBlocks(), 0);
 }
+// A room is filled first and taken after: what was used stays, the records
+// that follow come after it, and a room larger than what is left is a new
+// block, or nothing at all when the heap refuses it.
+TEST_F(ArenaTest, RoomsAreFilledThenTaken) {
+  Arena arena;
+  InitArena(&arena);
+  size_t size = 0;
+  char *room = ArenaRoom(&arena, 5000, &size);
+  ASSERT_NE(room, nullptr);
+  EXPECT_GE(size, 5000u);
+  std::memset(room, 'r', 13);
+  ArenaUse(&arena, 13);
+  auto *record = static_cast<char *>(ArenaAlloc(&arena, 8));
+  EXPECT_EQ(record, room + 16);  // after the used bytes, aligned
+  size_t again = 0;
+  EXPECT_EQ(ArenaRoom(&arena, 100, &again), room + 24);  // the same block, where it goes on
+  EXPECT_EQ(again, size - 24);
+  HeapFailAt(1);
+  EXPECT_EQ(ArenaRoom(&arena, size, &again), nullptr);
+  EXPECT_EQ(ArenaAlloc(&arena, 8), room + 24);  // left as it was
+  char *larger = ArenaRoom(&arena, size, &again);
+  ASSERT_NE(larger, nullptr);
+  EXPECT_GE(again, size);
+  EXPECT_EQ(room[12], 'r');
+  FreeArena(&arena);
+  EXPECT_EQ(HeapLiveBlocks(), 0);
+}
 }  // namespace

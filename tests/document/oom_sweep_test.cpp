@@ -14,6 +14,7 @@
 
 #include "document/document.h"
 #include "document/topic_index.h"
+#include "document/topic_lines.h"
 #include "support/shift_jis.h"
 #include "support/test_files.h"
 #include "driver/reserve.h"
@@ -206,24 +207,12 @@ TEST_F(FullCacheSweep, EveryFailedAllocationStillShowsTheTopic) {
   CloseDocument(document);
   ReleaseReserve();
   EXPECT_EQ(HeapLiveBlocks(), baseline);
-  // The Topic, the loader's line buffer and the one block that holds the
-  // topic's Lines and Hotspots.
+  // The Topic, the block of its arena that its text is read into (and its
+  // Hotspots go after), and the array of its Lines.
   ASSERT_EQ(allocations, 3);
 
   for (long n = 1; n <= allocations + 1; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n));
-    if (n == 2) {
-      // The loader's line buffer: the program cannot go on.
-      EXPECT_EXIT(
-          {
-            dup2(STDERR_FILENO, STDOUT_FILENO);
-            Document *full = OpenWithFullCache();
-            HeapFailAt(2);
-            FindTopic(full, "t11");
-          },
-          ::testing::ExitedWithCode(1), EndsWithMessage(NO_MEMORY));
-      continue;
-    }
     document = OpenWithFullCache();
     ASSERT_NE(document, nullptr);
     AcquireReserve();
@@ -233,14 +222,15 @@ TEST_F(FullCacheSweep, EveryFailedAllocationStillShowsTheTopic) {
     ASSERT_NE(topic, nullptr);
     EXPECT_STREQ(topic->name, "t11");
     // The retry after dropping the least recently used topic loads it whole.
+    ASSERT_TRUE(LinkAllHotspots(topic));
     ASSERT_EQ(Count(&topic->lines), 3);
     EXPECT_STREQ(RecordOf<Line>(topic->lines.link)->text, "to <t0> from t11");
     EXPECT_EQ(Count(&topic->hotspots), 3);
     ASSERT_NE(topic->current_hotspot, nullptr);
     EXPECT_STREQ(topic->current_hotspot->target, "t0");
     EXPECT_EQ(CacheOrder(document), order);
-    // A Topic record that cannot be had leaves the reserve alone; the block
-    // of its records hands it back; past the last one nothing fails.
+    // A Topic record that cannot be had leaves the reserve alone; the blocks
+    // of its text and its Lines hand it back; past the last one nothing fails.
     EXPECT_EQ(ReserveHeld(), n == 1 || n > allocations);
     CloseDocument(document);
     ReleaseReserve();

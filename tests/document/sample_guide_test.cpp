@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/document.h"
+#include "document/topic_lines.h"
 #include "document/topic_index.h"
 #include "support/test_files.h"
 
@@ -31,6 +32,7 @@ TEST(SampleGuide, EveryLinkLeadsToATopicAndEveryFormIsUsed) {
     const char *name = RecordOf<IndexEntry>(at)->name;
     Topic *topic = FindTopic(document, name);
     ASSERT_NE(topic, nullptr) << name;
+    ASSERT_TRUE(LinkAllHotspots(topic));
     long_topic |= Count(&topic->lines) > 22;
     for (Chain *line = topic->lines.link; line != END_MARK; line = line->link)
       wide_line |= std::strlen(RecordOf<Line>(line)->text) > 80;

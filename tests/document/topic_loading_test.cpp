@@ -7,6 +7,7 @@
 
 #include "document/line_parser.h"
 #include "document/text_format.h"
+#include "document/topic_lines.h"
 #include "driver/reserve.h"
 #include "support/test_files.h"
 #include "platform/heap.h"
@@ -32,6 +33,7 @@ class Loading : public ::testing::Test {
     Topic *topic = LoadTopicFile(file, offset, "t");
     EXPECT_NE(topic, nullptr);
     if (topic == nullptr) return lines;
+    EXPECT_TRUE(LinkAllHotspots(topic));
     for (Chain *at = topic->lines.link; at != END_MARK; at = at->link) lines.push_back(RecordOf<Line>(at)->text);
     if (hotspots != nullptr) *hotspots = static_cast<size_t>(Count(&topic->hotspots));
     FreeTopic(topic);
@@ -157,10 +159,11 @@ TEST_F(Loading, OutOfMemoryAtEachAllocationHandsTheReserveBack) {
     Topic *whole = LoadTopicFile(file, 0, "t");
     long allocations = HeapAllocations();
     FreeTopic(whole);
-    // The first allocation is the Topic record, the second the line buffer;
-    // every later one is a block of the topic's Lines and Hotspots.
+    // The first allocation is the Topic record, the second the block of its
+    // arena that its text is read into, the third the array of its Lines;
+    // every later one is a larger array for more Lines.
     EXPECT_EQ(allocations > 3, bytes.size() > 1000) << allocations;
-    for (long n = 3; n <= allocations; ++n) {
+    for (long n = 2; n <= allocations; ++n) {
       AcquireReserve();
       long live = HeapLiveBlocks();
       HeapFailAt(n);
@@ -175,6 +178,39 @@ TEST_F(Loading, OutOfMemoryAtEachAllocationHandsTheReserveBack) {
     EXPECT_TRUE(ReserveHeld());  // a Topic record that cannot be had leaves it alone
     ReleaseReserve();
   }
+}
+
+// A Line is parsed when it is first read. Without room for its parse the
+// reserve goes back to the heap and the Line waits as it was, to be parsed
+// when there is room; a reader that must show it (DisplayText) ends the
+// program as the out-of-memory paths do rather than show it unparsed.
+TEST_F(Loading, ALineWithoutRoomForItsParseWaitsUnchanged) {
+  Open(CrLf({"<first>", "a <b:c>\td"}));
+  Topic *topic = LoadTopicFile(file, 0, "t");
+  ASSERT_NE(topic, nullptr);
+  ASSERT_NE(topic->current_hotspot, nullptr);  // line 0, parsed to find it
+  Line *waiting = &topic->line_array[1];
+  ASSERT_EQ(waiting->hotspots, LINE_WAITING);
+  // The arena full, so that the parse needs a block of its own.
+  if (topic->records.left > 0) ArenaAlloc(&topic->records, topic->records.left);
+  AcquireReserve();
+  HeapFailFrom(1);
+  EXPECT_FALSE(MakeLine(topic, waiting));
+  HeapFailNever();
+  EXPECT_FALSE(ReserveHeld());
+  EXPECT_EQ(waiting->hotspots, LINE_WAITING);
+  EXPECT_STREQ(waiting->text, "a <b:c>\td");
+  EXPECT_EXIT(
+      {
+        HeapFailFrom(1);
+        DisplayText(topic, LinkOf(waiting));
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_STREQ(DisplayText(topic, LinkOf(waiting)), "a <b>   d");
+  ASSERT_NE(waiting->hotspots, nullptr);
+  EXPECT_STREQ(waiting->hotspots->target, "c");
+  EXPECT_EQ(waiting->hotspots->line, 1);
+  FreeTopic(topic);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "document/document.h"
 #include "document/topic_index.h"
+#include "document/topic_lines.h"
 #include "document/topic_loading.h"
 #include "support/test_files.h"
 #include "viewer/look.h"
@@ -46,6 +47,7 @@ class WorkedExample : public ::testing::Test {
   }
   std::vector<std::string> LinesOf(Topic *topic) {
     std::vector<std::string> lines;
+    EXPECT_TRUE(LinkAllHotspots(topic));
     for (Chain *at = topic->lines.link; at != END_MARK; at = at->link) lines.push_back(RecordOf<Line>(at)->text);
     return lines;
   }
@@ -138,6 +140,7 @@ TEST(WorkedExampleUnended, LastLineWithoutLineEnd) {
   EXPECT_EQ(WriteTopicFileRaw(file, 213, "raw_unended.txt"), 239);  // the end of the file
   EXPECT_EQ(ReadBytes("raw_unended.txt"), GUIDE_LINES[9]);
   Topic *topic = LoadTopicFile(file, 213, "Installation");
+  ASSERT_TRUE(LinkAllHotspots(topic));
   ASSERT_EQ(Count(&topic->lines), 1);
   EXPECT_STREQ(RecordOf<Line>(topic->lines.link)->text, "Copy all files to C:\\APP.");  // last byte kept
   FreeTopic(topic);

@@ -9,6 +9,7 @@
 
 #include "document/raw_search.h"
 #include "document/search_text.h"
+#include "document/topic_lines.h"
 #include "document/topic_loading.h"
 #include "document/topic_records.h"
 #include "fuzz_support.h"
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   bool shown = false;
   if (topic != nullptr) {
     for (Chain *at = topic->lines.link; at != END_MARK; at = at->link) {
-      const char *line = RecordOf<Line>(at)->text;
+      const char *line = DisplayText(topic, at);
       long length;
       for (long found = 0; (found = FindInDisplay(&search, line, found, &length)) >= 0; found += length) {
         shown = true;

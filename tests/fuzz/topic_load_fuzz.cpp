@@ -1,13 +1,17 @@
 // A topic loaded, and copied raw, at an arbitrary offset of an arbitrary
-// document. The first four bytes of the input are the offset.
+// document. The first four bytes of the input are the offset. The load must
+// give what the whole-topic reference reading gives: its Lines made in the
+// order the input's fifth byte picks, then its Hotspots linked.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "document/topic_lines.h"
 #include "document/topic_loading.h"
 #include "document/topic_records.h"
 #include "fuzz_support.h"
 #include "platform/text_stream.h"
+#include "support/reference_topic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 4) return 0;
@@ -18,13 +22,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (path == nullptr) return 0;
   TextStream *stream = StreamOpen(path, "r");
   if (stream == nullptr) return 0;
+  ReferenceTopic expected = ReferenceLoad(stream, offset);
   Topic *topic = LoadTopicFile(stream, offset, "fuzz");
   if (topic != nullptr) {
-    int lines = Count(&topic->lines);
-    for (Chain *at = topic->hotspots.link; at != END_MARK; at = at->link) {
-      Hotspot *hotspot = RecordOf<Hotspot>(at);
-      if (hotspot->line < 0 || hotspot->line >= lines) std::abort();
+    if (expected.read_failed || topic->line_count != static_cast<LineIndex>(expected.lines.size())) std::abort();
+    if ((topic->current_hotspot != nullptr) != (expected.current >= 0)) std::abort();
+    // Every seventh Line from the one the fifth byte names, then the rest.
+    LineIndex count = topic->line_count;
+    for (LineIndex n = 0; n < count; ++n) {
+      LineIndex i = static_cast<LineIndex>((static_cast<size_t>(size > 4 ? data[4] : 0) + 7 * static_cast<size_t>(n)) %
+                                           static_cast<size_t>(count));
+      if (expected.lines[static_cast<size_t>(i)] != DisplayText(topic, LinkOf(&topic->line_array[i]))) std::abort();
     }
+    if (!LinkAllHotspots(topic)) std::abort();
+    size_t i = 0;
+    for (Chain *at = topic->hotspots.link; at != END_MARK; at = at->link, ++i) {
+      Hotspot *h = RecordOf<Hotspot>(at);
+      if (i >= expected.spots.size() || !(expected.spots[i] == ReferenceSpot{h->line, h->column, h->text, h->target}))
+        std::abort();
+    }
+    if (i != expected.spots.size()) std::abort();
     if (topic->current_hotspot != nullptr && topic->hotspots.link != LinkOf(topic->current_hotspot)) std::abort();
     FreeTopic(topic);
   }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "document/topic_lines.h"
+#include "document/topic_loading.h"
 #include "platform/terminal.h"
 #include "settings/settings_store.h"
 #include "viewer/keyboard.h"
@@ -13,6 +15,7 @@
 #include "viewer/view_loop.h"
 #include "viewer/window.h"
 #include "viewer_fixture.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -236,6 +239,73 @@ TEST(HotspotTables, KeysAgreeWithTheChainWalks) {
     SelectFirstHotspot(topic);
     EXPECT_EQ(topic->current_hotspot->line, lines);
     FreeTopic(topic);
+  }
+}
+
+// A loaded topic is searched Line by Line, its Lines made as the keys reach
+// them; the same topic with every Hotspot linked is the reference. Lines with
+// no hotspot, several on a line, and two at one column ("<a:<b><c>") that the
+// table cannot order; long stretches without any, so that a current hotspot
+// far from the window is met too.
+TEST(HotspotTables, LoadedTopicKeysAgreeWithTheLinkedTopic) {
+  Capture capture;
+  unsigned seed = 54321;
+  auto next = [&seed](unsigned bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  static const char *const forms[] = {"plain text", "one <a> hotspot", "<a:b> and <c> and <d:e>", "x<a:<b><c>",
+                                      "\\<not> one", "<unclosed", "\t<tab:t>"};
+  for (int lines : {1, 30, 400}) {
+    std::string bytes;
+    for (int i = 0; i < lines; ++i) {
+      bool quiet = (i / 60) % 2 == 1;  // a stretch without hotspots
+      bytes += std::string(quiet ? "quiet" : forms[next(sizeof forms / sizeof *forms)]) + "\r\n";
+    }
+    WriteBytes("selection.txt", bytes);
+    TextStream *file = StreamOpen("selection.txt", "r");
+    ASSERT_NE(file, nullptr);
+    Topic *linked = LoadTopicFile(file, 0, "t");
+    ASSERT_TRUE(LinkAllHotspots(linked));
+    std::vector<Hotspot *> all;
+    for (Chain *at = linked->hotspots.link; at != END_MARK; at = at->link) all.push_back(RecordOf<Hotspot>(at));
+    Topic *lazy = LoadTopicFile(file, 0, "t");
+    // A hotspot's place: its line and its place among that line's hotspots.
+    auto place = [](Topic *topic, Hotspot *h) {
+      if (h == nullptr) return std::make_pair(-1, -1);
+      int n = 0;
+      for (Hotspot *at = LineHotspots(topic, h->line); at != h; at = NextOnLine(at)) ++n;
+      return std::make_pair(static_cast<int>(h->line), n);
+    };
+    auto at_place = [](Topic *topic, std::pair<int, int> p) {
+      if (p.first < 0) return static_cast<Hotspot *>(nullptr);
+      Hotspot *h = LineHotspots(topic, p.first);
+      for (int n = p.second; n > 0; --n) h = NextOnLine(h);
+      return h;
+    };
+    EXPECT_EQ(place(lazy, lazy->current_hotspot), place(linked, linked->current_hotspot));
+    for (int round = 0; round < 400; ++round) {
+      SCOPED_TRACE("lines " + std::to_string(lines) + " round " + std::to_string(round));
+      LineIndex top = static_cast<LineIndex>(next(static_cast<unsigned>(lines) + 1));
+      Hotspot *current = all.empty() || next(6) == 0 ? nullptr : all[next(static_cast<unsigned>(all.size()))];
+      unsigned key = next(4);
+      for (Topic *topic : {linked, lazy}) {
+        PositionWindow(topic, top);
+        topic->current_hotspot = at_place(topic, place(linked, current));
+        switch (key) {
+          case 0: SelectFirstHotspot(topic); break;
+          case 1: NextHotspot(topic); break;
+          case 2: PreviousHotspot(topic); break;
+          case 3: WindowEndHotspot(topic); break;
+        }
+      }
+      ASSERT_EQ(lazy->top_line, linked->top_line) << key;
+      ASSERT_EQ(place(lazy, lazy->current_hotspot), place(linked, linked->current_hotspot)) << key;
+    }
+    EXPECT_FALSE(lazy->hotspots_linked);
+    FreeTopic(linked);
+    FreeTopic(lazy);
+    StreamClose(file);
   }
 }
 

@@ -1,0 +1,30 @@
+// The Lines of a topic loaded from the document, made as they are needed. A
+// load keeps each Line's source text and parses no mark-up but what finds
+// the first hotspot; a Line is parsed when something first reads it (the
+// window, the search, an export), and its display text and Hotspots are then
+// kept. A topic built record by record (AddLine, AddHotspot) is always made:
+// these read it as they find it.
+#pragma once
+
+#include "document/topic_records.h"
+
+// Parses the Line when it waits: its display text takes the place of the
+// source (in place when no longer than what the parse read, in the topic's
+// arena otherwise) and its Hotspots are made. True when the Line is made;
+// false when memory ran out even after the reserve went back to the heap, the
+// Line then waiting as before.
+bool MakeLine(Topic *topic, Line *line);
+// The display text of the Line at `link`. A Line that cannot be made ends the
+// program with the out-of-memory message: shown unparsed it would be wrong.
+const char *DisplayText(Topic *topic, Chain *link);
+// The first Hotspot of Line `index` (from 0, below line_count) of a loaded
+// topic, null when it has none; ends the program as DisplayText does.
+Hotspot *LineHotspots(Topic *topic, LineIndex index);
+// The Hotspot after this one on the same Line, or null.
+Hotspot *NextOnLine(const Hotspot *hotspot);
+// Makes every Line that waits; false when memory ran out (those made stay made).
+bool MakeAllLines(Topic *topic);
+// MakeAllLines, then every Hotspot chained into `hotspots` in document order:
+// the topic is then as complete as one built record by record, for the
+// readers that walk the whole chain. False when memory ran out.
+bool LinkAllHotspots(Topic *topic);
