@@ -53,7 +53,3 @@ Chain *NthLink(Chain *head, int16_t n) {
 
 ChainBuilder StartChain(Chain *head) { return ChainBuilder{LastLink(head)}; }
 
-void BuilderAppend(ChainBuilder *builder, Chain *record) {
-  PushFront(builder->last, record);
-  builder->last = record;
-}

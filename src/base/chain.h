@@ -37,7 +37,12 @@ struct ChainBuilder {
   Chain *last;  // the chain's last link: the head when empty
 };
 ChainBuilder StartChain(Chain *head);
-void BuilderAppend(ChainBuilder *builder, Chain *record);
+// Called once for every record of a long chain, so it is open to inlining.
+inline void BuilderAppend(ChainBuilder *builder, Chain *record) {
+  record->link = builder->last->link;
+  builder->last->link = record;
+  builder->last = record;
+}
 
 // A record's link, for records whose first field is `Chain link`.
 template <class Record> inline Chain *LinkOf(Record *record) {

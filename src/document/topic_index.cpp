@@ -83,34 +83,53 @@ bool MayHoldIndexRole(const char *line, size_t length) {
 // One line of the document, `length` bytes without its line end, after the
 // stream has passed it: the title it sets or the index entry it makes. The
 // texts end where the line does or at a zero byte, as in the line's copy.
-bool TitleOf(const char *line, size_t length, const char **title, size_t *title_length) {
+// The bytes of a text up to `length` or a zero byte. Names and titles are
+// mostly short, and a loop spares them the call.
+static inline size_t TextLength(const char *text, size_t length) {
+  if (length > 32) return strnlen(text, length);
+  size_t kept = 0;
+  while (kept < length && text[kept] != '\0') ++kept;
+  return kept;
+}
+
+// The rules themselves, inlined into the scan, which tests every line that
+// may hold a role.
+static inline bool TitleIn(const char *line, size_t length, const char **title, size_t *title_length) {
   if (!IsTitleLine(line)) return false;
   *title = line + 6;
-  *title_length = strnlen(line + 6, length - 6);
+  *title_length = TextLength(line + 6, length - 6);
   return true;
 }
 
-bool IndexNameOf(const char *line, size_t length, const char **name, size_t *name_length) {
+static inline bool IndexNameIn(const char *line, size_t length, const char **name, size_t *name_length) {
   MarkerKind kind = MarkerOf(line);
   if (kind != TOPIC_MARKER && kind != AT_MARKER) return false;
   size_t skip = kind == TOPIC_MARKER ? 6 : 1;
   *name = line + skip;
-  *name_length = strnlen(line + skip, length - skip);
+  *name_length = TextLength(line + skip, length - skip);
   return true;
+}
+
+bool TitleOf(const char *line, size_t length, const char **title, size_t *title_length) {
+  return TitleIn(line, length, title, title_length);
+}
+
+bool IndexNameOf(const char *line, size_t length, const char **name, size_t *name_length) {
+  return IndexNameIn(line, length, name, name_length);
 }
 
 static void ScanLine(IndexBuild *builder, TextStream *document, const char *line, size_t length, char *title,
                      size_t size) {
   const char *text;
   size_t kept;
-  if (TitleOf(line, length, &text, &kept)) {
+  if (TitleIn(line, length, &text, &kept)) {
     if (size == 0) return;
     if (kept > size - 1) kept = size - 1;
     std::memcpy(title, text, kept);
     title[kept] = '\0';
     return;
   }
-  if (IndexNameOf(line, length, &text, &kept)) BuildEntry(builder, StreamTell(document), text, kept);
+  if (IndexNameIn(line, length, &text, &kept)) BuildEntry(builder, StreamTell(document), text, kept);
 }
 
 int ScanTopics(TextStream *document, Chain *index, char *title, size_t size, Arena *entries) {
