@@ -518,8 +518,8 @@ static size_t WalkNarrow(const char *buffer, size_t start, size_t end, size_t li
 // byte back gives them, and they meet the stops (found through the two
 // tables, one byte shuffle each, whatever their number) in the vector. A step
 // ends the walk only when some line begins in it with a stop; otherwise all
-// it tells is whether it holds a line feed, which bounds where the line now
-// passed began.
+// the same bytes tell is whether a line feed stands there, which bounds
+// where the line now passed began.
 __attribute__((target("avx2"))) static inline __m256i WideStopsIn(__m256i bytes, __m256i low, __m256i high) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   return _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(bytes, nibble)),
@@ -568,7 +568,10 @@ __attribute__((target("avx2"))) static size_t WalkWide(const char *buffer, size_
                        ~static_cast<uint64_t>(at == start);
       if (found != 0) return at + static_cast<size_t>(__builtin_ctzll(found));
     }
-    __m256i feeds = _mm256_or_si256(_mm256_cmpeq_epi8(a, line_feed), _mm256_cmpeq_epi8(b, line_feed));
+    // A line feed from the byte before the step to the one before its last
+    // (the last is the next step's byte before): the line now passed began
+    // at the step or later.
+    __m256i feeds = _mm256_or_si256(after_a, after_b);
     if (!_mm256_testz_si256(feeds, feeds)) floor = at;
   }
   size_t line = LineStartAfter(buffer, floor, at);
