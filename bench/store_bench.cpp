@@ -113,17 +113,21 @@ int main(int argc, char **argv) {
   // The scan against grep over the whole file.
   TextStream *file = StreamOpen(path.c_str(), "r");
   if (file == nullptr) return 1;
+  // The entries in an arena, as the viewer's document keeps them.
   Chain index;
   InitChain(&index);
+  Arena index_entries;
+  InitArena(&index_entries);
   char title[PATH_SIZE];
   int entries = 0;
   double scan = Median(
-      runs, [&] { ScanTopics(file, &index, title, sizeof title); },
+      runs, [&] { ScanTopics(file, &index, title, sizeof title, &index_entries); },
       [&] {
         entries = Count(&index);
-        FreeChain(&index);
+        InitChain(&index);
+        FreeArena(&index_entries);
       });
-  ScanTopics(file, &index, title, sizeof title);
+  ScanTopics(file, &index, title, sizeof title, &index_entries);
   double grep_all = Grep(runs, path);
   std::printf("ScanTopics: %d topics in %.3f s; grep -c '^Topic:' %.3f s; ratio %.2f\n", entries, scan, grep_all,
               scan / grep_all);
@@ -214,7 +218,8 @@ int main(int argc, char **argv) {
   std::printf("a %ld-byte topic from a matching index file: %.6f s with the marker check, %.6f s without; "
               "ratio %.2f\n",
               static_cast<long>(smallest->size), with_check, without_check, with_check / without_check);
-  FreeChain(&index);
+  InitChain(&index);
+  FreeArena(&index_entries);
   std::remove((path + ".count").c_str());
   return 0;
 }
