@@ -101,7 +101,10 @@ bool NameContains(const char *name, const char *part);
 // Every line of a document is tested with it, so it is open to inlining.
 inline bool StartsWithWord(const char *text, const char *word, size_t count) {
   // A terminator in the text differs from every byte of the word, so the
-  // comparison never looks past the text's end.
+  // comparison never looks past the text's end. The words are short and
+  // known where the call stands: unrolled, each compare is against a folded
+  // constant.
+#pragma GCC unroll 8
   for (size_t i = 0; i < count; ++i) {
     if (FoldByte(static_cast<unsigned char>(text[i])) != FoldByte(static_cast<unsigned char>(word[i])))
       return false;
