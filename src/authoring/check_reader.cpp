@@ -8,34 +8,111 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "document/text_format.h"
+#include "document/topic_index.h"
 #include "text/sjis.h"
 
 namespace {
 
+// The line feeds, the carriage returns and the first bytes of the marker
+// words and "Title:" (MayHoldIndexRole) of 64 bytes.
 struct LineEnds {
-  uint64_t line_feeds, returns;
+  uint64_t line_feeds, returns, role_bytes;
 };
 
-LineEnds LineEndsOf(const char *block) {
-  LineEnds ends{0, 0};
 #if defined(__SSE2__)
+LineEnds LineEndsOf(const char *block) {
+  LineEnds ends{0, 0, 0};
   const __m128i line_feed = _mm_set1_epi8('\n'), carriage_return = _mm_set1_epi8('\r');
+  const __m128i lower = _mm_set1_epi8(0x20), t = _mm_set1_epi8('t'), h = _mm_set1_epi8('h'), at = _mm_set1_epi8('@');
   for (int part = 0; part < 4; ++part) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * part));
-    ends.line_feeds |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, line_feed))))
-                       << (16 * part);
-    ends.returns |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, carriage_return))))
-                    << (16 * part);
+    auto bits = [&](__m128i m) {
+      return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * part);
+    };
+    ends.line_feeds |= bits(_mm_cmpeq_epi8(v, line_feed));
+    ends.returns |= bits(_mm_cmpeq_epi8(v, carriage_return));
+    __m128i folded = _mm_or_si128(v, lower);  // only T and t give t, only H and h give h
+    ends.role_bytes |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, t), _mm_cmpeq_epi8(folded, h)),
+                                         _mm_cmpeq_epi8(v, at)));
   }
+  return ends;
+}
 #else
+LineEnds LineEndsOf(const char *block) {
+  LineEnds ends{0, 0, 0};
   for (int i = 0; i < 64; ++i) {
     if (block[i] == '\n') ends.line_feeds |= 1ULL << i;
     if (block[i] == '\r') ends.returns |= 1ULL << i;
+    if (MayHoldIndexRole(block + i, 1)) ends.role_bytes |= 1ULL << i;
   }
-#endif
   return ends;
+}
+#endif
+
+void StoreLineEnds(const LineEnds &ends, size_t word, CheckReader *reader) {
+  reader->line_feeds[word] = ends.line_feeds;
+  reader->attention[word] = ends.returns;
+  reader->interest[word] = ends.role_bytes;
+}
+
+void LineEndWords(const char *block, size_t words, CheckReader *reader) {
+  for (size_t word = 0; word < words; ++word) StoreLineEnds(LineEndsOf(block + 64 * word), word, reader);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define KOVEX_WIDE_STEPS 1
+__attribute__((target("avx2"))) inline uint64_t WideBits(__m256i m, int shift) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(m))) << shift;
+}
+
+__attribute__((target("avx2"))) void LineEndWordsWide(const char *block, size_t words, CheckReader *reader) {
+  const __m256i line_feed = _mm256_set1_epi8('\n'), carriage_return = _mm256_set1_epi8('\r');
+  const __m256i lower = _mm256_set1_epi8(0x20), t = _mm256_set1_epi8('t'), h = _mm256_set1_epi8('h');
+  const __m256i at = _mm256_set1_epi8('@');
+  for (size_t word = 0; word < words; ++word) {
+    LineEnds ends{0, 0, 0};
+    for (int half = 0; half < 2; ++half) {
+      __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 64 * word + 32 * half));
+      int shift = 32 * half;
+      ends.line_feeds |= WideBits(_mm256_cmpeq_epi8(v, line_feed), shift);
+      ends.returns |= WideBits(_mm256_cmpeq_epi8(v, carriage_return), shift);
+      __m256i folded = _mm256_or_si256(v, lower);
+      ends.role_bytes |= WideBits(
+          _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(folded, t), _mm256_cmpeq_epi8(folded, h)),
+                          _mm256_cmpeq_epi8(v, at)),
+          shift);
+    }
+    StoreLineEnds(ends, word, reader);
+  }
+}
+#endif
+
+// How many bits are set from `from` up to `to`.
+size_t CountBits(const std::vector<uint64_t> &words, size_t from, size_t to) {
+  size_t count = 0;
+  for (size_t word = from / 64; word * 64 < to; ++word) {
+    uint64_t bits = words[word];
+    if (word == from / 64) bits &= ~0ULL << (from % 64);
+    if ((word + 1) * 64 > to) bits &= (1ULL << (to % 64)) - 1;
+    count += static_cast<size_t>(__builtin_popcountll(bits));
+  }
+  return count;
+}
+
+// The last set bit before `to` and at or after `from`, or `from` - 1 when none is.
+size_t LastBitBefore(const std::vector<uint64_t> &words, size_t from, size_t to) {
+  for (size_t word = to / 64 + 1; word-- > from / 64;) {
+    uint64_t bits = word < words.size() ? words[word] : 0;
+    if (word == to / 64) bits &= (1ULL << (to % 64)) - 1;
+    if (word == from / 64) bits &= ~0ULL << (from % 64);
+    if (bits != 0) return word * 64 + 63 - static_cast<size_t>(__builtin_clzll(bits));
+  }
+  return from - 1;
 }
 
 // The first set bit at or after `from`, or the end of the words.
@@ -50,43 +127,88 @@ size_t NextBit(const std::vector<uint64_t> &words, size_t from) {
   return word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
 }
 
+// A line longer than a piece, or than the parse limit, spans at least this
+// many words without a line feed.
+const size_t PIECE_LINE_WORDS = (PIECE_LIMIT - 1 - 63) / 64;
+const size_t PARSED_LINE_WORDS = (PARSE_LIMIT + 1 - 63) / 64;
+
 void ClassBlock(CheckReader *reader) {
   const char *block = reader->block;
   size_t length = reader->block_length;
   size_t words = (length + 63) / 64;
-  reader->line_feeds.resize(words);
-  reader->attention.resize(words);
-  reader->parse_needed.resize(words);
-  reader->acting.resize(words);
-  bool trail_carry = false, escape_carry = false;
+  for (std::vector<uint64_t> *bits : {&reader->line_feeds, &reader->attention, &reader->interest,
+                                      &reader->parse_needed, &reader->acting, &reader->trails, &reader->invalid,
+                                      &reader->zeros})
+    bits->resize(words);
+  ClassLines(block, length, reader->trails.data(), reader->invalid.data(), reader->zeros.data());
+  MarkupOfLines(block, length, reader->trails.data(), reader->parse_needed.data(), reader->acting.data());
+  // The line ends first hold the carriage returns in `attention` and the
+  // first bytes of the marker words in `interest`.
+  size_t full = length / 64;
+#if defined(KOVEX_WIDE_STEPS)
+  if (WideTextSteps()) LineEndWordsWide(block, full, reader);
+  else
+#endif
+    LineEndWords(block, full, reader);
+  if (length % 64 != 0) {
+    char last[64] = {};
+    std::memcpy(last, block + 64 * full, length % 64);
+    StoreLineEnds(LineEndsOf(last), full, reader);
+    uint64_t kept = (1ULL << (length % 64)) - 1;
+    reader->line_feeds[full] &= kept;
+    reader->attention[full] &= kept;
+    reader->interest[full] &= kept;
+  }
+  uint64_t start_carry = 1;  // the block begins a line
+  size_t words_without_feed = 0;
   for (size_t word = 0; word < words; ++word) {
-    size_t first = 64 * word;
-    size_t count = length - first < 64 ? length - first : 64;
-    const char *chunk = block + first;
-    char padded[64];
-    if (count < 64) {
-      // Only the block's own bytes are read; the bits of the rest are dropped.
-      std::memset(padded, 0, sizeof padded);
-      std::memcpy(padded, chunk, count);
-      chunk = padded;
-    }
-    uint64_t valid = count == 64 ? ~0ULL : (1ULL << count) - 1;
-    ByteClassMasks classes = ByteClassesOf(chunk);
-    uint64_t trails = TrailPositions(classes.lead_set, trail_carry, &trail_carry);
-    LineEnds ends = LineEndsOf(chunk);
+    uint64_t feeds = reader->line_feeds[word];
     // A carriage return before a line feed is the line end as stored; any
     // other is dropped by a read, so the line is not what stands here.
-    uint64_t feed_after = ends.line_feeds >> 1;
-    if (first + 64 < length && block[first + 64] == '\n') feed_after |= 1ULL << 63;
-    MarkupMasks markup = MarkupMasksOf(chunk, trails, escape_carry, &escape_carry);
-    reader->line_feeds[word] = ends.line_feeds & valid;
-    reader->attention[word] = (InvalidPositions(classes, trails) | classes.zero | (ends.returns & ~feed_after)) & valid;
-    reader->parse_needed[word] = markup.parse_needed & valid;
-    reader->acting[word] = markup.acting & valid;
+    uint64_t feed_after = feeds >> 1;
+    if (word + 1 < words) feed_after |= reader->line_feeds[word + 1] << 63;
+    uint64_t attention = reader->invalid[word] | reader->zeros[word] | (reader->attention[word] & ~feed_after);
+    uint64_t starts = (feeds << 1) | start_carry;
+    start_carry = feeds >> 63;
+    // The end of a line that may pass the piece limit or the parse limit: a
+    // closer look tells.
+    uint64_t piece_end = 0, parse_end = 0;
+    if (feeds == 0) {
+      ++words_without_feed;
+    } else {
+      uint64_t first_feed = feeds & (0 - feeds);
+      if (words_without_feed >= PIECE_LINE_WORDS) piece_end = first_feed;
+      if (words_without_feed >= PARSED_LINE_WORDS) parse_end = first_feed;
+      words_without_feed = 0;
+    }
+    reader->attention[word] = attention;
+    reader->interest[word] = attention | (reader->interest[word] & starts) | piece_end;
+    reader->parse_needed[word] |= parse_end;
   }
   reader->next_attention = 0;
   reader->next_needed = 0;
   reader->at = reader->stream_at = 0;
+}
+
+// Passes over the lines from `at` on in which the check has nothing to do:
+// whole, clean, no marker or title line, and (with `parse`) no mark-up.
+// False when that was the rest of the block.
+bool PassPlainLines(CheckReader *reader, bool parse, size_t *passed) {
+  size_t start = reader->at;
+  size_t found = NextBit(reader->interest, start);
+  if (parse) {
+    if (reader->next_needed < start) reader->next_needed = NextBit(reader->parse_needed, start);
+    if (reader->next_needed < found) found = reader->next_needed;
+  }
+  if (found >= reader->block_length) {
+    *passed += CountBits(reader->line_feeds, start, reader->block_length);
+    reader->at = reader->block_length;
+    return false;
+  }
+  size_t line = LastBitBefore(reader->line_feeds, start, found) + 1;
+  *passed += CountBits(reader->line_feeds, start, line);
+  reader->at = line;
+  return true;
 }
 
 // The stream takes the lines of the block the reader has passed.
@@ -142,7 +264,7 @@ bool PieceInBlock(CheckReader *reader, bool parse, CheckedPiece *piece) {
   bool parsed = parse && clean && !plain &&
                 ParseMarkedTargets(reader->block, reader->acting.data(), start, end, &reader->targets);
   reader->at = feed + 1;
-  *piece = CheckedPiece{LINE_READ, reader->block + start, length, true,
+  *piece = CheckedPiece{0, LINE_READ, reader->block + start, length, true,
                         reader->block_position + static_cast<int64_t>(feed + 1), clean, plain, parsed};
   return true;
 }
@@ -160,12 +282,20 @@ void StartCheckReader(CheckReader *reader, TextStream *stream, char *buffer) {
 }
 
 CheckedPiece NextCheckedPiece(CheckReader *reader, bool parse) {
-  if (!reader->in_line) {
+  size_t passed = 0;
+  while (!reader->in_line) {
     if (!reader->in_block || reader->at == reader->block_length) TakeBlock(reader);
+    if (!reader->in_block) break;
+    if (!PassPlainLines(reader, parse, &passed)) continue;
     CheckedPiece piece;
-    if (reader->in_block && PieceInBlock(reader, parse, &piece)) return piece;
+    if (PieceInBlock(reader, parse, &piece)) {
+      piece.lines_before = passed;
+      return piece;
+    }
+    break;
   }
   LineRead got = StreamNextLine(reader->stream, reader->buffer, PIECE_LIMIT, true);
   reader->in_line = got.status == LINE_READ && !got.line_end;
-  return CheckedPiece{got.status, got.text, got.length, got.line_end, StreamTell(reader->stream), false, false, false};
+  return CheckedPiece{passed, got.status, got.text, got.length, got.line_end, StreamTell(reader->stream),
+                      false, false, false};
 }

@@ -14,6 +14,11 @@
 #include "platform/text_stream.h"
 
 struct CheckedPiece {
+  // Whole lines passed over before the piece, in which the check has nothing
+  // to do: each was one piece, valid Shift-JIS without a zero byte, no
+  // marker or "Title:" line, and, when the piece was asked for with `parse`,
+  // plain.
+  size_t lines_before;
   LineStatus status;
   const char *text;  // valid until the next piece; not zero-terminated
   size_t length;
@@ -43,15 +48,17 @@ struct CheckReader {
   // Bit p of word p / 64 for the block's byte p.
   std::vector<uint64_t> line_feeds;
   std::vector<uint64_t> attention;     // invalid bytes, zero bytes, a carriage return inside a line
+  std::vector<uint64_t> interest;      // those, marker and title lines, lines that may pass a piece
   std::vector<uint64_t> parse_needed;  // "<" and tabs
   std::vector<uint64_t> acting;        // the mark-up a parse acts on
+  std::vector<uint64_t> trails, invalid, zeros;  // as ClassLines gives them
   size_t next_attention, next_needed;  // the next such bit found, at or after the line
   ParseTargets targets;                // of the last piece when `parsed`
 };
 
 // A reader of the stream from where it stands; `buffer` stays the caller's.
 void StartCheckReader(CheckReader *reader, TextStream *stream, char *buffer);
-// The next piece, as StreamNextLine gives it in place. With `parse`, the
-// targets of a line that needs a parse are found where the pass can tell
-// them.
+// The next piece the check must look at, as StreamNextLine gives it in
+// place. With `parse`, lines with mark-up are among them, and the targets of
+// a line that needs a parse are found where the pass can tell them.
 CheckedPiece NextCheckedPiece(CheckReader *reader, bool parse);

@@ -38,16 +38,14 @@ namespace {
 const size_t TITLE_LIMIT = 511;
 const size_t INDEX_NAME_SIZE = 4096;
 
+// What is kept of a document of 100 MB is tens of megabytes, and every page
+// of it the host hands over costs about as much as reading a page of the
+// document: the records are packed.
 struct CheckTopic {
-  size_t name_at, name_length;  // in the name store
-  long line;                    // line of the marker line
-  int64_t offset;               // as the scan gives it
-  size_t first_link, link_count;  // its links, in the link list
-};
-
-struct CheckLink {
-  size_t target_at, target_length;  // in the name store
-  long line;
+  uint64_t name_at : 48, name_length : 16;  // in the name store; a name is no longer than a piece
+  long line;                                // line of the marker line
+  int64_t offset;                           // as the scan gives it
+  uint64_t links_at;                        // its links, in the link store
 };
 
 enum ReportKind { REPORT_ERROR, REPORT_NOTE };
@@ -61,9 +59,15 @@ struct Report {
 };
 
 struct Check {
-  std::string names;  // topic names and link targets, one after another
+  std::string names;  // the topics' names, one after another
   std::vector<CheckTopic> topics;
-  std::vector<CheckLink> links;
+  // The links of the topics one after another, each its line (as a step
+  // from the line of the link before it in its topic, or from the topic's
+  // own line), its target's length and the target's bytes, the numbers in
+  // seven bits a byte.
+  std::string links;
+  size_t link_count = 0;
+  long link_line = 0;  // the line of the last link stored, or of its topic
   std::vector<Report> reports;
   std::string title;
   bool in_topic = false;
@@ -166,15 +170,30 @@ void CheckBytes(Check *check, const char *text, size_t length, long line) {
 }
 
 // The targets of a line's hotspots become its topic's links; commands are none.
+void StoreNumber(std::string *store, uint64_t value) {
+  for (; value >= 0x80; value >>= 7) store->push_back(static_cast<char>(value | 0x80));
+  store->push_back(static_cast<char>(value));
+}
+
+uint64_t TakeNumber(const char **at) {
+  uint64_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    unsigned char byte = static_cast<unsigned char>(*(*at)++);
+    value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    if (byte < 0x80) return value;
+  }
+}
+
 void AddLinks(Check *check, const ParseTargets *targets, long line) {
-  CheckTopic &topic = check->topics.back();
   const char *target = targets->bytes;
   for (int i = 0; i < targets->count; ++i) {
     size_t target_length = std::strlen(target);
     if (target[0] != '@') {
-      check->links.push_back(CheckLink{check->names.size(), target_length, line});
-      check->names.append(target, target_length);
-      ++topic.link_count;
+      StoreNumber(&check->links, static_cast<uint64_t>(line - check->link_line));
+      check->link_line = line;
+      StoreNumber(&check->links, target_length);
+      check->links.append(target, target_length);
+      ++check->link_count;
     }
     target += target_length + 1;
   }
@@ -227,8 +246,9 @@ void CheckPiece(Check *check, const CheckReader &reader, const CheckedPiece &pie
   const char *name;
   size_t name_length;
   if (IndexNameOf(text, length, &name, &name_length)) {
-    check->topics.push_back(CheckTopic{check->names.size(), name_length, line, piece.after, check->links.size(), 0});
+    check->topics.push_back(CheckTopic{check->names.size(), name_length, line, piece.after, check->links.size()});
     check->names.append(name, name_length);
+    check->link_line = line;
     check->in_topic = true;
     if (!piece.clean) CheckBytes(check, text, length, line);
     return;
@@ -253,6 +273,7 @@ int ReadDocument(Check *check, TextStream *document) {
   bool continued = false;  // the piece before did not end its line
   for (;;) {
     CheckedPiece got = NextCheckedPiece(&reader, check->in_topic);
+    line += static_cast<long>(got.lines_before);
     if (got.status == LINE_ERROR) return -1;
     if (got.status != LINE_READ) return 0;
     if (!got.line_end && !continued && got.length == PIECE_LIMIT)
@@ -265,12 +286,29 @@ int ReadDocument(Check *check, TextStream *document) {
   }
 }
 
-std::string_view NameOf(const Check &check, size_t at, size_t length) {
-  return std::string_view(check.names).substr(at, length);
+std::string_view TopicName(const Check &check, size_t topic) {
+  return std::string_view(check.names).substr(check.topics[topic].name_at, check.topics[topic].name_length);
 }
 
-std::string_view TopicName(const Check &check, size_t topic) {
-  return NameOf(check, check.topics[topic].name_at, check.topics[topic].name_length);
+// The links of the topics in order, as the link store holds them.
+struct LinkCursor {
+  const char *at, *end;
+  long line;
+};
+
+LinkCursor LinksOf(const Check &check, size_t topic) {
+  size_t end = topic + 1 < check.topics.size() ? check.topics[topic + 1].links_at : check.links.size();
+  return LinkCursor{check.links.data() + check.topics[topic].links_at, check.links.data() + end,
+                    check.topics[topic].line};
+}
+
+bool NextLink(LinkCursor *cursor, std::string_view *target) {
+  if (cursor->at == cursor->end) return false;
+  cursor->line += static_cast<long>(TakeNumber(&cursor->at));
+  size_t length = TakeNumber(&cursor->at);
+  *target = std::string_view(cursor->at, length);
+  cursor->at += length;
+  return true;
 }
 
 // The slot of that name: the first topic's, or the empty slot where it would go.
@@ -291,54 +329,76 @@ size_t FindName(const Check &check, const NameTable &table, std::string_view nam
   return topic == EMPTY_SLOT ? NO_TOPIC : topic;
 }
 
-// The first topic of each link's target, for all links: the lookups go in
-// batches whose table slots are fetched from memory together, since one at a
-// time each would wait for its own.
-std::vector<uint32_t> FindTargets(const Check &check, const NameTable &table) {
+// The first topic of each link's target, in the order of the links, with
+// `links_from` the number of the first link of each topic (and their count
+// at the end); a link that leads nowhere is reported. The lookups go in
+// batches whose table slots are fetched from memory together, since one at
+// a time each would wait for its own.
+std::vector<uint32_t> FindTargets(Check *check, const NameTable &table, std::vector<uint32_t> *links_from) {
   const size_t BATCH = 32;
-  std::vector<uint32_t> found(check.links.size(), EMPTY_SLOT);
+  std::vector<uint32_t> found;
+  found.reserve(check->link_count);
+  links_from->resize(check->topics.size() + 1);
+  std::string_view targets[BATCH];
+  long lines[BATCH];
   NameKey keys[BATCH];
-  for (size_t first = 0; first < check.links.size(); first += BATCH) {
-    size_t count = std::min(BATCH, check.links.size() - first);
-    for (size_t i = 0; i < count; ++i) {
-      const CheckLink &link = check.links[first + i];
-      keys[i] = KeyOf(NameOf(check, link.target_at, link.target_length));
-      __builtin_prefetch(&table.slots[keys[i].hash & table.mask]);
+  size_t waiting = 0;
+  auto resolve = [&] {
+    for (size_t i = 0; i < waiting; ++i) {
+      uint32_t topic = table.slots[SlotOf(*check, table, targets[i], keys[i])].topic;
+      found.push_back(topic);
+      if (topic == EMPTY_SLOT)
+        Add(check, 0, lines[i],
+            REPORT_ERROR, "link to a topic that does not exist: " + Quoted(targets[i].data(), targets[i].size()));
     }
-    for (size_t i = 0; i < count; ++i) {
-      const CheckLink &link = check.links[first + i];
-      found[first + i] =
-          table.slots[SlotOf(check, table, NameOf(check, link.target_at, link.target_length), keys[i])].topic;
+    waiting = 0;
+  };
+  for (size_t topic = 0; topic < check->topics.size(); ++topic) {
+    (*links_from)[topic] = static_cast<uint32_t>(found.size() + waiting);
+    LinkCursor cursor = LinksOf(*check, topic);
+    while (NextLink(&cursor, &targets[waiting])) {
+      lines[waiting] = cursor.line;
+      keys[waiting] = KeyOf(targets[waiting]);
+      __builtin_prefetch(&table.slots[keys[waiting].hash & table.mask]);
+      if (++waiting == BATCH) resolve();
     }
   }
+  resolve();
+  (*links_from)[check->topics.size()] = static_cast<uint32_t>(found.size());
   return found;
 }
 
 // The table of the topics' names; `first_of` gets, for each topic, the first
 // topic of its name.
-NameTable MakeNameTable(const Check &check, std::vector<size_t> *first_of) {
+NameTable MakeNameTable(const Check &check, std::vector<uint32_t> *first_of) {
   NameTable table;
   size_t size = 16;
-  while (size < 2 * check.topics.size()) size *= 2;
+  size_t count = check.topics.size();
+  while (size < count + count / 4) size *= 2;
   table.slots.assign(size, NameSlot{0, EMPTY_SLOT, 0, 0});
   table.mask = size - 1;
-  first_of->resize(check.topics.size());
-  // The slots are fetched a few names ahead of their use, as for the links.
+  first_of->resize(count);
+  // The slots are fetched a few names ahead of their use, as for the links;
+  // the keys wait in a ring of that many.
   const size_t AHEAD = 16;
-  std::vector<NameKey> keys(check.topics.size());
-  for (size_t i = 0; i < check.topics.size(); ++i) keys[i] = KeyOf(TopicName(check, i));
-  for (size_t i = 0; i < check.topics.size(); ++i) {
-    if (i + AHEAD < check.topics.size()) __builtin_prefetch(&table.slots[keys[i + AHEAD].hash & table.mask]);
+  NameKey keys[AHEAD];
+  for (size_t i = 0; i < AHEAD && i < count; ++i) keys[i] = KeyOf(TopicName(check, i));
+  for (size_t i = 0; i < count; ++i) {
+    NameKey key = keys[i % AHEAD];
+    if (i + AHEAD < count) {
+      keys[i % AHEAD] = KeyOf(TopicName(check, i + AHEAD));
+      __builtin_prefetch(&table.slots[keys[i % AHEAD].hash & table.mask]);
+    }
     std::string_view name = TopicName(check, i);
-    NameSlot &slot = table.slots[SlotOf(check, table, name, keys[i])];
+    NameSlot &slot = table.slots[SlotOf(check, table, name, key)];
     if (slot.topic == EMPTY_SLOT)
-      slot = NameSlot{keys[i].prefix, static_cast<uint32_t>(i), TagOf(keys[i]), SlotLength(name.size())};
+      slot = NameSlot{key.prefix, static_cast<uint32_t>(i), TagOf(key), SlotLength(name.size())};
     (*first_of)[i] = slot.topic;
   }
   return table;
 }
 
-void CheckNames(Check *check, const std::vector<size_t> &first_of) {
+void CheckNames(Check *check, const std::vector<uint32_t> &first_of) {
   for (size_t i = 0; i < check->topics.size(); ++i) {
     if (first_of[i] == i) continue;
     std::string_view name = TopicName(*check, i);
@@ -348,23 +408,15 @@ void CheckNames(Check *check, const std::vector<size_t> &first_of) {
   }
 }
 
-void CheckLinks(Check *check, const NameTable &table, const std::vector<size_t> &first_of) {
+void CheckLinks(Check *check, const NameTable &table, const std::vector<uint32_t> &first_of) {
   size_t main_topic = FindName(*check, table, "main");
   if (main_topic == NO_TOPIC)
     Add(check, 0, 1, REPORT_ERROR, "no topic is named \"main\": the viewer has nothing to show first");
-  std::vector<uint32_t> target_of = FindTargets(*check, table);
-  for (size_t i = 0; i < check->links.size(); ++i) {
-    if (target_of[i] != EMPTY_SLOT) continue;
-    const CheckLink &link = check->links[i];
-    std::string_view target = NameOf(*check, link.target_at, link.target_length);
-    Add(check, 0, link.line, REPORT_ERROR, "link to a topic that does not exist: " + Quoted(target.data(), target.size()));
-  }
-  if (main_topic == NO_TOPIC) return;
   // The walk keeps what it touches small: a byte per topic and each topic's
   // first link, so that a manual of 200,000 topics stays in the caches.
-  std::vector<uint32_t> links_from(check->topics.size() + 1);
-  for (size_t i = 0; i < check->topics.size(); ++i) links_from[i] = static_cast<uint32_t>(check->topics[i].first_link);
-  links_from[check->topics.size()] = static_cast<uint32_t>(check->links.size());
+  std::vector<uint32_t> links_from;
+  std::vector<uint32_t> target_of = FindTargets(check, table, &links_from);
+  if (main_topic == NO_TOPIC) return;
   // The topics reached wait in a queue, each taken in the order it was
   // reached: the links of a topic a few places ahead are fetched while the
   // ones at hand are followed (a stack would take the topic just reached,
@@ -396,7 +448,7 @@ void CheckLinks(Check *check, const NameTable &table, const std::vector<size_t> 
 
 // The index file as the viewer would read it, against the topics the scan
 // finds: the entries a lookup takes, their offsets, and the title.
-void CheckIndexFile(Check *check, TextStream *file, const NameTable &table, const std::vector<size_t> &first_of) {
+void CheckIndexFile(Check *check, TextStream *file, const NameTable &table, const std::vector<uint32_t> &first_of) {
   Chain index;
   InitChain(&index);
   char title[TITLE_LIMIT + 1];
@@ -471,8 +523,8 @@ int CheckDocument(const char *document_name) {
   FileStamp stamp;
   if (FileStatus(document_name, &stamp) == 0 && stamp.size > 0) {
     size_t size = static_cast<size_t>(stamp.size);
-    check.names.reserve(size / 12);
-    check.links.reserve(size / 128);
+    check.names.reserve(size / 64);
+    check.links.reserve(size / 12);
     check.topics.reserve(size / 400);
   }
   check.buffer = TakeLineBuffer();
@@ -494,7 +546,7 @@ int CheckDocument(const char *document_name) {
   HeapFree(check.work);
   HeapFree(check.buffer);
 
-  std::vector<size_t> first_of;
+  std::vector<uint32_t> first_of;
   NameTable table = MakeNameTable(check, &first_of);
   CheckNames(&check, first_of);
   CheckLinks(&check, table, first_of);

@@ -76,21 +76,16 @@ void ParseSpanTargets(const char *line, size_t length, ParseWork *work, ParseNot
 // that needs no parse.
 bool LineNeedsParse(const char *line, size_t length);
 
-// The mark-up of 64 bytes of text at a time (all readable), bit i for byte i,
-// for a reader that passes over whole blocks of lines and parses only those
-// that need it.
-struct MarkupMasks {
-  uint64_t parse_needed;  // "<" and tab, whatever stands before them: a line
-                          // without either needs no parse (LineNeedsParse)
-  uint64_t acting;        // the "<", ":", ">", backslash and tab bytes that a
-                          // parse acts on: they begin a character and no
-                          // backslash before them escapes them
-};
-// `trails` are the block's trail positions (TrailPositions); `escape_first`
-// says that the first byte is escaped by a backslash that ended the block
-// before, and `escape_last` gets the same for the next block. A line end
-// breaks every run, so the lines of a block may be taken together.
-MarkupMasks MarkupMasksOf(const char *block, uint64_t trails, bool escape_first, bool *escape_last);
+// The mark-up of `length` bytes of whole lines, for a reader that passes over
+// whole blocks of lines and parses only those that need it: 64 bytes to a
+// word as in ClassLines, whose `trails` it takes. `parse_needed` gets each
+// "<" and tab, whatever stands before it (a line without one needs no parse,
+// as LineNeedsParse has it, unless it is longer than PARSE_LIMIT);
+// `acting` the "<", ":", ">", backslash and tab bytes that a parse acts on:
+// those that begin a character and that no backslash before them escapes. A
+// line end breaks every run of escapes, so the lines may be taken together.
+void MarkupOfLines(const char *text, size_t length, const uint64_t *trails, uint64_t *parse_needed,
+                   uint64_t *acting);
 
 // The targets of the hotspots of the line at `base` + `from` up to `to`
 // (no zero byte in it) from its acting mark-up bytes alone: bit p of `acting`

@@ -5,6 +5,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#define KOVEX_WIDE_STEPS 1
+#include <immintrin.h>
+#endif
 
 int ByteClassAt(const char *text, long n) {
   if (n < 0) return BYTE_INVALID;
@@ -116,8 +120,13 @@ size_t AppendBounded(char *buffer, size_t size, size_t length, const char *text)
 
 namespace {
 
-const uint64_t EVEN_BITS = 0x5555555555555555ULL;
-const uint64_t ODD_BITS = ~EVEN_BITS;
+
+struct ByteClassMasks {
+  uint64_t lead_set;      // bytes of the lead set
+  uint64_t trail_set;     // bytes of the trail set
+  uint64_t no_character;  // 0x80, 0xA0, 0xFD to 0xFF
+  uint64_t zero;          // 0x00
+};
 
 // The masks of the `used` bytes of a block (at most 64); the bytes after
 // them count as bytes of no class, like the line feed that ends a line.
@@ -194,31 +203,112 @@ ByteClassMasks MasksOf(const unsigned char *block, size_t used, size_t) {
 
 }  // namespace
 
-ByteClassMasks ByteClassesOf(const char *block) {
-  ByteClassMasks masks{0, 0, 0, 0};
+namespace {
+
+inline uint64_t InvalidPositions(const ByteClassMasks &masks, uint64_t trails) {
+  return (trails & ~masks.trail_set) | (~trails & masks.no_character);
+}
+
+// One word of ClassLines from the masks of its 64 bytes.
+inline void StoreClasses(const ByteClassMasks &masks, size_t word, bool *trail_carry, uint64_t *trails,
+                         uint64_t *invalid, uint64_t *zeros) {
+  trails[word] = TrailPositions(masks.lead_set, *trail_carry, trail_carry);
+  invalid[word] = InvalidPositions(masks, trails[word]);
+  zeros[word] = masks.zero;
+}
+
 #if defined(__SSE2__)
+ByteClassMasks ClassesOf64(const char *block) {
+  ByteClassMasks masks{0, 0, 0, 0};
   for (int part = 0; part < 4; ++part)
     ClassesOf16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * part)), 16 * part, 0, 0xFFFFu, &masks);
+  return masks;
+}
 #else
-  masks = MasksOf(reinterpret_cast<const unsigned char *>(block), 64, 0);
+ByteClassMasks ClassesOf64(const char *block) { return MasksOf(reinterpret_cast<const unsigned char *>(block), 64, 0); }
 #endif
+
+void ClassWords(const char *text, size_t words, bool *trail_carry, uint64_t *trails, uint64_t *invalid,
+                uint64_t *zeros) {
+  for (size_t word = 0; word < words; ++word)
+    StoreClasses(ClassesOf64(text + 64 * word), word, trail_carry, trails, invalid, zeros);
+}
+
+#if defined(KOVEX_WIDE_STEPS)
+__attribute__((target("avx2"))) inline __m256i InRangeWide(__m256i v, unsigned char low, unsigned char high) {
+  __m256i shifted = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(low)));
+  __m256i span = _mm256_set1_epi8(static_cast<char>(high - low));
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, span), shifted);
+}
+
+__attribute__((target("avx2"))) inline uint64_t WideBits(__m256i m, int shift) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(m))) << shift;
+}
+
+// ClassesOf16 on 32 bytes at a time.
+__attribute__((target("avx2"))) inline ByteClassMasks ClassesOf64Wide(const char *block) {
+  ByteClassMasks masks{0, 0, 0, 0};
+  for (int half = 0; half < 2; ++half) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * half));
+    __m256i lead = InRangeWide(_mm256_xor_si256(v, _mm256_set1_epi8(0x20)), 0xA1, 0xDC);
+    __m256i trail = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)), InRangeWide(v, 0x40, 0xFC));
+    __m256i high = _mm256_set1_epi8(static_cast<char>(0xFD));
+    __m256i none = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0x80))),
+                                                   _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xA0)))),
+                                   _mm256_cmpeq_epi8(_mm256_max_epu8(v, high), v));
+    int shift = 32 * half;
+    masks.lead_set |= WideBits(lead, shift);
+    masks.trail_set |= WideBits(trail, shift);
+    masks.no_character |= WideBits(none, shift);
+    masks.zero |= WideBits(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()), shift);
+  }
   return masks;
 }
 
-uint64_t TrailPositions(uint64_t lead_set, bool trail_first, bool *lead_last) {
-  // A first byte that is a trail takes no part in the runs: the byte after it
-  // begins a character, as after any byte outside the lead set.
-  uint64_t runs = trail_first ? lead_set & ~1ULL : lead_set;
-  uint64_t starts = runs & ~(runs << 1);
-  uint64_t even_sum = runs + (starts & EVEN_BITS);
-  uint64_t odd_sum = runs + (starts & ODD_BITS);
-  uint64_t even_members = runs & ~even_sum, odd_members = runs & ~odd_sum;
-  uint64_t even_after = even_sum & ~runs, odd_after = odd_sum & ~runs;
-  uint64_t trails = (even_members & ODD_BITS) | (odd_members & EVEN_BITS) | (even_after & ODD_BITS) |
-                    (odd_after & EVEN_BITS);
-  if (trail_first) trails |= 1ULL;
-  *lead_last = ((runs & ~trails) >> 63) != 0;
-  return trails;
+__attribute__((target("avx2"))) void ClassWordsWide(const char *text, size_t words, bool *trail_carry,
+                                                    uint64_t *trails, uint64_t *invalid, uint64_t *zeros) {
+  for (size_t word = 0; word < words; ++word)
+    StoreClasses(ClassesOf64Wide(text + 64 * word), word, trail_carry, trails, invalid, zeros);
+}
+#endif
+
+bool narrow_steps_only = false;
+
+}  // namespace
+
+bool WideTextSteps() {
+#if defined(KOVEX_WIDE_STEPS)
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return wide && !narrow_steps_only;
+#else
+  return false;
+#endif
+}
+
+void NarrowTextStepsOnly(bool narrow) { narrow_steps_only = narrow; }
+
+void ClassLines(const char *text, size_t length, uint64_t *trails, uint64_t *invalid, uint64_t *zeros) {
+  size_t words = length / 64;
+  bool trail_carry = false;
+#if defined(KOVEX_WIDE_STEPS)
+  if (WideTextSteps()) ClassWordsWide(text, words, &trail_carry, trails, invalid, zeros);
+  else
+#endif
+    ClassWords(text, words, &trail_carry, trails, invalid, zeros);
+  size_t rest = length % 64;
+  if (rest == 0) return;
+  // Only the text's own bytes are read: the rest of the last word is zeros,
+  // whose bits are dropped.
+  char last[64] = {};
+  std::memcpy(last, text + 64 * words, rest);
+  StoreClasses(ClassesOf64(last), words, &trail_carry, trails, invalid, zeros);
+  uint64_t kept = (1ULL << rest) - 1;
+  trails[words] &= kept;
+  invalid[words] &= kept;
+  zeros[words] &= kept;
 }
 
 size_t FirstInvalidByte(const char *text, size_t length) { return FirstInvalidAndZero(text, length, nullptr); }

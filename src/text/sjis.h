@@ -50,29 +50,48 @@ size_t FirstInvalidByte(const char *text, size_t length);
 // `first_zero` (`length` when there is none).
 size_t FirstInvalidAndZero(const char *text, size_t length, size_t *first_zero);
 
-// The same rules for a reader that passes over whole blocks of text and finds
-// its lines in them itself: the classes of 64 bytes as masks, bit i for byte
-// i of the block (all 64 must be readable).
-struct ByteClassMasks {
-  uint64_t lead_set;      // bytes of the lead set
-  uint64_t trail_set;     // bytes of the trail set
-  uint64_t no_character;  // 0x80, 0xA0, 0xFD to 0xFF
-  uint64_t zero;          // 0x00
-};
-ByteClassMasks ByteClassesOf(const char *block);
-// The bytes of a block that are the second byte of a character, as a walk
-// from a character's start takes them: the byte after a lead byte, whatever
-// it is. `trail_first` says that the first byte follows a lead byte at the
-// end of the block before; `lead_last` gets the same for the next block.
-// A byte outside the lead set (a line end) always ends a run, so lines may
-// be taken together.
-uint64_t TrailPositions(uint64_t lead_set, bool trail_first, bool *lead_last);
-// The bytes of a block that such a walk finds invalid: a trail position
-// without a trail byte (it names the lead byte before it), a character start
-// that begins no character.
-inline uint64_t InvalidPositions(const ByteClassMasks &masks, uint64_t trails) {
-  return (trails & ~masks.trail_set) | (~trails & masks.no_character);
+// The same rules for a reader that passes over whole blocks of lines and
+// finds the lines in them itself: `length` bytes of whole lines, 64 to a word
+// (bit i of word w for byte 64 w + i; each array holds (length + 63) / 64
+// words). `trails` gets the bytes that are the second byte of a character as
+// a walk from each line's start takes them (the byte after a lead byte,
+// whatever it is), `invalid` the bytes that walk finds invalid (a lead byte
+// without its trail shows at the place of the byte after it, the line end
+// for one that ends its line), `zeros` the zero bytes. A line end is no
+// lead byte, so each line's walk begins afresh as FirstInvalidAndZero's does.
+void ClassLines(const char *text, size_t length, uint64_t *trails, uint64_t *invalid, uint64_t *zeros);
+// The rule of those trails for one word, `lead_set` holding the bytes of the
+// lead set: in a run of them, which always begins a character, leads and
+// trails alternate, and the byte after a run of odd length is a trail.
+// `trail_first` says that the word's first byte is the trail of a lead byte
+// that ended the word before; `lead_last` gets the same for the next word.
+// Two additions find every run's parity: the carry of each runs through the
+// runs that begin at even (or odd) places and comes out just behind them. The
+// same rule pairs a run of escaping backslashes.
+inline uint64_t TrailPositions(uint64_t lead_set, bool trail_first, bool *lead_last) {
+  const uint64_t even_bits = 0x5555555555555555ULL, odd_bits = ~even_bits;
+  // A first byte that is a trail takes no part in the runs: the byte after it
+  // begins a character, as after any byte outside the lead set.
+  uint64_t runs = trail_first ? lead_set & ~1ULL : lead_set;
+  uint64_t starts = runs & ~(runs << 1);
+  uint64_t even_sum = runs + (starts & even_bits);
+  uint64_t odd_sum = runs + (starts & odd_bits);
+  uint64_t even_members = runs & ~even_sum, odd_members = runs & ~odd_sum;
+  uint64_t even_after = even_sum & ~runs, odd_after = odd_sum & ~runs;
+  uint64_t trails = (even_members & odd_bits) | (odd_members & even_bits) | (even_after & odd_bits) |
+                    (odd_after & even_bits);
+  if (trail_first) trails |= 1ULL;
+  *lead_last = ((runs & ~trails) >> 63) != 0;
+  return trails;
 }
+
+// True when the processor takes 32-byte steps (AVX2) and they are not
+// switched off: the passes over whole blocks of text then take them.
+bool WideTextSteps();
+// Test switch: true makes those passes take the 16-byte steps that every
+// host of the processor family has, so that both can be held to the same
+// results.
+void NarrowTextStepsOnly(bool narrow);
 
 // ---- Columns ----
 

@@ -15,6 +15,7 @@
 
 #include "document/line_parser.h"
 #include "document/text_format.h"
+#include "document/topic_index.h"
 #include "support/test_files.h"
 #include "text/sjis.h"
 
@@ -48,7 +49,7 @@ std::string RandomDocument(std::mt19937 *random) {
       static const size_t lengths[] = {PIECE_LIMIT - 2, PIECE_LIMIT - 1, PIECE_LIMIT, PIECE_LIMIT + 1,
                                        PARSE_LIMIT, PARSE_LIMIT + 1, 511, 512};
       bytes.append(lengths[pick(8)] - pick(2), pick(2) == 0 ? 'b' : '\t');
-      bytes += "<t1>\r\n";
+      bytes += pick(2) == 0 ? "<t1>\r\n" : "\r\n";
     } else if (kind < 11) {
       bytes.append(pick(600), '\t');
     } else if (kind < 40) {
@@ -66,7 +67,7 @@ std::string RandomDocument(std::mt19937 *random) {
 }
 
 struct Tally {
-  size_t clean = 0, plain = 0, parsed = 0;
+  size_t passed = 0, clean = 0, plain = 0, parsed = 0;
 };
 
 void ExpectSameReading(const std::string &bytes, unsigned round, Tally *tally) {
@@ -81,10 +82,22 @@ void ExpectSameReading(const std::string &bytes, unsigned round, Tally *tally) {
   ParseWork work;
   for (size_t index = 0;; ++index) {
     SCOPED_TRACE("round " + std::to_string(round) + ", piece " + std::to_string(index));
-    LineRead got = StreamNextLine(reference, reference_buffer.data(), PIECE_LIMIT, true);
-    Piece expected{got.status, std::string(got.text, got.length), got.line_end, StreamTell(reference)};
     bool parse = index % 5 != 0;
     CheckedPiece piece = NextCheckedPiece(&reader, parse);
+    // The lines passed over are those in which the check has nothing to do.
+    for (size_t passed = 0; passed < piece.lines_before; ++passed) {
+      LineRead got = StreamNextLine(reference, reference_buffer.data(), PIECE_LIMIT, true);
+      ASSERT_EQ(got.status, LINE_READ);
+      ASSERT_TRUE(got.line_end);
+      size_t zero;
+      EXPECT_EQ(FirstInvalidAndZero(got.text, got.length, &zero), got.length);
+      EXPECT_EQ(zero, got.length);
+      EXPECT_FALSE(MayHoldIndexRole(got.text, got.length));
+      if (parse) EXPECT_FALSE(LineNeedsParse(got.text, got.length));
+      ++tally->passed;
+    }
+    LineRead got = StreamNextLine(reference, reference_buffer.data(), PIECE_LIMIT, true);
+    Piece expected{got.status, std::string(got.text, got.length), got.line_end, StreamTell(reference)};
     Piece found{piece.status, std::string(piece.text, piece.length), piece.line_end, piece.after};
     if (got.status != LINE_READ) {
       ASSERT_EQ(piece.status, got.status);
@@ -125,13 +138,17 @@ TEST(CheckReaderModel, AgreesWithThePieceByPieceReading) {
   std::mt19937 random(2024);
   Tally tally;
   for (unsigned round = 0; round < 300; ++round) {
+    // The wide steps where the processor has them, in turn with the narrow.
+    NarrowTextStepsOnly(round % 2 == 1);
     ExpectSameReading(RandomDocument(&random), round, &tally);
+    NarrowTextStepsOnly(false);
     if (HasFatalFailure()) return;
   }
   // The pass must have taken most lines itself, or the test shows nothing.
+  EXPECT_GT(tally.passed, 1000u);
   EXPECT_GT(tally.clean, 1000u);
   EXPECT_GT(tally.plain, 1000u);
-  EXPECT_GT(tally.parsed, 1000u);
+  EXPECT_GT(tally.parsed, 500u);
 }
 
 // Hand-made lines where the pass and the parse meet: escapes and trail

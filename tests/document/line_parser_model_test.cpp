@@ -59,13 +59,13 @@ TEST(LineParserModel, AgreesWithTheByteAtATimeReference) {
     size_t start = 1 + round % 70;
     std::string block(start - 1, 'q');
     block += '\n' + piece + "\r\n";
-    block.resize((block.size() + 63) / 64 * 64, '\n');
-    std::vector<uint64_t> acting(block.size() / 64);
-    bool trail_carry = false, escape_carry = false;
-    for (size_t word = 0; word < acting.size(); ++word) {
-      uint64_t trails = TrailPositions(ByteClassesOf(&block[64 * word]).lead_set, trail_carry, &trail_carry);
-      acting[word] = MarkupMasksOf(&block[64 * word], trails, escape_carry, &escape_carry).acting;
-    }
+    size_t words = (block.size() + 63) / 64;
+    std::vector<uint64_t> trails(words), invalid(words), zeros(words), needed(words), acting(words);
+    // The wide steps where the processor has them, in turn with the narrow.
+    NarrowTextStepsOnly(round % 2 == 0);
+    ClassLines(block.data(), block.size(), trails.data(), invalid.data(), zeros.data());
+    MarkupOfLines(block.data(), block.size(), trails.data(), needed.data(), acting.data());
+    NarrowTextStepsOnly(false);
     ParseTargets marked;
     if (ParseMarkedTargets(block.data(), acting.data(), start, start + piece.size(), &marked)) {
       ASSERT_EQ(std::string(marked.bytes, marked.used), expected_targets) << "round " << round;
