@@ -92,20 +92,25 @@ __attribute__((target("avx2"))) void LineEndWordsWide(const char *block, size_t 
 }
 #endif
 
-// How many bits are set from `from` up to `to`.
-size_t CountBits(const std::vector<uint64_t> &words, size_t from, size_t to) {
-  size_t count = 0;
-  for (size_t word = from / 64; word * 64 < to; ++word) {
-    uint64_t bits = words[word];
-    if (word == from / 64) bits &= ~0ULL << (from % 64);
-    if ((word + 1) * 64 > to) bits &= (1ULL << (to % 64)) - 1;
-    count += static_cast<size_t>(__builtin_popcountll(bits));
-  }
+// The bits set in a word, by halves, quarters and bytes: the host's own
+// count needs a processor option the build does not assume.
+inline size_t BitsIn(uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ULL;
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<size_t>((bits * 0x0101010101010101ULL) >> 56);
+}
+
+// The line feeds of the block before byte `at`.
+inline size_t FeedsBefore(const CheckReader *reader, size_t at) {
+  size_t word = at / 64;
+  size_t count = reader->feeds_before[word];
+  if (at % 64 != 0) count += BitsIn(reader->line_feeds[word] & ((1ULL << (at % 64)) - 1));
   return count;
 }
 
 // The last set bit before `to` and at or after `from`, or `from` - 1 when none is.
-size_t LastBitBefore(const std::vector<uint64_t> &words, size_t from, size_t to) {
+inline size_t LastBitBefore(const std::vector<uint64_t> &words, size_t from, size_t to) {
   for (size_t word = to / 64 + 1; word-- > from / 64;) {
     uint64_t bits = word < words.size() ? words[word] : 0;
     if (word == to / 64) bits &= (1ULL << (to % 64)) - 1;
@@ -116,7 +121,7 @@ size_t LastBitBefore(const std::vector<uint64_t> &words, size_t from, size_t to)
 }
 
 // The first set bit at or after `from`, or the end of the words.
-size_t NextBit(const std::vector<uint64_t> &words, size_t from) {
+inline size_t NextBit(const std::vector<uint64_t> &words, size_t from) {
   size_t word = from / 64;
   if (word >= words.size()) return words.size() * 64;
   uint64_t bits = words[word] & (~0ULL << (from % 64));
@@ -140,6 +145,7 @@ void ClassBlock(CheckReader *reader) {
                                       &reader->parse_needed, &reader->acting, &reader->trails, &reader->invalid,
                                       &reader->zeros})
     bits->resize(words);
+  reader->feeds_before.resize(words + 1);
   ClassLines(block, length, reader->trails.data(), reader->invalid.data(), reader->zeros.data());
   MarkupOfLines(block, length, reader->trails.data(), reader->parse_needed.data(), reader->acting.data());
   // The line ends first hold the carriage returns in `attention` and the
@@ -160,6 +166,7 @@ void ClassBlock(CheckReader *reader) {
     reader->interest[full] &= kept;
   }
   uint64_t start_carry = 1;  // the block begins a line
+  reader->feeds_before[0] = 0;
   size_t words_without_feed = 0;
   for (size_t word = 0; word < words; ++word) {
     uint64_t feeds = reader->line_feeds[word];
@@ -184,31 +191,46 @@ void ClassBlock(CheckReader *reader) {
     reader->attention[word] = attention;
     reader->interest[word] = attention | (reader->interest[word] & starts) | piece_end;
     reader->parse_needed[word] |= parse_end;
+    reader->feeds_before[word + 1] = reader->feeds_before[word] + BitsIn(feeds);
   }
-  reader->next_attention = 0;
-  reader->next_needed = 0;
+  reader->next_attention = reader->next_interest = reader->next_needed = 0;
   reader->at = reader->stream_at = 0;
 }
 
 // Passes over the lines from `at` on in which the check has nothing to do:
-// whole, clean, no marker or title line, and (with `parse`) no mark-up.
-// False when that was the rest of the block.
-bool PassPlainLines(CheckReader *reader, bool parse, size_t *passed) {
-  size_t start = reader->at;
-  size_t found = NextBit(reader->interest, start);
-  if (parse) {
-    if (reader->next_needed < start) reader->next_needed = NextBit(reader->parse_needed, start);
-    if (reader->next_needed < found) found = reader->next_needed;
+// whole, clean, no marker or title line, and (with `parse`) either no
+// mark-up or mark-up whose targets the masks tell, which are stored. False
+// when that was the rest of the block.
+bool PassLines(CheckReader *reader, bool parse) {
+  for (;;) {
+    size_t start = reader->at;
+    if (reader->next_interest < start) reader->next_interest = NextBit(reader->interest, start);
+    size_t found = reader->next_interest;
+    bool to_parse = false;
+    if (parse) {
+      if (reader->next_needed < start) reader->next_needed = NextBit(reader->parse_needed, start);
+      if (reader->next_needed < found) {
+        found = reader->next_needed;
+        to_parse = true;
+      }
+    }
+    if (found >= reader->block_length) {
+      reader->line += static_cast<long>(FeedsBefore(reader, reader->block_length) - FeedsBefore(reader, start));
+      reader->at = reader->block_length;
+      return false;
+    }
+    size_t line = LastBitBefore(reader->line_feeds, start, found) + 1;
+    reader->line += static_cast<long>(FeedsBefore(reader, line) - FeedsBefore(reader, start));
+    reader->at = line;
+    if (!to_parse) return true;
+    size_t feed = NextBit(reader->line_feeds, found);
+    if (reader->next_interest <= feed) return true;  // the line is to be looked at
+    size_t end = feed > line && reader->block[feed - 1] == '\r' ? feed - 1 : feed;
+    if (!ParseMarkedTargets(reader->block, reader->acting.data(), line, end, &reader->targets)) return true;
+    StoreLinks(reader->links, &reader->targets, reader->line);
+    reader->at = feed + 1;
+    ++reader->line;
   }
-  if (found >= reader->block_length) {
-    *passed += CountBits(reader->line_feeds, start, reader->block_length);
-    reader->at = reader->block_length;
-    return false;
-  }
-  size_t line = LastBitBefore(reader->line_feeds, start, found) + 1;
-  *passed += CountBits(reader->line_feeds, start, line);
-  reader->at = line;
-  return true;
 }
 
 // The stream takes the lines of the block the reader has passed.
@@ -264,14 +286,55 @@ bool PieceInBlock(CheckReader *reader, bool parse, CheckedPiece *piece) {
   bool parsed = parse && clean && !plain &&
                 ParseMarkedTargets(reader->block, reader->acting.data(), start, end, &reader->targets);
   reader->at = feed + 1;
-  *piece = CheckedPiece{0, LINE_READ, reader->block + start, length, true,
+  *piece = CheckedPiece{reader->line++, LINE_READ, reader->block + start, length, true,
                         reader->block_position + static_cast<int64_t>(feed + 1), clean, plain, parsed};
   return true;
 }
 
+void StoreNumber(std::string *bytes, uint64_t value) {
+  for (; value >= 0x80; value >>= 7) bytes->push_back(static_cast<char>(value | 0x80));
+  bytes->push_back(static_cast<char>(value));
+}
+
+uint64_t TakeNumber(const char **at) {
+  uint64_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    unsigned char byte = static_cast<unsigned char>(*(*at)++);
+    value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    if (byte < 0x80) return value;
+  }
+}
+
 }  // namespace
 
-void StartCheckReader(CheckReader *reader, TextStream *stream, char *buffer) {
+void StoreLinks(LinkStore *store, const ParseTargets *targets, long line) {
+  const char *target = targets->bytes;
+  for (int i = 0; i < targets->count; ++i) {
+    size_t length = std::strlen(target);
+    if (target[0] != '@') {
+      StoreNumber(&store->bytes, static_cast<uint64_t>(line - store->last_line));
+      store->last_line = line;
+      StoreNumber(&store->bytes, length);
+      store->bytes.append(target, length);
+      ++store->count;
+    }
+    target += length + 1;
+  }
+}
+
+bool NextLink(LinkCursor *cursor, std::string_view *target, long *line) {
+  if (cursor->at == cursor->end) return false;
+  cursor->line += static_cast<long>(TakeNumber(&cursor->at));
+  size_t length = TakeNumber(&cursor->at);
+  *target = std::string_view(cursor->at, length);
+  *line = cursor->line;
+  cursor->at += length;
+  return true;
+}
+
+void StartCheckReader(CheckReader *reader, TextStream *stream, char *buffer, LinkStore *links) {
+  reader->links = links;
+  reader->line = 1;
   reader->stream = stream;
   reader->buffer = buffer;
   reader->in_line = false;
@@ -282,20 +345,18 @@ void StartCheckReader(CheckReader *reader, TextStream *stream, char *buffer) {
 }
 
 CheckedPiece NextCheckedPiece(CheckReader *reader, bool parse) {
-  size_t passed = 0;
   while (!reader->in_line) {
     if (!reader->in_block || reader->at == reader->block_length) TakeBlock(reader);
     if (!reader->in_block) break;
-    if (!PassPlainLines(reader, parse, &passed)) continue;
+    if (!PassLines(reader, parse)) continue;
     CheckedPiece piece;
-    if (PieceInBlock(reader, parse, &piece)) {
-      piece.lines_before = passed;
-      return piece;
-    }
+    if (PieceInBlock(reader, parse, &piece)) return piece;
     break;
   }
   LineRead got = StreamNextLine(reader->stream, reader->buffer, PIECE_LIMIT, true);
   reader->in_line = got.status == LINE_READ && !got.line_end;
-  return CheckedPiece{passed, got.status, got.text, got.length, got.line_end, StreamTell(reader->stream),
-                      false, false, false};
+  CheckedPiece piece{reader->line, got.status, got.text, got.length, got.line_end, StreamTell(reader->stream),
+                     false, false, false};
+  if (got.line_end) ++reader->line;
+  return piece;
 }

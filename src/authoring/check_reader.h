@@ -13,12 +13,30 @@
 #include "document/line_parser.h"
 #include "platform/text_stream.h"
 
+#include <string>
+#include <string_view>
+
+// The check's links, in document order: for each, its line as a step from
+// the line of the link before it (the check sets `last_line` to a topic's
+// line where the topic begins), its target's length and the target's bytes,
+// the numbers in seven bits a byte. The reader stores the links of the lines
+// it parses itself, the check those of the others.
+struct LinkStore {
+  std::string bytes;
+  size_t count = 0;
+  long last_line = 0;
+};
+// The targets of a line's hotspots that are links (a command is none).
+void StoreLinks(LinkStore *store, const ParseTargets *targets, long line);
+// The links stored from byte `from` up to `to`, the line before them `line`.
+struct LinkCursor {
+  const char *at, *end;
+  long line;
+};
+bool NextLink(LinkCursor *cursor, std::string_view *target, long *line);
+
 struct CheckedPiece {
-  // Whole lines passed over before the piece, in which the check has nothing
-  // to do: each was one piece, valid Shift-JIS without a zero byte, no
-  // marker or "Title:" line, and, when the piece was asked for with `parse`,
-  // plain.
-  size_t lines_before;
+  long line;  // the document line the piece belongs to, from 1
   LineStatus status;
   const char *text;  // valid until the next piece; not zero-terminated
   size_t length;
@@ -36,6 +54,8 @@ struct CheckedPiece {
 struct CheckReader {
   TextStream *stream;
   char *buffer;  // LINE_BUFFER_SIZE bytes, for a piece read the ordinary way
+  LinkStore *links;
+  long line;     // of the next piece
   bool in_line;  // the last piece was read so and did not end its line
   // The block of whole lines the pass classed last. While the reader is in
   // it, the stream stands at `stream_at` in it and `at` is where its next
@@ -49,16 +69,21 @@ struct CheckReader {
   std::vector<uint64_t> line_feeds;
   std::vector<uint64_t> attention;     // invalid bytes, zero bytes, a carriage return inside a line
   std::vector<uint64_t> interest;      // those, marker and title lines, lines that may pass a piece
-  std::vector<uint64_t> parse_needed;  // "<" and tabs
+  std::vector<uint64_t> parse_needed;  // "<" and tabs, lines that may pass the parse limit
   std::vector<uint64_t> acting;        // the mark-up a parse acts on
   std::vector<uint64_t> trails, invalid, zeros;  // as ClassLines gives them
-  size_t next_attention, next_needed;  // the next such bit found, at or after the line
+  std::vector<size_t> feeds_before;    // line feeds in the words before each
+  size_t next_attention, next_interest, next_needed;  // the next such bit found, at or after the line
   ParseTargets targets;                // of the last piece when `parsed`
 };
 
-// A reader of the stream from where it stands; `buffer` stays the caller's.
-void StartCheckReader(CheckReader *reader, TextStream *stream, char *buffer);
+// A reader of the stream from where it stands, the start of line 1; `buffer`
+// and `links` stay the caller's.
+void StartCheckReader(CheckReader *reader, TextStream *stream, char *buffer, LinkStore *links);
 // The next piece the check must look at, as StreamNextLine gives it in
-// place. With `parse`, lines with mark-up are among them, and the targets of
-// a line that needs a parse are found where the pass can tell them.
+// place. The lines passed over before it are whole lines, single pieces,
+// valid Shift-JIS without a zero byte and no marker or "Title:" lines; with
+// `parse` (the lines stand in a topic), each either holds no mark-up or its
+// links are stored: those whose targets the pass can tell. A piece with
+// mark-up that is given has its targets found where the pass can tell them.
 CheckedPiece NextCheckedPiece(CheckReader *reader, bool parse);

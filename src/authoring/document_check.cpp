@@ -61,13 +61,7 @@ struct Report {
 struct Check {
   std::string names;  // the topics' names, one after another
   std::vector<CheckTopic> topics;
-  // The links of the topics one after another, each its line (as a step
-  // from the line of the link before it in its topic, or from the topic's
-  // own line), its target's length and the target's bytes, the numbers in
-  // seven bits a byte.
-  std::string links;
-  size_t link_count = 0;
-  long link_line = 0;  // the line of the last link stored, or of its topic
+  LinkStore links;
   std::vector<Report> reports;
   std::string title;
   bool in_topic = false;
@@ -170,42 +164,13 @@ void CheckBytes(Check *check, const char *text, size_t length, long line) {
 }
 
 // The targets of a line's hotspots become its topic's links; commands are none.
-void StoreNumber(std::string *store, uint64_t value) {
-  for (; value >= 0x80; value >>= 7) store->push_back(static_cast<char>(value | 0x80));
-  store->push_back(static_cast<char>(value));
-}
-
-uint64_t TakeNumber(const char **at) {
-  uint64_t value = 0;
-  for (int shift = 0;; shift += 7) {
-    unsigned char byte = static_cast<unsigned char>(*(*at)++);
-    value |= static_cast<uint64_t>(byte & 0x7F) << shift;
-    if (byte < 0x80) return value;
-  }
-}
-
-void AddLinks(Check *check, const ParseTargets *targets, long line) {
-  const char *target = targets->bytes;
-  for (int i = 0; i < targets->count; ++i) {
-    size_t target_length = std::strlen(target);
-    if (target[0] != '@') {
-      StoreNumber(&check->links, static_cast<uint64_t>(line - check->link_line));
-      check->link_line = line;
-      StoreNumber(&check->links, target_length);
-      check->links.append(target, target_length);
-      ++check->link_count;
-    }
-    target += target_length + 1;
-  }
-}
-
 void CheckMarkup(Check *check, const char *text, size_t length, long line) {
   if (!LineNeedsParse(text, length)) return;
   bool rest_has_markup = length > PARSE_LIMIT && std::memchr(text + PARSE_LIMIT, '<', length - PARSE_LIMIT) != nullptr;
   // The line is parsed where it stands, in the stream's buffer or ours.
   ParseNotes notes;
   ParseSpanTargets(text, length, check->work, &notes, check->targets);
-  AddLinks(check, check->targets, line);
+  StoreLinks(&check->links, check->targets, line);
   if (notes.source_cut) {
     bool markup_lost = rest_has_markup || notes.unclosed_column >= 0;
     Add(check, 0, line, REPORT_ERROR,
@@ -231,7 +196,7 @@ void CheckText(Check *check, const CheckReader &reader, const CheckedPiece &piec
   if (!piece.clean) CheckBytes(check, piece.text, piece.length, line);
   // Text before the first topic and in hidden sections is never shown.
   if (!check->in_topic || piece.plain) return;
-  if (piece.parsed) AddLinks(check, &reader.targets, line);
+  if (piece.parsed) StoreLinks(&check->links, &reader.targets, line);
   else CheckMarkup(check, piece.text, piece.length, line);
 }
 
@@ -246,9 +211,9 @@ void CheckPiece(Check *check, const CheckReader &reader, const CheckedPiece &pie
   const char *name;
   size_t name_length;
   if (IndexNameOf(text, length, &name, &name_length)) {
-    check->topics.push_back(CheckTopic{check->names.size(), name_length, line, piece.after, check->links.size()});
+    check->topics.push_back(CheckTopic{check->names.size(), name_length, line, piece.after, check->links.bytes.size()});
     check->names.append(name, name_length);
-    check->link_line = line;
+    check->links.last_line = line;
     check->in_topic = true;
     if (!piece.clean) CheckBytes(check, text, length, line);
     return;
@@ -268,12 +233,11 @@ void CheckPiece(Check *check, const CheckReader &reader, const CheckedPiece &pie
 // Returns -1 when a read failed part-way.
 int ReadDocument(Check *check, TextStream *document) {
   CheckReader reader;
-  StartCheckReader(&reader, document, check->buffer);
-  long line = 1;
+  StartCheckReader(&reader, document, check->buffer, &check->links);
   bool continued = false;  // the piece before did not end its line
   for (;;) {
     CheckedPiece got = NextCheckedPiece(&reader, check->in_topic);
-    line += static_cast<long>(got.lines_before);
+    long line = got.line;
     if (got.status == LINE_ERROR) return -1;
     if (got.status != LINE_READ) return 0;
     if (!got.line_end && !continued && got.length == PIECE_LIMIT)
@@ -282,7 +246,6 @@ int ReadDocument(Check *check, TextStream *document) {
               " bytes: the viewer reads it as several lines");
     CheckPiece(check, reader, got, line);
     continued = !got.line_end;
-    if (got.line_end) ++line;
   }
 }
 
@@ -290,25 +253,11 @@ std::string_view TopicName(const Check &check, size_t topic) {
   return std::string_view(check.names).substr(check.topics[topic].name_at, check.topics[topic].name_length);
 }
 
-// The links of the topics in order, as the link store holds them.
-struct LinkCursor {
-  const char *at, *end;
-  long line;
-};
-
+// The links of a topic, as the link store holds them.
 LinkCursor LinksOf(const Check &check, size_t topic) {
-  size_t end = topic + 1 < check.topics.size() ? check.topics[topic + 1].links_at : check.links.size();
-  return LinkCursor{check.links.data() + check.topics[topic].links_at, check.links.data() + end,
-                    check.topics[topic].line};
-}
-
-bool NextLink(LinkCursor *cursor, std::string_view *target) {
-  if (cursor->at == cursor->end) return false;
-  cursor->line += static_cast<long>(TakeNumber(&cursor->at));
-  size_t length = TakeNumber(&cursor->at);
-  *target = std::string_view(cursor->at, length);
-  cursor->at += length;
-  return true;
+  const std::string &bytes = check.links.bytes;
+  size_t end = topic + 1 < check.topics.size() ? check.topics[topic + 1].links_at : bytes.size();
+  return LinkCursor{bytes.data() + check.topics[topic].links_at, bytes.data() + end, check.topics[topic].line};
 }
 
 // The slot of that name: the first topic's, or the empty slot where it would go.
@@ -337,7 +286,7 @@ size_t FindName(const Check &check, const NameTable &table, std::string_view nam
 std::vector<uint32_t> FindTargets(Check *check, const NameTable &table, std::vector<uint32_t> *links_from) {
   const size_t BATCH = 32;
   std::vector<uint32_t> found;
-  found.reserve(check->link_count);
+  found.reserve(check->links.count);
   links_from->resize(check->topics.size() + 1);
   std::string_view targets[BATCH];
   long lines[BATCH];
@@ -356,8 +305,7 @@ std::vector<uint32_t> FindTargets(Check *check, const NameTable &table, std::vec
   for (size_t topic = 0; topic < check->topics.size(); ++topic) {
     (*links_from)[topic] = static_cast<uint32_t>(found.size() + waiting);
     LinkCursor cursor = LinksOf(*check, topic);
-    while (NextLink(&cursor, &targets[waiting])) {
-      lines[waiting] = cursor.line;
+    while (NextLink(&cursor, &targets[waiting], &lines[waiting])) {
       keys[waiting] = KeyOf(targets[waiting]);
       __builtin_prefetch(&table.slots[keys[waiting].hash & table.mask]);
       if (++waiting == BATCH) resolve();
@@ -524,7 +472,7 @@ int CheckDocument(const char *document_name) {
   if (FileStatus(document_name, &stamp) == 0 && stamp.size > 0) {
     size_t size = static_cast<size_t>(stamp.size);
     check.names.reserve(size / 64);
-    check.links.reserve(size / 12);
+    check.links.bytes.reserve(size / 12);
     check.topics.reserve(size / 400);
   }
   check.buffer = TakeLineBuffer();

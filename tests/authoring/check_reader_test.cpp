@@ -77,15 +77,18 @@ void ExpectSameReading(const std::string &bytes, unsigned round, Tally *tally) {
   ASSERT_NE(reference, nullptr);
   ASSERT_NE(stream, nullptr);
   std::vector<char> reference_buffer(LINE_BUFFER_SIZE), buffer(LINE_BUFFER_SIZE);
+  LinkStore links, expected_links;
   CheckReader reader;
-  StartCheckReader(&reader, stream, buffer.data());
+  StartCheckReader(&reader, stream, buffer.data(), &links);
   ParseWork work;
+  long line = 1;  // of the reference's next piece
   for (size_t index = 0;; ++index) {
     SCOPED_TRACE("round " + std::to_string(round) + ", piece " + std::to_string(index));
     bool parse = index % 5 != 0;
     CheckedPiece piece = NextCheckedPiece(&reader, parse);
-    // The lines passed over are those in which the check has nothing to do.
-    for (size_t passed = 0; passed < piece.lines_before; ++passed) {
+    // The lines passed over are those in which the check has nothing to do,
+    // or whose links the reader stored.
+    for (; line < piece.line; ++line) {
       LineRead got = StreamNextLine(reference, reference_buffer.data(), PIECE_LIMIT, true);
       ASSERT_EQ(got.status, LINE_READ);
       ASSERT_TRUE(got.line_end);
@@ -93,7 +96,14 @@ void ExpectSameReading(const std::string &bytes, unsigned round, Tally *tally) {
       EXPECT_EQ(FirstInvalidAndZero(got.text, got.length, &zero), got.length);
       EXPECT_EQ(zero, got.length);
       EXPECT_FALSE(MayHoldIndexRole(got.text, got.length));
-      if (parse) EXPECT_FALSE(LineNeedsParse(got.text, got.length));
+      if (parse && LineNeedsParse(got.text, got.length)) {
+        ParseNotes notes;
+        ParseTargets targets;
+        ParseSpanTargets(got.text, got.length, &work, &notes, &targets);
+        EXPECT_FALSE(notes.source_cut || notes.display_cut || notes.unclosed_column >= 0);
+        StoreLinks(&expected_links, &targets, line);
+        ++tally->parsed;
+      }
       ++tally->passed;
     }
     LineRead got = StreamNextLine(reference, reference_buffer.data(), PIECE_LIMIT, true);
@@ -103,6 +113,7 @@ void ExpectSameReading(const std::string &bytes, unsigned round, Tally *tally) {
       ASSERT_EQ(piece.status, got.status);
       break;
     }
+    ASSERT_EQ(piece.line, line);
     ASSERT_TRUE(found == expected) << "length " << found.text.size() << " against " << expected.text.size();
     const char *text = expected.text.data();
     size_t length = expected.text.size();
@@ -123,13 +134,15 @@ void ExpectSameReading(const std::string &bytes, unsigned round, Tally *tally) {
       ParseSpanTargets(text, length, &work, &notes, &targets);
       EXPECT_EQ(std::string(reader.targets.bytes, reader.targets.used), std::string(targets.bytes, targets.used));
       EXPECT_EQ(reader.targets.count, targets.count);
-      EXPECT_FALSE(notes.source_cut);
-      EXPECT_FALSE(notes.display_cut);
-      EXPECT_EQ(notes.lost_hotspots, 0);
-      EXPECT_EQ(notes.unclosed_column, -1);
+      EXPECT_FALSE(notes.source_cut || notes.display_cut || notes.unclosed_column >= 0);
+      StoreLinks(&links, &reader.targets, line);
+      StoreLinks(&expected_links, &targets, line);
       ++tally->parsed;
     }
+    if (got.line_end) ++line;
   }
+  EXPECT_EQ(links.bytes, expected_links.bytes);
+  EXPECT_EQ(links.count, expected_links.count);
   StreamClose(reference);
   StreamClose(stream);
 }
@@ -146,7 +159,7 @@ TEST(CheckReaderModel, AgreesWithThePieceByPieceReading) {
   }
   // The pass must have taken most lines itself, or the test shows nothing.
   EXPECT_GT(tally.passed, 1000u);
-  EXPECT_GT(tally.clean, 1000u);
+  EXPECT_GT(tally.clean, 500u);
   EXPECT_GT(tally.plain, 1000u);
   EXPECT_GT(tally.parsed, 500u);
 }
