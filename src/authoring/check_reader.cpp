@@ -1,20 +1,20 @@
 // The pass takes the stream's buffer a block of whole lines at a time and
-// classes its bytes 64 at a time: line feeds, the bytes that make a line
-// worth a closer look, and the mark-up. A line then costs the search for its
-// line feed and two comparisons with the next bit of interest.
+// classes its bytes 64 at a time, in one loop: line feeds, the bytes that
+// make a line worth a closer look (invalid and zero bytes, carriage returns
+// inside a line, the first bytes of marker lines), and the mark-up. A line
+// then costs the search for its line feed and a comparison with the next bit
+// of interest, and most lines with mark-up a walk over its few mark-up bytes.
 #include "authoring/check_reader.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
+#include "document/markup_steps.h"
 #include "document/text_format.h"
 #include "document/topic_index.h"
+#include "driver/reserve.h"
+#include "platform/heap.h"
 #include "text/sjis.h"
+#include "text/sjis_steps.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ struct LineEnds {
 };
 
 #if defined(__SSE2__)
-LineEnds LineEndsOf(const char *block) {
+inline LineEnds LineEndsOf(const char *block) {
   LineEnds ends{0, 0, 0};
   const __m128i line_feed = _mm_set1_epi8('\n'), carriage_return = _mm_set1_epi8('\r');
   const __m128i lower = _mm_set1_epi8(0x20), t = _mm_set1_epi8('t'), h = _mm_set1_epi8('h'), at = _mm_set1_epi8('@');
@@ -43,7 +43,7 @@ LineEnds LineEndsOf(const char *block) {
   return ends;
 }
 #else
-LineEnds LineEndsOf(const char *block) {
+inline LineEnds LineEndsOf(const char *block) {
   LineEnds ends{0, 0, 0};
   for (int i = 0; i < 64; ++i) {
     if (block[i] == '\n') ends.line_feeds |= 1ULL << i;
@@ -54,41 +54,24 @@ LineEnds LineEndsOf(const char *block) {
 }
 #endif
 
-void StoreLineEnds(const LineEnds &ends, size_t word, CheckReader *reader) {
-  reader->line_feeds[word] = ends.line_feeds;
-  reader->attention[word] = ends.returns;
-  reader->interest[word] = ends.role_bytes;
-}
-
-void LineEndWords(const char *block, size_t words, CheckReader *reader) {
-  for (size_t word = 0; word < words; ++word) StoreLineEnds(LineEndsOf(block + 64 * word), word, reader);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-#define KOVEX_WIDE_STEPS 1
-__attribute__((target("avx2"))) inline uint64_t WideBits(__m256i m, int shift) {
-  return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(m))) << shift;
-}
-
-__attribute__((target("avx2"))) void LineEndWordsWide(const char *block, size_t words, CheckReader *reader) {
+#if defined(KOVEX_WIDE_STEPS)
+__attribute__((target("avx2"))) inline LineEnds LineEndsOfWide(const char *block) {
+  LineEnds ends{0, 0, 0};
   const __m256i line_feed = _mm256_set1_epi8('\n'), carriage_return = _mm256_set1_epi8('\r');
   const __m256i lower = _mm256_set1_epi8(0x20), t = _mm256_set1_epi8('t'), h = _mm256_set1_epi8('h');
   const __m256i at = _mm256_set1_epi8('@');
-  for (size_t word = 0; word < words; ++word) {
-    LineEnds ends{0, 0, 0};
-    for (int half = 0; half < 2; ++half) {
-      __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 64 * word + 32 * half));
-      int shift = 32 * half;
-      ends.line_feeds |= WideBits(_mm256_cmpeq_epi8(v, line_feed), shift);
-      ends.returns |= WideBits(_mm256_cmpeq_epi8(v, carriage_return), shift);
-      __m256i folded = _mm256_or_si256(v, lower);
-      ends.role_bytes |= WideBits(
-          _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(folded, t), _mm256_cmpeq_epi8(folded, h)),
-                          _mm256_cmpeq_epi8(v, at)),
-          shift);
-    }
-    StoreLineEnds(ends, word, reader);
+  for (int half = 0; half < 2; ++half) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * half));
+    int shift = 32 * half;
+    ends.line_feeds |= WideBits(_mm256_cmpeq_epi8(v, line_feed), shift);
+    ends.returns |= WideBits(_mm256_cmpeq_epi8(v, carriage_return), shift);
+    __m256i folded = _mm256_or_si256(v, lower);
+    ends.role_bytes |= WideBits(
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(folded, t), _mm256_cmpeq_epi8(folded, h)),
+                        _mm256_cmpeq_epi8(v, at)),
+        shift);
   }
+  return ends;
 }
 #endif
 
@@ -100,6 +83,76 @@ inline size_t BitsIn(uint64_t bits) {
   bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
   return static_cast<size_t>((bits * 0x0101010101010101ULL) >> 56);
 }
+
+// A line longer than a piece, or than the parse limit, spans at least this
+// many words without a line feed.
+const size_t PIECE_LINE_WORDS = (PIECE_LIMIT - 1 - 63) / 64;
+const size_t PARSED_LINE_WORDS = (PARSE_LIMIT + 1 - 63) / 64;
+
+// What the pass carries from one word to the next.
+struct WordCarry {
+  uint64_t start;  // the word's first byte begins a line
+  size_t words_without_feed;
+  bool trail;      // its first byte is the second of a character
+  bool escape;     // its first byte is escaped
+};
+
+// A word of the block from its bytes' classes, `next_feed` saying that the
+// next word begins with a line feed and `feeds` the line feeds counted.
+__attribute__((always_inline)) inline void FinishWord(CheckReader *reader, size_t word, const ByteClassMasks &classes, const MarkupBytes &markup,
+                       const LineEnds &ends, bool next_feed, size_t feeds, WordCarry *carry) {
+  uint64_t trails = TrailPositions(classes.lead_set, carry->trail, &carry->trail);
+  // A carriage return before a line feed is the line end as stored; any
+  // other is dropped by a read, so the line is not what stands here.
+  uint64_t feed_after = (ends.line_feeds >> 1) | (static_cast<uint64_t>(next_feed) << 63);
+  uint64_t attention = InvalidPositions(classes, trails) | classes.zero | (ends.returns & ~feed_after);
+  uint64_t starts = (ends.line_feeds << 1) | carry->start;
+  carry->start = ends.line_feeds >> 63;
+  // The end of a line that may pass the piece limit or the parse limit: a
+  // closer look tells.
+  uint64_t piece_end = 0, parse_end = 0;
+  if (ends.line_feeds == 0) {
+    ++carry->words_without_feed;
+  } else {
+    uint64_t first_feed = ends.line_feeds & (0 - ends.line_feeds);
+    if (carry->words_without_feed >= PIECE_LINE_WORDS) piece_end = first_feed;
+    if (carry->words_without_feed >= PARSED_LINE_WORDS) parse_end = first_feed;
+    carry->words_without_feed = 0;
+  }
+  reader->line_feeds[word] = ends.line_feeds;
+  reader->attention[word] = attention;
+  reader->interest[word] = attention | (ends.role_bytes & starts) | piece_end;
+  reader->parse_needed[word] = markup.needed | parse_end;
+  reader->acting[word] = ActingMarkup(markup, trails, &carry->escape);
+  reader->feeds_before[word + 1] = reader->feeds_before[word] + feeds;
+}
+
+inline bool NextWordBeginsWithFeed(const char *block, size_t word, size_t length) {
+  return 64 * (word + 1) < length && block[64 * (word + 1)] == '\n';
+}
+
+void ClassWords(const char *block, size_t words, size_t length, CheckReader *reader, WordCarry *carry) {
+  for (size_t word = 0; word < words; ++word) {
+    const char *at = block + 64 * word;
+    LineEnds ends = LineEndsOf(at);
+    FinishWord(reader, word, ClassesOf64(at), MarkupBytesOf(at), ends, NextWordBeginsWithFeed(block, word, length),
+               BitsIn(ends.line_feeds), carry);
+  }
+}
+
+#if defined(KOVEX_WIDE_STEPS)
+// Every host with these steps counts bits in one instruction too.
+__attribute__((target("avx2,popcnt"))) void ClassWordsWide(const char *block, size_t words, size_t length,
+                                                          CheckReader *reader, WordCarry *carry) {
+  for (size_t word = 0; word < words; ++word) {
+    const char *at = block + 64 * word;
+    LineEnds ends = LineEndsOfWide(at);
+    FinishWord(reader, word, ClassesOf64Wide(at), MarkupBytesOfWide(at), ends,
+               NextWordBeginsWithFeed(block, word, length),
+               static_cast<size_t>(__builtin_popcountll(ends.line_feeds)), carry);
+  }
+}
+#endif
 
 // The line feeds of the block before byte `at`.
 inline size_t FeedsBefore(const CheckReader *reader, size_t at) {
@@ -132,66 +185,32 @@ inline size_t NextBit(const std::vector<uint64_t> &words, size_t from) {
   return word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
 }
 
-// A line longer than a piece, or than the parse limit, spans at least this
-// many words without a line feed.
-const size_t PIECE_LINE_WORDS = (PIECE_LIMIT - 1 - 63) / 64;
-const size_t PARSED_LINE_WORDS = (PARSE_LIMIT + 1 - 63) / 64;
-
 void ClassBlock(CheckReader *reader) {
   const char *block = reader->block;
   size_t length = reader->block_length;
   size_t words = (length + 63) / 64;
-  for (std::vector<uint64_t> *bits : {&reader->line_feeds, &reader->attention, &reader->interest,
-                                      &reader->parse_needed, &reader->acting, &reader->trails, &reader->invalid,
-                                      &reader->zeros})
+  for (std::vector<uint64_t> *bits :
+       {&reader->line_feeds, &reader->attention, &reader->interest, &reader->parse_needed, &reader->acting})
     bits->resize(words);
   reader->feeds_before.resize(words + 1);
-  ClassLines(block, length, reader->trails.data(), reader->invalid.data(), reader->zeros.data());
-  MarkupOfLines(block, length, reader->trails.data(), reader->parse_needed.data(), reader->acting.data());
-  // The line ends first hold the carriage returns in `attention` and the
-  // first bytes of the marker words in `interest`.
+  reader->feeds_before[0] = 0;
+  WordCarry carry{1, 0, false, false};  // the block begins a line
   size_t full = length / 64;
 #if defined(KOVEX_WIDE_STEPS)
-  if (WideTextSteps()) LineEndWordsWide(block, full, reader);
+  if (WideTextSteps()) ClassWordsWide(block, full, length, reader, &carry);
   else
 #endif
-    LineEndWords(block, full, reader);
+    ClassWords(block, full, length, reader, &carry);
   if (length % 64 != 0) {
+    // Only the block's own bytes are read; the bits of the rest are dropped.
     char last[64] = {};
     std::memcpy(last, block + 64 * full, length % 64);
-    StoreLineEnds(LineEndsOf(last), full, reader);
+    LineEnds ends = LineEndsOf(last);
+    FinishWord(reader, full, ClassesOf64(last), MarkupBytesOf(last), ends, false, BitsIn(ends.line_feeds), &carry);
     uint64_t kept = (1ULL << (length % 64)) - 1;
-    reader->line_feeds[full] &= kept;
-    reader->attention[full] &= kept;
-    reader->interest[full] &= kept;
-  }
-  uint64_t start_carry = 1;  // the block begins a line
-  reader->feeds_before[0] = 0;
-  size_t words_without_feed = 0;
-  for (size_t word = 0; word < words; ++word) {
-    uint64_t feeds = reader->line_feeds[word];
-    // A carriage return before a line feed is the line end as stored; any
-    // other is dropped by a read, so the line is not what stands here.
-    uint64_t feed_after = feeds >> 1;
-    if (word + 1 < words) feed_after |= reader->line_feeds[word + 1] << 63;
-    uint64_t attention = reader->invalid[word] | reader->zeros[word] | (reader->attention[word] & ~feed_after);
-    uint64_t starts = (feeds << 1) | start_carry;
-    start_carry = feeds >> 63;
-    // The end of a line that may pass the piece limit or the parse limit: a
-    // closer look tells.
-    uint64_t piece_end = 0, parse_end = 0;
-    if (feeds == 0) {
-      ++words_without_feed;
-    } else {
-      uint64_t first_feed = feeds & (0 - feeds);
-      if (words_without_feed >= PIECE_LINE_WORDS) piece_end = first_feed;
-      if (words_without_feed >= PARSED_LINE_WORDS) parse_end = first_feed;
-      words_without_feed = 0;
-    }
-    reader->attention[word] = attention;
-    reader->interest[word] = attention | (reader->interest[word] & starts) | piece_end;
-    reader->parse_needed[word] |= parse_end;
-    reader->feeds_before[word + 1] = reader->feeds_before[word] + BitsIn(feeds);
+    for (std::vector<uint64_t> *bits :
+         {&reader->line_feeds, &reader->attention, &reader->interest, &reader->parse_needed, &reader->acting})
+      (*bits)[full] &= kept;
   }
   reader->next_attention = reader->next_interest = reader->next_needed = 0;
   reader->at = reader->stream_at = 0;
@@ -202,6 +221,7 @@ void ClassBlock(CheckReader *reader) {
 // mark-up or mark-up whose targets the masks tell, which are stored. False
 // when that was the rest of the block.
 bool PassLines(CheckReader *reader, bool parse) {
+  size_t feeds_at_start = FeedsBefore(reader, reader->at);
   for (;;) {
     size_t start = reader->at;
     if (reader->next_interest < start) reader->next_interest = NextBit(reader->interest, start);
@@ -215,12 +235,13 @@ bool PassLines(CheckReader *reader, bool parse) {
       }
     }
     if (found >= reader->block_length) {
-      reader->line += static_cast<long>(FeedsBefore(reader, reader->block_length) - FeedsBefore(reader, start));
+      reader->line += static_cast<long>(FeedsBefore(reader, reader->block_length) - feeds_at_start);
       reader->at = reader->block_length;
       return false;
     }
     size_t line = LastBitBefore(reader->line_feeds, start, found) + 1;
-    reader->line += static_cast<long>(FeedsBefore(reader, line) - FeedsBefore(reader, start));
+    size_t feeds_at_line = FeedsBefore(reader, line);
+    reader->line += static_cast<long>(feeds_at_line - feeds_at_start);
     reader->at = line;
     if (!to_parse) return true;
     size_t feed = NextBit(reader->line_feeds, found);
@@ -230,6 +251,7 @@ bool PassLines(CheckReader *reader, bool parse) {
     StoreLinks(reader->links, &reader->targets, reader->line);
     reader->at = feed + 1;
     ++reader->line;
+    feeds_at_start = feeds_at_line + 1;
   }
 }
 
@@ -291,9 +313,12 @@ bool PieceInBlock(CheckReader *reader, bool parse, CheckedPiece *piece) {
   return true;
 }
 
-void StoreNumber(std::string *bytes, uint64_t value) {
-  for (; value >= 0x80; value >>= 7) bytes->push_back(static_cast<char>(value | 0x80));
-  bytes->push_back(static_cast<char>(value));
+// Writes a number in seven bits a byte; returns the bytes written (at most 10).
+size_t PutNumber(char *at, uint64_t value) {
+  size_t written = 0;
+  for (; value >= 0x80; value >>= 7) at[written++] = static_cast<char>(value | 0x80);
+  at[written++] = static_cast<char>(value);
+  return written;
 }
 
 uint64_t TakeNumber(const char **at) {
@@ -309,17 +334,36 @@ uint64_t TakeNumber(const char **at) {
 
 void StoreLinks(LinkStore *store, const ParseTargets *targets, long line) {
   const char *target = targets->bytes;
-  for (int i = 0; i < targets->count; ++i) {
+  const char *end = targets->bytes + targets->used;
+  while (target < end) {
     size_t length = std::strlen(target);
     if (target[0] != '@') {
-      StoreNumber(&store->bytes, static_cast<uint64_t>(line - store->last_line));
+      if (store->used + length + 20 > store->room) ReserveLinks(store, 2 * (store->used + length + 20));
+      char *at = store->bytes + store->used;
+      at += PutNumber(at, static_cast<uint64_t>(line - store->last_line));
+      at += PutNumber(at, length);
+      std::memcpy(at, target, length);
+      store->used = static_cast<size_t>(at + length - store->bytes);
       store->last_line = line;
-      StoreNumber(&store->bytes, length);
-      store->bytes.append(target, length);
       ++store->count;
     }
     target += length + 1;
   }
+}
+
+void ReserveLinks(LinkStore *store, size_t room) {
+  if (room <= store->room) return;
+  char *bytes = static_cast<char *>(HeapAlloc(room));
+  if (bytes == nullptr) EndOutOfMemory();
+  if (store->used > 0) std::memcpy(bytes, store->bytes, store->used);
+  HeapFree(store->bytes);
+  store->bytes = bytes;
+  store->room = room;
+}
+
+void FreeLinks(LinkStore *store) {
+  HeapFree(store->bytes);
+  *store = LinkStore{};
 }
 
 bool NextLink(LinkCursor *cursor, std::string_view *target, long *line) {

@@ -22,10 +22,15 @@
 // the numbers in seven bits a byte. The reader stores the links of the lines
 // it parses itself, the check those of the others.
 struct LinkStore {
-  std::string bytes;
+  char *bytes = nullptr;  // a heap block of `room` bytes, `used` of them used
+  size_t used = 0, room = 0;
   size_t count = 0;
   long last_line = 0;
 };
+// Room for at least `room` bytes in all; the program ends with the
+// out-of-memory message when there is none.
+void ReserveLinks(LinkStore *store, size_t room);
+void FreeLinks(LinkStore *store);
 // The targets of a line's hotspots that are links (a command is none).
 void StoreLinks(LinkStore *store, const ParseTargets *targets, long line);
 // The links stored from byte `from` up to `to`, the line before them `line`.
@@ -71,7 +76,6 @@ struct CheckReader {
   std::vector<uint64_t> interest;      // those, marker and title lines, lines that may pass a piece
   std::vector<uint64_t> parse_needed;  // "<" and tabs, lines that may pass the parse limit
   std::vector<uint64_t> acting;        // the mark-up a parse acts on
-  std::vector<uint64_t> trails, invalid, zeros;  // as ClassLines gives them
   std::vector<size_t> feeds_before;    // line feeds in the words before each
   size_t next_attention, next_interest, next_needed;  // the next such bit found, at or after the line
   ParseTargets targets;                // of the last piece when `parsed`

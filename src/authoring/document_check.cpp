@@ -99,12 +99,45 @@ struct NameKey {
   uint64_t prefix;
 };
 
+// Eight bytes of a name folded at once: the bytes 0x61 to 0x7A, and only
+// they, lose 0x20. No sum below carries out of its byte.
+uint64_t FoldWord(uint64_t bytes) {
+  const uint64_t high = 0x8080808080808080ULL;
+  uint64_t low = bytes & ~high;
+  uint64_t from_a = low + 0x1F1F1F1F1F1F1F1FULL;  // the high bit where the rest is 0x61 or more
+  uint64_t past_z = low + 0x0505050505050505ULL;  // and where it is 0x7B or more
+  return bytes - (((from_a & ~past_z & ~bytes & high)) >> 2);
+}
+
 NameKey KeyOf(std::string_view name) {
-  uint64_t hash = 0xCBF29CE484222325ULL, prefix = 0;
-  for (size_t i = 0; i < name.size(); ++i) {
-    unsigned char folded = FoldByte(static_cast<unsigned char>(name[i]));
-    hash = (hash ^ folded) * 0x100000001B3ULL;
-    if (i < 8) prefix |= static_cast<uint64_t>(folded) << (8 * i);
+  uint64_t hash = 0xCBF29CE484222325ULL ^ name.size(), prefix = 0;
+  for (size_t at = 0; at < name.size(); at += 8) {
+    uint64_t word = 0;
+    size_t rest = name.size() - at;
+    if (rest >= 8) {
+      std::memcpy(&word, name.data() + at, 8);
+    } else {
+      // The last bytes in at most three loads of fixed size.
+      const char *from = name.data() + at;
+      size_t taken = 0;
+      if (rest & 4) {
+        uint32_t four;
+        std::memcpy(&four, from, 4);
+        word = four;
+        taken = 4;
+      }
+      if (rest & 2) {
+        uint16_t two;
+        std::memcpy(&two, from + taken, 2);
+        word |= static_cast<uint64_t>(two) << (8 * taken);
+        taken += 2;
+      }
+      if (rest & 1) word |= static_cast<uint64_t>(static_cast<unsigned char>(from[taken])) << (8 * taken);
+    }
+    word = FoldWord(word);
+    if (at == 0) prefix = word;
+    hash = (hash ^ word) * 0x100000001B3ULL;
+    hash ^= hash >> 29;
   }
   // The low bits of that product hold only the low bits of each byte, and
   // the table takes the low bits: names like "t000001" would crowd together.
@@ -211,7 +244,7 @@ void CheckPiece(Check *check, const CheckReader &reader, const CheckedPiece &pie
   const char *name;
   size_t name_length;
   if (IndexNameOf(text, length, &name, &name_length)) {
-    check->topics.push_back(CheckTopic{check->names.size(), name_length, line, piece.after, check->links.bytes.size()});
+    check->topics.push_back(CheckTopic{check->names.size(), name_length, line, piece.after, check->links.used});
     check->names.append(name, name_length);
     check->links.last_line = line;
     check->in_topic = true;
@@ -255,9 +288,9 @@ std::string_view TopicName(const Check &check, size_t topic) {
 
 // The links of a topic, as the link store holds them.
 LinkCursor LinksOf(const Check &check, size_t topic) {
-  const std::string &bytes = check.links.bytes;
-  size_t end = topic + 1 < check.topics.size() ? check.topics[topic + 1].links_at : bytes.size();
-  return LinkCursor{bytes.data() + check.topics[topic].links_at, bytes.data() + end, check.topics[topic].line};
+  const char *bytes = check.links.bytes;
+  size_t end = topic + 1 < check.topics.size() ? check.topics[topic + 1].links_at : check.links.used;
+  return LinkCursor{bytes + check.topics[topic].links_at, bytes + end, check.topics[topic].line};
 }
 
 // The slot of that name: the first topic's, or the empty slot where it would go.
@@ -280,39 +313,42 @@ size_t FindName(const Check &check, const NameTable &table, std::string_view nam
 
 // The first topic of each link's target, in the order of the links, with
 // `links_from` the number of the first link of each topic (and their count
-// at the end); a link that leads nowhere is reported. The lookups go in
-// batches whose table slots are fetched from memory together, since one at
-// a time each would wait for its own.
+// at the end); a link that leads nowhere is reported. Each link's table slot
+// is fetched from memory a few dozen links before it is looked at, since one
+// at a time each lookup would wait for its own.
 std::vector<uint32_t> FindTargets(Check *check, const NameTable &table, std::vector<uint32_t> *links_from) {
-  const size_t BATCH = 32;
+  const size_t AHEAD = 32;
   std::vector<uint32_t> found;
   found.reserve(check->links.count);
   links_from->resize(check->topics.size() + 1);
-  std::string_view targets[BATCH];
-  long lines[BATCH];
-  NameKey keys[BATCH];
-  size_t waiting = 0;
+  struct Pending {
+    std::string_view target;
+    long line;
+    NameKey key;
+  } pending[AHEAD];
+  size_t added = 0;  // links taken from the store; those from found.size() on are pending
   auto resolve = [&] {
-    for (size_t i = 0; i < waiting; ++i) {
-      uint32_t topic = table.slots[SlotOf(*check, table, targets[i], keys[i])].topic;
-      found.push_back(topic);
-      if (topic == EMPTY_SLOT)
-        Add(check, 0, lines[i],
-            REPORT_ERROR, "link to a topic that does not exist: " + Quoted(targets[i].data(), targets[i].size()));
-    }
-    waiting = 0;
+    const Pending &link = pending[found.size() % AHEAD];
+    uint32_t topic = table.slots[SlotOf(*check, table, link.target, link.key)].topic;
+    found.push_back(topic);
+    if (topic == EMPTY_SLOT)
+      Add(check, 0, link.line, REPORT_ERROR,
+          "link to a topic that does not exist: " + Quoted(link.target.data(), link.target.size()));
   };
   for (size_t topic = 0; topic < check->topics.size(); ++topic) {
-    (*links_from)[topic] = static_cast<uint32_t>(found.size() + waiting);
+    (*links_from)[topic] = static_cast<uint32_t>(added);
     LinkCursor cursor = LinksOf(*check, topic);
-    while (NextLink(&cursor, &targets[waiting], &lines[waiting])) {
-      keys[waiting] = KeyOf(targets[waiting]);
-      __builtin_prefetch(&table.slots[keys[waiting].hash & table.mask]);
-      if (++waiting == BATCH) resolve();
+    for (;;) {
+      if (added - found.size() == AHEAD) resolve();
+      Pending &link = pending[added % AHEAD];
+      if (!NextLink(&cursor, &link.target, &link.line)) break;
+      link.key = KeyOf(link.target);
+      __builtin_prefetch(&table.slots[link.key.hash & table.mask]);
+      ++added;
     }
   }
-  resolve();
-  (*links_from)[check->topics.size()] = static_cast<uint32_t>(found.size());
+  while (found.size() < added) resolve();
+  (*links_from)[check->topics.size()] = static_cast<uint32_t>(added);
   return found;
 }
 
@@ -472,7 +508,7 @@ int CheckDocument(const char *document_name) {
   if (FileStatus(document_name, &stamp) == 0 && stamp.size > 0) {
     size_t size = static_cast<size_t>(stamp.size);
     check.names.reserve(size / 64);
-    check.links.bytes.reserve(size / 12);
+    ReserveLinks(&check.links, size / 12);
     check.topics.reserve(size / 400);
   }
   check.buffer = TakeLineBuffer();
@@ -485,6 +521,7 @@ int CheckDocument(const char *document_name) {
     HeapFree(check.targets);
     HeapFree(check.work);
     HeapFree(check.buffer);
+    FreeLinks(&check.links);
     OutHost(document_name);
     OutSequence(": error: the document cannot be read to its end\n");
     OutFlush();
@@ -508,6 +545,7 @@ int CheckDocument(const char *document_name) {
   }
   WriteReports(&check, document_name, index_name);
   OutFlush();
+  FreeLinks(&check.links);
   for (const Report &report : check.reports)
     if (report.kind == REPORT_ERROR) return CHECK_ERRORS;
   return CHECK_CLEAN;

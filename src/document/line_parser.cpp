@@ -10,10 +10,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) || defined(__i386__)
-#define KOVEX_WIDE_STEPS 1
-#include <immintrin.h>
-#endif
 
 #include "base/pool.h"
 #include "document/text_format.h"
@@ -318,109 +314,6 @@ size_t HotspotDisplayLength(const Hotspot *hotspot) {
   for (const char *at = hotspot->text; *at != '\0'; ++at)
     column = *at == '\t' ? TabStopAfter(column) : static_cast<int16_t>(column + 1);
   return static_cast<size_t>(column - hotspot->column);
-}
-
-namespace {
-
-struct MarkupBytes {
-  uint64_t needed;       // "<" and tab
-  uint64_t backslashes;
-  uint64_t others;       // ":" and ">"
-};
-
-#if defined(__SSE2__)
-MarkupBytes MarkupBytesOf(const char *block) {
-  MarkupBytes found{0, 0, 0};
-  const __m128i less = _mm_set1_epi8('<'), tab = _mm_set1_epi8('\t'), backslash = _mm_set1_epi8('\\');
-  const __m128i colon = _mm_set1_epi8(':'), greater = _mm_set1_epi8('>');
-  for (int part = 0; part < 4; ++part) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * part));
-    auto bits = [&](__m128i m) { return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * part); };
-    found.needed |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, tab)));
-    found.backslashes |= bits(_mm_cmpeq_epi8(v, backslash));
-    found.others |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, colon), _mm_cmpeq_epi8(v, greater)));
-  }
-  return found;
-}
-#else
-MarkupBytes MarkupBytesOf(const char *block) {
-  MarkupBytes found{0, 0, 0};
-  for (int i = 0; i < 64; ++i) {
-    uint64_t bit = 1ULL << i;
-    char c = block[i];
-    if (c == '<' || c == '\t') found.needed |= bit;
-    if (c == '\\') found.backslashes |= bit;
-    if (c == ':' || c == '>') found.others |= bit;
-  }
-  return found;
-}
-#endif
-
-inline void StoreMarkup(const MarkupBytes &found, size_t word, const uint64_t *trails, bool *escape_carry,
-                        uint64_t *parse_needed, uint64_t *acting) {
-  // A backslash that begins a character escapes the byte after it unless it
-  // is escaped itself: in a run of them every second one escapes, as in a
-  // run of lead-set bytes every second one leads. Most words hold none but
-  // trail bytes.
-  uint64_t escapers = found.backslashes & ~trails[word];
-  uint64_t escaped = 0;
-  if (escapers != 0 || *escape_carry) escaped = TrailPositions(escapers, *escape_carry, escape_carry);
-  parse_needed[word] = found.needed;
-  acting[word] = (found.needed | found.backslashes | found.others) & ~trails[word] & ~escaped;
-}
-
-void MarkupWords(const char *text, size_t words, const uint64_t *trails, bool *escape_carry, uint64_t *parse_needed,
-                 uint64_t *acting) {
-  for (size_t word = 0; word < words; ++word)
-    StoreMarkup(MarkupBytesOf(text + 64 * word), word, trails, escape_carry, parse_needed, acting);
-}
-
-#if defined(KOVEX_WIDE_STEPS)
-__attribute__((target("avx2"))) inline uint64_t WideBits(__m256i m, int shift) {
-  return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(m))) << shift;
-}
-
-__attribute__((target("avx2"))) inline MarkupBytes MarkupBytesOfWide(const char *block) {
-  MarkupBytes found{0, 0, 0};
-  const __m256i less = _mm256_set1_epi8('<'), tab = _mm256_set1_epi8('\t'), backslash = _mm256_set1_epi8('\\');
-  const __m256i colon = _mm256_set1_epi8(':'), greater = _mm256_set1_epi8('>');
-  for (int half = 0; half < 2; ++half) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * half));
-    int shift = 32 * half;
-    found.needed |= WideBits(_mm256_or_si256(_mm256_cmpeq_epi8(v, less), _mm256_cmpeq_epi8(v, tab)), shift);
-    found.backslashes |= WideBits(_mm256_cmpeq_epi8(v, backslash), shift);
-    found.others |= WideBits(_mm256_or_si256(_mm256_cmpeq_epi8(v, colon), _mm256_cmpeq_epi8(v, greater)), shift);
-  }
-  return found;
-}
-
-__attribute__((target("avx2"))) void MarkupWordsWide(const char *text, size_t words, const uint64_t *trails,
-                                                     bool *escape_carry, uint64_t *parse_needed, uint64_t *acting) {
-  for (size_t word = 0; word < words; ++word)
-    StoreMarkup(MarkupBytesOfWide(text + 64 * word), word, trails, escape_carry, parse_needed, acting);
-}
-#endif
-
-}  // namespace
-
-void MarkupOfLines(const char *text, size_t length, const uint64_t *trails, uint64_t *parse_needed,
-                   uint64_t *acting) {
-  size_t words = length / 64;
-  bool escape_carry = false;
-#if defined(KOVEX_WIDE_STEPS)
-  if (WideTextSteps()) MarkupWordsWide(text, words, trails, &escape_carry, parse_needed, acting);
-  else
-#endif
-    MarkupWords(text, words, trails, &escape_carry, parse_needed, acting);
-  size_t rest = length % 64;
-  if (rest == 0) return;
-  // Only the text's own bytes are read: the rest of the last word is zeros.
-  char last[64] = {};
-  std::memcpy(last, text + 64 * words, rest);
-  StoreMarkup(MarkupBytesOf(last), words, trails, &escape_carry, parse_needed, acting);
-  uint64_t kept = (1ULL << rest) - 1;
-  parse_needed[words] &= kept;
-  acting[words] &= kept;
 }
 
 // Appends one target: the bytes from `from` up to `to` as the collector of

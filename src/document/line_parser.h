@@ -76,22 +76,12 @@ void ParseSpanTargets(const char *line, size_t length, ParseWork *work, ParseNot
 // that needs no parse.
 bool LineNeedsParse(const char *line, size_t length);
 
-// The mark-up of `length` bytes of whole lines, for a reader that passes over
-// whole blocks of lines and parses only those that need it: 64 bytes to a
-// word as in ClassLines, whose `trails` it takes. `parse_needed` gets each
-// "<" and tab, whatever stands before it (a line without one needs no parse,
-// as LineNeedsParse has it, unless it is longer than PARSE_LIMIT);
-// `acting` the "<", ":", ">", backslash and tab bytes that a parse acts on:
-// those that begin a character and that no backslash before them escapes. A
-// line end breaks every run of escapes, so the lines may be taken together.
-void MarkupOfLines(const char *text, size_t length, const uint64_t *trails, uint64_t *parse_needed,
-                   uint64_t *acting);
-
 // The targets of the hotspots of the line at `base` + `from` up to `to`
-// (no zero byte in it) from its acting mark-up bytes alone: bit p of `acting`
-// (word p / 64) for the byte at `base` + p. True when they are the targets
-// that ParseSpanTargets gives and its notes would all be clear; false when the
-// line needs that parse (a hotspot left open, a line that may be cut).
+// (no zero byte in it) from its acting mark-up bytes alone (ActingMarkup in
+// document/markup_steps.h): bit p of `acting` (word p / 64) for the byte at
+// `base` + p. True when they are the targets that ParseSpanTargets gives and
+// its notes would all be clear; false when the line needs that parse (a
+// hotspot left open, a line that may be cut).
 bool ParseMarkedTargets(const char *base, const uint64_t *acting, size_t from, size_t to, ParseTargets *targets);
 
 // A tab widens the display text to the next multiple of eight columns.

@@ -2,13 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-#define KOVEX_WIDE_STEPS 1
-#include <immintrin.h>
-#endif
+
+#include "text/sjis_steps.h"
 
 int ByteClassAt(const char *text, long n) {
   if (n < 0) return BYTE_INVALID;
@@ -120,45 +115,9 @@ size_t AppendBounded(char *buffer, size_t size, size_t length, const char *text)
 
 namespace {
 
-
-struct ByteClassMasks {
-  uint64_t lead_set;      // bytes of the lead set
-  uint64_t trail_set;     // bytes of the trail set
-  uint64_t no_character;  // 0x80, 0xA0, 0xFD to 0xFF
-  uint64_t zero;          // 0x00
-};
-
+#if defined(__SSE2__)
 // The masks of the `used` bytes of a block (at most 64); the bytes after
 // them count as bytes of no class, like the line feed that ends a line.
-#if defined(__SSE2__)
-inline __m128i InRange(__m128i v, unsigned char low, unsigned char high) {
-  __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(low)));
-  __m128i span = _mm_set1_epi8(static_cast<char>(high - low));
-  return _mm_cmpeq_epi8(_mm_min_epu8(shifted, span), shifted);
-}
-
-// The classes of 16 bytes into the masks at bit `shift`: the bits of the
-// first `drop` bytes are left out, and only those in `keep` (after the drop)
-// are set, so that bytes past a text's end stay bytes of no class.
-inline void ClassesOf16(__m128i v, int shift, unsigned drop, unsigned keep, ByteClassMasks *masks) {
-  // Flipping bit 5 moves 0x81-0x9F to 0xA1-0xBF and 0xE0-0xFC to
-  // 0xC0-0xDC, so the lead set is one range; the trail set is one range
-  // but for 0x7F. Every test a byte takes counts, at a line a call.
-  __m128i lead = InRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1, 0xDC);
-  __m128i trail = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), InRange(v, 0x40, 0xFC));
-  __m128i high = _mm_set1_epi8(static_cast<char>(0xFD));
-  __m128i none = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x80))),
-                                           _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xA0)))),
-                              _mm_cmpeq_epi8(_mm_max_epu8(v, high), v));
-  auto bits = [&](__m128i m) {
-    return static_cast<uint64_t>((static_cast<unsigned>(_mm_movemask_epi8(m)) >> drop) & keep) << shift;
-  };
-  masks->lead_set |= bits(lead);
-  masks->trail_set |= bits(trail);
-  masks->no_character |= bits(none);
-  masks->zero |= bits(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
-}
-
 // `before` is how many bytes of the text stand before the block: a short
 // last part is read as the 16 bytes that end with the text, when the text
 // has them, and its masks shifted into place.
@@ -187,89 +146,7 @@ ByteClassMasks MasksOf(const unsigned char *block, size_t used, size_t before) {
   return masks;
 }
 #else
-ByteClassMasks MasksOf(const unsigned char *block, size_t used, size_t) {
-  ByteClassMasks masks{0, 0, 0, 0};
-  for (size_t i = 0; i < used && i < 64; ++i) {
-    unsigned char b = block[i];
-    uint64_t bit = 1ULL << i;
-    if (IsLeadByte(b)) masks.lead_set |= bit;
-    if (IsTrailByte(b)) masks.trail_set |= bit;
-    if (b == 0x80 || b == 0xA0 || b >= 0xFD) masks.no_character |= bit;
-    if (b == 0) masks.zero |= bit;
-  }
-  return masks;
-}
-#endif
-
-}  // namespace
-
-namespace {
-
-inline uint64_t InvalidPositions(const ByteClassMasks &masks, uint64_t trails) {
-  return (trails & ~masks.trail_set) | (~trails & masks.no_character);
-}
-
-// One word of ClassLines from the masks of its 64 bytes.
-inline void StoreClasses(const ByteClassMasks &masks, size_t word, bool *trail_carry, uint64_t *trails,
-                         uint64_t *invalid, uint64_t *zeros) {
-  trails[word] = TrailPositions(masks.lead_set, *trail_carry, trail_carry);
-  invalid[word] = InvalidPositions(masks, trails[word]);
-  zeros[word] = masks.zero;
-}
-
-#if defined(__SSE2__)
-ByteClassMasks ClassesOf64(const char *block) {
-  ByteClassMasks masks{0, 0, 0, 0};
-  for (int part = 0; part < 4; ++part)
-    ClassesOf16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * part)), 16 * part, 0, 0xFFFFu, &masks);
-  return masks;
-}
-#else
-ByteClassMasks ClassesOf64(const char *block) { return MasksOf(reinterpret_cast<const unsigned char *>(block), 64, 0); }
-#endif
-
-void ClassWords(const char *text, size_t words, bool *trail_carry, uint64_t *trails, uint64_t *invalid,
-                uint64_t *zeros) {
-  for (size_t word = 0; word < words; ++word)
-    StoreClasses(ClassesOf64(text + 64 * word), word, trail_carry, trails, invalid, zeros);
-}
-
-#if defined(KOVEX_WIDE_STEPS)
-__attribute__((target("avx2"))) inline __m256i InRangeWide(__m256i v, unsigned char low, unsigned char high) {
-  __m256i shifted = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(low)));
-  __m256i span = _mm256_set1_epi8(static_cast<char>(high - low));
-  return _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, span), shifted);
-}
-
-__attribute__((target("avx2"))) inline uint64_t WideBits(__m256i m, int shift) {
-  return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(m))) << shift;
-}
-
-// ClassesOf16 on 32 bytes at a time.
-__attribute__((target("avx2"))) inline ByteClassMasks ClassesOf64Wide(const char *block) {
-  ByteClassMasks masks{0, 0, 0, 0};
-  for (int half = 0; half < 2; ++half) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * half));
-    __m256i lead = InRangeWide(_mm256_xor_si256(v, _mm256_set1_epi8(0x20)), 0xA1, 0xDC);
-    __m256i trail = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)), InRangeWide(v, 0x40, 0xFC));
-    __m256i high = _mm256_set1_epi8(static_cast<char>(0xFD));
-    __m256i none = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0x80))),
-                                                   _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xA0)))),
-                                   _mm256_cmpeq_epi8(_mm256_max_epu8(v, high), v));
-    int shift = 32 * half;
-    masks.lead_set |= WideBits(lead, shift);
-    masks.trail_set |= WideBits(trail, shift);
-    masks.no_character |= WideBits(none, shift);
-    masks.zero |= WideBits(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()), shift);
-  }
-  return masks;
-}
-
-__attribute__((target("avx2"))) void ClassWordsWide(const char *text, size_t words, bool *trail_carry,
-                                                    uint64_t *trails, uint64_t *invalid, uint64_t *zeros) {
-  for (size_t word = 0; word < words; ++word)
-    StoreClasses(ClassesOf64Wide(text + 64 * word), word, trail_carry, trails, invalid, zeros);
-}
+ByteClassMasks MasksOf(const unsigned char *block, size_t used, size_t) { return ClassesOfBytes(block, used); }
 #endif
 
 bool narrow_steps_only = false;
@@ -289,27 +166,6 @@ bool WideTextSteps() {
 }
 
 void NarrowTextStepsOnly(bool narrow) { narrow_steps_only = narrow; }
-
-void ClassLines(const char *text, size_t length, uint64_t *trails, uint64_t *invalid, uint64_t *zeros) {
-  size_t words = length / 64;
-  bool trail_carry = false;
-#if defined(KOVEX_WIDE_STEPS)
-  if (WideTextSteps()) ClassWordsWide(text, words, &trail_carry, trails, invalid, zeros);
-  else
-#endif
-    ClassWords(text, words, &trail_carry, trails, invalid, zeros);
-  size_t rest = length % 64;
-  if (rest == 0) return;
-  // Only the text's own bytes are read: the rest of the last word is zeros,
-  // whose bits are dropped.
-  char last[64] = {};
-  std::memcpy(last, text + 64 * words, rest);
-  StoreClasses(ClassesOf64(last), words, &trail_carry, trails, invalid, zeros);
-  uint64_t kept = (1ULL << rest) - 1;
-  trails[words] &= kept;
-  invalid[words] &= kept;
-  zeros[words] &= kept;
-}
 
 size_t FirstInvalidByte(const char *text, size_t length) { return FirstInvalidAndZero(text, length, nullptr); }
 

@@ -50,19 +50,14 @@ size_t FirstInvalidByte(const char *text, size_t length);
 // `first_zero` (`length` when there is none).
 size_t FirstInvalidAndZero(const char *text, size_t length, size_t *first_zero);
 
-// The same rules for a reader that passes over whole blocks of lines and
-// finds the lines in them itself: `length` bytes of whole lines, 64 to a word
-// (bit i of word w for byte 64 w + i; each array holds (length + 63) / 64
-// words). `trails` gets the bytes that are the second byte of a character as
-// a walk from each line's start takes them (the byte after a lead byte,
-// whatever it is), `invalid` the bytes that walk finds invalid (a lead byte
-// without its trail shows at the place of the byte after it, the line end
-// for one that ends its line), `zeros` the zero bytes. A line end is no
-// lead byte, so each line's walk begins afresh as FirstInvalidAndZero's does.
-void ClassLines(const char *text, size_t length, uint64_t *trails, uint64_t *invalid, uint64_t *zeros);
-// The rule of those trails for one word, `lead_set` holding the bytes of the
-// lead set: in a run of them, which always begins a character, leads and
-// trails alternate, and the byte after a run of odd length is a trail.
+// For a reader that passes over whole blocks of lines and finds the lines in
+// them itself, 64 bytes to a word (bit i for byte i; text/sjis_steps.h has
+// the byte classes): the bytes that are the second byte of a character, as
+// a walk from a character's start takes them (the byte after a lead byte,
+// whatever it is). `lead_set` holds the bytes of the lead set: in a run of
+// them, which always begins a character, leads and trails alternate, and the
+// byte after a run of odd length is a trail. A line end is no lead byte, so
+// the walk of each line begins afresh, as FirstInvalidAndZero's does.
 // `trail_first` says that the word's first byte is the trail of a lead byte
 // that ended the word before; `lead_last` gets the same for the next word.
 // Two additions find every run's parity: the carry of each runs through the

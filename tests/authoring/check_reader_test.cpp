@@ -141,8 +141,10 @@ void ExpectSameReading(const std::string &bytes, unsigned round, Tally *tally) {
     }
     if (got.line_end) ++line;
   }
-  EXPECT_EQ(links.bytes, expected_links.bytes);
+  EXPECT_EQ(std::string(links.bytes, links.used), std::string(expected_links.bytes, expected_links.used));
   EXPECT_EQ(links.count, expected_links.count);
+  FreeLinks(&links);
+  FreeLinks(&expected_links);
   StreamClose(reference);
   StreamClose(stream);
 }

@@ -13,7 +13,9 @@
 #include "document/text_format.h"
 #include "document/topic_records.h"
 #include "support/reference_parser.h"
+#include "document/markup_steps.h"
 #include "text/sjis.h"
+#include "text/sjis_steps.h"
 
 TEST(LineParserModel, AgreesWithTheByteAtATimeReference) {
   const std::string alphabet = std::string("<>:\\\t ax\x81\x82\x95\x5c\xe0\xfc\xa0\x40\x7f", 17) + std::string(1, '\0');
@@ -59,13 +61,14 @@ TEST(LineParserModel, AgreesWithTheByteAtATimeReference) {
     size_t start = 1 + round % 70;
     std::string block(start - 1, 'q');
     block += '\n' + piece + "\r\n";
-    size_t words = (block.size() + 63) / 64;
-    std::vector<uint64_t> trails(words), invalid(words), zeros(words), needed(words), acting(words);
-    // The wide steps where the processor has them, in turn with the narrow.
-    NarrowTextStepsOnly(round % 2 == 0);
-    ClassLines(block.data(), block.size(), trails.data(), invalid.data(), zeros.data());
-    MarkupOfLines(block.data(), block.size(), trails.data(), needed.data(), acting.data());
-    NarrowTextStepsOnly(false);
+    block.resize((block.size() + 63) / 64 * 64, '\n');
+    std::vector<uint64_t> acting(block.size() / 64);
+    bool trail_carry = false, escape_carry = false;
+    for (size_t word = 0; word < acting.size(); ++word) {
+      const char *at = &block[64 * word];
+      uint64_t trails = TrailPositions(ClassesOf64(at).lead_set, trail_carry, &trail_carry);
+      acting[word] = ActingMarkup(MarkupBytesOf(at), trails, &escape_carry);
+    }
     ParseTargets marked;
     if (ParseMarkedTargets(block.data(), acting.data(), start, start + piece.size(), &marked)) {
       ASSERT_EQ(std::string(marked.bytes, marked.used), expected_targets) << "round " << round;
