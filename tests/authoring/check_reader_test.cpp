@@ -34,7 +34,7 @@ struct Piece {
 std::string RandomDocument(std::mt19937 *random) {
   static const char *const parts[] = {
       "<", ">", ":", "\\", "\t", " ", "a", "\x81", "\x82\xa0", "\x95\x5c", "\x83\x5c", "\xe0", "\xfc", "\xa0", "\x40",
-      "\x7f", "\x80", "\xfd", "\r", std::string("\0", 1).c_str(), "<t0>", "<a:b>", "<x:@cmd>", "\\\\", "\\<", "Topic:",
+      "\x7f", "\x80", "\xfd", "\r", "" /* a zero byte */, "<t0>", "<a:b>", "<x:@cmd>", "\\\\", "\\<", "Topic:",
       "@", "Hidden:", "Title:"};
   const size_t part_count = sizeof parts / sizeof parts[0];
   auto pick = [&](unsigned bound) { return static_cast<unsigned>((*random)() % bound); };
@@ -48,7 +48,11 @@ std::string RandomDocument(std::mt19937 *random) {
       // Lines around the piece limit and the parse limit.
       static const size_t lengths[] = {PIECE_LIMIT - 2, PIECE_LIMIT - 1, PIECE_LIMIT, PIECE_LIMIT + 1,
                                        PARSE_LIMIT, PARSE_LIMIT + 1, 511, 512};
-      bytes.append(lengths[pick(8)] - pick(2), pick(2) == 0 ? 'b' : '\t');
+      // One pick after another, so that every compiler makes the same text.
+      char fill = pick(2) == 0 ? 'b' : '\t';
+      size_t length = lengths[pick(8)];
+      length -= pick(2);
+      bytes.append(length, fill);
       bytes += pick(2) == 0 ? "<t1>\r\n" : "\r\n";
     } else if (kind < 11) {
       bytes.append(pick(600), '\t');
@@ -57,7 +61,7 @@ std::string RandomDocument(std::mt19937 *random) {
     } else if (kind < 41 && pick(30) == 0) {
       bytes += '\x1a';
     } else if (kind == 41) {
-      bytes += pick(2) == 0 ? "\x88\x9f\x88\x9f" : std::string("\\", 1 + pick(5));
+      bytes += pick(2) == 0 ? "\x88\x9f\x88\x9f" : std::string(1 + pick(5), '\\');
     } else {
       const char *part = parts[pick(part_count)];
       bytes += part[0] == '\0' ? std::string(1, '\0') : std::string(part);
