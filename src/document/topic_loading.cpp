@@ -81,7 +81,9 @@ static bool ReadMore(TopicRead *read, char **line, size_t kept) {
 static bool TakePiece(TopicRead *read, char *text, char *kept_end) {
   if (MarkerOf(text) != NOT_MARKER) return false;
   if (read->count == read->capacity) {
-    size_t capacity = read->capacity == 0 ? 64 : 2 * read->capacity;
+    // Eight times larger each time: a long topic's Lines are copied about
+    // once in all, and the pages of the room not yet used cost nothing.
+    size_t capacity = read->capacity == 0 ? 64 : 8 * read->capacity;
     // Line indexes are 32-bit.
     auto *lines = capacity < (1u << 31) ? static_cast<Line *>(HeapAlloc(capacity * sizeof(Line))) : nullptr;
     if (lines == nullptr) {
