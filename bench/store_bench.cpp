@@ -18,6 +18,7 @@
 #include "timing.h"
 #include "document/document.h"
 #include "document/topic_index.h"
+#include "document/topic_lines.h"
 #include "document/topic_loading.h"
 #include "platform/text_stream.h"
 
@@ -169,6 +170,15 @@ int main(int argc, char **argv) {
           lines = LineCount(topic);
           FreeTopic(topic);
         });
+    // The same topic made whole: every Line parsed and the Hotspots linked,
+    // as a search or the page export makes it.
+    double whole = Median(
+        runs,
+        [&] {
+          topic = LoadTopicFile(file, static_cast<int64_t>(span->offset), name);
+          LinkAllHotspots(topic);
+        },
+        [&] { FreeTopic(topic); });
     std::string topic_path = path + "." + name;
     CopyBytes(path, span->offset, span->size, topic_path);
     double grep_topic = Grep(runs, topic_path);
@@ -179,6 +189,8 @@ int main(int argc, char **argv) {
                 "grep -c over its bytes %.3f s (%.2f ns per byte); ratio %.2f\n",
                 name, lines, span->size / 1048576.0, load, load / lines * 1e9, load / span->size * 1e9, grep_topic,
                 grep_topic / span->size * 1e9, load / grep_topic);
+    std::printf("  made whole (every Line parsed, its Hotspots linked) %.3f s: %.0f ns per line; ratio to grep %.2f\n",
+                whole, whole / lines * 1e9, whole / grep_topic);
   }
   if (slot == 2)
     std::printf("time per line, 200000 against 20000 lines: %.2f\n", per_line[1] / per_line[0]);

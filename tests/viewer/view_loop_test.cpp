@@ -170,16 +170,22 @@ TEST(HotspotsNone, TopicWithoutHotspotsScrolls) {
   FreeTopic(topic);
 }
 
+// A small generator of numbers below a bound, the same on every host.
+struct Draws {
+  unsigned seed;
+  explicit Draws(unsigned start) : seed(start) {}
+  unsigned operator()(unsigned bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  }
+};
+
 // The keys find their hotspots and lines through the topic's tables; the
 // chain walks are the reference. Random topics in the parser's order (by line,
 // then column), random windows and current hotspots, several lengths.
 TEST(HotspotTables, KeysAgreeWithTheChainWalks) {
   Capture capture;
-  unsigned seed = 12345;
-  auto next = [&seed](unsigned bound) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % bound;
-  };
+  Draws next(12345u);
   for (int lines : {0, 1, 5, 30, 200, 3000}) {
     Topic *topic = MakeTopic("t", NumberedLines(lines));
     std::vector<Hotspot *> all;
@@ -249,11 +255,7 @@ TEST(HotspotTables, KeysAgreeWithTheChainWalks) {
 // far from the window is met too.
 TEST(HotspotTables, LoadedTopicKeysAgreeWithTheLinkedTopic) {
   Capture capture;
-  unsigned seed = 54321;
-  auto next = [&seed](unsigned bound) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % bound;
-  };
+  Draws next(54321u);
   static const char *const forms[] = {"plain text", "one <a> hotspot", "<a:b> and <c> and <d:e>", "x<a:<b><c>",
                                       "\\<not> one", "<unclosed", "\t<tab:t>"};
   for (int lines : {1, 30, 400}) {
