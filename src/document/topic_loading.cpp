@@ -40,7 +40,7 @@ struct TopicRead {
   bool ended;       // the file has no more bytes
   bool read_failed;
   bool no_memory;
-  Line *lines;      // the Lines cut so far, in a block that doubles as it fills
+  Line *lines;      // the Lines cut so far, in a block that grows as it fills
   size_t count;
   size_t capacity;
 };
