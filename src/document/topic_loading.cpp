@@ -90,11 +90,15 @@ static bool TakePiece(TopicRead *read, char *text, char *kept_end) {
       read->no_memory = true;
       return false;
     }
-    if (read->count > 0) std::memcpy(lines, read->lines, read->count * sizeof(Line));
+    // The Lines are chained as they come; moved, they are chained anew.
+    for (size_t i = 0; i < read->count; ++i)
+      lines[i] = Line{{i + 1 < read->count ? LinkOf(&lines[i + 1]) : END_MARK}, read->lines[i].text,
+                      read->lines[i].hotspots};
     HeapFree(read->lines);
     read->lines = lines;
     read->capacity = capacity;
   }
+  if (read->count > 0) read->lines[read->count - 1].link.link = LinkOf(&read->lines[read->count]);
   read->lines[read->count++] = Line{{END_MARK}, text, LINE_WAITING};
   read->kept_end = kept_end;
   return true;
@@ -226,8 +230,6 @@ Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, Loa
   topic->line_array = read.lines;
   topic->line_count = static_cast<LineIndex>(read.count);
   topic->hotspots_linked = read.count == 0;
-  for (size_t i = 0; i < read.count; ++i)
-    read.lines[i].link.link = i + 1 < read.count ? LinkOf(&read.lines[i + 1]) : END_MARK;
   if (read.count > 0) topic->lines.link = LinkOf(&read.lines[0]);
   // The first hotspot is current wherever it lies: the Lines are parsed
   // from the first that holds a "<" until one gives a Hotspot.
