@@ -15,9 +15,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 4) return 0;
-  int64_t offset;
-  std::memcpy(&offset, data, 4);
-  offset %= static_cast<int32_t>(size + 16);
+  // Four bytes, read as a signed number, so that negative offsets come too;
+  // the other four bytes of a 64-bit offset would be left unset.
+  int32_t raw;
+  std::memcpy(&raw, data, 4);
+  int64_t offset = raw % static_cast<int32_t>(size + 16);
   const char *path = WriteScratchFile(data + 4, size - 4);
   if (path == nullptr) return 0;
   TextStream *stream = StreamOpen(path, "r");
@@ -46,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FreeTopic(topic);
   }
   std::string copy = std::string(path) + ".raw";
-  int32_t end = WriteTopicFileRaw(stream, offset, copy.c_str());
+  int64_t end = WriteTopicFileRaw(stream, offset, copy.c_str());
   if (end != -1 && offset >= 0 && end < offset) std::abort();
   StreamClose(stream);
   return 0;
