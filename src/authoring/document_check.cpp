@@ -412,6 +412,9 @@ void CheckLinks(Check *check, const NameTable &table, const std::vector<uint32_t
   waiting.push_back(static_cast<uint32_t>(main_topic));
   reached[main_topic] = 1;
   for (size_t next = 0; next < waiting.size(); ++next) {
+    // Two steps: the first link's number of a topic further ahead, and the
+    // links of the one whose number came in meanwhile.
+    if (next + 2 * AHEAD < waiting.size()) __builtin_prefetch(&links_from[waiting[next + 2 * AHEAD]]);
     if (next + AHEAD < waiting.size()) __builtin_prefetch(&target_of[links_from[waiting[next + AHEAD]]]);
     uint32_t topic = waiting[next];
     for (uint32_t i = links_from[topic]; i < links_from[topic + 1]; ++i) {
