@@ -8,28 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "document/line_parser.h"
 #include "document/text_format.h"
-#include "document/topic_index.h"
+#include "support/reference_check_reading.h"
 #include "support/test_files.h"
 #include "text/sjis.h"
 
 namespace {
-
-struct Piece {
-  LineStatus status;
-  std::string text;
-  bool line_end;
-  int64_t after;
-  bool operator==(const Piece &other) const {
-    return status == other.status && text == other.text && line_end == other.line_end && after == other.after;
-  }
-};
 
 std::string RandomDocument(std::mt19937 *random) {
   static const char *const parts[] = {
@@ -70,92 +58,14 @@ std::string RandomDocument(std::mt19937 *random) {
   return bytes;
 }
 
-struct Tally {
-  size_t passed = 0, clean = 0, plain = 0, parsed = 0;
-};
-
-void ExpectSameReading(const std::string &bytes, unsigned round, Tally *tally) {
+void ExpectSameReading(const std::string &bytes, unsigned round, CheckReadingTally *tally) {
   WriteBytes("check_reader.txt", bytes);
-  TextStream *reference = StreamOpen("check_reader.txt", "r");
-  TextStream *stream = StreamOpen("check_reader.txt", "r");
-  ASSERT_NE(reference, nullptr);
-  ASSERT_NE(stream, nullptr);
-  std::vector<char> reference_buffer(LINE_BUFFER_SIZE), buffer(LINE_BUFFER_SIZE);
-  LinkStore links, expected_links;
-  CheckReader reader;
-  StartCheckReader(&reader, stream, buffer.data(), &links);
-  ParseWork work;
-  long line = 1;  // of the reference's next piece
-  for (size_t index = 0;; ++index) {
-    SCOPED_TRACE("round " + std::to_string(round) + ", piece " + std::to_string(index));
-    bool parse = index % 5 != 0;
-    CheckedPiece piece = NextCheckedPiece(&reader, parse);
-    // The lines passed over are those in which the check has nothing to do,
-    // or whose links the reader stored.
-    for (; line < piece.line; ++line) {
-      LineRead got = StreamNextLine(reference, reference_buffer.data(), PIECE_LIMIT, true);
-      ASSERT_EQ(got.status, LINE_READ);
-      ASSERT_TRUE(got.line_end);
-      size_t zero;
-      EXPECT_EQ(FirstInvalidAndZero(got.text, got.length, &zero), got.length);
-      EXPECT_EQ(zero, got.length);
-      EXPECT_FALSE(MayHoldIndexRole(got.text, got.length));
-      if (parse && LineNeedsParse(got.text, got.length)) {
-        ParseNotes notes;
-        ParseTargets targets;
-        ParseSpanTargets(got.text, got.length, &work, &notes, &targets);
-        EXPECT_FALSE(notes.source_cut || notes.display_cut || notes.unclosed_column >= 0);
-        StoreLinks(&expected_links, &targets, line);
-        ++tally->parsed;
-      }
-      ++tally->passed;
-    }
-    LineRead got = StreamNextLine(reference, reference_buffer.data(), PIECE_LIMIT, true);
-    Piece expected{got.status, std::string(got.text, got.length), got.line_end, StreamTell(reference)};
-    Piece found{piece.status, std::string(piece.text, piece.length), piece.line_end, piece.after};
-    if (got.status != LINE_READ) {
-      ASSERT_EQ(piece.status, got.status);
-      break;
-    }
-    ASSERT_EQ(piece.line, line);
-    ASSERT_TRUE(found == expected) << "length " << found.text.size() << " against " << expected.text.size();
-    const char *text = expected.text.data();
-    size_t length = expected.text.size();
-    if (piece.clean) {
-      size_t zero;
-      EXPECT_EQ(FirstInvalidAndZero(text, length, &zero), length);
-      EXPECT_EQ(zero, length);
-      ++tally->clean;
-    }
-    if (piece.plain) {
-      EXPECT_FALSE(LineNeedsParse(text, length));
-      ++tally->plain;
-    }
-    if (piece.parsed) {
-      EXPECT_TRUE(parse);
-      ParseNotes notes;
-      ParseTargets targets;
-      ParseSpanTargets(text, length, &work, &notes, &targets);
-      EXPECT_EQ(std::string(reader.targets.bytes, reader.targets.used), std::string(targets.bytes, targets.used));
-      EXPECT_EQ(reader.targets.count, targets.count);
-      EXPECT_FALSE(notes.source_cut || notes.display_cut || notes.unclosed_column >= 0);
-      StoreLinks(&links, &reader.targets, line);
-      StoreLinks(&expected_links, &targets, line);
-      ++tally->parsed;
-    }
-    if (got.line_end) ++line;
-  }
-  EXPECT_EQ(std::string(links.bytes, links.used), std::string(expected_links.bytes, expected_links.used));
-  EXPECT_EQ(links.count, expected_links.count);
-  FreeLinks(&links);
-  FreeLinks(&expected_links);
-  StreamClose(reference);
-  StreamClose(stream);
+  EXPECT_EQ(CompareCheckReading("check_reader.txt", 5, tally), "") << "round " << round;
 }
 
 TEST(CheckReaderModel, AgreesWithThePieceByPieceReading) {
   std::mt19937 random(2024);
-  Tally tally;
+  CheckReadingTally tally;
   for (unsigned round = 0; round < 300; ++round) {
     // The wide steps where the processor has them, in turn with the narrow.
     NarrowTextStepsOnly(round % 2 == 1);
@@ -182,7 +92,7 @@ TEST(CheckReaderModel, EdgesOfTheBlock) {
       "<x:y\tz> <\t>\r\n<open\r\nlast<t>",
       std::string(PIECE_LIMIT - 1, 'a') + "\r\n" + std::string(PIECE_LIMIT, 'a') + "\r\n<z>\n",
   };
-  Tally tally;
+  CheckReadingTally tally;
   unsigned round = 0;
   for (const std::string &bytes : edges) ExpectSameReading(bytes, round++, &tally);
 }
