@@ -8,13 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "document/line_parser.h"
 #include "platform/text_stream.h"
-
-#include <string>
-#include <string_view>
 
 // The check's links, in document order: for each, its line as a step from
 // the line of the link before it (the check sets `last_line` to a topic's
@@ -33,7 +31,9 @@ void ReserveLinks(LinkStore *store, size_t room);
 void FreeLinks(LinkStore *store);
 // The targets of a line's hotspots that are links (a command is none).
 void StoreLinks(LinkStore *store, const ParseTargets *targets, long line);
-// The links stored from byte `from` up to `to`, the line before them `line`.
+// A walk over stored links, from `at` up to `end`, the first link's step
+// counted from `line`: false past the last, otherwise its target (in the
+// store) and its line.
 struct LinkCursor {
   const char *at, *end;
   long line;

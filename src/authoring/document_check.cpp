@@ -3,10 +3,9 @@
 // titles and index entries, the line parser for hotspots (through its notes
 // for what it cuts or shows as text), the name comparison of the index. The
 // reader's pass over the stream's buffer tells which lines hold invalid or
-// zero bytes and which hold mark-up, and finds the targets of most of those
-// that do; only the others are looked at here, with the per-line rules, so
-// that a document of 100 MB is checked in about the time the viewer takes to
-// scan it.
+// zero bytes and which hold mark-up, and stores the links of most of those
+// that do; only the others come here, to the per-line rules, so that most of
+// a large document costs the check no more than that pass.
 #include "authoring/document_check.h"
 
 #include <algorithm>
