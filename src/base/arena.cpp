@@ -22,6 +22,8 @@ static bool MakeRoom(Arena *arena, size_t size) {
   if (size <= arena->left) return true;
   size_t room = size > arena->grow ? size : arena->grow;
   // The block's link takes the first ALIGN bytes, so the records stay aligned.
+  // A large block takes whole pages of the host, and the room has them all.
+  room = HeapBlockSize(ALIGN + room) - ALIGN;
   auto *block = static_cast<char *>(HeapAlloc(ALIGN + room));
   if (block == nullptr) return false;
   PushFront(&arena->blocks, reinterpret_cast<Chain *>(block));

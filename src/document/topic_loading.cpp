@@ -27,11 +27,18 @@ static const size_t ROOM_ASK = 4 * LINE_BUFFER_SIZE;
 // A room with less than this left after the piece being read is given up for
 // a new one rather than read into a few bytes at a time.
 static const size_t LEAST_READ = LINE_BUFFER_SIZE;
+// Rooms grow no larger than this, which bounds the address space a room
+// takes beyond the bytes it will hold.
+static const size_t LARGEST_ROOM = size_t{64} << 20;
+// Reads stop at this size however large the room, so that the bytes are cut
+// while the cache still holds them.
+static const size_t READ_SIZE = 256 * 1024;
 
 // The topic's bytes as they come in, and its Lines as they are cut.
 struct TopicRead {
   TextStream *file;
   Arena *arena;
+  int64_t offset;   // where the topic begins in the file
   int64_t next;     // the file offset of the next byte to read
   char *room;       // the arena room being read into
   char *room_end;   // its end, less one byte kept for the zero after a last line
@@ -53,8 +60,15 @@ static bool ReadMore(TopicRead *read, char **line, size_t kept) {
   if (read->ended) return false;
   if (static_cast<size_t>(read->room_end - (*line + kept)) < LEAST_READ) {
     ArenaUse(read->arena, static_cast<size_t>(read->kept_end - read->room));
+    // Each room holds as much as the rooms before it: a long topic takes a
+    // few of them, its later ones of the heap's large pages, and the last
+    // one's pages not read into cost nothing. A large room the heap refuses
+    // (an address-space limit) is asked again at the least size.
+    size_t ask = static_cast<size_t>(read->next - read->offset);
+    if (ask > LARGEST_ROOM) ask = LARGEST_ROOM;
     size_t size;
-    char *room = ArenaRoom(read->arena, ROOM_ASK, &size);
+    char *room = ask > ROOM_ASK ? ArenaRoom(read->arena, ask, &size) : nullptr;
+    if (room == nullptr) room = ArenaRoom(read->arena, ROOM_ASK, &size);
     if (room == nullptr) {
       read->no_memory = read->ended = true;
       return false;
@@ -64,7 +78,8 @@ static bool ReadMore(TopicRead *read, char **line, size_t kept) {
     read->room_end = room + size - 1;
   }
   char *at = *line + kept;
-  long got = StreamReadAt(read->file, read->next, at, static_cast<size_t>(read->room_end - at));
+  size_t want = static_cast<size_t>(read->room_end - at);
+  long got = StreamReadAt(read->file, read->next, at, want < READ_SIZE ? want : READ_SIZE);
   read->end = at;
   if (got <= 0) {
     read->read_failed = got < 0;
@@ -83,7 +98,8 @@ static bool TakePiece(TopicRead *read, char *text, char *kept_end) {
   if (read->count == read->capacity) {
     // Eight times larger each time: a long topic's Lines are copied about
     // once in all, and the pages of the room not yet used cost nothing.
-    size_t capacity = read->capacity == 0 ? 64 : 8 * read->capacity;
+    // A large block takes whole pages of the host, and the array has them all.
+    size_t capacity = HeapBlockSize((read->capacity == 0 ? 64 : 8 * read->capacity) * sizeof(Line)) / sizeof(Line);
     // Line indexes are 32-bit.
     auto *lines = capacity < (1u << 31) ? static_cast<Line *>(HeapAlloc(capacity * sizeof(Line))) : nullptr;
     if (lines == nullptr) {
@@ -214,7 +230,7 @@ Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, Loa
   TopicRead read{};
   read.file = document;
   read.arena = &topic->records;
-  read.next = offset;
+  read.offset = read.next = offset;
   size_t size;
   read.room = ArenaRoom(&topic->records, ROOM_ASK, &size);
   if (read.room == nullptr) {

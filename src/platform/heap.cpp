@@ -1,6 +1,9 @@
 #include "platform/heap.h"
 
+#include <cstdint>
 #include <cstdlib>
+
+#include <sys/mman.h>
 
 static long fail_countdown = 0;  // allocations left before the one that fails; 0 = off
 static bool fail_repeat = false; // once failing, keep failing
@@ -9,6 +12,95 @@ static long allocations = 0;
 static long live_blocks = 0;
 
 void HeapFault() {}
+
+// The host's large page: 2 MiB on x86-64 and on arm64 with 4 KiB pages.
+static const size_t HUGE_PAGE = size_t{2} << 20;
+// Blocks from this size on are worth a large page even when their last one
+// is only half filled.
+static const size_t LARGE_BLOCK = HUGE_PAGE / 2;
+
+size_t HeapBlockSize(size_t size) {
+  if (size < LARGE_BLOCK || size > SIZE_MAX - HUGE_PAGE) return size;
+  return (size + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KOVEX_HEAP_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOVEX_HEAP_CHECKED 1
+#endif
+#endif
+
+// Fresh memory costs a page fault for each page first touched, several
+// microseconds each on a virtual machine: a block of whole large pages,
+// aligned to one, takes one fault for 512 small pages where the host grants
+// large ones (without them the advice is refused and the block stays one of
+// small pages). Untouched pages cost nothing either way; a touched large
+// page counts whole.
+#if defined(KOVEX_HEAP_CHECKED)
+// The checker must see every block as the allocator's: an aligned block from
+// it, for which the address space spent on the alignment does not matter.
+static void *LargeBlock(size_t size) {
+  void *block = std::aligned_alloc(HUGE_PAGE, size);
+  if (block != nullptr) madvise(block, size, MADV_HUGEPAGE);
+  return block;
+}
+static bool FreeLargeBlock(void *) { return false; }
+#else
+// Mapped here rather than by the allocator, which would spend a large page
+// of address space on each block's alignment (and fail sooner under a limit).
+// The live ones are few (each holds megabytes): a short table tells them
+// apart from the allocator's blocks when they are freed.
+struct LargeMapping {
+  void *block;
+  size_t size;
+};
+static LargeMapping large_blocks[64];
+
+static void *MapAligned(size_t size) {
+  void *mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  // The kernel aligns a mapping of whole large pages where it backs them.
+  if (reinterpret_cast<uintptr_t>(mapped) % HUGE_PAGE == 0) return mapped;
+  munmap(mapped, size);
+  if (size > SIZE_MAX - HUGE_PAGE) return nullptr;
+  auto *wider = static_cast<char *>(
+      mmap(nullptr, size + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  if (wider == MAP_FAILED) return nullptr;
+  size_t head = (HUGE_PAGE - reinterpret_cast<uintptr_t>(wider) % HUGE_PAGE) % HUGE_PAGE;
+  if (head > 0) munmap(wider, head);
+  munmap(wider + head + size, HUGE_PAGE - head);
+  return wider + head;
+}
+
+static void *LargeBlock(size_t size) {
+  LargeMapping *free_entry = nullptr;
+  for (LargeMapping &entry : large_blocks)
+    if (entry.block == nullptr) {
+      free_entry = &entry;
+      break;
+    }
+  void *block = free_entry != nullptr ? MapAligned(size) : nullptr;
+  // Under a tight address-space limit (or with the table full) the
+  // allocator's block may still do.
+  if (block == nullptr) return std::malloc(size);
+  madvise(block, size, MADV_HUGEPAGE);
+  *free_entry = LargeMapping{block, size};
+  return block;
+}
+
+static bool FreeLargeBlock(void *block) {
+  if (reinterpret_cast<uintptr_t>(block) % HUGE_PAGE != 0) return false;
+  for (LargeMapping &entry : large_blocks)
+    if (entry.block == block) {
+      munmap(block, entry.size);
+      entry = LargeMapping{nullptr, 0};
+      return true;
+    }
+  return false;
+}
+#endif
 
 void *HeapAlloc(size_t size) {
   ++allocations;
@@ -21,7 +113,7 @@ void *HeapAlloc(size_t size) {
     HeapFault();
     return nullptr;
   }
-  void *block = std::malloc(size == 0 ? 1 : size);
+  void *block = size >= HUGE_PAGE && size % HUGE_PAGE == 0 ? LargeBlock(size) : std::malloc(size == 0 ? 1 : size);
   if (block != nullptr) ++live_blocks;
   return block;
 }
@@ -29,7 +121,7 @@ void *HeapAlloc(size_t size) {
 void HeapFree(void *block) {
   if (block == nullptr) return;
   --live_blocks;
-  std::free(block);
+  if (!FreeLargeBlock(block)) std::free(block);
 }
 
 void HeapFailAt(long n) {

@@ -8,6 +8,12 @@
 
 void *HeapAlloc(size_t size);  // null when memory runs out (or is made to)
 void HeapFree(void *block);    // null is ignored
+// The size to ask for a block that is filled as it goes (a topic's text, an
+// array that grows): from a megabyte on, a whole number of the host's large
+// pages, which HeapAlloc aligns and asks the host to back with large pages
+// (one page fault for two megabytes, where small pages take 512). Smaller
+// sizes come back as they are.
+size_t HeapBlockSize(size_t size);
 
 // Test switch. HeapFailAt(n): the n-th allocation from now fails (n >= 1),
 // the others succeed. HeapFailFrom(n): the n-th and every later one fail.

@@ -180,6 +180,42 @@ TEST_F(Loading, OutOfMemoryAtEachAllocationHandsTheReserveBack) {
   }
 }
 
+// A long topic's later rooms are large; one the heap refuses is asked again
+// at the least size, so a failed allocation then gives the same topic, and
+// any other gives no topic and leaves nothing behind.
+TEST_F(Loading, LargeRoomRefusedIsAskedAgainSmall) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += "line " + std::to_string(i) + (i % 7 == 0 ? " <to>\r\n" : " plain text\r\n");
+  Open(bytes);
+  std::vector<std::string> whole = Lines(0);
+  ASSERT_EQ(whole.size(), 3000u);
+  HeapResetCounts();
+  FreeTopic(LoadTopicFile(file, 0, "t"));
+  long allocations = HeapAllocations();
+  int asked_again = 0;
+  for (long n = 2; n <= allocations; ++n) {
+    AcquireReserve();
+    long live = HeapLiveBlocks();
+    HeapFailAt(n);
+    Topic *topic = LoadTopicFile(file, 0, "t");
+    HeapFailNever();
+    if (topic == nullptr) {
+      EXPECT_FALSE(ReserveHeld()) << n;
+      EXPECT_EQ(HeapLiveBlocks(), live - 1) << n;
+      continue;
+    }
+    ++asked_again;
+    ASSERT_TRUE(LinkAllHotspots(topic));
+    std::vector<std::string> lines;
+    for (Chain *at = topic->lines.link; at != END_MARK; at = at->link) lines.push_back(RecordOf<Line>(at)->text);
+    EXPECT_EQ(lines, whole) << n;
+    FreeTopic(topic);
+    ReleaseReserve();
+    EXPECT_EQ(HeapLiveBlocks(), live - 1) << n;
+  }
+  EXPECT_GT(asked_again, 0);
+}
+
 // A Line is parsed when it is first read. Without room for its parse the
 // reserve goes back to the heap and the Line waits as it was, to be parsed
 // when there is room; a reader that must show it (DisplayText) ends the
