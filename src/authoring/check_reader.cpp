@@ -11,7 +11,6 @@
 #include "document/markup_steps.h"
 #include "document/text_format.h"
 #include "document/topic_index.h"
-#include "driver/reserve.h"
 #include "platform/heap.h"
 #include "text/sjis.h"
 #include "text/sjis_steps.h"
@@ -332,33 +331,40 @@ uint64_t TakeNumber(const char **at) {
 
 }  // namespace
 
+void StoreLink(LinkStore *store, const char *target, size_t length, long line) {
+  if (store->out_of_memory) return;
+  if (store->used + length + 20 > store->room && !ReserveLinks(store, 2 * (store->used + length + 20))) {
+    store->out_of_memory = true;
+    return;
+  }
+  char *at = store->bytes + store->used;
+  at += PutNumber(at, static_cast<uint64_t>(line - store->last_line));
+  at += PutNumber(at, length);
+  std::memcpy(at, target, length);
+  store->used = static_cast<size_t>(at + length - store->bytes);
+  store->last_line = line;
+  ++store->count;
+}
+
 void StoreLinks(LinkStore *store, const ParseTargets *targets, long line) {
   const char *target = targets->bytes;
   const char *end = targets->bytes + targets->used;
   while (target < end) {
     size_t length = std::strlen(target);
-    if (target[0] != '@') {
-      if (store->used + length + 20 > store->room) ReserveLinks(store, 2 * (store->used + length + 20));
-      char *at = store->bytes + store->used;
-      at += PutNumber(at, static_cast<uint64_t>(line - store->last_line));
-      at += PutNumber(at, length);
-      std::memcpy(at, target, length);
-      store->used = static_cast<size_t>(at + length - store->bytes);
-      store->last_line = line;
-      ++store->count;
-    }
+    if (target[0] != '@') StoreLink(store, target, length, line);
     target += length + 1;
   }
 }
 
-void ReserveLinks(LinkStore *store, size_t room) {
-  if (room <= store->room) return;
+bool ReserveLinks(LinkStore *store, size_t room) {
+  if (room <= store->room) return true;
   char *bytes = static_cast<char *>(HeapAlloc(room));
-  if (bytes == nullptr) EndOutOfMemory();
+  if (bytes == nullptr) return false;
   if (store->used > 0) std::memcpy(bytes, store->bytes, store->used);
   HeapFree(store->bytes);
   store->bytes = bytes;
   store->room = room;
+  return true;
 }
 
 void FreeLinks(LinkStore *store) {

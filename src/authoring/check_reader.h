@@ -24,13 +24,18 @@ struct LinkStore {
   size_t used = 0, room = 0;
   size_t count = 0;
   long last_line = 0;
+  // A link found no room: it and every later one are not stored. Nothing
+  // here ends the program, since the store may be filled off the main thread.
+  bool out_of_memory = false;
 };
-// Room for at least `room` bytes in all; the program ends with the
-// out-of-memory message when there is none.
-void ReserveLinks(LinkStore *store, size_t room);
+// Room for at least `room` bytes in all; false (the store as it was) when
+// there is no memory for it.
+bool ReserveLinks(LinkStore *store, size_t room);
 void FreeLinks(LinkStore *store);
 // The targets of a line's hotspots that are links (a command is none).
 void StoreLinks(LinkStore *store, const ParseTargets *targets, long line);
+// One link's target.
+void StoreLink(LinkStore *store, const char *target, size_t length, long line);
 // A walk over stored links, from `at` up to `end`, the first link's step
 // counted from `line`: false past the last, otherwise its target (in the
 // store) and its line.

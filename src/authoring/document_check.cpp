@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "authoring/check_reader.h"
@@ -30,6 +31,7 @@
 #include "platform/heap.h"
 #include "platform/output.h"
 #include "platform/text_stream.h"
+#include "platform/workers.h"
 
 namespace {
 
@@ -55,6 +57,7 @@ struct Report {
   size_t order;
   ReportKind kind;
   std::string text;  // Shift-JIS: names are quoted as the document has them
+  bool open;         // of the mark-up on a line before its range's first marker line
 };
 
 struct Check {
@@ -67,10 +70,24 @@ struct Check {
   char *buffer = nullptr;  // LINE_BUFFER_SIZE bytes
   ParseWork *work = nullptr;
   ParseTargets *targets = nullptr;
+  // A large document is read in stretches of whole lines, each on its own
+  // stream and thread, its lines counted from 1; the records are then joined
+  // in order. A stretch after the first does not know whether its first
+  // lines stand in a topic: it reads them as if they did (they are "open"),
+  // keeping their links first in its store and marking their mark-up's
+  // reports, and the join keeps or drops them when it knows.
+  TextStream *stream = nullptr;
+  int64_t end = INT64_MAX;  // the stretch ends before this offset
+  bool open = false;        // no marker line read yet in a stretch after the first
+  size_t open_links_used = 0, open_links_count = 0;
+  bool title_set = false;
+  long lines = 0;            // the line feeds read
+  int read = 0;              // ReadDocument's result
+  bool document_ends = false;  // the document's end (its 0x1A) stands in the stretch
 };
 
 void Add(Check *check, int file, long line, ReportKind kind, std::string text) {
-  check->reports.push_back(Report{file, line, check->reports.size(), kind, std::move(text)});
+  check->reports.push_back(Report{file, line, check->reports.size(), kind, std::move(text), false});
 }
 
 std::string Quoted(const char *bytes, size_t length) { return "\"" + std::string(bytes, length) + "\""; }
@@ -228,8 +245,19 @@ void CheckText(Check *check, const CheckReader &reader, const CheckedPiece &piec
   if (!piece.clean) CheckBytes(check, piece.text, piece.length, line);
   // Text before the first topic and in hidden sections is never shown.
   if (!check->in_topic || piece.plain) return;
+  size_t before = check->reports.size();
   if (piece.parsed) StoreLinks(&check->links, &reader.targets, line);
   else CheckMarkup(check, piece.text, piece.length, line);
+  if (check->open)
+    for (size_t i = before; i < check->reports.size(); ++i) check->reports[i].open = true;
+}
+
+// A marker line: from here on the stretch knows where its lines stand.
+void CloseOpenLines(Check *check) {
+  if (!check->open) return;
+  check->open = false;
+  check->open_links_used = check->links.used;
+  check->open_links_count = check->links.count;
 }
 
 // One piece of the document: its role for the index, then as a text line.
@@ -243,6 +271,7 @@ void CheckPiece(Check *check, const CheckReader &reader, const CheckedPiece &pie
   const char *name;
   size_t name_length;
   if (IndexNameOf(text, length, &name, &name_length)) {
+    CloseOpenLines(check);
     check->topics.push_back(CheckTopic{check->names.size(), name_length, line, piece.after, check->links.used});
     check->names.append(name, name_length);
     check->links.last_line = line;
@@ -251,18 +280,23 @@ void CheckPiece(Check *check, const CheckReader &reader, const CheckedPiece &pie
     return;
   }
   if (MarkerOf(text) == HIDDEN_MARKER) {
+    CloseOpenLines(check);
     check->in_topic = false;
     if (!piece.clean) CheckBytes(check, text, length, line);
     return;
   }
   const char *title;
   size_t title_length;
-  if (TitleOf(text, length, &title, &title_length))
+  if (TitleOf(text, length, &title, &title_length)) {
     check->title.assign(title, std::min(title_length, TITLE_LIMIT));
+    check->title_set = true;
+  }
   CheckText(check, reader, piece, line);
 }
 
-// Returns -1 when a read failed part-way.
+const int READ_FAILED = -1, READ_OUT_OF_MEMORY = -2;
+
+// Reads the check's stretch; 0, or one of the two above.
 int ReadDocument(Check *check, TextStream *document) {
   CheckReader reader;
   StartCheckReader(&reader, document, check->buffer, &check->links);
@@ -270,8 +304,13 @@ int ReadDocument(Check *check, TextStream *document) {
   for (;;) {
     CheckedPiece got = NextCheckedPiece(&reader, check->in_topic);
     long line = got.line;
-    if (got.status == LINE_ERROR) return -1;
-    if (got.status != LINE_READ) return 0;
+    check->lines = reader.line - 1;
+    if (check->links.out_of_memory) return READ_OUT_OF_MEMORY;
+    if (got.status == LINE_ERROR) return READ_FAILED;
+    if (got.status != LINE_READ) {
+      check->document_ends = StreamTell(document) < check->end;
+      return 0;
+    }
     if (!got.line_end && !continued && got.length == PIECE_LIMIT)
       Add(check, 0, line, REPORT_ERROR,
           "line longer than " + Number(static_cast<long>(PIECE_LIMIT)) +
@@ -310,16 +349,27 @@ size_t FindName(const Check &check, const NameTable &table, std::string_view nam
   return topic == EMPTY_SLOT ? NO_TOPIC : topic;
 }
 
-// The first topic of each link's target, in the order of the links, with
-// `links_from` the number of the first link of each topic (and their count
-// at the end); a link that leads nowhere is reported. Each link's table slot
-// is fetched from memory a few dozen links before it is looked at, since one
-// at a time each lookup would wait for its own.
-std::vector<uint32_t> FindTargets(Check *check, const NameTable &table, std::vector<uint32_t> *links_from) {
+// The links of topics `from` to `to` resolved: the first topic of each
+// link's target in the order of the links, with `links_from` the number of
+// the first link of each topic counted from the part's first, and the links
+// that lead nowhere. Each link's table slot is fetched from memory a few
+// dozen links before it is looked at, since one at a time each lookup would
+// wait for its own. The parts of a large document are resolved at once, each
+// on its own thread: they only read the check and the table.
+struct TargetPart {
+  const Check *check;
+  const NameTable *table;
+  size_t from, to;
+  std::vector<uint32_t> found, links_from;
+  std::vector<std::pair<long, std::string_view>> missing;  // line and target
+};
+
+void FindTargets(void *part_given) {
+  TargetPart *part = static_cast<TargetPart *>(part_given);
+  const Check &check = *part->check;
+  const NameTable &table = *part->table;
   const size_t AHEAD = 32;
-  std::vector<uint32_t> found;
-  found.reserve(check->links.count);
-  links_from->resize(check->topics.size() + 1);
+  std::vector<uint32_t> &found = part->found;
   struct Pending {
     std::string_view target;
     long line;
@@ -328,15 +378,13 @@ std::vector<uint32_t> FindTargets(Check *check, const NameTable &table, std::vec
   size_t added = 0;  // links taken from the store; those from found.size() on are pending
   auto resolve = [&] {
     const Pending &link = pending[found.size() % AHEAD];
-    uint32_t topic = table.slots[SlotOf(*check, table, link.target, link.key)].topic;
+    uint32_t topic = table.slots[SlotOf(check, table, link.target, link.key)].topic;
     found.push_back(topic);
-    if (topic == EMPTY_SLOT)
-      Add(check, 0, link.line, REPORT_ERROR,
-          "link to a topic that does not exist: " + Quoted(link.target.data(), link.target.size()));
+    if (topic == EMPTY_SLOT) part->missing.emplace_back(link.line, link.target);
   };
-  for (size_t topic = 0; topic < check->topics.size(); ++topic) {
-    (*links_from)[topic] = static_cast<uint32_t>(added);
-    LinkCursor cursor = LinksOf(*check, topic);
+  for (size_t topic = part->from; topic < part->to; ++topic) {
+    part->links_from.push_back(static_cast<uint32_t>(added));
+    LinkCursor cursor = LinksOf(check, topic);
     for (;;) {
       if (added - found.size() == AHEAD) resolve();
       Pending &link = pending[added % AHEAD];
@@ -347,7 +395,38 @@ std::vector<uint32_t> FindTargets(Check *check, const NameTable &table, std::vec
     }
   }
   while (found.size() < added) resolve();
-  (*links_from)[check->topics.size()] = static_cast<uint32_t>(added);
+}
+
+// The first topic of each link's target, in `parts` parts, with `links_from`
+// the number of the first link of each topic (and their count at the end);
+// a link that leads nowhere is reported.
+std::vector<uint32_t> FindAllTargets(Check *check, const NameTable &table, int parts,
+                                     std::vector<uint32_t> *links_from) {
+  size_t count = check->topics.size();
+  size_t part_count = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(parts), count / 1024));
+  std::vector<TargetPart> found_parts(part_count);
+  std::vector<void *> given;
+  for (size_t i = 0; i < part_count; ++i) {
+    found_parts[i] = TargetPart{check, &table, count * i / part_count, count * (i + 1) / part_count, {}, {}, {}};
+    found_parts[i].found.reserve(check->links.count / part_count + 64);
+    found_parts[i].links_from.reserve(found_parts[i].to - found_parts[i].from);
+    given.push_back(&found_parts[i]);
+  }
+  RunWorkers(FindTargets, given.data(), static_cast<int>(part_count));
+  std::vector<uint32_t> found;
+  if (part_count == 1) found.swap(found_parts[0].found);
+  else found.reserve(check->links.count);
+  links_from->clear();
+  links_from->reserve(count + 1);
+  for (TargetPart &part : found_parts) {
+    uint32_t base = part_count == 1 ? 0 : static_cast<uint32_t>(found.size());
+    for (uint32_t first : part.links_from) links_from->push_back(first + base);
+    if (part_count > 1) found.insert(found.end(), part.found.begin(), part.found.end());
+    for (const auto &link : part.missing)
+      Add(check, 0, link.first, REPORT_ERROR,
+          "link to a topic that does not exist: " + Quoted(link.second.data(), link.second.size()));
+  }
+  links_from->push_back(static_cast<uint32_t>(found.size()));
   return found;
 }
 
@@ -391,14 +470,14 @@ void CheckNames(Check *check, const std::vector<uint32_t> &first_of) {
   }
 }
 
-void CheckLinks(Check *check, const NameTable &table, const std::vector<uint32_t> &first_of) {
+void CheckLinks(Check *check, const NameTable &table, const std::vector<uint32_t> &first_of, int parts) {
   size_t main_topic = FindName(*check, table, "main");
   if (main_topic == NO_TOPIC)
     Add(check, 0, 1, REPORT_ERROR, "no topic is named \"main\": the viewer has nothing to show first");
   // The walk keeps what it touches small: a byte per topic and each topic's
   // first link, so that a manual of 200,000 topics stays in the caches.
   std::vector<uint32_t> links_from;
-  std::vector<uint32_t> target_of = FindTargets(check, table, &links_from);
+  std::vector<uint32_t> target_of = FindAllTargets(check, table, parts, &links_from);
   if (main_topic == NO_TOPIC) return;
   // The topics reached wait in a queue, each taken in the order it was
   // reached: the links of a topic a few places ahead are fetched while the
@@ -488,7 +567,131 @@ void WriteReports(Check *check, const char *document_name, const char *index_nam
   }
 }
 
+// Stretches: a document smaller than this is read by one thread, since
+// starting the others and joining their records would cost more than they
+// save; a larger one by as many as the host runs at once, at most the last.
+const int64_t STRETCHES_FROM = 4 << 20;
+const int MOST_STRETCHES = 8;
+
+// The test switch: stretches of this many bytes (0: as the size says), at most so many.
+int64_t forced_stretch_bytes = 0;
+int forced_stretches = 0;
+
+// The offset after the first line feed at or after `from`, or -1.
+int64_t LineStartFrom(TextStream *document, int64_t from) {
+  char bytes[4096];
+  for (int64_t at = from;;) {
+    long got = StreamReadAt(document, at, bytes, sizeof bytes);
+    if (got <= 0) return -1;
+    const void *feed = std::memchr(bytes, '\n', static_cast<size_t>(got));
+    if (feed != nullptr) return at + (static_cast<const char *>(feed) - bytes) + 1;
+    at += got;
+  }
+}
+
+// Where the stretches begin: the first at 0, each other just after a line
+// feed (a line feed always ends a piece and a line, so a stretch read on its
+// own cuts the pieces a reading from the start would).
+std::vector<int64_t> StretchStarts(TextStream *document, int64_t size) {
+  std::vector<int64_t> starts{0};
+  int64_t step = forced_stretch_bytes;
+  int most = forced_stretches;
+  if (step <= 0) {
+    if (size < STRETCHES_FROM) return starts;
+    most = std::min(WorkerThreads(), MOST_STRETCHES);
+    step = size / std::max(most, 1);
+  }
+  for (int i = 1; i < most; ++i) {
+    int64_t start = LineStartFrom(document, std::max(step * i, starts.back()));
+    if (start < 0 || start >= size) break;
+    starts.push_back(start);
+  }
+  return starts;
+}
+
+void ReadStretch(void *part) {
+  Check *check = static_cast<Check *>(part);
+  check->read = ReadDocument(check, check->stream);
+}
+
+// Room for what a stretch of this many bytes is likely to hold, taken at
+// once: growing by doubling would copy the collections and touch twice the
+// memory. Memory asked for and never written costs nothing.
+void ReserveFor(Check *check, size_t size) {
+  check->names.reserve(size / 64);
+  if (!ReserveLinks(&check->links, size / 12)) EndOutOfMemory();
+  check->topics.reserve(size / 400);
+  check->buffer = TakeLineBuffer();
+  check->work = static_cast<ParseWork *>(HeapAlloc(sizeof(ParseWork)));
+  check->targets = static_cast<ParseTargets *>(HeapAlloc(sizeof(ParseTargets)));
+  if (check->work == nullptr || check->targets == nullptr) EndOutOfMemory();
+}
+
+void FreeReading(Check *check) {
+  HeapFree(check->targets);
+  HeapFree(check->work);
+  HeapFree(check->buffer);
+  check->targets = nullptr;
+  check->work = nullptr;
+  check->buffer = nullptr;
+}
+
+// Joins a later stretch's records to the check's, its lines counted on from
+// `shift`, with `in_topic` telling where its open lines stand.
+void Join(Check *check, Check *stretch, long shift, bool in_topic) {
+  for (Report &report : stretch->reports) {
+    if (report.open && !in_topic) continue;
+    report.line += shift;
+    report.order = check->reports.size();
+    report.open = false;
+    check->reports.push_back(std::move(report));
+  }
+  size_t open_used = stretch->open ? stretch->links.used : stretch->open_links_used;
+  size_t open_count = stretch->open ? stretch->links.count : stretch->open_links_count;
+  if (in_topic) {
+    // The open links continue the links of the topic an earlier stretch
+    // began: stored again, their first step from that topic's last link.
+    LinkCursor cursor{stretch->links.bytes, stretch->links.bytes + open_used, 0};
+    std::string_view target;
+    long line;
+    while (NextLink(&cursor, &target, &line)) StoreLink(&check->links, target.data(), target.size(), line + shift);
+    if (check->links.out_of_memory) EndOutOfMemory();
+  }
+  // The topics' links count their steps from their topic's line, so they
+  // move with their topics as they are.
+  size_t topic_links = stretch->links.used - open_used;
+  if (!ReserveLinks(&check->links, check->links.used + topic_links + 20)) EndOutOfMemory();
+  size_t links_base = check->links.used;
+  if (topic_links > 0) std::memcpy(check->links.bytes + links_base, stretch->links.bytes + open_used, topic_links);
+  check->links.used += topic_links;
+  check->links.count += stretch->links.count - open_count;
+  size_t names_base = check->names.size();
+  check->names.append(stretch->names);
+  for (const CheckTopic &topic : stretch->topics)
+    check->topics.push_back(CheckTopic{topic.name_at + names_base, topic.name_length, topic.line + shift,
+                                       topic.offset, topic.links_at - open_used + links_base});
+  if (!stretch->open) {
+    check->links.last_line = stretch->links.last_line + shift;
+    check->in_topic = stretch->in_topic;
+  }
+  if (stretch->title_set) {
+    check->title = stretch->title;
+    check->title_set = true;
+  }
+}
+
+void ReportUnreadable(const char *document_name) {
+  OutHost(document_name);
+  OutSequence(": error: the document cannot be read to its end\n");
+  OutFlush();
+}
+
 }  // namespace
+
+void CheckInStretchesForTests(int64_t bytes, int most) {
+  forced_stretch_bytes = bytes;
+  forced_stretches = most;
+}
 
 int CheckDocument(const char *document_name) {
   TextStream *document = StreamOpen(document_name, "r");
@@ -503,40 +706,69 @@ int CheckDocument(const char *document_name) {
     OutFlush();
     return CHECK_UNREADABLE;
   }
-  Check check;
-  // Room for what a document of this size is likely to hold, taken at once:
-  // growing by doubling would copy the collections and touch twice the memory.
   FileStamp stamp;
-  if (FileStatus(document_name, &stamp) == 0 && stamp.size > 0) {
-    size_t size = static_cast<size_t>(stamp.size);
-    check.names.reserve(size / 64);
-    ReserveLinks(&check.links, size / 12);
-    check.topics.reserve(size / 400);
+  int64_t size = FileStatus(document_name, &stamp) == 0 && stamp.size > 0 ? stamp.size : 0;
+  std::vector<int64_t> starts = StretchStarts(document, size);
+  // The first stretch's records take the others', so its room is the whole
+  // document's.
+  std::vector<Check> stretches(starts.size());
+  stretches[0].stream = document;
+  for (size_t i = 1; i < starts.size(); ++i) {
+    TextStream *stream = StreamOpen(document_name, "r");
+    if (stream == nullptr || StreamSeek(stream, starts[i]) != 0) {
+      if (stream != nullptr) StreamClose(stream);
+      stretches.resize(i);
+      break;
+    }
+    stretches[i].stream = stream;
+    stretches[i].in_topic = true;
+    stretches[i].open = true;
   }
-  check.buffer = TakeLineBuffer();
-  check.work = static_cast<ParseWork *>(HeapAlloc(sizeof(ParseWork)));
-  check.targets = static_cast<ParseTargets *>(HeapAlloc(sizeof(ParseTargets)));
-  if (check.work == nullptr || check.targets == nullptr) EndOutOfMemory();
-  int read = ReadDocument(&check, document);
+  std::vector<void *> parts;
+  for (size_t i = 0; i < stretches.size(); ++i) {
+    bool last = i + 1 == stretches.size();
+    stretches[i].end = last ? INT64_MAX : starts[i + 1];
+    StreamEndAt(stretches[i].stream, stretches[i].end);
+    int64_t length = i == 0 ? size : (last ? size : starts[i + 1]) - starts[i];
+    ReserveFor(&stretches[i], static_cast<size_t>(std::max<int64_t>(length, 0)));
+    parts.push_back(&stretches[i]);
+  }
+  RunWorkers(ReadStretch, parts.data(), static_cast<int>(parts.size()));
+
+  // The stretches in order, as one reading from the start would have met
+  // them: it ends at the first failure, and nothing past the document's end
+  // counts.
+  Check &check = stretches[0];
+  bool readable = check.read != READ_FAILED, ended = check.document_ends;
+  if (check.read == READ_OUT_OF_MEMORY) EndOutOfMemory();
+  long shift = check.lines;
+  for (size_t i = 1; i < stretches.size(); ++i) {
+    Check &stretch = stretches[i];
+    if (readable && !ended) {
+      if (stretch.read == READ_OUT_OF_MEMORY) EndOutOfMemory();
+      readable = stretch.read != READ_FAILED;
+      if (readable) {
+        Join(&check, &stretch, shift, check.in_topic);
+        shift += stretch.lines;
+        ended = stretch.document_ends;
+      }
+    }
+    FreeReading(&stretch);
+    FreeLinks(&stretch.links);
+    StreamClose(stretch.stream);
+  }
   StreamClose(document);
-  if (read != 0) {
-    HeapFree(check.targets);
-    HeapFree(check.work);
-    HeapFree(check.buffer);
+  FreeReading(&check);
+  if (!readable) {
     FreeLinks(&check.links);
-    OutHost(document_name);
-    OutSequence(": error: the document cannot be read to its end\n");
-    OutFlush();
+    ReportUnreadable(document_name);
     return CHECK_UNREADABLE;
   }
-  HeapFree(check.targets);
-  HeapFree(check.work);
-  HeapFree(check.buffer);
 
   std::vector<uint32_t> first_of;
   NameTable table = MakeNameTable(check, &first_of);
   CheckNames(&check, first_of);
-  CheckLinks(&check, table, first_of);
+  CheckLinks(&check, table, first_of, static_cast<int>(stretches.size()));
 
   char index_name[INDEX_NAME_SIZE] = "";
   DeriveFileName(index_name, sizeof index_name, ".IDX", document_name);

@@ -4,6 +4,8 @@
 // file that no longer fits), reported one per line as "FILE:LINE: message".
 #pragma once
 
+#include <cstdint>
+
 // Exit statuses of the check.
 constexpr int CHECK_CLEAN = 0;       // no errors (notes may have been given)
 constexpr int CHECK_ERRORS = 1;      // at least one error
@@ -14,3 +16,7 @@ constexpr int CHECK_UNREADABLE = 2;  // the document cannot be read
 // output. Names and texts from the document are written in the locale's
 // encoding, host paths as they are. Returns one of the statuses above.
 int CheckDocument(const char *document_name);
+
+// Test switch: reads a document in stretches of about `bytes` bytes each (at
+// most `most` of them), whatever its size; 0 bytes reads it as its size says.
+void CheckInStretchesForTests(int64_t bytes, int most);

@@ -1,15 +1,22 @@
 #include "platform/heap.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 
 #include <sys/mman.h>
 
+// The author's check allocates from several threads at once, so the counts
+// are atomic and the failure switch is read under a lock, taken only while
+// the switch is set: an allocation costs two counts when it is off.
+static std::atomic<long> allocations{0};
+static std::atomic<long> live_blocks{0};
+static std::atomic<bool> switch_set{false};
+static std::mutex switch_lock;
 static long fail_countdown = 0;  // allocations left before the one that fails; 0 = off
 static bool fail_repeat = false; // once failing, keep failing
 static bool failing = false;
-static long allocations = 0;
-static long live_blocks = 0;
 
 void HeapFault() {}
 
@@ -57,6 +64,7 @@ struct LargeMapping {
   size_t size;
 };
 static LargeMapping large_blocks[64];
+static std::mutex large_blocks_lock;  // the table is shared by every thread
 
 static void *MapAligned(size_t size) {
   void *mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -75,6 +83,7 @@ static void *MapAligned(size_t size) {
 }
 
 static void *LargeBlock(size_t size) {
+  std::lock_guard<std::mutex> hold(large_blocks_lock);
   LargeMapping *free_entry = nullptr;
   for (LargeMapping &entry : large_blocks)
     if (entry.block == nullptr) {
@@ -92,6 +101,7 @@ static void *LargeBlock(size_t size) {
 
 static bool FreeLargeBlock(void *block) {
   if (reinterpret_cast<uintptr_t>(block) % HUGE_PAGE != 0) return false;
+  std::lock_guard<std::mutex> hold(large_blocks_lock);
   for (LargeMapping &entry : large_blocks)
     if (entry.block == block) {
       munmap(block, entry.size);
@@ -102,50 +112,51 @@ static bool FreeLargeBlock(void *block) {
 }
 #endif
 
-void *HeapAlloc(size_t size) {
-  ++allocations;
-  if (failing) {
-    HeapFault();
-    return nullptr;
-  }
+// True when the switch makes this allocation fail.
+static bool SwitchFails() {
+  if (!switch_set.load(std::memory_order_acquire)) return false;
+  std::lock_guard<std::mutex> hold(switch_lock);
+  if (failing) return true;
   if (fail_countdown > 0 && --fail_countdown == 0) {
     failing = fail_repeat;
+    return true;
+  }
+  return false;
+}
+
+void *HeapAlloc(size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (SwitchFails()) {
     HeapFault();
     return nullptr;
   }
   void *block = size >= HUGE_PAGE && size % HUGE_PAGE == 0 ? LargeBlock(size) : std::malloc(size == 0 ? 1 : size);
-  if (block != nullptr) ++live_blocks;
+  if (block != nullptr) live_blocks.fetch_add(1, std::memory_order_relaxed);
   return block;
 }
 
 void HeapFree(void *block) {
   if (block == nullptr) return;
-  --live_blocks;
+  live_blocks.fetch_sub(1, std::memory_order_relaxed);
   if (!FreeLargeBlock(block)) std::free(block);
 }
 
-void HeapFailAt(long n) {
-  fail_countdown = n;
-  fail_repeat = false;
+static void SetSwitch(long countdown, bool repeat) {
+  std::lock_guard<std::mutex> hold(switch_lock);
+  fail_countdown = countdown;
+  fail_repeat = repeat;
   failing = false;
+  switch_set.store(countdown > 0, std::memory_order_release);
 }
 
-void HeapFailFrom(long n) {
-  fail_countdown = n;
-  fail_repeat = true;
-  failing = false;
-}
-
-void HeapFailNever() {
-  fail_countdown = 0;
-  fail_repeat = false;
-  failing = false;
-}
+void HeapFailAt(long n) { SetSwitch(n, false); }
+void HeapFailFrom(long n) { SetSwitch(n, true); }
+void HeapFailNever() { SetSwitch(0, false); }
 
 void HeapResetCounts() {
-  allocations = 0;
-  live_blocks = 0;
+  allocations.store(0, std::memory_order_relaxed);
+  live_blocks.store(0, std::memory_order_relaxed);
 }
 
-long HeapAllocations() { return allocations; }
-long HeapLiveBlocks() { return live_blocks; }
+long HeapAllocations() { return allocations.load(std::memory_order_relaxed); }
+long HeapLiveBlocks() { return live_blocks.load(std::memory_order_relaxed); }

@@ -17,7 +17,8 @@ size_t HeapBlockSize(size_t size);
 
 // Test switch. HeapFailAt(n): the n-th allocation from now fails (n >= 1),
 // the others succeed. HeapFailFrom(n): the n-th and every later one fail.
-// HeapFailNever() turns the switch off. The switch is plain state here.
+// HeapFailNever() turns the switch off. Allocations from several threads
+// share the one switch and the counts.
 void HeapFailAt(long n);
 void HeapFailFrom(long n);
 void HeapFailNever();

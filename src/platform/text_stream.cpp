@@ -30,6 +30,7 @@ struct TextStream {
   size_t used;          // bytes held in buffer (read: filled; write: pending)
   size_t next;          // read: index of the next byte to deliver
   size_t stop;          // read: index of the first 0x1A in buffer, or used
+  int64_t end_at;       // read: the file ends here for this stream (StreamEndAt)
   char buffer[STREAM_BUFFER];
 };
 
@@ -98,6 +99,7 @@ TextStream *StreamOnDescriptor(int fd, bool writing, bool append) {
   stream->used = 0;
   stream->next = 0;
   stream->stop = 0;
+  stream->end_at = INT64_MAX;
   return stream;
 }
 
@@ -268,7 +270,11 @@ static bool Refill(TextStream *stream) {
   stream->buffer_pos += static_cast<int64_t>(stream->used);
   stream->used = 0;
   stream->next = 0;
-  ssize_t got = RobustRead(stream->fd, stream->buffer, STREAM_BUFFER);
+  size_t want = STREAM_BUFFER;
+  if (stream->end_at - stream->buffer_pos < static_cast<int64_t>(want))
+    want = stream->end_at > stream->buffer_pos ? static_cast<size_t>(stream->end_at - stream->buffer_pos) : 0;
+  if (want == 0) return false;
+  ssize_t got = RobustRead(stream->fd, stream->buffer, want);
   if (got < 0) {
     Fail(stream, errno);
     stream->read_failed = true;
@@ -660,6 +666,8 @@ int64_t StreamSize(TextStream *stream) {
 
 bool StreamAtEnd(const TextStream *stream) { return stream->at_end; }
 bool StreamFailed(const TextStream *stream) { return stream->failed; }
+
+void StreamEndAt(TextStream *stream, int64_t offset) { stream->end_at = offset; }
 
 int64_t StreamTell(const TextStream *stream) {
   return stream->buffer_pos + static_cast<int64_t>(stream->writing ? stream->used : stream->next);

@@ -113,6 +113,11 @@ bool StreamAtEnd(const TextStream *stream);
 // Byte offset of the next byte to be read, or of the end of what was written.
 // 64 bits wide, so that documents past 2 GiB keep their positions.
 int64_t StreamTell(const TextStream *stream);
+// Reads of the stream end at a byte offset, as if the file ended there (the
+// bytes from it on are never read): for readers that share a file out in
+// stretches. A buffer already filled past it is not cut back, so it is set
+// before the first read from where the stream is sought to.
+void StreamEndAt(TextStream *stream, int64_t offset);
 // Moves a reading stream to a byte offset and clears its end flag. A negative
 // offset fails (-1) and leaves the stream at its end, so nothing is read.
 int StreamSeek(TextStream *stream, int64_t offset);

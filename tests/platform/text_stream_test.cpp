@@ -222,3 +222,34 @@ TEST_F(TextStreamTest, ReadErrorIsNotTheEnd) {
   StreamClose(stream);
 }
 }  // namespace
+
+namespace {
+// A stream set to end at an offset reads its stretch as a file of that size,
+// across refills of its buffer, and the peek of whole lines stops there too.
+TEST_F(TextStreamTest, StreamEndsAtTheOffsetGiven) {
+  std::string far(200000, 'x');
+  Store("a\r\nbb\r\n" + far + "\r\ncc\r\ndd\r\n");
+  int64_t second = 3, fourth = static_cast<int64_t>(7 + far.size() + 2);
+  TextStream *stream = StreamOpen(path.c_str(), "r");
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(StreamSeek(stream, second), 0);
+  StreamEndAt(stream, fourth + 4);
+  std::vector<std::string> lines;
+  char buffer[70000];
+  for (;;) {
+    LineRead got = StreamNextLine(stream, buffer, 65536, true);
+    if (got.status != LINE_READ) {
+      EXPECT_EQ(got.status, LINE_END);
+      break;
+    }
+    lines.emplace_back(got.text, got.length);
+  }
+  EXPECT_EQ(lines.size(), 6u);  // "bb", the long line in four pieces, "cc"
+  EXPECT_EQ(lines.front(), "bb");
+  EXPECT_EQ(lines.back(), "cc");
+  EXPECT_EQ(StreamTell(stream), fourth + 4);
+  size_t length;
+  EXPECT_EQ(StreamPeekLines(stream, &length), nullptr);
+  StreamClose(stream);
+}
+}  // namespace
