@@ -10,6 +10,7 @@
 #include "document/text_format.h"
 #include "platform/heap.h"
 #include "text/sjis.h"
+#include "text/sjis_steps.h"
 
 
 // A new entry whose name is the first `length` bytes at `name`, from the
@@ -160,6 +161,48 @@ int ScanTopics(TextStream *document, Chain *index, char *title, size_t size, Are
   return got.status == LINE_ERROR ? -1 : 0;
 }
 
+// The title line of an index file, taken whole so that its rest is no entry:
+// LINE_READ, or what ended the reading before any entry.
+static LineStatus ReadTitleLine(TextStream *file, char *piece, char *title, size_t size) {
+  StreamSeek(file, 0);
+  LineRead got = StreamNextLine(file, piece, PIECE_LIMIT, false);
+  if (got.status == LINE_READ) CopyBounded(title, size, piece);
+  else if (size > 0) title[0] = '\0';
+  if (got.status == LINE_READ && !got.line_end) {
+    char *whole = nullptr;
+    size_t total = 0;
+    if (ReadRestOfLine(file, got.text, got.length, &whole, &total) == LINE_ERROR) got.status = LINE_ERROR;
+    HeapFree(whole);
+  }
+  return got.status;
+}
+
+// One index file line after the title, taken whole. `text` is null when the
+// line was lost (no memory for a line longer than a piece): it counts as no
+// line at all. `whole` is the line's own block then, to be freed.
+struct IndexLine {
+  LineStatus status;
+  const char *text;
+  size_t length;
+  char *whole;
+};
+
+static IndexLine NextIndexLine(TextStream *file, char *piece) {
+  LineRead got = StreamNextLine(file, piece, PIECE_LIMIT, true);
+  IndexLine line = {got.status, nullptr, 0, nullptr};
+  if (got.status != LINE_READ) return line;
+  if (got.line_end) {
+    line.text = got.text;
+    line.length = got.length;
+    return line;
+  }
+  size_t total = 0;
+  if (ReadRestOfLine(file, got.text, got.length, &line.whole, &total) == LINE_ERROR) line.status = LINE_ERROR;
+  line.text = line.whole;
+  line.length = total;
+  return line;
+}
+
 // Whether an index file line is an entry of the name, without making it:
 // the same rules as BuildEntryFromLine, the names equal as NamesEqual has
 // them.
@@ -177,67 +220,316 @@ static bool LineIsEntryOf(const char *line, size_t length, const char *wanted, i
   return true;
 }
 
-// The reading of an index file: every entry into the index, or, with
-// `wanted`, none, stopping at the first line that is an entry of that name
-// (its offset in `found`), or, with `title_only`, stopping after the title.
-// One loop serves them all, so the lookup finds exactly what the entries
-// would give.
+// The reading of an index file: the title, then, unless `title_only`, every
+// entry into the index.
 static int ReadIndexLines(TextStream *file, Chain *index, Arena *entries, char *title, size_t size,
-                          const char *wanted, int64_t *found, bool title_only = false, size_t *lines = nullptr) {
+                          bool title_only) {
   char *piece = TakeLineBuffer();
   IndexBuild builder = {StartChain(index), entries};
-  StreamSeek(file, 0);
-  LineRead got = StreamNextLine(file, piece, PIECE_LIMIT, false);
-  if (got.status == LINE_READ) CopyBounded(title, size, piece);
-  else if (size > 0) title[0] = '\0';
-  // The title line is taken whole too, so that its rest is no entry.
-  if (got.status == LINE_READ && !got.line_end) {
-    char *whole = nullptr;
-    size_t total = 0;
-    if (ReadRestOfLine(file, got.text, got.length, &whole, &total) == LINE_ERROR) got.status = LINE_ERROR;
-    HeapFree(whole);
-  }
-  while (got.status == LINE_READ && !title_only) {
-    got = StreamNextLine(file, piece, PIECE_LIMIT, true);
-    if (got.status != LINE_READ) break;
-    const char *line = got.text;
-    size_t length = got.length;
-    char *whole = nullptr;
-    if (!got.line_end) {
-      size_t total = 0;
-      if (ReadRestOfLine(file, got.text, got.length, &whole, &total) == LINE_ERROR) got.status = LINE_ERROR;
-      if (whole == nullptr) continue;
-      line = whole;
-      length = total;
-    }
-    bool stop = false;
-    if (lines != nullptr) ++*lines;
-    if (wanted == nullptr) BuildEntryFromLine(&builder, line, length);
-    else stop = LineIsEntryOf(line, length, wanted, found);
-    HeapFree(whole);
-    if (stop) break;
+  LineStatus status = ReadTitleLine(file, piece, title, size);
+  while (status == LINE_READ && !title_only) {
+    IndexLine line = NextIndexLine(file, piece);
+    status = line.status;
+    if (line.text == nullptr) continue;
+    BuildEntryFromLine(&builder, line.text, line.length);
+    HeapFree(line.whole);
   }
   HeapFree(piece);
-  return got.status == LINE_ERROR ? -1 : 0;
+  return status == LINE_ERROR ? -1 : 0;
 }
 
 int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size, Arena *entries) {
-  return ReadIndexLines(file, index, entries, title, size, nullptr, nullptr);
+  return ReadIndexLines(file, index, entries, title, size, false);
 }
 
 int ReadIndexTitle(TextStream *file, char *title, size_t size) {
   Chain none;
   InitChain(&none);
-  return ReadIndexLines(file, &none, nullptr, title, size, nullptr, nullptr, true);
+  return ReadIndexLines(file, &none, nullptr, title, size, true);
+}
+
+// A lookup in an index file of 200,000 entries reads 3.4 MB for its last
+// one; taken a line at a time that is most of a first screen's time. So the
+// lines are looked through where they stand in the stream's buffer, 64 bytes
+// at a step, for the places where an entry of the name can be: a ":"
+// followed by the name's first four and last three bytes and then a byte
+// that may end the line's text (a line feed, a carriage return or a zero byte, or another
+// below 0x0E), each byte compared as names are (a letter in either case).
+// That finds every line that is an entry of the name, and a few more; each
+// is then tested whole as a read gives it. A line whose bytes as stored are
+// not the text a read gives (a carriage return but the one before its line
+// feed) or that may be longer than a piece, and the last lines of the
+// buffer, where a step's bytes run past the lines given, are read one by one
+// as before, so the result is the reading's own.
+static const size_t PROBE_STEP = 64;
+static const int PROBE_BYTES = 7;  // the name's first four and last three
+
+struct NameProbe {
+  size_t length;  // the name's bytes
+  int count;      // how many of them are compared
+  // Each compared byte: where it stands after the ":" (1 for the name's
+  // first), its value with 0x20 set when it is a letter, and 0x20 then (a
+  // byte of either case matches) or 0.
+  size_t at[PROBE_BYTES];
+  unsigned char byte[PROBE_BYTES];
+  unsigned char fold[PROBE_BYTES];
+};
+
+static NameProbe ProbeOf(const char *name) {
+  NameProbe probe = {};
+  probe.length = std::strlen(name);
+  // The last bytes first: names that share their beginning (a run of
+  // numbered topics) part at their end, where the narrow steps' compares
+  // then mostly stop.
+  size_t places[PROBE_BYTES];
+  int count = 0;
+  for (size_t back = 0; back < 3 && back < probe.length; ++back) places[count++] = probe.length - back;
+  for (size_t i = 1; i <= 4 && i <= probe.length; ++i) {
+    bool taken = false;
+    for (int k = 0; k < count; ++k) taken = taken || places[k] == i;
+    if (!taken) places[count++] = i;
+  }
+  for (int k = 0; k < count; ++k) {
+    auto byte = static_cast<unsigned char>(name[places[k] - 1]);
+    bool letter = (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z';
+    probe.at[k] = places[k];
+    probe.fold[k] = letter ? 0x20 : 0;
+    probe.byte[k] = static_cast<unsigned char>(byte | probe.fold[k]);
+  }
+  probe.count = count;
+  return probe;
+}
+
+// What the look through a stretch of whole lines found.
+struct LinesLook {
+  size_t passed;   // bytes of the lines passed: none an entry of the name,
+                   // but the last when `found`
+  size_t lines;    // how many lines those are
+  size_t exact;    // bytes of the lines after them to be read one by one
+  bool found;
+  int64_t offset;  // the entry's, when found
+};
+
+// The masks of one step: places of the probe, line feeds, and carriage
+// returns that stand before no line feed.
+struct ProbeMasks {
+  uint64_t hits;
+  uint64_t feeds;
+  uint64_t strays;
+};
+
+// The bits of a mask, counted without the processor's own instruction,
+// which not every host of the family has.
+static inline size_t FeedsIn(uint64_t mask) {
+  mask = mask - ((mask >> 1) & 0x5555555555555555ull);
+  mask = (mask & 0x3333333333333333ull) + ((mask >> 2) & 0x3333333333333333ull);
+  return static_cast<size_t>((((mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Full) * 0x0101010101010101ull) >> 56);
+}
+
+static inline size_t LowBit(uint64_t mask) { return static_cast<size_t>(__builtin_ctzll(mask)); }
+// The place after the highest bit: where the line after a step's last line
+// feed begins, counted from the step.
+static inline size_t AfterHighBit(uint64_t mask) { return PROBE_STEP - static_cast<size_t>(__builtin_clzll(mask)); }
+
+// A step with no place of the probe and no stray carriage return, in which
+// no line can pass a piece, moves the walk on by its line feeds alone: most
+// steps. `floor` is a place at or before the start of the line that runs
+// into the step (the walk's start, or the last step that held a line feed),
+// which bounds the length of the lines that end in it. False for any other
+// step, which StepSettles takes.
+static inline bool QuietStep(size_t at, ProbeMasks masks, size_t floor) {
+  return (masks.hits | masks.strays) == 0 && at + PROBE_STEP - floor <= PIECE_LIMIT;
+}
+
+// Where the line that runs into the step at `at` begins: after the last line
+// feed from `floor` on.
+static inline size_t LineStartBefore(const char *block, size_t floor, size_t at) {
+  const void *feed = memrchr(block + floor, '\n', at - floor);
+  return feed == nullptr ? floor : static_cast<size_t>(static_cast<const char *>(feed) - block) + 1;
+}
+
+// The lines of a step that QuietStep did not take: true when the walk ends
+// there, with `look` set. `lines` is the count of lines before `at`.
+static bool StepSettles(const char *block, size_t end, size_t at, ProbeMasks masks, const char *name, size_t floor,
+                        size_t lines, LinesLook *look) {
+  size_t line = LineStartBefore(block, floor, at);
+  size_t first = masks.feeds != 0 ? LowBit(masks.feeds) : PROBE_STEP;
+  // A line that may be longer than a piece is cut into pieces by a read.
+  if (at + first + 1 - line > PIECE_LIMIT) {
+    const void *feed = std::memchr(block + at, '\n', end - at);
+    *look = {line, lines, static_cast<size_t>(static_cast<const char *>(feed) - block) + 1 - line, false, 0};
+    return true;
+  }
+  for (uint64_t events = masks.hits | masks.strays; events != 0; events &= events - 1) {
+    size_t bit = LowBit(events);
+    size_t place = at + bit;
+    uint64_t before = masks.feeds & ((1ull << bit) - 1);
+    size_t start = before != 0 ? at + AfterHighBit(before) : line;
+    size_t passed_lines = lines + FeedsIn(before);
+    const char *feed = static_cast<const char *>(std::memchr(block + place, '\n', end - place));
+    size_t stop = static_cast<size_t>(feed - block);  // the block ends with a line feed
+    size_t text = stop > start && block[stop - 1] == '\r' ? stop - 1 : stop;
+    bool plain = (masks.strays >> bit & 1) == 0 && stop + 1 - start <= PIECE_LIMIT &&
+                 std::memchr(block + start, '\r', text - start) == nullptr;
+    if (!plain) {
+      *look = {start, passed_lines, stop + 1 - start, false, 0};
+      return true;
+    }
+    int64_t offset;
+    if (LineIsEntryOf(block + start, text - start, name, &offset)) {
+      *look = {stop + 1, passed_lines + 1, 0, true, offset};
+      return true;
+    }
+  }
+  return false;
+}
+
+// Where a walk that ran out of whole steps hands over: the line it is in and
+// those after it are read one by one.
+static LinesLook HandOver(const char *block, size_t end, size_t floor, size_t at, size_t lines) {
+  size_t line = LineStartBefore(block, floor, at);
+  return {line, lines, end - line, false, 0};
+}
+
+// Whether a step may be taken at `at`: its bytes, the one after it, and the
+// probe's bytes after each of its places all lie in the block.
+static inline bool StepFits(size_t at, size_t end, const NameProbe *probe) {
+  return at + PROBE_STEP + probe->length + 1 < end;
+}
+
+#if defined(__SSE2__)
+static inline uint64_t BitsOf(__m128i mask, int part) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(mask))) << (16 * part);
+}
+
+// Sixteen bytes at a time, with what every host of the family has.
+static inline ProbeMasks NarrowProbe(const char *step, const NameProbe *probe) {
+  ProbeMasks masks = {0, 0, 0};
+  const __m128i line_feed = _mm_set1_epi8('\n'), carriage_return = _mm_set1_epi8('\r');
+  const __m128i colon = _mm_set1_epi8(':'), low_bytes = _mm_set1_epi8(0x0D);
+  for (int part = 0; part < 4; ++part) {
+    const char *place = step + 16 * part;
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(place));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(place + 1));
+    __m128i ending = _mm_loadu_si128(reinterpret_cast<const __m128i *>(place + probe->length + 1));
+    __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(bytes, colon), _mm_cmpeq_epi8(_mm_min_epu8(ending, low_bytes), ending));
+    for (int k = 0; k < probe->count && _mm_movemask_epi8(hits) != 0; ++k) {
+      __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i *>(place + probe->at[k]));
+      at = _mm_or_si128(at, _mm_set1_epi8(static_cast<char>(probe->fold[k])));
+      hits = _mm_and_si128(hits, _mm_cmpeq_epi8(at, _mm_set1_epi8(static_cast<char>(probe->byte[k]))));
+    }
+    masks.hits |= BitsOf(hits, part);
+    masks.feeds |= BitsOf(_mm_cmpeq_epi8(bytes, line_feed), part);
+    masks.strays |= BitsOf(_mm_andnot_si128(_mm_cmpeq_epi8(next, line_feed), _mm_cmpeq_epi8(bytes, carriage_return)), part);
+  }
+  return masks;
+}
+
+static LinesLook LookNarrow(const char *block, size_t end, const char *name, const NameProbe *probe) {
+  size_t floor = 0, lines = 0, at = 0;
+  LinesLook look;
+  for (; StepFits(at, end, probe); at += PROBE_STEP) {
+    ProbeMasks masks = NarrowProbe(block + at, probe);
+    if (!QuietStep(at, masks, floor) && StepSettles(block, end, at, masks, name, floor, lines, &look)) return look;
+    if (masks.feeds != 0) floor = at;
+    lines += FeedsIn(masks.feeds);
+  }
+  return HandOver(block, end, floor, at, lines);
+}
+#endif
+
+#if defined(KOVEX_WIDE_STEPS)
+// Thirty-two bytes at a time, two to a step. The probe's bytes are compared
+// only in a half where a ":" stands before a byte that may end the text.
+__attribute__((target("avx2"))) static inline void WideHalf(const char *place, const NameProbe *probe, int shift,
+                                                           ProbeMasks *masks) {
+  const __m256i line_feed = _mm256_set1_epi8('\n'), carriage_return = _mm256_set1_epi8('\r');
+  __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(place));
+  __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(place + 1));
+  __m256i ending = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(place + probe->length + 1));
+  __m256i hits = _mm256_and_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(':')),
+                                  _mm256_cmpeq_epi8(_mm256_min_epu8(ending, _mm256_set1_epi8(0x0D)), ending));
+  if (!_mm256_testz_si256(hits, hits)) {
+    for (int k = 0; k < probe->count; ++k) {
+      __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(place + probe->at[k]));
+      at = _mm256_or_si256(at, _mm256_set1_epi8(static_cast<char>(probe->fold[k])));
+      hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(at, _mm256_set1_epi8(static_cast<char>(probe->byte[k]))));
+    }
+    masks->hits |= WideBits(hits, shift);
+  }
+  masks->feeds |= WideBits(_mm256_cmpeq_epi8(bytes, line_feed), shift);
+  masks->strays |= WideBits(_mm256_andnot_si256(_mm256_cmpeq_epi8(next, line_feed),
+                                                _mm256_cmpeq_epi8(bytes, carriage_return)), shift);
+}
+
+__attribute__((target("avx2"))) static inline ProbeMasks WideProbe(const char *step, const NameProbe *probe) {
+  ProbeMasks masks = {0, 0, 0};
+  WideHalf(step, probe, 0, &masks);
+  WideHalf(step + 32, probe, 32, &masks);
+  return masks;
+}
+
+__attribute__((target("avx2,popcnt"))) static LinesLook LookWide(const char *block, size_t end, const char *name,
+                                                                  const NameProbe *probe) {
+  size_t floor = 0, lines = 0, at = 0;
+  LinesLook look;
+  for (; StepFits(at, end, probe); at += PROBE_STEP) {
+    ProbeMasks masks = WideProbe(block + at, probe);
+    if (!QuietStep(at, masks, floor) && StepSettles(block, end, at, masks, name, floor, lines, &look)) return look;
+    if (masks.feeds != 0) floor = at;
+    lines += static_cast<size_t>(_mm_popcnt_u64(masks.feeds));
+  }
+  return HandOver(block, end, floor, at, lines);
+}
+#endif
+
+// The look through `length` bytes of whole lines as stored, the last ending
+// with a line feed.
+static LinesLook LookThroughLines(const char *block, size_t length, const char *name, const NameProbe *probe) {
+#if defined(KOVEX_WIDE_STEPS)
+  if (WideTextSteps()) return LookWide(block, length, name, probe);
+#endif
+#if defined(__SSE2__)
+  return LookNarrow(block, length, name, probe);
+#else
+  return HandOver(block, length, 0, 0, 0);
+#endif
 }
 
 int FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t *lines) {
-  char title[1];
-  Chain none;
-  InitChain(&none);
   *offset = 0;
   *lines = 0;
-  return ReadIndexLines(file, &none, nullptr, title, sizeof title, name, offset, false, lines);
+  char *piece = TakeLineBuffer();
+  char title[1];
+  LineStatus status = ReadTitleLine(file, piece, title, sizeof title);
+  const NameProbe probe = ProbeOf(name);
+  int64_t one_by_one_to = 0;  // the lines before this place are read one by one
+  while (status == LINE_READ) {
+    if (StreamTell(file) >= one_by_one_to) {
+      size_t length;
+      const char *block = StreamPeekLines(file, &length);
+      if (block != nullptr) {
+        LinesLook look = LookThroughLines(block, length, name, &probe);
+        StreamPass(file, look.passed);
+        *lines += look.lines;
+        if (look.found) {
+          *offset = look.offset;
+          break;
+        }
+        if (look.exact == 0) continue;
+        one_by_one_to = StreamTell(file) + static_cast<int64_t>(look.exact);
+      }
+    }
+    IndexLine line = NextIndexLine(file, piece);
+    status = line.status;
+    if (line.text == nullptr) continue;
+    ++*lines;
+    bool found = LineIsEntryOf(line.text, line.length, name, offset);
+    HeapFree(line.whole);
+    if (found) break;
+  }
+  HeapFree(piece);
+  return status == LINE_ERROR ? -1 : 0;
 }
 
 int WriteIndexFile(TextStream *file, Chain *index, const char *title) {

@@ -11,6 +11,7 @@
 
 #include "document/text_format.h"
 #include "document/topic_records.h"
+#include "platform/heap.h"
 #include "support/reference_index.h"
 #include "support/test_files.h"
 #include "text/sjis.h"
@@ -371,37 +372,46 @@ Entries ReadPieceByPiece(const std::string &bytes) {
 
 // The reads that stand in for the entries until all are needed: the title
 // alone, and each name's first entry looked up in the file with no entry
-// made, both as the reference reading gives them (the names of the entries,
-// each in another case, and names that are none).
-void ExpectLookupsAgree(const std::string &bytes, const char *id) {
+// made (its offset and the lines read up to it), both as the reference
+// reading gives them, with both walks of the look through the stream's
+// buffer: the names of the entries, each in another case, and names that
+// are none, besides `more`. In a large file, the names of the first and the
+// last entries: each lookup reads the file from its head.
+void ExpectLookupsAgree(const std::string &bytes, const char *id, const std::vector<std::string> &more = {}) {
   WriteBytes("index_model.IDX", bytes);
   std::string expected_title;
   Entries entries = ReferenceReadIndex("index_model.IDX", &expected_title, 512);
+  std::vector<ReferenceLine> lines = ReferenceIndexLines("index_model.IDX");
   TextStream *stream = StreamOpen("index_model.IDX", "r");
   ASSERT_NE(stream, nullptr);
   char title[512] = "old";
   EXPECT_EQ(ReadIndexTitle(stream, title, sizeof title), 0) << id;
   EXPECT_EQ(std::string(title), expected_title) << id;
   std::vector<std::string> names = {"", "absent", "MAIN"};
-  for (const auto &entry : entries) {
+  names.insert(names.end(), more.begin(), more.end());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i == 100 && entries.size() > 200) i = entries.size() - 100;
+    const auto &entry = entries[i];
     names.push_back(entry.second);
     std::string other = entry.second;
     for (char &c : other) c = static_cast<char>(std::islower(static_cast<unsigned char>(c)) ? std::toupper(c) : std::tolower(c));
     names.push_back(other);
     names.push_back(entry.second + "x");
+    if (!entry.second.empty()) names.push_back(entry.second.substr(0, entry.second.size() - 1));
   }
-  for (const std::string &name : names) {
-    int64_t expected = 0;
-    for (const auto &entry : entries)
-      if (NamesEqual(entry.second.c_str(), name.c_str())) {
-        expected = entry.first;
-        break;
-      }
-    int64_t offset = -1;
-    size_t lines = 0;
-    EXPECT_EQ(FindInIndexFile(stream, name.c_str(), &offset, &lines), 0) << id;
-    EXPECT_EQ(offset, expected) << id << " " << name.substr(0, 20);
+  for (bool narrow : {false, true}) {
+    NarrowTextStepsOnly(narrow);
+    for (const std::string &name : names) {
+      size_t expected_lines = 0;
+      int64_t expected = ReferenceFindInIndex(lines, name.c_str(), &expected_lines);
+      int64_t offset = -1;
+      size_t read = 0;
+      EXPECT_EQ(FindInIndexFile(stream, name.c_str(), &offset, &read), 0) << id;
+      EXPECT_EQ(offset, expected) << id << (narrow ? " narrow " : " widest ") << name.substr(0, 20);
+      EXPECT_EQ(read, expected_lines) << id << (narrow ? " narrow " : " widest ") << name.substr(0, 20);
+    }
   }
+  NarrowTextStepsOnly(false);
   StreamClose(stream);
 }
 
@@ -420,6 +430,10 @@ TEST(ReadIndexFileModel, AgreesWithPieceByPieceRead) {
       {"lines without a colon", "t\nnothing here\n     12\n:empty offset\n"},
       {"a title longer than a piece", long_name + long_name + "\n      30:after\n"},
       {"index lines longer than a piece", "t\n 9:" + long_name + long_name + "\r\n 10:" + long_name + "\n"},
+      {"a name at several lines and in another case", "t\r\n 1:Big7\r\n 2:big70\r\n 3:BIG7\r\n 4:big7\r\n"},
+      {"stray carriage returns and zero bytes around names",
+       "t\n 1:bi\rg7\n 2:big7\r\r\n 3:\rbig7\n 4:big7" + std::string(1, '\0') + "tail\n 5" + std::string(1, '\0') +
+           ":big7\n 6:big" + std::string(1, '\0') + "7\n 7::big7\n"},
   };
   for (const auto &[id, bytes] : cases) {
     std::string title;
@@ -431,6 +445,100 @@ TEST(ReadIndexFileModel, AgreesWithPieceByPieceRead) {
   std::string title;
   EXPECT_EQ(Load(big, true, &title), ReadPieceByPiece(big));
   ExpectLookupsAgree(big.substr(0, 40000) + "  5:N12\r\n", "a name again in another case");
+}
+
+// The look through the stream's buffer against the reading line by line,
+// with both walks: random index files of the bytes that matter to it, and the
+// entry looked for at every place of a step and around the end of a read,
+// after stray carriage returns, zero bytes, 0x1A and lines near the piece
+// limit.
+TEST(FindInIndexFileModel, RandomFilesAgree) {
+  unsigned seed = 11;
+  auto next = [&seed](unsigned bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  const char *parts[] = {"\n", "\r\n", "\r", ":", "      30:", "  7:", "big7", "BIG7", "Big70", "a", "A", "\x88\x61",
+                         "\x88\x41", "", "x"};  // "" stands for a zero byte
+  const std::vector<std::string> names = {"big7", "Big70", "a", "\x88\x41", "ax", "A:a", "\x88\x61" "big7"};
+  for (int round = 0; round < 40; ++round) {
+    std::string bytes;
+    size_t size = next(4) == 0 ? 140000 : 1 + next(3000);
+    while (bytes.size() < size) {
+      unsigned pick = next(20);
+      if (pick == 13) bytes += '\0';
+      else if (pick < 15) bytes += parts[pick];
+      else if (pick < 19) bytes.append(next(pick == 18 ? 5000 : 40), 'a' + static_cast<char>(next(3)));
+      else if (next(60) == 0) bytes += '\x1a';
+    }
+    ExpectLookupsAgree(bytes, ("round " + std::to_string(round)).c_str(), names);
+  }
+}
+
+TEST(FindInIndexFileModel, EntryAtEveryPlaceOfAStepAndARead) {
+  // Near misses before the entry, and the entry's colon at each place of
+  // the 32-byte steps.
+  std::string bytes = "title\r\n";
+  for (size_t shift = 0; shift < 70; ++shift)
+    bytes += std::string(shift, ' ') + "1:big" + std::to_string(shift) + "0\r\n" + std::to_string(shift) +
+             ":BIG" + std::to_string(shift) + "\r\n";
+  ExpectLookupsAgree(bytes, "every place of a step", {"big690", "big10", "Big0"});
+  // The entry, or a line that only a reading one by one takes right, split
+  // by the end of the stream's read (64 KiB) at each place around it.
+  const size_t read = 65536;
+  const std::string long_line(PIECE_LIMIT - 3, 'n');
+  const std::vector<std::pair<const char *, std::string>> tails = {
+      {"the entry", "  12345:big200000\r\n"},
+      {"a carriage return inside the name", "  12345:big2\r00000\r\n"},
+      {"a zero byte after the name", "  12345:big200000" + std::string(1, '\0') + "z\r\n"},
+      {"0x1A inside the entry", "  12345:big2\x1a" "00000\r\n"},
+      {"a line about the piece limit", "  7:" + long_line + "\n  12345:big200000\n"},
+  };
+  for (const auto &[id, tail] : tails) {
+    std::string text = "t\r\n";
+    for (size_t number = 1; number <= 6; ++number) {
+      size_t edge = number * read - number * 7;
+      for (int i = 0; text.size() + 40 < edge; ++i) text += "  " + std::to_string(i) + ":big1" + std::to_string(i % 7) + "0000\r\n";
+      text += std::string(edge - text.size() - 1, 'q') + "\n" + tail;
+    }
+    ExpectLookupsAgree(text, id, {"big200000", "BIG2", "big1" + std::string("00000")});
+  }
+}
+
+// A line longer than a piece needs a block of its own to be read whole; when
+// none can be had the reading loses that line (it is not counted, and an
+// entry on it is not found), and the look through the buffer loses it too.
+TEST(FindInIndexFileModel, LineLostForWantOfMemory) {
+  std::string lines;
+  for (int i = 0; i < 100; ++i) lines += "  " + std::to_string(i) + ":other" + std::to_string(i) + "\r\n";
+  const std::string blanks(PIECE_LIMIT + 10, ' ');
+  struct Case {
+    const char *id;
+    std::string bytes;
+    int64_t offset;
+    size_t lines;
+  };
+  const std::vector<Case> cases = {
+      {"the entry on the lost line", "t\r\n" + lines + blanks + "1:big7\r\n" + lines + "  2:big7\r\n" + lines, 2, 201},
+      {"another entry on the lost line", "t\r\n" + lines + blanks + "1:x\r\n" + lines + "  2:big7\r\n" + lines, 2, 201},
+  };
+  for (bool narrow : {false, true}) {
+    NarrowTextStepsOnly(narrow);
+    for (const Case &c : cases) {
+      WriteBytes("index_lost.IDX", c.bytes);
+      TextStream *stream = StreamOpen("index_lost.IDX", "r");
+      ASSERT_NE(stream, nullptr);
+      int64_t offset = -1;
+      size_t read = 0;
+      HeapFailAt(2);  // the line buffer comes first, then the long line's block
+      EXPECT_EQ(FindInIndexFile(stream, "big7", &offset, &read), 0) << c.id;
+      HeapFailNever();
+      EXPECT_EQ(offset, c.offset) << c.id;
+      EXPECT_EQ(read, c.lines) << c.id;
+      StreamClose(stream);
+    }
+  }
+  NarrowTextStepsOnly(false);
 }
 
 // The table of names gives what the walk from the head gives, for names that

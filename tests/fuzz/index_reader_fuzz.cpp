@@ -3,7 +3,8 @@
 // (tests/support/reference_index.h; the readers pass lines over in the
 // stream's buffer), and every lookup on the result stays inside its buffers.
 // Read as an index file it also gives, without making entries, the same title
-// and the first entry of every name the entries hold.
+// and the first entry of every name the entries hold, with the lines read up
+// to it, as the reading line by line does.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,31 +33,38 @@ static void WalkIndex(Chain *index) {
   }
 }
 
-// The title read alone and the lookups through the file, against the entries.
+// The title read alone and the lookups through the file, against the
+// reading line by line: the offset of each name's first entry and the lines
+// read up to it, for the names of the entries, each also in the other case
+// and cut by its last byte, and a name that is none, with both walks of the
+// look through the stream's buffer.
 static void LookThroughFile(const char *path, const Entries &expected, const std::string &expected_title) {
   TextStream *stream = StreamOpen(path, "r");
   if (stream == nullptr) return;
   char title[512];
   if (ReadIndexTitle(stream, title, sizeof title) != 0 || expected_title != title) std::abort();
-  size_t looked = 0;
+  std::vector<ReferenceLine> lines = ReferenceIndexLines(path);
+  std::vector<std::string> names = {"\x01" "absent"};
   for (const auto &entry : expected) {
-    if (++looked > 64) break;  // each lookup reads from the head: a few suffice
-    int64_t first = 0;
-    for (const auto &other : expected)
-      if (NamesEqual(other.second.c_str(), entry.second.c_str())) {
-        first = other.first;
-        break;
-      }
-    int64_t offset = -1;
-    size_t lines = 0;
-    if (FindInIndexFile(stream, entry.second.c_str(), &offset, &lines) != 0 || offset != first) std::abort();
+    if (names.size() > 64) break;  // each lookup reads from the head: a few suffice
+    names.push_back(entry.second);
+    std::string other = entry.second;
+    for (char &c : other) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c >= 'A' && c <= 'Z' ? c + 32 : c);
+    names.push_back(other);
+    if (!other.empty()) names.push_back(other.substr(0, other.size() - 1));
   }
-  int64_t offset = -1;
-  size_t lines = 0;
-  if (FindInIndexFile(stream, "\x01" "absent", &offset, &lines) != 0) std::abort();
-  bool held = false;
-  for (const auto &entry : expected) held = held || NamesEqual(entry.second.c_str(), "\x01" "absent");
-  if (!held && offset != 0) std::abort();
+  for (bool narrow : {false, true}) {
+    NarrowTextStepsOnly(narrow);
+    for (const std::string &name : names) {
+      size_t expected_lines = 0;
+      int64_t first = ReferenceFindInIndex(lines, name.c_str(), &expected_lines);
+      int64_t offset = -1;
+      size_t read = 0;
+      if (FindInIndexFile(stream, name.c_str(), &offset, &read) != 0 || offset != first || read != expected_lines)
+        std::abort();
+    }
+  }
+  NarrowTextStepsOnly(false);
   StreamClose(stream);
 }
 

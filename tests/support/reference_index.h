@@ -1,7 +1,7 @@
 // The index readers as their rules state them, read one piece at a time with
 // nothing passed over in the stream's buffer: the unit tests and the fuzz
-// target hold ReadIndexFile and ScanTopics to these, so that a faster reader
-// must give exactly the same entries and title.
+// target hold ReadIndexFile, FindInIndexFile and ScanTopics to these, so that
+// a faster reader must give exactly the same entries, lookups and title.
 //
 // An index file: every line is taken whole (its pieces joined); the first is
 // the title; each later line is the offset before its first ":" (blanks and a
@@ -19,6 +19,7 @@
 
 #include "document/text_format.h"
 #include "platform/text_stream.h"
+#include "text/sjis.h"
 
 using ReferenceEntries = std::vector<std::pair<int64_t, std::string>>;
 
@@ -79,6 +80,45 @@ inline ReferenceEntries ReferenceReadIndex(const std::string &path, std::string 
   }
   StreamClose(stream);
   return entries;
+}
+
+// Every line after the title of an index file, as the reading takes them
+// whole: the entry each holds, if any.
+struct ReferenceLine {
+  bool entry;
+  int64_t offset;
+  std::string name;
+};
+
+inline std::vector<ReferenceLine> ReferenceIndexLines(const std::string &path) {
+  using namespace reference_index;
+  std::vector<ReferenceLine> lines;
+  TextStream *stream = StreamOpen(path.c_str(), "r");
+  if (stream == nullptr) return lines;
+  std::string line;
+  if (ReadPieceOrLine(stream, true, &line)) {
+    while (!StreamAtEnd(stream) && ReadPieceOrLine(stream, true, &line)) {
+      std::string text = UpToZero(line);
+      size_t colon = text.find(':');
+      if (colon == std::string::npos) lines.push_back({false, 0, ""});
+      else lines.push_back({true, Offset(text.substr(0, colon)), text.substr(colon + 1)});
+    }
+  }
+  StreamClose(stream);
+  return lines;
+}
+
+// The first entry of the name as a reading of those lines from the head
+// finds it: its offset (0 when there is none), and in `read` how many lines
+// were read up to and with it (all of them when none is).
+inline int64_t ReferenceFindInIndex(const std::vector<ReferenceLine> &lines, const char *name, size_t *read) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].entry && NamesEqual(lines[i].name.c_str(), name)) {
+      *read = i + 1;
+      return lines[i].offset;
+    }
+  *read = lines.size();
+  return 0;
 }
 
 inline ReferenceEntries ReferenceScan(const std::string &path, std::string *title, size_t title_size) {
