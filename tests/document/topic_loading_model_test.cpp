@@ -88,6 +88,32 @@ ReferenceTopic Whole(Topic *topic) {
   return whole;
 }
 
+// A topic of megabytes: its later rooms and its array of Lines are blocks of
+// large pages, and pieces carried over into them must come out as the
+// reference reads them.
+TEST(TopicLoadingModel, TopicOfLargeRoomsAgreesWithTheReference) {
+  std::mt19937 random(1357);
+  std::string bytes;
+  for (int i = 0; bytes.size() < (size_t{3} << 20); ++i) {
+    std::string text = RandomText(random, static_cast<size_t>(random() % 90));
+    std::replace(text.begin(), text.end(), '\x1a', 'q');  // the topic runs to the end
+    bytes += "L" + std::to_string(i) + " " + text + "\r\n";
+  }
+  WriteBytes("loading_model.txt", bytes);
+  TextStream *file = StreamOpen("loading_model.txt", "r");
+  ASSERT_NE(file, nullptr);
+  ReferenceTopic expected = ReferenceLoad(file, 0);
+  ASSERT_GT(expected.lines.size(), size_t{40000});  // past the array's fourth size
+  Topic *topic = LoadTopicFile(file, 0, "t");
+  ASSERT_NE(topic, nullptr);
+  ReferenceTopic whole = Whole(topic);
+  EXPECT_EQ(whole.lines, expected.lines);
+  EXPECT_EQ(whole.spots, expected.spots);
+  EXPECT_EQ(whole.current, expected.current);
+  FreeTopic(topic);
+  StreamClose(file);
+}
+
 TEST(TopicLoadingModel, LinesInAnyOrderAndWholeAgreeWithTheReference) {
   std::mt19937 random(2468);
   for (int round = 0; round < 300; ++round) {
