@@ -358,6 +358,7 @@ void StoreLinks(LinkStore *store, const ParseTargets *targets, long line) {
 
 bool ReserveLinks(LinkStore *store, size_t room) {
   if (room <= store->room) return true;
+  room = HeapBlockSize(room);
   char *bytes = static_cast<char *>(HeapAlloc(room));
   if (bytes == nullptr) return false;
   if (store->used > 0) std::memcpy(bytes, store->bytes, store->used);

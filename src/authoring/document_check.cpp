@@ -35,6 +35,17 @@
 
 namespace {
 
+// Stretches: a document smaller than this is read by one thread, since
+// starting the others and joining their records would cost more than they
+// save; a larger one by as many threads as the host runs at once, at most
+// MOST_THREADS, in twice as many stretches, so that a thread whose stretches
+// go quickly takes more of them.
+const int64_t STRETCHES_FROM = 4 << 20;
+const int MOST_THREADS = 8;
+const int STRETCHES_PER_THREAD = 2;
+
+int CheckThreads() { return std::min(WorkerThreads(), MOST_THREADS); }
+
 // The viewer's title buffer: a longer title is cut to 511 bytes.
 const size_t TITLE_LIMIT = 511;
 const size_t INDEX_NAME_SIZE = 4096;
@@ -61,8 +72,15 @@ struct Report {
 };
 
 struct Check {
-  std::string names;  // the topics' names, one after another
-  std::vector<CheckTopic> topics;
+  // The topics' names one after another, and the topics: heap blocks that
+  // grow, of whole large pages once they are large.
+  char *names = nullptr;
+  size_t names_used = 0, names_room = 0;
+  CheckTopic *topics = nullptr;
+  size_t topic_count = 0, topic_room = 0;  // the room in bytes
+  bool out_of_memory = false;  // a name or a topic found no room
+  // Where each stretch's topics and their links begin, once joined.
+  std::vector<size_t> part_topics{0}, part_links{0};
   LinkStore links;
   std::vector<Report> reports;
   std::string title;
@@ -85,6 +103,47 @@ struct Check {
   int read = 0;              // ReadDocument's result
   bool document_ends = false;  // the document's end (its 0x1A) stands in the stretch
 };
+
+// Room in a block of `*room` bytes for `need` in all, moving what is used;
+// false (the block as it was) when memory runs out.
+bool GrowBlock(void **block, size_t *room, size_t used, size_t need) {
+  if (need <= *room) return true;
+  size_t size = HeapBlockSize(std::max(need, 2 * *room));
+  void *bytes = HeapAlloc(size);
+  if (bytes == nullptr) return false;
+  if (used > 0) std::memcpy(bytes, *block, used);
+  HeapFree(*block);
+  *block = bytes;
+  *room = size;
+  return true;
+}
+
+bool AddName(Check *check, const char *name, size_t length) {
+  void *block = check->names;
+  if (!GrowBlock(&block, &check->names_room, check->names_used, check->names_used + length)) return false;
+  check->names = static_cast<char *>(block);
+  if (length > 0) std::memcpy(check->names + check->names_used, name, length);
+  check->names_used += length;
+  return true;
+}
+
+bool AddTopic(Check *check, const CheckTopic &topic) {
+  void *block = check->topics;
+  if (!GrowBlock(&block, &check->topic_room, check->topic_count * sizeof(CheckTopic),
+                 (check->topic_count + 1) * sizeof(CheckTopic)))
+    return false;
+  check->topics = static_cast<CheckTopic *>(block);
+  check->topics[check->topic_count++] = topic;
+  return true;
+}
+
+void FreeRecords(Check *check) {
+  HeapFree(check->names);
+  HeapFree(check->topics);
+  check->names = nullptr;
+  check->topics = nullptr;
+  check->names_used = check->names_room = check->topic_count = check->topic_room = 0;
+}
 
 void Add(Check *check, int file, long line, ReportKind kind, std::string text) {
   check->reports.push_back(Report{file, line, check->reports.size(), kind, std::move(text), false});
@@ -272,8 +331,9 @@ void CheckPiece(Check *check, const CheckReader &reader, const CheckedPiece &pie
   size_t name_length;
   if (IndexNameOf(text, length, &name, &name_length)) {
     CloseOpenLines(check);
-    check->topics.push_back(CheckTopic{check->names.size(), name_length, line, piece.after, check->links.used});
-    check->names.append(name, name_length);
+    if (!AddTopic(check, CheckTopic{check->names_used, name_length, line, piece.after, check->links.used}) ||
+        !AddName(check, name, name_length))
+      check->out_of_memory = true;
     check->links.last_line = line;
     check->in_topic = true;
     if (!piece.clean) CheckBytes(check, text, length, line);
@@ -305,7 +365,7 @@ int ReadDocument(Check *check, TextStream *document) {
     CheckedPiece got = NextCheckedPiece(&reader, check->in_topic);
     long line = got.line;
     check->lines = reader.line - 1;
-    if (check->links.out_of_memory) return READ_OUT_OF_MEMORY;
+    if (check->links.out_of_memory || check->out_of_memory) return READ_OUT_OF_MEMORY;
     if (got.status == LINE_ERROR) return READ_FAILED;
     if (got.status != LINE_READ) {
       check->document_ends = StreamTell(document) < check->end;
@@ -321,13 +381,13 @@ int ReadDocument(Check *check, TextStream *document) {
 }
 
 std::string_view TopicName(const Check &check, size_t topic) {
-  return std::string_view(check.names).substr(check.topics[topic].name_at, check.topics[topic].name_length);
+  return std::string_view(check.names + check.topics[topic].name_at, check.topics[topic].name_length);
 }
 
 // The links of a topic, as the link store holds them.
 LinkCursor LinksOf(const Check &check, size_t topic) {
   const char *bytes = check.links.bytes;
-  size_t end = topic + 1 < check.topics.size() ? check.topics[topic + 1].links_at : check.links.used;
+  size_t end = topic + 1 < check.topic_count ? check.topics[topic + 1].links_at : check.links.used;
   return LinkCursor{bytes + check.topics[topic].links_at, bytes + end, check.topics[topic].line};
 }
 
@@ -350,17 +410,17 @@ size_t FindName(const Check &check, const NameTable &table, std::string_view nam
 }
 
 // The links of topics `from` to `to` resolved: the first topic of each
-// link's target in the order of the links, with `links_from` the number of
-// the first link of each topic counted from the part's first, and the links
-// that lead nowhere. Each link's table slot is fetched from memory a few
-// dozen links before it is looked at, since one at a time each lookup would
-// wait for its own. The parts of a large document are resolved at once, each
-// on its own thread: they only read the check and the table.
+// link's target in the order of the links, from the part's first link on,
+// with the number of the first link of each topic, and the links that lead
+// nowhere. Each link's table slot is fetched from memory a few dozen links
+// before it is looked at, since one at a time each lookup would wait for its
+// own. The stretches' topics are resolved at once, each on its own thread:
+// they only read the check and the table, and write their own places.
 struct TargetPart {
   const Check *check;
   const NameTable *table;
-  size_t from, to;
-  std::vector<uint32_t> found, links_from;
+  size_t from, to, first_link;
+  uint32_t *found, *links_from;
   std::vector<std::pair<long, std::string_view>> missing;  // line and target
 };
 
@@ -369,24 +429,24 @@ void FindTargets(void *part_given) {
   const Check &check = *part->check;
   const NameTable &table = *part->table;
   const size_t AHEAD = 32;
-  std::vector<uint32_t> &found = part->found;
+  uint32_t *found = part->found + part->first_link;
   struct Pending {
     std::string_view target;
     long line;
     NameKey key;
   } pending[AHEAD];
-  size_t added = 0;  // links taken from the store; those from found.size() on are pending
+  size_t added = 0, resolved = 0;  // links taken from the store; those from `resolved` on are pending
   auto resolve = [&] {
-    const Pending &link = pending[found.size() % AHEAD];
+    const Pending &link = pending[resolved % AHEAD];
     uint32_t topic = table.slots[SlotOf(check, table, link.target, link.key)].topic;
-    found.push_back(topic);
+    found[resolved++] = topic;
     if (topic == EMPTY_SLOT) part->missing.emplace_back(link.line, link.target);
   };
   for (size_t topic = part->from; topic < part->to; ++topic) {
-    part->links_from.push_back(static_cast<uint32_t>(added));
+    part->links_from[topic] = static_cast<uint32_t>(part->first_link + added);
     LinkCursor cursor = LinksOf(check, topic);
     for (;;) {
-      if (added - found.size() == AHEAD) resolve();
+      if (added - resolved == AHEAD) resolve();
       Pending &link = pending[added % AHEAD];
       if (!NextLink(&cursor, &link.target, &link.line)) break;
       link.key = KeyOf(link.target);
@@ -394,39 +454,35 @@ void FindTargets(void *part_given) {
       ++added;
     }
   }
-  while (found.size() < added) resolve();
+  while (resolved < added) resolve();
 }
 
-// The first topic of each link's target, in `parts` parts, with `links_from`
-// the number of the first link of each topic (and their count at the end);
-// a link that leads nowhere is reported.
-std::vector<uint32_t> FindAllTargets(Check *check, const NameTable &table, int parts,
-                                     std::vector<uint32_t> *links_from) {
-  size_t count = check->topics.size();
-  size_t part_count = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(parts), count / 1024));
-  std::vector<TargetPart> found_parts(part_count);
+uint32_t *NumberBlock(size_t count) {
+  auto *numbers = static_cast<uint32_t *>(HeapAlloc(HeapBlockSize(std::max<size_t>(count, 1) * sizeof(uint32_t))));
+  if (numbers == nullptr) EndOutOfMemory();
+  return numbers;
+}
+
+// The first topic of each link's target (a block of the links' count), with
+// `links_from` the number of the first link of each topic (and their count
+// at the end); a link that leads nowhere is reported.
+uint32_t *FindAllTargets(Check *check, const NameTable &table, uint32_t **links_from) {
+  uint32_t *found = NumberBlock(check->links.count);
+  *links_from = NumberBlock(check->topic_count + 1);
+  size_t part_count = check->part_topics.size();
+  std::vector<TargetPart> parts(part_count);
   std::vector<void *> given;
   for (size_t i = 0; i < part_count; ++i) {
-    found_parts[i] = TargetPart{check, &table, count * i / part_count, count * (i + 1) / part_count, {}, {}, {}};
-    found_parts[i].found.reserve(check->links.count / part_count + 64);
-    found_parts[i].links_from.reserve(found_parts[i].to - found_parts[i].from);
-    given.push_back(&found_parts[i]);
+    size_t to = i + 1 < part_count ? check->part_topics[i + 1] : check->topic_count;
+    parts[i] = TargetPart{check, &table, check->part_topics[i], to, check->part_links[i], found, *links_from, {}};
+    given.push_back(&parts[i]);
   }
-  RunWorkers(FindTargets, given.data(), static_cast<int>(part_count));
-  std::vector<uint32_t> found;
-  if (part_count == 1) found.swap(found_parts[0].found);
-  else found.reserve(check->links.count);
-  links_from->clear();
-  links_from->reserve(count + 1);
-  for (TargetPart &part : found_parts) {
-    uint32_t base = part_count == 1 ? 0 : static_cast<uint32_t>(found.size());
-    for (uint32_t first : part.links_from) links_from->push_back(first + base);
-    if (part_count > 1) found.insert(found.end(), part.found.begin(), part.found.end());
+  RunWorkers(FindTargets, given.data(), static_cast<int>(part_count), CheckThreads());
+  for (const TargetPart &part : parts)
     for (const auto &link : part.missing)
       Add(check, 0, link.first, REPORT_ERROR,
           "link to a topic that does not exist: " + Quoted(link.second.data(), link.second.size()));
-  }
-  links_from->push_back(static_cast<uint32_t>(found.size()));
+  (*links_from)[check->topic_count] = static_cast<uint32_t>(check->links.count);
   return found;
 }
 
@@ -435,7 +491,7 @@ std::vector<uint32_t> FindAllTargets(Check *check, const NameTable &table, int p
 NameTable MakeNameTable(const Check &check, std::vector<uint32_t> *first_of) {
   NameTable table;
   size_t size = 16;
-  size_t count = check.topics.size();
+  size_t count = check.topic_count;
   while (size < count + count / 4) size *= 2;
   table.slots.assign(size, NameSlot{0, EMPTY_SLOT, 0, 0});
   table.mask = size - 1;
@@ -461,7 +517,7 @@ NameTable MakeNameTable(const Check &check, std::vector<uint32_t> *first_of) {
 }
 
 void CheckNames(Check *check, const std::vector<uint32_t> &first_of) {
-  for (size_t i = 0; i < check->topics.size(); ++i) {
+  for (size_t i = 0; i < check->topic_count; ++i) {
     if (first_of[i] == i) continue;
     std::string_view name = TopicName(*check, i);
     Add(check, 0, check->topics[i].line, REPORT_ERROR,
@@ -470,23 +526,27 @@ void CheckNames(Check *check, const std::vector<uint32_t> &first_of) {
   }
 }
 
-void CheckLinks(Check *check, const NameTable &table, const std::vector<uint32_t> &first_of, int parts) {
+void CheckLinks(Check *check, const NameTable &table, const std::vector<uint32_t> &first_of) {
   size_t main_topic = FindName(*check, table, "main");
   if (main_topic == NO_TOPIC)
     Add(check, 0, 1, REPORT_ERROR, "no topic is named \"main\": the viewer has nothing to show first");
   // The walk keeps what it touches small: a byte per topic and each topic's
   // first link, so that a manual of 200,000 topics stays in the caches.
-  std::vector<uint32_t> links_from;
-  std::vector<uint32_t> target_of = FindAllTargets(check, table, parts, &links_from);
-  if (main_topic == NO_TOPIC) return;
+  uint32_t *links_from;
+  uint32_t *target_of = FindAllTargets(check, table, &links_from);
+  if (main_topic == NO_TOPIC) {
+    HeapFree(target_of);
+    HeapFree(links_from);
+    return;
+  }
   // The topics reached wait in a queue, each taken in the order it was
   // reached: the links of a topic a few places ahead are fetched while the
   // ones at hand are followed (a stack would take the topic just reached,
   // whose links are not in the caches yet).
   const size_t AHEAD = 8;
-  std::vector<unsigned char> reached(check->topics.size(), 0);
+  std::vector<unsigned char> reached(check->topic_count, 0);
   std::vector<uint32_t> waiting;
-  waiting.reserve(check->topics.size());
+  waiting.reserve(check->topic_count);
   waiting.push_back(static_cast<uint32_t>(main_topic));
   reached[main_topic] = 1;
   for (size_t next = 0; next < waiting.size(); ++next) {
@@ -502,13 +562,15 @@ void CheckLinks(Check *check, const NameTable &table, const std::vector<uint32_t
       waiting.push_back(target);
     }
   }
-  for (size_t i = 0; i < check->topics.size(); ++i) {
+  for (size_t i = 0; i < check->topic_count; ++i) {
     if (reached[i] || first_of[i] != i) continue;
     std::string_view name = TopicName(*check, i);
     Add(check, 0, check->topics[i].line, REPORT_NOTE,
         "topic " + Quoted(name.data(), name.size()) +
             " is not reached by links from \"main\" (next and previous topic still reach it)");
   }
+  HeapFree(target_of);
+  HeapFree(links_from);
 }
 
 // The index file as the viewer would read it, against the topics the scan
@@ -523,7 +585,7 @@ void CheckIndexFile(Check *check, TextStream *file, const NameTable &table, cons
         "the title " + Quoted(title, std::strlen(title)) + " differs from the document's; -M would write " +
             Quoted(check->title.data(), check->title.size()));
   // Only the first entry of a name counts: a lookup never reaches a later one.
-  std::vector<bool> listed(check->topics.size(), false);
+  std::vector<bool> listed(check->topic_count, false);
   long line = 2;
   for (Chain *at = index.link; at != END_MARK; at = at->link, ++line) {
     const IndexEntry *entry = RecordOf<IndexEntry>(at);
@@ -543,7 +605,7 @@ void CheckIndexFile(Check *check, TextStream *file, const NameTable &table, cons
               IndexLine(check->topics[topic].offset, std::string(TopicName(*check, topic))));
   }
   FreeChain(&index);
-  for (size_t i = 0; i < check->topics.size(); ++i) {
+  for (size_t i = 0; i < check->topic_count; ++i) {
     if (first_of[i] != i || listed[i]) continue;
     std::string name(TopicName(*check, i));
     Add(check, 1, static_cast<long>(i) + 2, REPORT_ERROR,
@@ -567,11 +629,6 @@ void WriteReports(Check *check, const char *document_name, const char *index_nam
   }
 }
 
-// Stretches: a document smaller than this is read by one thread, since
-// starting the others and joining their records would cost more than they
-// save; a larger one by as many as the host runs at once, at most the last.
-const int64_t STRETCHES_FROM = 4 << 20;
-const int MOST_STRETCHES = 8;
 
 // The test switch: stretches of this many bytes (0: as the size says), at most so many.
 int64_t forced_stretch_bytes = 0;
@@ -598,7 +655,9 @@ std::vector<int64_t> StretchStarts(TextStream *document, int64_t size) {
   int most = forced_stretches;
   if (step <= 0) {
     if (size < STRETCHES_FROM) return starts;
-    most = std::min(WorkerThreads(), MOST_STRETCHES);
+    int threads = CheckThreads();
+    if (threads < 2) return starts;
+    most = STRETCHES_PER_THREAD * threads;
     step = size / std::max(most, 1);
   }
   for (int i = 1; i < most; ++i) {
@@ -618,9 +677,13 @@ void ReadStretch(void *part) {
 // once: growing by doubling would copy the collections and touch twice the
 // memory. Memory asked for and never written costs nothing.
 void ReserveFor(Check *check, size_t size) {
-  check->names.reserve(size / 64);
-  if (!ReserveLinks(&check->links, size / 12)) EndOutOfMemory();
-  check->topics.reserve(size / 400);
+  void *names = nullptr, *topics = nullptr;
+  if (!GrowBlock(&names, &check->names_room, 0, size / 64) ||
+      !GrowBlock(&topics, &check->topic_room, 0, size / 400 * sizeof(CheckTopic)) ||
+      !ReserveLinks(&check->links, size / 12))
+    EndOutOfMemory();
+  check->names = static_cast<char *>(names);
+  check->topics = static_cast<CheckTopic *>(topics);
   check->buffer = TakeLineBuffer();
   check->work = static_cast<ParseWork *>(HeapAlloc(sizeof(ParseWork)));
   check->targets = static_cast<ParseTargets *>(HeapAlloc(sizeof(ParseTargets)));
@@ -659,17 +722,22 @@ void Join(Check *check, Check *stretch, long shift, bool in_topic) {
   }
   // The topics' links count their steps from their topic's line, so they
   // move with their topics as they are.
+  check->part_topics.push_back(check->topic_count);
+  check->part_links.push_back(check->links.count);
   size_t topic_links = stretch->links.used - open_used;
   if (!ReserveLinks(&check->links, check->links.used + topic_links + 20)) EndOutOfMemory();
   size_t links_base = check->links.used;
   if (topic_links > 0) std::memcpy(check->links.bytes + links_base, stretch->links.bytes + open_used, topic_links);
   check->links.used += topic_links;
   check->links.count += stretch->links.count - open_count;
-  size_t names_base = check->names.size();
-  check->names.append(stretch->names);
-  for (const CheckTopic &topic : stretch->topics)
-    check->topics.push_back(CheckTopic{topic.name_at + names_base, topic.name_length, topic.line + shift,
-                                       topic.offset, topic.links_at - open_used + links_base});
+  size_t names_base = check->names_used;
+  if (!AddName(check, stretch->names, stretch->names_used)) EndOutOfMemory();
+  for (size_t i = 0; i < stretch->topic_count; ++i) {
+    const CheckTopic &topic = stretch->topics[i];
+    if (!AddTopic(check, CheckTopic{topic.name_at + names_base, topic.name_length, topic.line + shift, topic.offset,
+                                    topic.links_at - open_used + links_base}))
+      EndOutOfMemory();
+  }
   if (!stretch->open) {
     check->links.last_line = stretch->links.last_line + shift;
     check->in_topic = stretch->in_topic;
@@ -733,7 +801,7 @@ int CheckDocument(const char *document_name) {
     ReserveFor(&stretches[i], static_cast<size_t>(std::max<int64_t>(length, 0)));
     parts.push_back(&stretches[i]);
   }
-  RunWorkers(ReadStretch, parts.data(), static_cast<int>(parts.size()));
+  RunWorkers(ReadStretch, parts.data(), static_cast<int>(parts.size()), CheckThreads());
 
   // The stretches in order, as one reading from the start would have met
   // them: it ends at the first failure, and nothing past the document's end
@@ -755,12 +823,14 @@ int CheckDocument(const char *document_name) {
     }
     FreeReading(&stretch);
     FreeLinks(&stretch.links);
+    FreeRecords(&stretch);
     StreamClose(stretch.stream);
   }
   StreamClose(document);
   FreeReading(&check);
   if (!readable) {
     FreeLinks(&check.links);
+    FreeRecords(&check);
     ReportUnreadable(document_name);
     return CHECK_UNREADABLE;
   }
@@ -768,7 +838,7 @@ int CheckDocument(const char *document_name) {
   std::vector<uint32_t> first_of;
   NameTable table = MakeNameTable(check, &first_of);
   CheckNames(&check, first_of);
-  CheckLinks(&check, table, first_of, static_cast<int>(stretches.size()));
+  CheckLinks(&check, table, first_of);
 
   char index_name[INDEX_NAME_SIZE] = "";
   DeriveFileName(index_name, sizeof index_name, ".IDX", document_name);

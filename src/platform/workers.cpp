@@ -4,18 +4,21 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <vector>
 
 namespace {
 
-struct Started {
+struct Share {
   void (*work)(void *);
-  void *part;
+  void *const *parts;
+  int count;
+  std::atomic<int> next{0};
 };
 
-void *RunPart(void *started) {
-  const Started *what = static_cast<const Started *>(started);
-  what->work(what->part);
+void *TakeParts(void *given) {
+  Share *share = static_cast<Share *>(given);
+  for (int part; (part = share->next.fetch_add(1)) < share->count;) share->work(share->parts[part]);
   return nullptr;
 }
 
@@ -33,18 +36,18 @@ int WorkerThreads() {
   return online > 0 ? static_cast<int>(online) : 1;
 }
 
-void RunWorkers(void (*work)(void *part), void *const *parts, int count) {
+void RunWorkers(void (*work)(void *part), void *const *parts, int count, int threads) {
   if (count <= 0) return;
-  std::vector<Started> started(static_cast<size_t>(count));
-  std::vector<pthread_t> threads(static_cast<size_t>(count));
-  std::vector<bool> running(static_cast<size_t>(count), false);
-  for (int i = 1; i < count; ++i) {
-    started[i] = Started{work, parts[i]};
-    running[i] = pthread_create(&threads[i], nullptr, RunPart, &started[i]) == 0;
+  Share share;
+  share.work = work;
+  share.parts = parts;
+  share.count = count;
+  int extra = (threads < count ? threads : count) - 1;
+  std::vector<pthread_t> started;
+  for (int i = 0; i < extra; ++i) {
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, TakeParts, &share) == 0) started.push_back(thread);
   }
-  work(parts[0]);
-  for (int i = 1; i < count; ++i)
-    if (!running[i]) work(parts[i]);
-  for (int i = 1; i < count; ++i)
-    if (running[i]) pthread_join(threads[i], nullptr);
+  TakeParts(&share);
+  for (pthread_t thread : started) pthread_join(thread, nullptr);
 }

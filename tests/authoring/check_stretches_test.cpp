@@ -106,21 +106,32 @@ TEST(CheckStretches, ReportIsThatOfOneReading) {
 }
 
 // Memory that runs out on a thread that reads a stretch ends the program as
-// it does anywhere else: the out-of-memory end, status 1, no crash.
-TEST(CheckStretches, OutOfMemoryInAStretchEndsTheProgram) {
+// it does anywhere else: each of the check's allocations failed in turn (on
+// whichever thread makes it) gives the out-of-memory end, status 1.
+TEST(CheckStretches, EachFailedAllocationEndsTheProgram) {
   std::string document;
   for (int i = 0; i < 400; ++i) document += "Topic:t" + std::to_string(i) + "\r\n<main> <t1> <t2> <t3>\r\n";
   WriteBytes("stretches.txt", document);
-  EXPECT_EXIT(
-      {
-        CheckInStretchesForTests(1000, 8);
-        // Four blocks for each stretch's reading are taken before the
-        // threads start; the next is a link store growing in one of them.
-        HeapFailAt(4 * 8 + 1);
-        CheckDocument("stretches.txt");
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
+  std::remove("stretches.IDX");
+  CheckInStretchesForTests(1000, 8);
+  std::string report;
+  OutSetCapture(&report);
+  HeapResetCounts();
+  CheckDocument("stretches.txt");
+  long allocations = HeapAllocations();
+  OutSetCapture(nullptr);
+  ASSERT_GT(allocations, 8 * 6);  // the stretches' link stores grow on their threads
+  for (long n = 1; n <= allocations; ++n)
+    EXPECT_EXIT(
+        {
+          HeapFailAt(n);
+          OutSetCapture(&report);
+          CheckDocument("stretches.txt");
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "")
+        << "allocation " << n;
+  CheckInStretchesForTests(0, 0);
 }
 
 }  // namespace
