@@ -206,6 +206,26 @@ int main(int argc, char **argv) {
   std::printf("FindTopic, a miss near the end of a %zu-entry index: %.6f s\n", spans.size(), find);
   CloseDocument(document);
 
+  // The first lookups of an opened document read the index file from its
+  // head with no entry made: the last entry's name, against grep counting
+  // the lines that hold it over the same file.
+  if (!spans.empty()) {
+    TextStream *index_file = StreamOpen(index_path.c_str(), "r");
+    const std::string &last = spans.back().name;
+    int64_t offset = 0;
+    size_t lines = 0;
+    double lookup = Median(runs, [&] { FindInIndexFile(index_file, last.c_str(), &offset, &lines); });
+    StreamClose(index_file);
+    std::string command = "grep -c -F ':" + last + "' '" + index_path + "' > '" + index_path + ".count'";
+    double grep_index = Median(runs, [&] {
+      if (std::system(command.c_str()) < 0) std::perror("grep");
+    });
+    std::remove((index_path + ".count").c_str());
+    std::printf("FindInIndexFile, the last of %zu lines of a %.1f MB index file: %.6f s; grep -c of its name over "
+                "the file %.6f s; ratio %.2f\n",
+                lines, FileSize(index_path) / 1048576.0, lookup, grep_index, lookup / grep_index);
+  }
+
   // A first screen's topic from an index file that matches: the load with
   // the check that its offset follows its marker line, against the same load
   // with the check left out, in turns on freshly opened documents. A small

@@ -439,42 +439,55 @@ static LinesLook LookNarrow(const char *block, size_t end, const char *name, con
 #endif
 
 #if defined(KOVEX_WIDE_STEPS)
-// Thirty-two bytes at a time, two to a step. The probe's bytes are compared
-// only in a half where a ":" stands before a byte that may end the text.
-__attribute__((target("avx2"))) static inline void WideHalf(const char *place, const NameProbe *probe, int shift,
-                                                           ProbeMasks *masks) {
+// Thirty-two bytes at a time, two to a step, with the probe's bytes made
+// vectors once for the whole walk. They are compared only in a half where a
+// ":" stands before a byte that may end the text, and only while some place
+// is left.
+struct WideAnchors {
+  __m256i byte[PROBE_BYTES];
+  __m256i fold[PROBE_BYTES];
+  size_t at[PROBE_BYTES];
+  int count;
+  size_t ending;  // where the byte after the name stands, after the ":"
+};
+
+__attribute__((target("avx2"))) static inline uint64_t WideHalf(const char *place, const WideAnchors &anchors,
+                                                               uint64_t *feeds, uint64_t *strays) {
   const __m256i line_feed = _mm256_set1_epi8('\n'), carriage_return = _mm256_set1_epi8('\r');
   __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(place));
   __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(place + 1));
-  __m256i ending = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(place + probe->length + 1));
+  __m256i ending = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(place + anchors.ending));
+  *feeds = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, line_feed)));
+  *strays = static_cast<uint32_t>(_mm256_movemask_epi8(
+      _mm256_andnot_si256(_mm256_cmpeq_epi8(next, line_feed), _mm256_cmpeq_epi8(bytes, carriage_return))));
   __m256i hits = _mm256_and_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(':')),
                                   _mm256_cmpeq_epi8(_mm256_min_epu8(ending, _mm256_set1_epi8(0x0D)), ending));
-  if (!_mm256_testz_si256(hits, hits)) {
-    for (int k = 0; k < probe->count; ++k) {
-      __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(place + probe->at[k]));
-      at = _mm256_or_si256(at, _mm256_set1_epi8(static_cast<char>(probe->fold[k])));
-      hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(at, _mm256_set1_epi8(static_cast<char>(probe->byte[k]))));
-    }
-    masks->hits |= WideBits(hits, shift);
+  for (int k = 0; k < anchors.count; ++k) {
+    if (_mm256_testz_si256(hits, hits)) return 0;
+    __m256i at = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(place + anchors.at[k])),
+                                 anchors.fold[k]);
+    hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(at, anchors.byte[k]));
   }
-  masks->feeds |= WideBits(_mm256_cmpeq_epi8(bytes, line_feed), shift);
-  masks->strays |= WideBits(_mm256_andnot_si256(_mm256_cmpeq_epi8(next, line_feed),
-                                                _mm256_cmpeq_epi8(bytes, carriage_return)), shift);
-}
-
-__attribute__((target("avx2"))) static inline ProbeMasks WideProbe(const char *step, const NameProbe *probe) {
-  ProbeMasks masks = {0, 0, 0};
-  WideHalf(step, probe, 0, &masks);
-  WideHalf(step + 32, probe, 32, &masks);
-  return masks;
+  return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
 }
 
 __attribute__((target("avx2,popcnt"))) static LinesLook LookWide(const char *block, size_t end, const char *name,
                                                                   const NameProbe *probe) {
+  WideAnchors anchors;
+  for (int k = 0; k < probe->count; ++k) {
+    anchors.byte[k] = _mm256_set1_epi8(static_cast<char>(probe->byte[k]));
+    anchors.fold[k] = _mm256_set1_epi8(static_cast<char>(probe->fold[k]));
+    anchors.at[k] = probe->at[k];
+  }
+  anchors.count = probe->count;
+  anchors.ending = probe->length + 1;
   size_t floor = 0, lines = 0, at = 0;
   LinesLook look;
   for (; StepFits(at, end, probe); at += PROBE_STEP) {
-    ProbeMasks masks = WideProbe(block + at, probe);
+    uint64_t feeds_low, feeds_high, strays_low, strays_high;
+    uint64_t hits_low = WideHalf(block + at, anchors, &feeds_low, &strays_low);
+    uint64_t hits_high = WideHalf(block + at + 32, anchors, &feeds_high, &strays_high);
+    ProbeMasks masks = {hits_low | hits_high << 32, feeds_low | feeds_high << 32, strays_low | strays_high << 32};
     if (!QuietStep(at, masks, floor) && StepSettles(block, end, at, masks, name, floor, lines, &look)) return look;
     if (masks.feeds != 0) floor = at;
     lines += static_cast<size_t>(_mm_popcnt_u64(masks.feeds));

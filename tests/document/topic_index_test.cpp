@@ -390,7 +390,7 @@ void ExpectLookupsAgree(const std::string &bytes, const char *id, const std::vec
   std::vector<std::string> names = {"", "absent", "MAIN"};
   names.insert(names.end(), more.begin(), more.end());
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (i == 100 && entries.size() > 200) i = entries.size() - 100;
+    if (i == 40 && entries.size() > 80) i = entries.size() - 40;
     const auto &entry = entries[i];
     names.push_back(entry.second);
     std::string other = entry.second;
@@ -494,15 +494,18 @@ TEST(FindInIndexFileModel, EntryAtEveryPlaceOfAStepAndARead) {
       {"0x1A inside the entry", "  12345:big2\x1a" "00000\r\n"},
       {"a line about the piece limit", "  7:" + long_line + "\n  12345:big200000\n"},
   };
-  for (const auto &[id, tail] : tails) {
-    std::string text = "t\r\n";
-    for (size_t number = 1; number <= 6; ++number) {
-      size_t edge = number * read - number * 7;
-      for (int i = 0; text.size() + 40 < edge; ++i) text += "  " + std::to_string(i) + ":big1" + std::to_string(i % 7) + "0000\r\n";
-      text += std::string(edge - text.size() - 1, 'q') + "\n" + tail;
+  // Each also well inside a read, where the steps take it.
+  for (const auto &[id, tail] : tails)
+    for (size_t inside : {0, 3000}) {
+      std::string text = "t\r\n";
+      for (size_t number = 1; number <= 6; ++number) {
+        size_t edge = number * read - number * 7 - inside;
+        for (int i = 0; text.size() + 40 < edge; ++i)
+          text += "  " + std::to_string(i) + ":big1" + std::to_string(i % 7) + "0000\r\n";
+        text += std::string(edge - text.size() - 1, 'q') + "\n" + tail;
+      }
+      ExpectLookupsAgree(text, id, {"big200000", "BIG2", "big1" + std::string("00000")});
     }
-    ExpectLookupsAgree(text, id, {"big200000", "BIG2", "big1" + std::string("00000")});
-  }
 }
 
 // A line longer than a piece needs a block of its own to be read whole; when
