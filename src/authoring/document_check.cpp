@@ -850,6 +850,7 @@ int CheckDocument(const char *document_name) {
   WriteReports(&check, document_name, index_name);
   OutFlush();
   FreeLinks(&check.links);
+  FreeRecords(&check);
   for (const Report &report : check.reports)
     if (report.kind == REPORT_ERROR) return CHECK_ERRORS;
   return CHECK_CLEAN;
