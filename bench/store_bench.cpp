@@ -214,10 +214,12 @@ int main(int argc, char **argv) {
     const std::string &last = spans.back().name;
     int64_t offset = 0;
     size_t lines = 0;
-    double lookup = Median(runs, [&] { FindInIndexFile(index_file, last.c_str(), &offset, &lines); });
+    // A millisecond each: more runs than the others, for a steadier median.
+    const int lookups = std::max(5 * runs, 21);
+    double lookup = Median(lookups, [&] { FindInIndexFile(index_file, last.c_str(), &offset, &lines); });
     StreamClose(index_file);
     std::string command = "grep -c -F ':" + last + "' '" + index_path + "' > '" + index_path + ".count'";
-    double grep_index = Median(runs, [&] {
+    double grep_index = Median(lookups, [&] {
       if (std::system(command.c_str()) < 0) std::perror("grep");
     });
     std::remove((index_path + ".count").c_str());
