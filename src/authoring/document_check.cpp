@@ -41,7 +41,7 @@ namespace {
 // MOST_THREADS, in twice as many stretches, so that a thread whose stretches
 // go quickly takes more of them.
 const int64_t STRETCHES_FROM = 4 << 20;
-const int MOST_THREADS = 8;
+const int MOST_THREADS = 16;
 const int STRETCHES_PER_THREAD = 2;
 
 int CheckThreads() { return std::min(WorkerThreads(), MOST_THREADS); }
@@ -61,6 +61,7 @@ struct CheckTopic {
 };
 
 enum ReportKind { REPORT_ERROR, REPORT_NOTE };
+const size_t NO_NOTE = SIZE_MAX;
 
 struct Report {
   int file;   // 0 the document, 1 its index file
@@ -69,6 +70,9 @@ struct Report {
   ReportKind kind;
   std::string text;  // Shift-JIS: names are quoted as the document has them
   bool open;         // of the mark-up on a line before its range's first marker line
+  // A topic no link reaches, whose note is written from its name only when
+  // the reports go out: a manual may have thousands of them.
+  size_t unreached = NO_NOTE;
 };
 
 struct Check {
@@ -243,8 +247,11 @@ struct NameSlot {
   uint16_t length;  // the name's length, 0xFFFF for any longer
 };
 const uint32_t EMPTY_SLOT = UINT32_MAX;
+// The slots are a heap block of whole large pages: a table of 200,000
+// names is megabytes, and taken a small page at a time from the host it
+// would cost as much as filling it.
 struct NameTable {
-  std::vector<NameSlot> slots;
+  NameSlot *slots = nullptr;
   size_t mask = 0;
 };
 
@@ -493,7 +500,9 @@ NameTable MakeNameTable(const Check &check, std::vector<uint32_t> *first_of) {
   size_t size = 16;
   size_t count = check.topic_count;
   while (size < count + count / 4) size *= 2;
-  table.slots.assign(size, NameSlot{0, EMPTY_SLOT, 0, 0});
+  table.slots = static_cast<NameSlot *>(HeapAlloc(HeapBlockSize(size * sizeof(NameSlot))));
+  if (table.slots == nullptr) EndOutOfMemory();
+  std::fill(table.slots, table.slots + size, NameSlot{0, EMPTY_SLOT, 0, 0});
   table.mask = size - 1;
   first_of->resize(count);
   // The slots are fetched a few names ahead of their use, as for the links;
@@ -564,10 +573,8 @@ void CheckLinks(Check *check, const NameTable &table, const std::vector<uint32_t
   }
   for (size_t i = 0; i < check->topic_count; ++i) {
     if (reached[i] || first_of[i] != i) continue;
-    std::string_view name = TopicName(*check, i);
-    Add(check, 0, check->topics[i].line, REPORT_NOTE,
-        "topic " + Quoted(name.data(), name.size()) +
-            " is not reached by links from \"main\" (next and previous topic still reach it)");
+    Add(check, 0, check->topics[i].line, REPORT_NOTE, std::string());
+    check->reports.back().unreached = i;
   }
   HeapFree(target_of);
   HeapFree(links_from);
@@ -620,11 +627,19 @@ void WriteReports(Check *check, const char *document_name, const char *index_nam
     if (a.line != b.line) return a.line < b.line;
     return a.order < b.order;
   });
+  std::string note;
   for (const Report &report : check->reports) {
     OutHost(report.file == 0 ? document_name : index_name);
     std::string head = ":" + Number(report.line) + (report.kind == REPORT_ERROR ? ": error: " : ": note: ");
     OutSequenceBytes(head.data(), head.size());
-    OutText(report.text.data(), report.text.size());
+    const std::string *text = &report.text;
+    if (report.unreached != NO_NOTE) {
+      std::string_view name = TopicName(*check, report.unreached);
+      note.assign("topic \"").append(name).append(
+          "\" is not reached by links from \"main\" (next and previous topic still reach it)");
+      text = &note;
+    }
+    OutText(text->data(), text->size());
     OutSequenceBytes("\n", 1);
   }
 }
@@ -700,8 +715,22 @@ void FreeReading(Check *check) {
 }
 
 // Joins a later stretch's records to the check's, its lines counted on from
-// `shift`, with `in_topic` telling where its open lines stand.
-void Join(Check *check, Check *stretch, long shift, bool in_topic) {
+// `shift`, with `in_topic` telling where its open lines stand. Only what
+// depends on the stretches before it is done here: its topics' links, names
+// and topics get their places in the check's blocks (which have the room for
+// all of them already), and CopyStretch fills them in later, each stretch on
+// its own thread.
+struct StretchCopy {
+  Check *check, *stretch;
+  bool joined = false;
+  long shift = 0;
+  size_t open_used = 0;  // the open links' bytes, which stay behind
+  size_t links_to = 0, names_to = 0, topics_to = 0;
+};
+
+void Join(StretchCopy *copy, bool in_topic) {
+  Check *check = copy->check, *stretch = copy->stretch;
+  long shift = copy->shift;
   for (Report &report : stretch->reports) {
     if (report.open && !in_topic) continue;
     report.line += shift;
@@ -726,18 +755,15 @@ void Join(Check *check, Check *stretch, long shift, bool in_topic) {
   check->part_links.push_back(check->links.count);
   size_t topic_links = stretch->links.used - open_used;
   if (!ReserveLinks(&check->links, check->links.used + topic_links + 20)) EndOutOfMemory();
-  size_t links_base = check->links.used;
-  if (topic_links > 0) std::memcpy(check->links.bytes + links_base, stretch->links.bytes + open_used, topic_links);
+  copy->joined = true;
+  copy->open_used = open_used;
+  copy->links_to = check->links.used;
+  copy->names_to = check->names_used;
+  copy->topics_to = check->topic_count;
   check->links.used += topic_links;
   check->links.count += stretch->links.count - open_count;
-  size_t names_base = check->names_used;
-  if (!AddName(check, stretch->names, stretch->names_used)) EndOutOfMemory();
-  for (size_t i = 0; i < stretch->topic_count; ++i) {
-    const CheckTopic &topic = stretch->topics[i];
-    if (!AddTopic(check, CheckTopic{topic.name_at + names_base, topic.name_length, topic.line + shift, topic.offset,
-                                    topic.links_at - open_used + links_base}))
-      EndOutOfMemory();
-  }
+  check->names_used += stretch->names_used;
+  check->topic_count += stretch->topic_count;
   if (!stretch->open) {
     check->links.last_line = stretch->links.last_line + shift;
     check->in_topic = stretch->in_topic;
@@ -746,6 +772,29 @@ void Join(Check *check, Check *stretch, long shift, bool in_topic) {
     check->title = stretch->title;
     check->title_set = true;
   }
+}
+
+// A joined stretch's records into their places, and its blocks freed: the
+// pages of the places are the host's to hand over, and many threads take
+// them faster than one.
+void CopyStretch(void *part) {
+  StretchCopy *copy = static_cast<StretchCopy *>(part);
+  Check *check = copy->check, *stretch = copy->stretch;
+  if (copy->joined) {
+    size_t topic_links = stretch->links.used - copy->open_used;
+    if (topic_links > 0)
+      std::memcpy(check->links.bytes + copy->links_to, stretch->links.bytes + copy->open_used, topic_links);
+    if (stretch->names_used > 0) std::memcpy(check->names + copy->names_to, stretch->names, stretch->names_used);
+    CheckTopic *to = check->topics + copy->topics_to;
+    for (size_t i = 0; i < stretch->topic_count; ++i) {
+      const CheckTopic &topic = stretch->topics[i];
+      to[i] = CheckTopic{topic.name_at + copy->names_to, topic.name_length, topic.line + copy->shift, topic.offset,
+                         topic.links_at - copy->open_used + copy->links_to};
+    }
+  }
+  FreeReading(stretch);
+  FreeLinks(&stretch->links);
+  FreeRecords(stretch);
 }
 
 void ReportUnreadable(const char *document_name) {
@@ -809,23 +858,48 @@ int CheckDocument(const char *document_name) {
   Check &check = stretches[0];
   bool readable = check.read != READ_FAILED, ended = check.document_ends;
   if (check.read == READ_OUT_OF_MEMORY) EndOutOfMemory();
+  // Room in the first stretch's blocks for all the others' records, taken
+  // before any of them is given its place: growing a block later would move
+  // places not filled yet. An open link stored again may take more bytes
+  // than it did (its first step is counted from further back).
+  size_t all_links = check.links.used, all_names = check.names_used, all_topics = check.topic_count;
+  for (size_t i = 1; i < stretches.size(); ++i) {
+    const Check &stretch = stretches[i];
+    all_links += stretch.links.used + 20 * (stretch.open ? stretch.links.count : stretch.open_links_count) + 20;
+    all_names += stretch.names_used;
+    all_topics += stretch.topic_count;
+  }
+  {
+    void *names = check.names, *topics = check.topics;
+    if (!ReserveLinks(&check.links, all_links) ||
+        !GrowBlock(&names, &check.names_room, check.names_used, all_names) ||
+        !GrowBlock(&topics, &check.topic_room, check.topic_count * sizeof(CheckTopic), all_topics * sizeof(CheckTopic)))
+      EndOutOfMemory();
+    check.names = static_cast<char *>(names);
+    check.topics = static_cast<CheckTopic *>(topics);
+  }
+  std::vector<StretchCopy> copies(stretches.size() - 1);
+  std::vector<void *> copy_parts;
   long shift = check.lines;
   for (size_t i = 1; i < stretches.size(); ++i) {
     Check &stretch = stretches[i];
+    StretchCopy &copy = copies[i - 1];
+    copy.check = &check;
+    copy.stretch = &stretch;
+    copy_parts.push_back(&copy);
     if (readable && !ended) {
       if (stretch.read == READ_OUT_OF_MEMORY) EndOutOfMemory();
       readable = stretch.read != READ_FAILED;
       if (readable) {
-        Join(&check, &stretch, shift, check.in_topic);
+        copy.shift = shift;
+        Join(&copy, check.in_topic);
         shift += stretch.lines;
         ended = stretch.document_ends;
       }
     }
-    FreeReading(&stretch);
-    FreeLinks(&stretch.links);
-    FreeRecords(&stretch);
-    StreamClose(stretch.stream);
   }
+  RunWorkers(CopyStretch, copy_parts.data(), static_cast<int>(copy_parts.size()), CheckThreads());
+  for (size_t i = 1; i < stretches.size(); ++i) StreamClose(stretches[i].stream);
   StreamClose(document);
   FreeReading(&check);
   if (!readable) {
@@ -847,6 +921,7 @@ int CheckDocument(const char *document_name) {
     CheckIndexFile(&check, index_file, table, first_of);
     StreamClose(index_file);
   }
+  HeapFree(table.slots);
   WriteReports(&check, document_name, index_name);
   OutFlush();
   FreeLinks(&check.links);
