@@ -247,6 +247,18 @@ Parsed ParseNoted(const std::string &source, ParseNotes *notes) {
 
 }  // namespace
 
+// The parse of a line where it stands gives the targets and notes of the
+// parse in the line buffer.
+static void ExpectSameParse(const ParseNotes &span_notes, const ParseTargets &span_targets, const ParseNotes &notes,
+                            const ParseTargets &targets) {
+  ASSERT_EQ(span_targets.count, targets.count);
+  EXPECT_EQ(std::string(span_targets.bytes, span_targets.used), std::string(targets.bytes, targets.used));
+  EXPECT_EQ(span_notes.source_cut, notes.source_cut);
+  EXPECT_EQ(span_notes.display_cut, notes.display_cut);
+  EXPECT_EQ(span_notes.lost_hotspots, notes.lost_hotspots);
+  EXPECT_EQ(span_notes.unclosed_column, notes.unclosed_column);
+}
+
 // The notes tell what the display text and the hotspots do not show, and
 // taking them changes neither.
 TEST(LineParser, NotesTellWhatTheResultsDoNotShow) {
@@ -309,12 +321,7 @@ TEST(LineParser, NotesTellWhatTheResultsDoNotShow) {
     ParseNotes span_notes;
     ParseTargets span_targets;
     ParseSpanTargets(span.data(), c.source.size(), &work, &span_notes, &span_targets);
-    ASSERT_EQ(span_targets.count, targets.count);
-    EXPECT_EQ(std::string(span_targets.bytes, span_targets.used), std::string(targets.bytes, targets.used));
-    EXPECT_EQ(span_notes.source_cut, notes.source_cut);
-    EXPECT_EQ(span_notes.display_cut, notes.display_cut);
-    EXPECT_EQ(span_notes.lost_hotspots, notes.lost_hotspots);
-    EXPECT_EQ(span_notes.unclosed_column, notes.unclosed_column);
+    ExpectSameParse(span_notes, span_targets, notes, targets);
     bool needs_parse = LineNeedsParse(c.source.data(), c.source.size());
     if (!needs_parse) { EXPECT_TRUE(plain.spots.empty() && !notes.source_cut && notes.unclosed_column < 0); }
   }
@@ -338,11 +345,6 @@ TEST(LineParser, SpanParseStopsWhereTheBufferParseStops) {
     ParseTargets targets, span_targets;
     ParseLineTargets(buffer.data(), &work, &notes, &targets);
     ParseSpanTargets(line.data(), line.size(), &work, &span_notes, &span_targets);
-    ASSERT_EQ(span_targets.count, targets.count);
-    EXPECT_EQ(std::string(span_targets.bytes, span_targets.used), std::string(targets.bytes, targets.used));
-    EXPECT_EQ(span_notes.source_cut, notes.source_cut);
-    EXPECT_EQ(span_notes.display_cut, notes.display_cut);
-    EXPECT_EQ(span_notes.lost_hotspots, notes.lost_hotspots);
-    EXPECT_EQ(span_notes.unclosed_column, notes.unclosed_column);
+    ExpectSameParse(span_notes, span_targets, notes, targets);
   }
 }
