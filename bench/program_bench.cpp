@@ -17,7 +17,8 @@
 // as UTF-8, and the Info reader on the Info file; and grep -c '^Topic:' over
 // the document, its count written to a file. "topic": the same for a topic
 // named with -T ("BIGSCREEN" on its first line) against grep -c over exactly
-// its bytes. "links": COUNT links followed (Enter on the first hotspot of
+// its bytes, and the peak memory of a run that has the whole topic open (its
+// first screen, then End, then a quiet screen) against the topic's bytes. "links": COUNT links followed (Enter on the first hotspot of
 // each topic) and COUNT back steps (Backspace). "pages": COUNT Page Down keys
 // against less's Space on a text whose lines begin "L" and their index.
 // "keys": each viewer key, COUNT times from the window in the middle of a
@@ -27,6 +28,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,18 +201,45 @@ int LargeRun(int runs, char **argv) {
   return 0;
 }
 
+// The peak resident size of a run that has gone to the end of the topic: the
+// viewer has then read all of it, however it began.
+Sample WholeTopicPeak(const std::vector<std::string> &args, const std::string &text) {
+  PtyScreen pty;
+  Sample sample;
+  if (!PtyStart(&pty, Spawn(args)) || !PtyWaitText(&pty, text, 120000)) {
+    std::fprintf(stderr, "%s never showed %s:\n%s\n", args[0].c_str(), text.c_str(), PtyDump(&pty).c_str());
+    std::exit(1);
+  }
+  PtySend(&pty, "\x1b[F");
+  PtyWaitQuiet(&pty, 300, 120000);
+  if (PtyDump(&pty).find(text) != std::string::npos) {
+    std::fprintf(stderr, "%s did not go to the end of the topic:\n%s\n", args[0].c_str(), PtyDump(&pty).c_str());
+    std::exit(1);
+  }
+  sample.kilobytes = Finish(&pty);
+  return sample;
+}
+
 int TopicRun(int runs, char **argv) {
   std::string label = argv[0], kovex = argv[1], doc = argv[2], idx = argv[3], topic = argv[4];
   std::string bytes = argv[5], grep = argv[6];
-  Contender shown, counting;
+  Contender shown, counting, whole;
+  const std::vector<std::string> args = {kovex, "-T" + topic, "-I" + idx, doc};
   for (int round = 0; round < runs; ++round) {
     counting.samples.push_back(Plain({grep, "-c", "^Topic:", bytes}, directory + "/grep.count"));
-    shown.samples.push_back(FirstScreen({kovex, "-T" + topic, "-I" + idx, doc}, "BIGSCREEN"));
+    shown.samples.push_back(FirstScreen(args, "BIGSCREEN"));
+    whole.samples.push_back(WholeTopicPeak(args, "BIGSCREEN"));
   }
+  struct stat status {};
+  stat(bytes.c_str(), &status);
+  double topic_megabytes = static_cast<double>(status.st_size) / (1024 * 1024);
   std::printf("%s: time until the topic is shown, median of %d interleaved runs\n", label.c_str(), runs);
   Row("kovex -T" + topic + " (index file)", shown);
   Row("grep -c over the topic's bytes", counting);
   RatioRow("kovex / grep -c", Ratio(shown, counting), "goal <= 2");
+  std::printf("  %-40s %10.1f MB, the topic %.1f MB\n", "peak with the whole topic read (End)",
+              Median(whole.Kilobytes()) / 1024, topic_megabytes);
+  RatioRow("that peak / the topic's bytes", Median(whole.Kilobytes()) / 1024 / topic_megabytes, "goal <= 2");
   std::printf("\n");
   return 0;
 }

@@ -43,6 +43,7 @@ Document *NewDocument(TextStream *file, const char *name) {
   document->names = IndexNames{nullptr, nullptr, 0, nullptr, nullptr};
   document->looked_up = false;
   document->walked_far = false;
+  document->pause_loads = false;
   document->rescanned = false;
   CopyCut(document->path, sizeof document->path, name);
   return document;
@@ -192,7 +193,7 @@ static Topic *FindTopicNamed(Document *document, const char *name);
 static Topic *LoadIntoCache(Document *document, int64_t offset, const char *name, bool shadowed) {
   Topic *topic;
   LoadFailure failure;
-  while ((topic = LoadTopicFile(document->file, offset, name, &failure)) == nullptr) {
+  while ((topic = LoadTopicFile(document->file, offset, name, &failure, document->pause_loads)) == nullptr) {
     if (failure == LOAD_READ_ERROR) {
       document->read_failed = true;
       return FirstTopic(document);
@@ -241,6 +242,28 @@ static char *CopyWholeName(const char *asked, char *short_name, size_t size) {
 
 static void FreeNameCopy(char *name, const char *short_name) {
   if (name != short_name) HeapFree(name);
+}
+
+Topic *ReplaceCutTopic(Document *document, Topic *topic) {
+  LoadFailure failure = PausedLoadFailure(topic);
+  char short_name[LINE_BUFFER_SIZE];
+  char *name = CopyWholeName(topic->name, short_name, sizeof short_name);
+  int64_t offset = topic->offset;
+  bool shadowed = topic->shadowed;
+  Unlink(&document->topics, LinkOf(topic));
+  FreeTopic(topic);
+  Topic *again;
+  if (failure == LOAD_READ_ERROR) {
+    document->read_failed = true;
+    again = FirstTopic(document);
+  } else {
+    bool pause = document->pause_loads;
+    document->pause_loads = false;
+    again = LoadIntoCache(document, offset, name, shadowed);
+    document->pause_loads = pause;
+  }
+  FreeNameCopy(name, short_name);
+  return again;
 }
 
 static Topic *FindTopicAtNamed(Document *document, int64_t offset, const char *name);

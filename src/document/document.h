@@ -30,6 +30,8 @@ struct Document {
   bool looked_up;          // a lookup has walked the index before
   bool rescanned;          // RescanIndex replaced an index that no longer matched
   bool walked_far;         // a lookup through the index file went far into it
+  bool pause_loads;        // lookups may give a long topic paused after its
+                           // first Lines (topic_loading.h), for the screen
   char path[PATH_SIZE];    // the file name as opened
 };
 
@@ -72,6 +74,12 @@ int RescanIndex(Document *document);
 // that its text no longer bears out) finds the topic as FindTopic would,
 // after the scan.
 Topic *FindTopicAt(Document *document, int64_t offset, const char *name);
+// After a paused topic's FinishTopicLoad failed: the topic is dropped from
+// the cache and freed, and what a whole load that failed the same way gives
+// comes instead: after a read error, the first topic of the cache (or null)
+// with `read_failed` set; out of memory, the topic loaded again whole, as
+// FindTopicAt does (cached topics dropped while memory runs short).
+Topic *ReplaceCutTopic(Document *document, Topic *topic);
 // The cached topic loaded from that offset under that name, or null.
 Topic *FindCachedTopicAt(Document *document, int64_t offset, const char *name);
 // Takes a topic the caller loaded (LoadTopicFile at an index entry's offset)

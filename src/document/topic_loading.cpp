@@ -33,6 +33,9 @@ static const size_t LARGEST_ROOM = size_t{64} << 20;
 // Reads stop at this size however large the room, so that the bytes are cut
 // while the cache still holds them.
 static const size_t READ_SIZE = 256 * 1024;
+// A load that may pause stops after this many Lines: more than any window
+// shows, so that a long topic's first window is drawn while the rest waits.
+static const size_t PAUSE_LINES = 512;
 
 // The topic's bytes as they come in, and its Lines as they are cut.
 struct TopicRead {
@@ -50,6 +53,14 @@ struct TopicRead {
   Line *lines;      // the Lines cut so far, in a block that grows as it fills
   size_t count;
   size_t capacity;
+  // A load that pauses: its reading stops between two pieces once it has
+  // `pause_at` Lines (0: never), and goes on from `resume` later.
+  size_t pause_at;
+  bool paused;
+  char *resume;
+  bool room_given;  // the room was taken from the arena whole at the pause,
+                    // so that nothing the topic makes meanwhile lands in it
+  size_t searched;  // the Lines looked through for the first Hotspot
 };
 
 // More bytes after the piece that begins at `*line`, whose first `kept` bytes
@@ -59,7 +70,7 @@ struct TopicRead {
 static bool ReadMore(TopicRead *read, char **line, size_t kept) {
   if (read->ended) return false;
   if (static_cast<size_t>(read->room_end - (*line + kept)) < LEAST_READ) {
-    ArenaUse(read->arena, static_cast<size_t>(read->kept_end - read->room));
+    if (!read->room_given) ArenaUse(read->arena, static_cast<size_t>(read->kept_end - read->room));
     // Each room holds as much as the rooms before it: a long topic takes a
     // few of them, its later ones of the heap's large pages, and the last
     // one's pages not read into cost nothing. A large room the heap refuses
@@ -76,6 +87,7 @@ static bool ReadMore(TopicRead *read, char **line, size_t kept) {
     std::memmove(room, *line, kept);
     read->room = read->kept_end = *line = room;
     read->room_end = room + size - 1;
+    read->room_given = false;
   }
   char *at = *line + kept;
   size_t want = static_cast<size_t>(read->room_end - at);
@@ -179,10 +191,15 @@ static char *SlowPiece(TopicRead *read, char *line) {
   }
 }
 
-// Cuts the topic's pieces from the offset on, up to a marker line or the end.
-static void CutPieces(TopicRead *read) {
-  char *line = read->room;
+// Cuts the topic's pieces from `line` on (the room's start, or where a pause
+// left off), up to a marker line, the end or the pause.
+static void CutPieces(TopicRead *read, char *line) {
   while (line != nullptr) {
+    if (read->pause_at != 0 && read->count >= read->pause_at) {
+      read->paused = true;
+      read->resume = line;
+      return;
+    }
     char *limit = line + PIECE_LIMIT;
     char *to = read->end < limit ? read->end : limit;
     char *found = NextBreak(line, to, read->end);
@@ -220,7 +237,41 @@ static void CutPieces(TopicRead *read) {
   }
 }
 
-Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, LoadFailure *failure) {
+// Takes what the reading cut in its room from the arena.
+static void KeepRead(TopicRead *read) {
+  if (!read->room_given && read->room != nullptr)
+    ArenaUse(read->arena, static_cast<size_t>(read->kept_end - read->room));
+}
+
+// The reading's Lines made the topic's.
+static void TakeLines(Topic *topic, const TopicRead *read) {
+  topic->line_array = read->lines;
+  topic->line_count = static_cast<LineIndex>(read->count);
+  topic->lines.link = read->count > 0 ? LinkOf(&read->lines[0]) : END_MARK;
+}
+
+// The first hotspot is current wherever it lies: the Lines read are parsed
+// from the first that holds a "<" until one gives a Hotspot. False when
+// memory ran out.
+static bool SeekFirstHotspot(Topic *topic, TopicRead *read) {
+  for (; topic->current_hotspot == nullptr && read->searched < read->count; ++read->searched) {
+    Line *line = &read->lines[read->searched];
+    if (std::memchr(line->text, '<', strnlen(line->text, PARSE_LIMIT)) == nullptr) continue;
+    if (!MakeLine(topic, line)) return false;
+    topic->current_hotspot = line->hotspots;
+  }
+  return true;
+}
+
+// A load that failed: a topic cut short would be shown as if it were whole.
+// Out of memory, the reserve goes back to the heap so that the caller's
+// retry, after it drops cached topics, has room to work.
+static LoadFailure FailureOf(const TopicRead *read) {
+  if (read->no_memory) ReleaseReserve();
+  return read->read_failed ? LOAD_READ_ERROR : LOAD_NO_MEMORY;
+}
+
+Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, LoadFailure *failure, bool may_pause) {
   Topic *topic = NewTopic(name);
   if (topic == nullptr) {
     if (failure != nullptr) *failure = LOAD_NO_MEMORY;
@@ -231,6 +282,7 @@ Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, Loa
   read.file = document;
   read.arena = &topic->records;
   read.offset = read.next = offset;
+  read.pause_at = may_pause ? PAUSE_LINES : 0;
   size_t size;
   read.room = ArenaRoom(&topic->records, ROOM_ASK, &size);
   if (read.room == nullptr) {
@@ -240,32 +292,57 @@ Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, Loa
     read.end = read.kept_end = read.room;
     // A negative offset (from a hand-made index file) is a topic without text.
     read.ended = offset < 0;
-    CutPieces(&read);
-    ArenaUse(&topic->records, static_cast<size_t>(read.kept_end - read.room));
+    CutPieces(&read, read.room);
+    if (read.paused) {
+      // The rest of the room is the reading's: the Lines made before it goes
+      // on take their room elsewhere.
+      ArenaUse(&topic->records, static_cast<size_t>(read.room_end + 1 - read.room));
+      read.room_given = true;
+    } else {
+      KeepRead(&read);
+    }
   }
-  topic->line_array = read.lines;
-  topic->line_count = static_cast<LineIndex>(read.count);
+  TakeLines(topic, &read);
   topic->hotspots_linked = read.count == 0;
-  if (read.count > 0) topic->lines.link = LinkOf(&read.lines[0]);
-  // The first hotspot is current wherever it lies: the Lines are parsed
-  // from the first that holds a "<" until one gives a Hotspot.
-  for (size_t i = 0; !read.no_memory && !read.read_failed && i < read.count; ++i) {
-    Line *line = &read.lines[i];
-    if (std::memchr(line->text, '<', strnlen(line->text, PARSE_LIMIT)) == nullptr) continue;
-    if (!MakeLine(topic, line)) read.no_memory = true;
-    else if (line->hotspots != nullptr) topic->current_hotspot = line->hotspots;
-    if (topic->current_hotspot != nullptr) break;
+  if (!read.no_memory && !read.read_failed && !SeekFirstHotspot(topic, &read)) read.no_memory = true;
+  if (!read.no_memory && !read.read_failed && read.paused) {
+    topic->paused_read = static_cast<TopicRead *>(HeapAlloc(sizeof(TopicRead)));
+    if (topic->paused_read == nullptr) read.no_memory = true;
+    else *topic->paused_read = read;
   }
   if (read.read_failed || read.no_memory) {
-    // A topic cut short would be shown as if it were whole. Out of memory,
-    // the reserve goes back to the heap so that the caller's retry, after
-    // it drops cached topics, has room to work.
-    if (read.no_memory) ReleaseReserve();
+    LoadFailure why = FailureOf(&read);
     FreeTopic(topic);
-    if (failure != nullptr) *failure = read.read_failed ? LOAD_READ_ERROR : LOAD_NO_MEMORY;
+    if (failure != nullptr) *failure = why;
     return nullptr;
   }
   return topic;
+}
+
+bool TopicLoadPaused(const Topic *topic) { return topic->paused_read != nullptr && topic->paused_read->paused; }
+
+bool FinishTopicLoad(Topic *topic) {
+  if (!TopicLoadPaused(topic)) return true;
+  TopicRead *read = topic->paused_read;
+  read->paused = false;
+  read->pause_at = 0;
+  CutPieces(read, read->resume);
+  KeepRead(read);
+  // The array of Lines may have grown into a new block.
+  TakeLines(topic, read);
+  topic->hotspots_linked = read->count == 0;
+  if (!read->no_memory && !read->read_failed && !SeekFirstHotspot(topic, read)) read->no_memory = true;
+  if (read->read_failed || read->no_memory) {
+    FailureOf(read);
+    return false;
+  }
+  HeapFree(read);
+  topic->paused_read = nullptr;
+  return true;
+}
+
+LoadFailure PausedLoadFailure(const Topic *topic) {
+  return topic->paused_read != nullptr && topic->paused_read->read_failed ? LOAD_READ_ERROR : LOAD_NO_MEMORY;
 }
 
 int64_t WriteTopicFileRaw(TextStream *document, int64_t offset, const char *file_name) {

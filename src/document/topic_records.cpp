@@ -46,6 +46,7 @@ Topic *NewTopic(const char *name) {
   topic->offset = -1;
   topic->shadowed = false;
   topic->line_array = nullptr;
+  topic->paused_read = nullptr;
   topic->hotspots_linked = true;
   InitArena(&topic->records);
   topic->name = reinterpret_cast<char *>(topic + 1);
@@ -84,6 +85,7 @@ void FreeChain(Chain *head) {
 }
 
 void FreeTopic(Topic *topic) {
+  HeapFree(topic->paused_read);
   HeapFree(topic->line_links);
   HeapFree(topic->hotspot_order);
   if (topic->line_array == nullptr && ArenaIsEmpty(&topic->records)) {

@@ -18,6 +18,7 @@
 using LineIndex = int32_t;
 
 struct Hotspot;
+struct TopicRead;
 
 struct Line {
   Chain link;         // next Line of the topic, or END_MARK
@@ -71,6 +72,9 @@ struct Topic {
   Arena records;            // the source text, the Hotspots and the display texts of a
                             // loaded topic; empty for a topic built with AddLine and
                             // AddHotspot (never both)
+  TopicRead *paused_read;   // the reading of a load that paused after its first
+                            // Lines (topic_loading.h), a block of its own; null
+                            // once the topic is whole
 };
 
 Line *CreateLine(const char *text);

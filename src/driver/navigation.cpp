@@ -54,13 +54,30 @@ static bool CommandConfirmed(const char *command) {
   return AskOnSystemLine(MSG_CONFIRM_COMMAND, command);
 }
 
+// The lookups of topics that go straight to the screen: a long one may come
+// paused after its first Lines, which RunViewer draws before it reads the
+// rest, so that the first window comes before the whole topic is read.
+static Topic *FindShown(Document *document, const char *name) {
+  document->pause_loads = true;
+  Topic *topic = FindTopic(document, name);
+  document->pause_loads = false;
+  return topic;
+}
+
+static Topic *FindShownAt(Document *document, int64_t offset, const char *name) {
+  document->pause_loads = true;
+  Topic *topic = FindTopicAt(document, offset, name);
+  document->pause_loads = false;
+  return topic;
+}
+
 Document *RunNavigation(Document *document, const char *first_name) {
   char *name = nullptr;
   ApplyDisplaySettings();
 
   // The first lookup goes by the index as it was opened: a name it does not
   // hold gives no topic, no read error and no rescan.
-  Topic *current = FindTopic(document, first_name);
+  Topic *current = FindShown(document, first_name);
   if (current == nullptr && !document->read_failed && !document->rescanned) {
     // The name was typed on the command line: it is the host's text.
     OutFormatHost(MSG_TOPIC_NOT_FOUND, first_name);
@@ -82,7 +99,7 @@ Document *RunNavigation(Document *document, const char *first_name) {
     switch (exit) {
       case VIEW_MAIN_TOPIC:
         CopyName(&name, MAIN_TOPIC);
-        next = FindTopic(document, name);
+        next = FindShown(document, name);
         link = true;
         break;
       case VIEW_ENTER_HOTSPOT: {
@@ -99,7 +116,7 @@ Document *RunNavigation(Document *document, const char *first_name) {
         } else {
           // The copy outlives the hotspot if the lookup drops its topic.
           CopyName(&name, hotspot->target);
-          next = FindTopic(document, name);
+          next = FindShown(document, name);
           link = true;
         }
         break;
@@ -117,7 +134,7 @@ Document *RunNavigation(Document *document, const char *first_name) {
         if (neighbour == nullptr) break;
         int64_t offset = neighbour->offset;
         CopyName(&name, neighbour->name);
-        next = FindTopicAt(document, offset, name);
+        next = FindShownAt(document, offset, name);
         break;
       }
       case VIEW_EXIT:
@@ -152,6 +169,11 @@ Document *RunNavigation(Document *document, const char *first_name) {
       case VIEW_GOTO_TOPIC: next = RunGoTo(document, current); break;
       case VIEW_TOPIC_LIST: next = RunTopicList(document, current, nullptr); break;
       case VIEW_HELP: RunHelp(); break;
+      case VIEW_TOPIC_CUT:
+        // As a lookup whose load failed: its name for the messages below.
+        CopyName(&name, current->name);
+        next = ReplaceCutTopic(document, current);
+        break;
     }
     // Every lookup above asks for the name in the buffer.
     if (document->read_failed) {

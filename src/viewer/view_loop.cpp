@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "base/messages.h"
+#include "document/topic_loading.h"
+#include "platform/output.h"
 #include "platform/terminal.h"
 #include "viewer/held_messages.h"
 #include "viewer/hotspot_selection.h"
@@ -53,6 +55,10 @@ ViewExit RunViewer(Topic *topic) {
   // passed over) is held like any other message of the system line.
   const char *notice = TakeSystemNotice();
   if (notice != nullptr) HoldSystemMessage(notice);
+  // A long topic that came paused after its first Lines is drawn from them
+  // when they fill the window, and read whole before the first key.
+  if (TopicLoadPaused(topic) && (ScreenTooSmall() || topic->line_count <= WindowHeight()) && !FinishTopicLoad(topic))
+    return VIEW_TOPIC_CUT;
   if (ScreenTooSmall()) {
     DrawTooSmall();
   } else {
@@ -60,6 +66,11 @@ ViewExit RunViewer(Topic *topic) {
     if (topic->current_hotspot == nullptr) SelectFirstHotspot(topic);
     HighlightHotspot(topic);
     DrawSearchMarks(topic);
+  }
+  if (TopicLoadPaused(topic)) {
+    OutFlush();  // the first window is on the screen while the rest is read
+    if (!FinishTopicLoad(topic)) return VIEW_TOPIC_CUT;
+    PositionWindow(topic, topic->top_line);  // the Lines may have moved
   }
   for (;;) {
     Command command = ReadCommand();

@@ -24,6 +24,9 @@ enum ViewExit : int16_t {
   VIEW_GOTO_TOPIC = 12,
   VIEW_TOPIC_LIST = 13,
   VIEW_HELP = 14,
+  // The rest of a topic that came paused could not be read (FinishTopicLoad):
+  // the topic is cut short, to be replaced (ReplaceCutTopic).
+  VIEW_TOPIC_CUT = 15,
 };
 
 ViewExit RunViewer(Topic *topic);
