@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/topic_index.h"
+#include "document/topic_loading.h"
 #include "driver/reserve.h"
 #include "support/shift_jis.h"
 #include "support/test_files.h"
@@ -277,6 +278,53 @@ TEST(Document, ReadErrorKeepsTheTopicOnView) {
   EXPECT_EQ(FindTopic(document, "long"), nullptr);  // nothing on view: nothing to show
   EXPECT_TRUE(document->read_failed);
   CloseDocument(document);
+}
+
+// A lookup for the screen may give a long topic paused after its first
+// Lines. When the rest cannot be read, the topic is replaced as a load that
+// failed the same way: after a read error by the topic before it, with
+// `read_failed` set; out of memory by the topic loaded again whole.
+TEST(Document, CutPausedTopicIsReplacedAsAFailedLoad) {
+  std::string bytes = CrLf({"Title:Cut", "Topic:main", "main text", "Topic:long"});
+  for (int i = 0; i < 30000; ++i) bytes += "a line of the long topic " + std::to_string(i) + "\r\n";
+  WriteBytes("paused.txt", bytes);
+  for (bool read_error : {true, false}) {
+    SCOPED_TRACE(read_error ? "read error" : "out of memory");
+    int fd = NextDescriptor();
+    Document *document = OpenDocument("paused.txt", "paused_absent.IDX");
+    ASSERT_NE(document, nullptr);
+    Topic *main_topic = FindTopic(document, "main");
+    document->pause_loads = true;
+    Topic *paused = FindTopic(document, "long");
+    document->pause_loads = false;
+    ASSERT_NE(paused, nullptr);
+    ASSERT_TRUE(TopicLoadPaused(paused));
+    int64_t offset = paused->offset;
+    AcquireReserve();
+    if (read_error) {
+      ASSERT_TRUE(FailReadsOn(fd));
+    } else {
+      HeapFailFrom(1);
+    }
+    EXPECT_FALSE(FinishTopicLoad(paused));
+    HeapFailNever();
+    Topic *shown = ReplaceCutTopic(document, paused);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(document->read_failed, read_error);
+    if (read_error) {
+      EXPECT_EQ(shown, main_topic);
+      EXPECT_EQ(Count(&document->topics), 1);
+    } else {
+      EXPECT_STREQ(shown->name, "long");
+      EXPECT_EQ(shown->offset, offset);
+      EXPECT_FALSE(TopicLoadPaused(shown));
+      EXPECT_EQ(shown->line_count, 30000);
+      EXPECT_EQ(RecordOf<Topic>(document->topics.link), shown);
+    }
+    ReleaseReserve();
+    CloseDocument(document);
+    EXPECT_EQ(HeapLiveBlocks(), 0);
+  }
 }
 
 TEST(Document, ReadErrorsWhileOpening) {

@@ -3,7 +3,8 @@
 // lone carriage returns, 0x1A, NUL, lines around the piece limit and the parse
 // limit, marker words, a last line without line end) and to the mark-up. Each
 // topic is compared Line by Line in a random order, as the window and the
-// searches make Lines, and then whole, with its Hotspots linked.
+// searches make Lines, and then whole, with its Hotspots linked; and once
+// more loaded with a pause after its first Lines and then read whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,7 +34,9 @@ std::string RandomText(std::mt19937 &random, size_t length) {
   return text;
 }
 
-std::string RandomDocument(std::mt19937 &random) {
+// With `long_topics`, marker lines are rare and 0x1A is left out, so that
+// topics run past the pause of a load that may pause.
+std::string RandomDocument(std::mt19937 &random, bool long_topics = false) {
   static const char *const markers[] = {"Topic:a", "topic:b", "@c", "HIDDEN:d", "Hidden:", "Title:t", " Topic:no",
                                         "@",       "Topi",    "T",  "h"};
   static const size_t long_lengths[] = {PARSE_LIMIT - 1, PARSE_LIMIT,     PARSE_LIMIT + 1, PARSE_LIMIT + 2,
@@ -41,11 +44,12 @@ std::string RandomDocument(std::mt19937 &random) {
                                         2 * PIECE_LIMIT - 1, 2 * PIECE_LIMIT, 9000};
   static const char *const ends[] = {"\r\n", "\n", "\r\n", "\r\r\n", "\r", "\n\r"};
   std::string bytes;
-  size_t lines = random() % (random() % 4 == 0 ? 3000 : 60);
+  size_t lines = long_topics ? 600 + random() % 2400 : random() % (random() % 4 == 0 ? 3000 : 60);
   for (size_t i = 0; i < lines; ++i) {
     switch (random() % 12) {
       case 0:
-        if (random() % 3 == 0) bytes += markers[random() % (sizeof markers / sizeof *markers)];
+        if (random() % 3 == 0 && (!long_topics || random() % 60 == 0))
+          bytes += markers[random() % (sizeof markers / sizeof *markers)];
         else bytes += "<link:target> and <b>";
         break;
       case 1: {
@@ -57,12 +61,17 @@ std::string RandomDocument(std::mt19937 &random) {
         bytes += text;
         break;
       }
-      default:
-        bytes += RandomText(random, random() % 70);
+      default: {
+        std::string text = RandomText(random, random() % 70);
+        if (long_topics && !text.empty() && text[0] == '@') text[0] = 'q';  // no "@" marker line
+        bytes += text;
+      }
     }
     bytes += ends[random() % (sizeof ends / sizeof *ends)];
   }
   if (random() % 3 == 0) bytes += RandomText(random, random() % 30);  // a last line without line end
+  // 0x1A ends the document as a marker line ends a topic.
+  if (long_topics) std::replace(bytes.begin(), bytes.end(), '\x1a', 'q');
   return bytes;
 }
 
@@ -116,9 +125,10 @@ TEST(TopicLoadingModel, TopicOfLargeRoomsAgreesWithTheReference) {
 
 TEST(TopicLoadingModel, LinesInAnyOrderAndWholeAgreeWithTheReference) {
   std::mt19937 random(2468);
+  int paused = 0;
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    std::string bytes = RandomDocument(random);
+    std::string bytes = RandomDocument(random, round % 5 == 0);
     WriteBytes("loading_model.txt", bytes);
     TextStream *file = StreamOpen("loading_model.txt", "r");
     ASSERT_NE(file, nullptr);
@@ -167,9 +177,27 @@ TEST(TopicLoadingModel, LinesInAnyOrderAndWholeAgreeWithTheReference) {
       EXPECT_EQ(whole.lines, expected.lines);
       EXPECT_EQ(whole.spots, expected.spots);
       FreeTopic(topic);
+
+      // Paused after its first Lines, some of them drawn, then read whole.
+      topic = LoadTopicFile(file, offset, "t", nullptr, true);
+      ASSERT_NE(topic, nullptr);
+      if (TopicLoadPaused(topic)) {
+        ++paused;
+        for (int n = 0; n < 30; ++n) {
+          LineIndex i = static_cast<LineIndex>(random() % static_cast<size_t>(topic->line_count));
+          ASSERT_EQ(DisplayText(topic, LinkOf(&topic->line_array[i])), expected.lines[static_cast<size_t>(i)]) << i;
+        }
+        ASSERT_TRUE(FinishTopicLoad(topic));
+      }
+      whole = Whole(topic);
+      EXPECT_EQ(whole.lines, expected.lines);
+      EXPECT_EQ(whole.spots, expected.spots);
+      EXPECT_EQ(whole.current, expected.current);
+      FreeTopic(topic);
     }
     StreamClose(file);
   }
+  EXPECT_GT(paused, 10);
   std::remove("loading_model.txt");
 }
 

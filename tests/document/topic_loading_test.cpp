@@ -249,4 +249,130 @@ TEST_F(Loading, ALineWithoutRoomForItsParseWaitsUnchanged) {
   FreeTopic(topic);
 }
 
+// The text of every Line and the Hotspots, made whole.
+struct Made {
+  std::vector<std::string> lines;
+  std::vector<std::string> targets;
+  int current = -1;  // place of the current Hotspot among them
+  bool operator==(const Made &other) const {
+    return lines == other.lines && targets == other.targets && current == other.current;
+  }
+};
+
+Made MakeWhole(Topic *topic) {
+  Made made;
+  EXPECT_TRUE(LinkAllHotspots(topic));
+  for (Chain *at = topic->lines.link; at != END_MARK; at = at->link) made.lines.push_back(DisplayText(topic, at));
+  for (Chain *at = topic->hotspots.link; at != END_MARK; at = at->link) {
+    if (RecordOf<Hotspot>(at) == topic->current_hotspot) made.current = static_cast<int>(made.targets.size());
+    made.targets.push_back(RecordOf<Hotspot>(at)->target);
+  }
+  return made;
+}
+
+// A topic of `lines` lines, hotspots from line `first_spot` on.
+std::string NumberedTopic(int lines, int first_spot) {
+  std::string bytes;
+  for (int i = 0; i < lines; ++i)
+    bytes += "line " + std::to_string(i) + (i >= first_spot && i % 5 == 0 ? " <to" + std::to_string(i) + ">" : "") + "\r\n";
+  return bytes + "Topic:next\r\nnot this one <x>\r\n";
+}
+
+// A load that may pause stops once it has 512 Lines; the Lines drawn
+// meanwhile stay made, and the rest comes as a whole load gives it, the
+// first Hotspot current wherever it lies.
+TEST_F(Loading, PausedLoadFinishesAsTheWholeLoad) {
+  struct Case {
+    int lines, first_spot;
+    bool pauses;
+  } cases[] = {{300, 0, false}, {511, 3, false}, {512, 3, true}, {513, 600, true}, {3000, 0, true}, {3000, 2500, true}, {3000, 9999, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines, hotspots from " + std::to_string(c.first_spot));
+    Open(NumberedTopic(c.lines, c.first_spot));
+    Topic *whole_topic = LoadTopicFile(file, 0, "t");
+    ASSERT_NE(whole_topic, nullptr);
+    EXPECT_FALSE(TopicLoadPaused(whole_topic));
+    Made whole = MakeWhole(whole_topic);
+    FreeTopic(whole_topic);
+
+    Topic *topic = LoadTopicFile(file, 0, "t", nullptr, true);
+    ASSERT_NE(topic, nullptr);
+    ASSERT_EQ(TopicLoadPaused(topic), c.pauses);
+    if (c.pauses) {
+      EXPECT_EQ(topic->line_count, 512);
+      // Current only when the first Lines hold it.
+      EXPECT_EQ(topic->current_hotspot != nullptr, c.first_spot < 512);
+      for (LineIndex i = 0; i < 40; ++i)
+        EXPECT_EQ(DisplayText(topic, LinkOf(&topic->line_array[i])), whole.lines[static_cast<size_t>(i)]);
+      EXPECT_TRUE(FinishTopicLoad(topic));
+      EXPECT_FALSE(TopicLoadPaused(topic));
+    }
+    EXPECT_EQ(topic->line_count, c.lines);
+    EXPECT_EQ(MakeWhole(topic), whole);
+    FreeTopic(topic);
+  }
+}
+
+// The reads fail after the pause: the topic is cut short, says why, and
+// frees whole; the reserve stays, as after any read error.
+TEST_F(Loading, ReadErrorAfterThePauseCutsTheTopic) {
+  int fd = NextDescriptor();
+  Open(NumberedTopic(30000, 0));
+  AcquireReserve();
+  long live = HeapLiveBlocks();
+  Topic *topic = LoadTopicFile(file, 0, "t", nullptr, true);
+  ASSERT_NE(topic, nullptr);
+  ASSERT_TRUE(TopicLoadPaused(topic));
+  ASSERT_TRUE(FailReadsOn(fd));
+  EXPECT_FALSE(FinishTopicLoad(topic));
+  EXPECT_EQ(PausedLoadFailure(topic), LOAD_READ_ERROR);
+  EXPECT_TRUE(ReserveHeld());
+  FreeTopic(topic);
+  EXPECT_EQ(HeapLiveBlocks(), live);
+  ReleaseReserve();
+}
+
+// Each allocation of a paused load and its end fails in turn: the load gives
+// no topic, or the end fails for want of memory with the reserve handed
+// back, or the topic comes whole; nothing is left behind.
+TEST_F(Loading, OutOfMemoryAroundThePause) {
+  Open(NumberedTopic(5000, 700));
+  Topic *whole_topic = LoadTopicFile(file, 0, "t");
+  Made whole = MakeWhole(whole_topic);
+  FreeTopic(whole_topic);
+  HeapResetCounts();
+  Topic *clean = LoadTopicFile(file, 0, "t", nullptr, true);
+  ASSERT_TRUE(FinishTopicLoad(clean));
+  long allocations = HeapAllocations();
+  FreeTopic(clean);
+  int cut = 0;
+  for (long n = 1; n <= allocations + 1; ++n) {
+    AcquireReserve();
+    long live = HeapLiveBlocks();
+    HeapFailAt(n);
+    LoadFailure failure = LOAD_READ_ERROR;
+    Topic *topic = LoadTopicFile(file, 0, "t", &failure, true);
+    if (topic == nullptr) {
+      HeapFailNever();
+      EXPECT_EQ(failure, LOAD_NO_MEMORY) << n;
+      ReleaseReserve();
+      EXPECT_EQ(HeapLiveBlocks(), live - 1) << n;
+      continue;
+    }
+    bool finished = FinishTopicLoad(topic);
+    HeapFailNever();
+    if (finished) {
+      EXPECT_EQ(MakeWhole(topic), whole) << n;
+    } else {
+      ++cut;
+      EXPECT_EQ(PausedLoadFailure(topic), LOAD_NO_MEMORY) << n;
+      EXPECT_FALSE(ReserveHeld()) << n;
+    }
+    FreeTopic(topic);
+    ReleaseReserve();
+    EXPECT_EQ(HeapLiveBlocks(), live - 1) << n;
+  }
+  EXPECT_GT(cut, 0);
+}
+
 }  // namespace

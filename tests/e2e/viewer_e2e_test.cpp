@@ -110,6 +110,29 @@ TEST_F(Viewer, DownAndPageDownOnJapaneseText) {
   EXPECT_EQ(Quit(), 0);
 }
 
+// A topic far longer than a window, first shown before it is read whole:
+// the keys find all of it, those typed before the rest is read too, on the
+// first topic and on one reached by a link.
+TEST_F(Viewer, LongTopicIsWholeForItsFirstKey) {
+  std::string text = "Title:Long\r\nTopic:main\r\nto <long>\r\nTopic:long\r\n";
+  for (int i = 0; i < 3000; ++i) {
+    char number[16];
+    snprintf(number, sizeof number, "%02d", i);
+    text += std::string(AIUEO_SJIS) + " line " + number + "\r\n";
+  }
+  Start(text, {"-Tlong"});
+  WaitScreen(":[long]");
+  ExpectRowsFrom(0, 1, 22);
+  PressUntilRow(keys::END, 22, JapaneseRow(2999));
+  ExpectRowsFrom(2978, 1, 22);
+  KeysToLine(keys::HOME, 0);
+  Press(keys::TAB, ":[main]");
+  PressUntilRow(std::string(keys::ENTER) + keys::END, 22, JapaneseRow(2999));
+  EXPECT_EQ(PtyRowText(&pty, 0), " Long :[long]");
+  ExpectRowsFrom(2978, 1, 22);
+  EXPECT_EQ(Quit(), 0);
+}
+
 TEST_F(Viewer, BurstOfKeysLosesNone) {
   Start(JapaneseDocument(90));
   WaitScreen(":[main]");

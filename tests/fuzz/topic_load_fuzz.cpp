@@ -1,7 +1,8 @@
 // A topic loaded, and copied raw, at an arbitrary offset of an arbitrary
 // document. The first four bytes of the input are the offset. The load must
 // give what the whole-topic reference reading gives: its Lines made in the
-// order the input's fifth byte picks, then its Hotspots linked.
+// order the input's fifth byte picks, then its Hotspots linked; paused after
+// its first Lines or not, as the sixth byte says.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   TextStream *stream = StreamOpen(path, "r");
   if (stream == nullptr) return 0;
   ReferenceTopic expected = ReferenceLoad(stream, offset);
-  Topic *topic = LoadTopicFile(stream, offset, "fuzz");
+  // The sixth byte's low bit: a load that may pause after its first Lines,
+  // whose first window is made before the rest is read.
+  Topic *topic = LoadTopicFile(stream, offset, "fuzz", nullptr, size > 5 && (data[5] & 1) != 0);
+  if (topic != nullptr && TopicLoadPaused(topic)) {
+    for (LineIndex i = 0; i < 24 && i < topic->line_count; ++i)
+      if (expected.lines[static_cast<size_t>(i)] != DisplayText(topic, LinkOf(&topic->line_array[i]))) std::abort();
+    if (!FinishTopicLoad(topic)) std::abort();
+  }
   if (topic != nullptr) {
     if (expected.read_failed || topic->line_count != static_cast<LineIndex>(expected.lines.size())) std::abort();
     if ((topic->current_hotspot != nullptr) != (expected.current >= 0)) std::abort();

@@ -15,6 +15,7 @@
 #include "viewer/view_loop.h"
 #include "viewer/window.h"
 #include "viewer_fixture.h"
+#include "support/failing_reads.h"
 #include "support/test_files.h"
 
 namespace {
@@ -439,6 +440,45 @@ TEST_F(ViewLoop, ContinueDrawsTheWholeScreenAgain) {
   EXPECT_EQ(RunViewer(topic), VIEW_EXIT);
   // the terminal may show anything after a stop: erased, then drawn whole
   EXPECT_EQ(capture.Take(), once + "\x1b[0m\x1b[2J\x1b[H" + once);
+}
+
+// A topic that came paused after its first Lines: the first window is drawn
+// from them and put on the screen, and the rest is read before the first
+// key, so End finds the real end. When the rest cannot be read, the view
+// ends at once with the topic cut short, to be replaced.
+TEST_F(ViewLoop, PausedTopicIsDrawnThenReadWholeBeforeTheFirstKey) {
+  std::string bytes;
+  for (int i = 0; i < 30000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  WriteBytes("view_paused.txt", bytes);
+  for (bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "reads fail" : "reads succeed");
+    int fd = NextDescriptor();
+    TextStream *file = StreamOpen("view_paused.txt", "r");
+    ASSERT_NE(file, nullptr);
+    Topic *paused = LoadTopicFile(file, 0, "long", nullptr, true);
+    ASSERT_NE(paused, nullptr);
+    ASSERT_TRUE(TopicLoadPaused(paused));
+    if (cut) {
+      ASSERT_TRUE(FailReadsOn(fd));
+    }
+    ScreenModel screen;
+    {
+      KeyInput input("\x1b[F");
+      EXPECT_EQ(RunViewer(paused), cut ? VIEW_TOPIC_CUT : VIEW_EXIT);
+    }
+    screen.Play(capture.Take());
+    if (cut) {
+      EXPECT_EQ(screen.Row(1), "line 0");  // drawn before the reading failed
+    } else {
+      EXPECT_FALSE(TopicLoadPaused(paused));
+      EXPECT_EQ(paused->line_count, 30000);
+      EXPECT_EQ(paused->top_line, 30000 - 22);
+      EXPECT_EQ(screen.Row(22), "line 29999");
+    }
+    FreeTopic(paused);
+    StreamClose(file);
+  }
+  std::remove("view_paused.txt");
 }
 
 }  // namespace
