@@ -90,9 +90,11 @@ Document *RunNavigation(Document *document, const char *first_name) {
     ExitProgram(1);
   }
 
+  bool viewed = false;  // a topic has been on view whole
   for (;;) {
     AcquireReserve();
     ViewExit exit = RunViewer(current);
+    if (exit != VIEW_TOPIC_CUT) viewed = true;
     document->read_failed = false;  // only a lookup of this pass may set it
     Topic *next = current;
     bool link = false;  // a name from the document was looked up
@@ -173,6 +175,12 @@ Document *RunNavigation(Document *document, const char *first_name) {
         // As a lookup whose load failed: its name for the messages below.
         CopyName(&name, current->name);
         next = ReplaceCutTopic(document, current);
+        if (next == nullptr && document->read_failed && !viewed) {
+          // The first topic, as when its lookup fails before the first screen.
+          OutMessage("\n");
+          OutFormatHost(MSG_TOPIC_READ_ERROR, first_name);
+          ExitProgram(1);
+        }
         break;
     }
     // Every lookup above asks for the name in the buffer.
