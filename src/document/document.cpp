@@ -189,11 +189,12 @@ static void DropLastTopic(Document *document) {
 
 static Topic *FindTopicNamed(Document *document, const char *name);
 // Loads the topic at the offset to the front of the cache, dropping topics
-// from its end while memory runs short.
-static Topic *LoadIntoCache(Document *document, int64_t offset, const char *name, bool shadowed) {
+// from its end while memory runs short; with `may_pause`, a long one may come
+// paused after its first Lines.
+static Topic *LoadIntoCache(Document *document, int64_t offset, const char *name, bool shadowed, bool may_pause) {
   Topic *topic;
   LoadFailure failure;
-  while ((topic = LoadTopicFile(document->file, offset, name, &failure, document->pause_loads)) == nullptr) {
+  while ((topic = LoadTopicFile(document->file, offset, name, &failure, may_pause)) == nullptr) {
     if (failure == LOAD_READ_ERROR) {
       document->read_failed = true;
       return FirstTopic(document);
@@ -257,10 +258,7 @@ Topic *ReplaceCutTopic(Document *document, Topic *topic) {
     document->read_failed = true;
     again = FirstTopic(document);
   } else {
-    bool pause = document->pause_loads;
-    document->pause_loads = false;
-    again = LoadIntoCache(document, offset, name, shadowed);
-    document->pause_loads = pause;
+    again = LoadIntoCache(document, offset, name, shadowed, false);  // whole, this time
   }
   FreeNameCopy(name, short_name);
   return again;
@@ -289,7 +287,8 @@ static Topic *FindTopicAtNamed(Document *document, int64_t offset, const char *n
   // opened anew (the edit's) that its text no longer bears out: the name is
   // all that is left to go by, after a scan where the index came from a file.
   if (!MarkerLineEndsAt(document->file, offset, name)) return FindTopicNamed(document, name);
-  return LoadIntoCache(document, offset, name, SerchIndex(DocumentIndex(document), name) != offset);
+  return LoadIntoCache(document, offset, name, SerchIndex(DocumentIndex(document), name) != offset,
+                       document->pause_loads);
 }
 
 Topic *FindTopic(Document *document, const char *asked) {
@@ -354,7 +353,7 @@ static Topic *FindTopicNamed(Document *document, const char *name) {
     offset = IndexOffset(document, name);
     if (offset == 0) return FirstTopic(document);
   }
-  return LoadIntoCache(document, offset, name, false);
+  return LoadIntoCache(document, offset, name, false, document->pause_loads);
 }
 
 Topic *StepBack(Document *document) {

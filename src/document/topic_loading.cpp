@@ -243,12 +243,6 @@ static void KeepRead(TopicRead *read) {
     ArenaUse(read->arena, static_cast<size_t>(read->kept_end - read->room));
 }
 
-// The reading's Lines made the topic's.
-static void TakeLines(Topic *topic, const TopicRead *read) {
-  topic->line_array = read->lines;
-  topic->line_count = static_cast<LineIndex>(read->count);
-  topic->lines.link = read->count > 0 ? LinkOf(&read->lines[0]) : END_MARK;
-}
 
 // The first hotspot is current wherever it lies: the Lines read are parsed
 // from the first that holds a "<" until one gives a Hotspot. False when
@@ -261,6 +255,19 @@ static bool SeekFirstHotspot(Topic *topic, TopicRead *read) {
     topic->current_hotspot = line->hotspots;
   }
   return true;
+}
+
+// The Lines read so far made the topic's (the array may have grown into a
+// new block since a pause), and the first Hotspot sought among those not
+// yet looked through. False when the reading failed, or memory ran out on
+// the way.
+static bool TakeReading(Topic *topic, TopicRead *read) {
+  topic->line_array = read->lines;
+  topic->line_count = static_cast<LineIndex>(read->count);
+  topic->lines.link = read->count > 0 ? LinkOf(&read->lines[0]) : END_MARK;
+  topic->hotspots_linked = read->count == 0;
+  if (!read->no_memory && !read->read_failed && !SeekFirstHotspot(topic, read)) read->no_memory = true;
+  return !read->no_memory && !read->read_failed;
 }
 
 // A load that failed: a topic cut short would be shown as if it were whole.
@@ -302,10 +309,7 @@ Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, Loa
       KeepRead(&read);
     }
   }
-  TakeLines(topic, &read);
-  topic->hotspots_linked = read.count == 0;
-  if (!read.no_memory && !read.read_failed && !SeekFirstHotspot(topic, &read)) read.no_memory = true;
-  if (!read.no_memory && !read.read_failed && read.paused) {
+  if (TakeReading(topic, &read) && read.paused) {
     topic->paused_read = static_cast<TopicRead *>(HeapAlloc(sizeof(TopicRead)));
     if (topic->paused_read == nullptr) read.no_memory = true;
     else *topic->paused_read = read;
@@ -328,11 +332,7 @@ bool FinishTopicLoad(Topic *topic) {
   read->pause_at = 0;
   CutPieces(read, read->resume);
   KeepRead(read);
-  // The array of Lines may have grown into a new block.
-  TakeLines(topic, read);
-  topic->hotspots_linked = read->count == 0;
-  if (!read->no_memory && !read->read_failed && !SeekFirstHotspot(topic, read)) read->no_memory = true;
-  if (read->read_failed || read->no_memory) {
+  if (!TakeReading(topic, read)) {
     FailureOf(read);
     return false;
   }
