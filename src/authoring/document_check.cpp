@@ -20,18 +20,18 @@
 
 #include "authoring/check_reader.h"
 #include "base/chain.h"
+#include "base/file_names.h"
+#include "base/reserve.h"
 #include "document/line_parser.h"
 #include "document/text_format.h"
-#include "text/sjis.h"
 #include "document/topic_index.h"
 #include "document/topic_records.h"
-#include "driver/file_names.h"
-#include "driver/reserve.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/output.h"
 #include "platform/text_stream.h"
 #include "platform/workers.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "base/chain.h"
+#include "base/file_names.h"
+#include "base/reserve.h"
 #include "document/document.h"
 #include "document/text_format.h"
 #include "document/topic_index.h"
-#include "document/topic_loading.h"
 #include "document/topic_lines.h"
+#include "document/topic_loading.h"
 #include "document/topic_records.h"
-#include "driver/file_names.h"
-#include "driver/reserve.h"
 #include "platform/files.h"
 #include "platform/output.h"
 #include "text/sjis.h"

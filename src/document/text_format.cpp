@@ -1,7 +1,7 @@
 // The document text format: marker words and the line buffer.
 #include "document/text_format.h"
 
-#include "driver/reserve.h"
+#include "base/reserve.h"
 #include "platform/heap.h"
 #include "platform/text_stream.h"
 #include "text/sjis.h"

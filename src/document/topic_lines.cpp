@@ -7,9 +7,9 @@
 
 #include <cstring>
 
+#include "base/reserve.h"
 #include "document/line_parser.h"
 #include "document/text_format.h"
-#include "driver/reserve.h"
 
 // One try at the parse; false when the arena could not grow. The source is
 // parsed from a copy, so a failed try leaves the Line as it was.

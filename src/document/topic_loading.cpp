@@ -13,10 +13,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/reserve.h"
 #include "document/line_parser.h"
 #include "document/text_format.h"
 #include "document/topic_lines.h"
-#include "driver/reserve.h"
 #include "platform/heap.h"
 #include "text/sjis.h"
 

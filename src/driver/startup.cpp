@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/file_names.h"
 #include "base/messages.h"
+#include "base/reserve.h"
 #include "document/document.h"
-#include "driver/file_names.h"
 #include "driver/long_options.h"
 #include "driver/navigation.h"
-#include "driver/reserve.h"
 #include "platform/lifecycle.h"
 #include "platform/output.h"
 #include "platform/program_path.h"

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "base/file_names.h"
 #include "base/messages.h"
 #include "base/pool.h"
 #include "document/text_format.h"
 #include "document/topic_loading.h"
-#include "driver/file_names.h"
 #include "editing/edit_files.h"
 #include "editing/splice.h"
 #include "editing/work_file.h"

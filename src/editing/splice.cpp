@@ -5,8 +5,8 @@
 
 #include "base/messages.h"
 #include "base/pool.h"
+#include "base/reserve.h"
 #include "document/text_format.h"
-#include "driver/reserve.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/output.h"

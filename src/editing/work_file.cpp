@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_names.h"
 #include "base/messages.h"
 #include "document/topic_loading.h"
-#include "driver/file_names.h"
 #include "editing/work_encoding.h"
 #include "platform/files.h"
 #include "platform/heap.h"

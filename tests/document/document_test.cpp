@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/reserve.h"
 #include "document/topic_index.h"
 #include "document/topic_loading.h"
-#include "driver/reserve.h"
-#include "support/shift_jis.h"
-#include "support/test_files.h"
 #include "platform/heap.h"
 #include "platform/output.h"
 #include "support/failing_reads.h"
+#include "support/shift_jis.h"
+#include "support/test_files.h"
 #include "viewer/look.h"
 
 namespace {

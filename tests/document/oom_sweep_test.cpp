@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/reserve.h"
 #include "document/document.h"
 #include "document/topic_index.h"
 #include "document/topic_lines.h"
-#include "support/shift_jis.h"
-#include "support/test_files.h"
-#include "driver/reserve.h"
 #include "platform/heap.h"
 #include "platform/output.h"
+#include "support/shift_jis.h"
+#include "support/test_files.h"
 
 namespace {
 

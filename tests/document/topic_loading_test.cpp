@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "base/reserve.h"
 #include "document/line_parser.h"
 #include "document/text_format.h"
 #include "document/topic_lines.h"
-#include "driver/reserve.h"
-#include "support/test_files.h"
 #include "platform/heap.h"
 #include "support/failing_reads.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "driver/reserve.h"
+#include "base/reserve.h"
 
 #include "base/messages.h"
 #include "platform/heap.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "driver/file_names.h"
-#include "driver/reserve.h"
+#include "base/file_names.h"
+#include "base/reserve.h"
 #include "platform/heap.h"
 
 namespace {

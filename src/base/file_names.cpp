@@ -1,4 +1,4 @@
-#include "driver/file_names.h"
+#include "base/file_names.h"
 
 #include <cstring>
 
