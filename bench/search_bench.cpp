@@ -21,6 +21,7 @@
 #include "document/topic_index.h"
 #include "platform/output.h"
 #include "viewer/search.h"
+#include "viewer/search_marks.h"
 #include "viewer/topic_list.h"
 #include "viewer/window.h"
 

@@ -16,7 +16,6 @@
 #include "platform/lifecycle.h"
 #include "platform/output.h"
 #include "text/sjis.h"
-#include "viewer/look.h"
 
 static char document_title[TITLE_SIZE];
 
@@ -45,6 +44,7 @@ Document *NewDocument(TextStream *file, const char *name) {
   document->walked_far = false;
   document->pause_loads = false;
   document->rescanned = false;
+  document->rescan_untold = false;
   CopyCut(document->path, sizeof document->path, name);
   return document;
 }
@@ -85,7 +85,6 @@ Chain *DocumentIndex(Document *document) {
     char title[TITLE_SIZE];
     if (ReadIndexFile(document->index_file, &document->index, title, sizeof title, &document->index_entries) != 0) {
       ScanInstead(document);
-      if (document_title[0] != '\0') SetTitle(document_title);
     }
     ForgetIndexFile(document);
   }
@@ -100,8 +99,7 @@ int RescanIndex(Document *document) {
   int result = ScanTopics(document->file, &document->index, document_title, sizeof document_title,
                           &document->index_entries);
   document->index_scanned = true;
-  if (document_title[0] != '\0') SetTitle(document_title);
-  PostSystemNotice(MSG_INDEX_RESCANNED);
+  document->rescan_untold = true;
   return result;
 }
 
@@ -129,7 +127,7 @@ Document *OpenDocument(const char *document_name, const char *index_name) {
   int read = -1;
   if (index_file != nullptr && IndexOlderThanDocument(document_name, index_name)) {
     StreamClose(index_file);
-    PostSystemNotice(MSG_INDEX_RESCANNED);
+    document->rescan_untold = true;
   } else if (index_file != nullptr) {
     // Only the title before the first screen: the entries are looked
     // through for the topics asked for, and read when all are needed.
@@ -152,7 +150,6 @@ Document *OpenDocument(const char *document_name, const char *index_name) {
     }
     document->index_scanned = true;
   }
-  if (document_title[0] != '\0') SetTitle(document_title);
   return document;
 }
 
@@ -318,7 +315,6 @@ static int64_t IndexOffset(Document *document, const char *name) {
       return offset;
     }
     if (ScanInstead(document) != 0) return 0;
-    if (document_title[0] != '\0') SetTitle(document_title);
   }
   Chain *index = DocumentIndex(document);
   IndexEntry *entry;

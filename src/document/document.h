@@ -29,6 +29,9 @@ struct Document {
   IndexNames names;        // built by a lookup that walks far
   bool looked_up;          // a lookup has walked the index before
   bool rescanned;          // RescanIndex replaced an index that no longer matched
+  bool rescan_untold;      // a scan replaced the index (RescanIndex, or an index
+                           // file older than the document) and the user has
+                           // not been told yet: whoever tells clears it
   bool walked_far;         // a lookup through the index file went far into it
   bool pause_loads;        // lookups may give a long topic paused after its
                            // first Lines (topic_loading.h), for the screen
@@ -36,15 +39,16 @@ struct Document {
 };
 
 // Title of the document opened last (at most 511 bytes, from its index file
-// or scan); the program-wide title that -M writes, apart from the shorter
-// title line text of the viewer.
+// or scan; empty when it has none); the program-wide title that -M writes.
+// It changes when the document is opened and when a scan replaces the
+// index; the title line shows it from the next screen.
 const char *DocumentTitle();
 
 // A new Document, or null after printing its message (the name and the
 // host's reason, ending with a line end; also when the scan of the document
 // met a read error: an index of part of it is no index). An index file that
 // cannot be read to its end is passed over for a scan, and so is one older
-// than the document, which the system line of the next screen tells.
+// than the document (`rescan_untold` is then set).
 Document *OpenDocument(const char *document_name, const char *index_name);
 void CloseDocument(Document *document);
 // The topic of that name, loaded and cached when it is not cached yet. The
@@ -62,9 +66,9 @@ Topic *StepBack(Document *document);
 // with errno when a write, the sync, the close or the rename failed; the old
 // file is then as it was.
 int SaveIndexFile(Document *document, const char *file_name);
-// Replaces the index with a scan of the document and tells the user on the
-// next screen (an index file that no longer matches). 0 done, -1 when a read
-// failed (the index then holds what was read before it).
+// Replaces the index with a scan of the document (an index file that no
+// longer matches) and sets `rescan_untold`. 0 done, -1 when a read failed
+// (the index then holds what was read before it).
 int RescanIndex(Document *document);
 // The topic whose text begins at the offset, by the name it goes by there
 // (from its index entry): from the cache or loaded into it, as FindTopic

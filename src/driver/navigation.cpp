@@ -5,12 +5,12 @@
 #include "base/messages.h"
 #include "base/reserve.h"
 #include "document/topic_index.h"
+#include "driver/display_settings.h"
 #include "editing/edit_topic.h"
 #include "platform/heap.h"
 #include "platform/lifecycle.h"
 #include "platform/output.h"
 #include "platform/process.h"
-#include "settings/display_settings.h"
 #include "settings/settings_store.h"
 #include "text/sjis.h"
 #include "viewer/go_to.h"
@@ -71,6 +71,12 @@ static Topic *FindShownAt(Document *document, int64_t offset, const char *name) 
   return topic;
 }
 
+void ShowDocumentNews(Document *document) {
+  if (DocumentTitle()[0] != '\0') SetTitle(DocumentTitle());
+  if (document->rescan_untold) PostSystemNotice(MSG_INDEX_RESCANNED);
+  document->rescan_untold = false;
+}
+
 Document *RunNavigation(Document *document, const char *first_name) {
   char *name = nullptr;
   ApplyDisplaySettings();
@@ -93,6 +99,8 @@ Document *RunNavigation(Document *document, const char *first_name) {
   bool viewed = false;  // a topic has been on view whole
   for (;;) {
     AcquireReserve();
+    // Any lookup, scan or edit of the last pass may have changed them.
+    ShowDocumentNews(document);
     ViewExit exit = RunViewer(current);
     if (exit != VIEW_TOPIC_CUT) viewed = true;
     document->read_failed = false;  // only a lookup of this pass may set it

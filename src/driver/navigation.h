@@ -9,3 +9,8 @@
 // document passed in. Ends the program with status 1 when the first name is
 // not in the index, or when no topic can be shown after an edit.
 Document *RunNavigation(Document *document, const char *first_name);
+
+// Puts what the document has come to know where the next screen shows it:
+// its title on the title line (one without a title leaves the line's title
+// as it was), and a scan that replaced its index on the system line, once.
+void ShowDocumentNews(Document *document);

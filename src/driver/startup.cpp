@@ -129,6 +129,8 @@ int RunProgram(int argc, char **argv) {
     FreePool(pool);
     ExitProgram(1);
   }
+  // The document's word on its index comes before the settings' words.
+  ShowDocumentNews(document);
   ResetSettings();
   LoadStartupSettings(argv[0], settings_path, pool);
   BuildKeyBindings();

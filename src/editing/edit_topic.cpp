@@ -13,7 +13,6 @@
 #include "platform/files.h"
 #include "platform/lifecycle.h"
 #include "platform/output.h"
-#include "platform/terminal.h"
 #include "text/sjis.h"
 #include "viewer/held_messages.h"
 #include "viewer/status_lines.h"
@@ -115,9 +114,9 @@ static EditOutcome CheckAndSplice(Edit *edit) {
   }
   // The document's name holds a whole text throughout; a signal from
   // outside waits so that the files of an unfinished rewrite are cleared.
-  TermHoldSignals();
+  HoldTerminatingSignals();
   int spliced = SpliceEdit(files);
-  TermReleaseSignals();
+  ReleaseTerminatingSignals();
   return spliced ? OUTCOME_SPLICED : OUTCOME_KEPT;
 }
 

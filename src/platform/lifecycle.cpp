@@ -1,5 +1,6 @@
 #include "platform/lifecycle.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -20,3 +21,13 @@ void ExitProgram(int status) {
   // normal shut-down frees). Output is flushed and the mode restored above.
   _exit(status);
 }
+
+static void MaskTerminatingSignals(int how) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&set, signo);
+  sigprocmask(how, &set, nullptr);
+}
+
+void HoldTerminatingSignals() { MaskTerminatingSignals(SIG_BLOCK); }
+void ReleaseTerminatingSignals() { MaskTerminatingSignals(SIG_UNBLOCK); }

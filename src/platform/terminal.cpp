@@ -189,16 +189,6 @@ int TermReadByte(int timeout_ms) {
   }
 }
 
-static void MaskTerminatingSignals(int how) {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&set, signo);
-  sigprocmask(how, &set, nullptr);
-}
-
-void TermHoldSignals() { MaskTerminatingSignals(SIG_BLOCK); }
-void TermReleaseSignals() { MaskTerminatingSignals(SIG_UNBLOCK); }
-
 static int16_t screen_rows = TERM_DEFAULT_ROWS;
 static int16_t screen_columns = TERM_DEFAULT_COLUMNS;
 

@@ -40,13 +40,6 @@ int TermReadByte(int timeout_ms);
 // True when bytes already read wait to be handed out (no waiting needed).
 bool TermPending();
 
-// Holds back the terminating signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT) while
-// the document is being rewritten, so that a signal from outside cannot end
-// the program between the first and the last copy; a signal that came in the
-// meantime takes effect when they are let through again.
-void TermHoldSignals();
-void TermReleaseSignals();
-
 // The screen's size: the one place that holds it. Every row and column the
 // viewer lays out is asked of these. TERM_DEFAULT_ROWS x TERM_DEFAULT_COLUMNS
 // until TermSetSize gives another.

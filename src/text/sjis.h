@@ -1,25 +1,14 @@
 // The Shift-JIS character rules, in one place for every layer: the byte
-// classes, the position-type query, the columns text takes on the screen,
-// the name comparison that topic names, setting keys and option names share,
-// number text, and bounded copies. Everything works on the bytes as stored.
+// classes (text/byte_classes.h, included here), the position-type query, the
+// columns text takes on the screen, the name comparison that topic names,
+// setting keys and option names share, number text, and bounded copies.
+// Everything works on the bytes as stored.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// ---- Byte classes ----
-
-inline bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-inline bool IsTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-// Half-width katakana: one byte, one character.
-inline bool IsKanaByte(unsigned char b) { return b >= 0xA1 && b <= 0xDF; }
-
-// The lead bytes numbered 0 to LEAD_BYTE_COUNT - 1 in order, and the trail
-// bytes as offsets from FIRST_TRAIL_BYTE, for tables indexed by character.
-constexpr int LEAD_BYTE_COUNT = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
-constexpr int FIRST_TRAIL_BYTE = 0x40;
-constexpr int TRAIL_BYTE_SPAN = 0xFC - FIRST_TRAIL_BYTE + 1;
-inline int LeadOrdinal(unsigned char lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1); }
+#include "text/byte_classes.h"
 
 // The bytes of the character that begins at `at`: 2 for a lead byte with a
 // trail byte after it, 1 for any other byte (the terminating zero included),

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "text/sjis.h"
+#include "text/byte_classes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

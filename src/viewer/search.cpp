@@ -14,15 +14,15 @@
 #include "base/messages.h"
 #include "document/raw_search.h"
 #include "document/text_format.h"
-#include "text/sjis.h"
 #include "document/topic_index.h"
 #include "document/topic_lines.h"
 #include "document/topic_loading.h"
 #include "platform/heap.h"
+#include "text/sjis.h"
 #include "viewer/hotspot_selection.h"
 #include "viewer/input_line.h"
-#include "viewer/look.h"
 #include "viewer/screen.h"
+#include "viewer/search_marks.h"
 #include "viewer/status_lines.h"
 #include "viewer/window.h"
 
@@ -33,12 +33,6 @@ struct SearchState {
   SearchText text;      // the last text searched for
   bool have_text;       // a search has been made
   bool backward;        // its way
-  bool active;          // its match is current: marked, and the next search starts from it
-  bool marks_shown;     // the marks are on the screen
-  Topic *topic;         // the current match's topic (at the cache's front while active)
-  LineIndex line;       // and its place
-  long column;
-  long length;
 };
 static SearchState state;
 static InputHistory search_history;
@@ -315,9 +309,11 @@ Topic *RunSearch(Document *document, Topic *current, SearchKind kind) {
     }
     backward = state.backward != (kind == SEARCH_OTHER_WAY);
   }
-  bool from_match = state.active && state.topic == current;
-  LineIndex line = from_match ? state.line : current->top_line;
-  long column = from_match ? state.column : (backward ? LAST_COLUMN : 0);
+  // The next search starts from the current match, when it is on view.
+  const SearchMatch *match = SearchMatchIn(current);
+  bool from_match = match != nullptr;
+  LineIndex line = from_match ? match->line : current->top_line;
+  long column = from_match ? match->column : (backward ? LAST_COLUMN : 0);
   SearchHit hit;
   SearchOutcome outcome = SearchDocument(document, current, &state.text, backward, line, column, !from_match, &hit);
   if (outcome == SEARCH_NO_MEMORY) {
@@ -329,49 +325,7 @@ Topic *RunSearch(Document *document, Topic *current, SearchKind kind) {
     return current;
   }
   BringIntoView(&hit);
-  state.active = true;
-  state.marks_shown = false;
-  state.topic = hit.topic;
-  state.line = hit.line;
-  state.column = hit.column;
-  state.length = hit.length;
+  SetSearchMatch(SearchMatch{&state.text, hit.topic, hit.line, hit.column, hit.length});
   if (hit.wrapped) HoldSystemMessage(backward ? MSG_SEARCH_WRAPPED_BACKWARD : MSG_SEARCH_WRAPPED_FORWARD);
   return hit.topic;
-}
-
-// One match marked where it shows in the window: cut at both edges to whole
-// characters, as the window cuts the line.
-static void MarkMatch(int16_t row, const char *text, long start, long length, long left) {
-  long columns = ScreenColumns();
-  long from = start < left ? left : start;
-  long to = start + length < left + columns ? start + length : left + columns;
-  if (from > start && ByteClassAt(text, from) == 2) ++from;
-  if (to < start + length && ByteClassAt(text, to - 1) == 1) --to;
-  if (from >= to) return;
-  char shown[LINE_BUFFER_SIZE];
-  std::memcpy(shown, text + from, static_cast<size_t>(to - from));
-  shown[to - from] = '\0';
-  WriteClipped(row, static_cast<int16_t>(from - left), shown, HighLightColor());
-}
-
-void DrawSearchMarks(Topic *topic) {
-  if (!state.active || state.topic != topic) return;
-  Chain *at = topic->first_shown;
-  for (int16_t row = WINDOW_TOP_ROW; row <= WindowBottomRow() && at->link != END_MARK; ++row) {
-    at = at->link;
-    const char *text = DisplayText(topic, at);
-    long length;
-    for (long found = 0; (found = FindInDisplay(&state.text, text, found, &length)) >= 0; found += length)
-      MarkMatch(row, text, found, length, topic->left_column);
-  }
-  state.marks_shown = true;
-}
-
-void EndSearchMarks(Topic *topic) {
-  if (!state.active) return;
-  state.active = false;
-  if (!state.marks_shown || state.topic != topic) return;
-  state.marks_shown = false;
-  DrawWindow(topic);
-  HighlightHotspot(topic);
 }

@@ -3,8 +3,8 @@
 // topic and then the other topics in index order, wrapping round the
 // document once; `n` and `N` look for the same text again. The topic of the
 // match is shown through the document's cache, its line in the window, and
-// every match in the window is marked until the next key that is not `n` or
-// `N`. Text the viewer never shows (before the first marker, after a
+// becomes the current match (viewer/search_marks.h), whose marks stay until
+// the next key that is not `n` or `N`. Text the viewer never shows (before the first marker, after a
 // "Hidden:" line) is never searched.
 #pragma once
 
@@ -43,10 +43,3 @@ enum SearchOutcome {
 // nothing was loaded into the cache.
 SearchOutcome SearchDocument(Document *document, Topic *current, const SearchText *search, bool backward, LineIndex line,
                     long column, bool at_start, SearchHit *hit);
-
-// The marks of the matches in the window, when the last search's match is
-// in this topic and no other key came since.
-void DrawSearchMarks(Topic *topic);
-// A key other than a search command came: the marks go (the window is drawn
-// again without them, the current hotspot highlighted).
-void EndSearchMarks(Topic *topic);

@@ -14,8 +14,8 @@
 #include "viewer/hotspot_selection.h"
 #include "viewer/keyboard.h"
 #include "viewer/look.h"
-#include "viewer/search.h"
 #include "viewer/screen.h"
+#include "viewer/search_marks.h"
 #include "viewer/status_lines.h"
 #include "viewer/window.h"
 

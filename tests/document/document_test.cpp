@@ -19,7 +19,6 @@
 #include "support/failing_reads.h"
 #include "support/shift_jis.h"
 #include "support/test_files.h"
-#include "viewer/look.h"
 
 namespace {
 
@@ -214,17 +213,15 @@ TEST(Document, MissingFileAndTitles) {
   // The document is named, with the host's reason, and the line ends.
   EXPECT_EQ(out, Sjis("ファイルをオープン出来ません") + ": no_such_document.txt: " + std::strerror(ENOENT) + "\n");
 
-  SetTitle("previous");
   WriteBytes("untitled.txt", CrLf({"Topic:main", "x"}));
   Document *document = OpenDocument("untitled.txt", "untitled_absent.IDX");
   ASSERT_NE(document, nullptr);
   EXPECT_STREQ(DocumentTitle(), "");
-  EXPECT_STREQ(TitleText(), "previous");
   CloseDocument(document);
 
   WriteBytes("titled.txt", CrLf({"Title:" + std::string(300, 'T'), "Topic:main"}));
   document = OpenDocument("titled.txt", "titled_absent.IDX");
-  EXPECT_EQ(std::string(TitleText()), std::string(127, 'T'));
+  EXPECT_EQ(std::string(DocumentTitle()), std::string(300, 'T'));
   CloseDocument(document);
 }
 
@@ -438,16 +435,17 @@ TEST(Document, IndexThatMissesItsMarkerLinesIsReplacedByAScan) {
     AgeFile("handmade.txt", 100);  // the index file is the newer one
     Document *document = OpenDocument("handmade.txt", "handmade.IDX");
     ASSERT_NE(document, nullptr);
-    EXPECT_EQ(TakeSystemNotice(), nullptr);
+    EXPECT_FALSE(document->rescan_untold);
     Topic *first = FindTopic(document, "first");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(LinesOf(first), std::vector<std::string>{"first text"});
-    ASSERT_NE(TakeSystemNotice(), nullptr);
+    ASSERT_TRUE(document->rescan_untold);
+    document->rescan_untold = false;  // told, as the next screen tells it
     EXPECT_EQ(SerchIndex(DocumentIndex(document), "second"), 39);
     Topic *second = FindTopic(document, "second");  // through the new entries
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(LinesOf(second), std::vector<std::string>{"second text"});
-    EXPECT_EQ(TakeSystemNotice(), nullptr);  // once
+    EXPECT_FALSE(document->rescan_untold);  // once
     CloseDocument(document);
   }
 }
@@ -468,7 +466,7 @@ TEST(Document, IndexThatMatchesIsKept) {
     SCOPED_TRACE(name);
     EXPECT_NE(FindTopic(document, name), nullptr);
   }
-  EXPECT_EQ(TakeSystemNotice(), nullptr);
+  EXPECT_FALSE(document->rescan_untold);
   EXPECT_STREQ(DocumentTitle(), "From the file");
   CloseDocument(document);
 }
@@ -481,7 +479,7 @@ TEST(Document, IndexFileOlderThanTheDocumentIsNotRead) {
   AgeFile("older.IDX", 100);
   Document *document = OpenDocument("older.txt", "older.IDX");
   ASSERT_NE(document, nullptr);
-  ASSERT_NE(TakeSystemNotice(), nullptr);
+  ASSERT_TRUE(document->rescan_untold);
   EXPECT_STREQ(DocumentTitle(), "New");
   EXPECT_EQ(SerchIndex(DocumentIndex(document), "inserted"), 27);
   Topic *main_topic = FindTopic(document, "main");

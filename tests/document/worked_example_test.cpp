@@ -10,7 +10,6 @@
 #include "document/topic_lines.h"
 #include "document/topic_loading.h"
 #include "support/test_files.h"
-#include "viewer/look.h"
 
 namespace {
 
@@ -56,7 +55,6 @@ class WorkedExample : public ::testing::Test {
 
 TEST_F(WorkedExample, ScanFindsTitleAndEntries) {
   EXPECT_STREQ(DocumentTitle(), "User guide");
-  EXPECT_STREQ(TitleText(), "User guide");
   std::vector<std::pair<int32_t, std::string>> entries;
   for (Chain *at = DocumentIndex(document)->link; at != END_MARK; at = at->link)
     entries.push_back({RecordOf<IndexEntry>(at)->offset, RecordOf<IndexEntry>(at)->name});
@@ -85,7 +83,7 @@ TEST_F(WorkedExample, IndexFileBytesAndReadBack) {
   EXPECT_STREQ(DocumentTitle(), "Changed");
   EXPECT_EQ(SerchIndex(DocumentIndex(again), "options"), 0);
   EXPECT_EQ(SerchIndex(DocumentIndex(again), "other"), 28);
-  EXPECT_NE(TakeSystemNotice(), nullptr);
+  EXPECT_TRUE(again->rescan_untold);
   CloseDocument(again);
   std::remove("guide.IDX");
 }

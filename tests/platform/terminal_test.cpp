@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "platform/lifecycle.h"
+
 // A terminating signal that comes while the document is rewritten waits for
 // the rewrite: it ends the program only once it is let through, with the
 // signal's own status.
@@ -15,11 +17,11 @@ TEST(TermSignals, HeldSignalTakesEffectWhenReleased) {
     EXPECT_EXIT(
         {
           TermRaw();  // installs the handlers the viewer runs with
-          TermHoldSignals();
+          HoldTerminatingSignals();
           raise(signo);
           std::fputs("still here after the signal", stderr);
           std::fflush(stderr);
-          TermReleaseSignals();
+          ReleaseTerminatingSignals();
           _exit(0);
         },
         ::testing::KilledBySignal(signo), "still here after the signal")

@@ -1,6 +1,6 @@
 // The display settings: what the settings store holds reaches the four
 // attributes and the system line, read in base 0 and cut to their sizes.
-#include "settings/display_settings.h"
+#include "driver/display_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "settings/display_settings.h"
+#include "driver/display_settings.h"
 
 #include <cstdint>
 
 #include "base/pool.h"
 #include "platform/process.h"
-#include "text/sjis.h"
 #include "settings/settings_store.h"
+#include "text/sjis.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
 
