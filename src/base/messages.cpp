@@ -22,23 +22,46 @@ const char MSG_USAGE[] =
     "\x82\xC8\x82\xAF\x82\xEA\x82\xCE\"*.Idx\")\n"
     " -M          Index\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x8D\xEC\x90\xAC\x82\xB5\x82\xDC\x82\xB7\n"
     " -H          \x82\xB1\x82\xCC\x83\x81\x83" "b\x83Z\x81[\x83W\x82\xCC\x95\\\x8E\xA6\n";
-// "Long options (each only as the first argument):\n"
+// "Long options (--help and --version in any place before \"--\", the others\n"
+// "only as the first argument):\n"
 // " --help                        this text\n"
 // " --version                     the program's version and the banner\n"
 // " --check DOCUMENT              report broken links and other faults of a document\n"
 // " --html OUTDIR DOCUMENT [--force]\n"
 // "                               write the document as web pages into OUTDIR\n"
+// " --text [-TNAME] DOCUMENT      write a topic's text (\"main\" unless -T names\n"
+// "                               another) to standard output\n"
 const char MSG_LONG_OPTIONS[] =
-    "Long options (each only as the first argument):\n"
+    "Long options (--help and --version in any place before \"--\", the others\n"
+    "only as the first argument):\n"
     " --help                        this text\n"
     " --version                     the program's version and the banner\n"
     " --check DOCUMENT              report broken links and other faults of a document\n"
     " --html OUTDIR DOCUMENT [--force]\n"
-    "                               write the document as web pages into OUTDIR\n";
+    "                               write the document as web pages into OUTDIR\n"
+    " --text [-TNAME] DOCUMENT      write a topic's text (\"main\" unless -T names\n"
+    "                               another) to standard output\n";
 // "オプション[%s]の意味を解釈できません！\n"
 const char MSG_BAD_OPTION[] =
     "\x83I\x83v\x83V\x83\x87\x83\x93[%s]\x82\xCC\x88\xD3\x96\xA1\x82\xF0\x89\xF0\x8E\xDF\x82\xC5\x82\xAB\x82\xDC"
     "\x82\xB9\x82\xF1\x81I\n";
+// "使い方は kovex --help で表示されます\n"
+const char MSG_SEE_HELP[] =
+    "\x8Eg\x82\xA2\x95\xFB\x82\xCD kovex --help \x82\xC5\x95\\\x8E\xA6\x82\xB3\x82\xEA\x82\xDC"
+    "\x82\xB7\n";
+// "オプション[%s]は最初の引数にしか置けません\n"
+const char MSG_LONG_OPTION_NOT_FIRST[] =
+    "\x83I\x83v\x83V\x83\x87\x83\x93[%s]\x82\xCD\x8D\xC5\x8F\x89\x82\xCC\x88\xF8\x90\x94\x82\xC9"
+    "\x82\xB5\x82\xA9\x92u\x82\xAF\x82\xDC\x82\xB9\x82\xF1\n";
+// "画面を描くにはANSIのエスケープシーケンスを解する端末が要ります(TERM=%s)\n"
+const char MSG_NEEDS_ANSI_TERMINAL[] =
+    "\x89\xE6\x96\xCA\x82\xF0\x95`\x82\xAD\x82\xC9\x82\xCD" "ANSI\x82\xCC\x83G\x83X\x83P\x81[\x83"
+    "v\x83V\x81[\x83P\x83\x93\x83X\x82\xF0\x89\xF0\x82\xB7\x82\xE9\x92[\x96\x96\x82\xAA\x97v\x82"
+    "\xE8\x82\xDC\x82\xB7(TERM=%s)\n";
+// "Enterキーで始めます(qで終わります)"
+const char MSG_START_ANYWAY[] =
+    "Enter\x83L\x81[\x82\xC5\x8En\x82\xDF\x82\xDC\x82\xB7(q\x82\xC5\x8FI\x82\xED\x82\xE8\x82\xDC"
+    "\x82\xB7)";
 
 // Memory
 // "\nメモリーが不足しています"
@@ -69,6 +92,16 @@ const char MSG_TOPIC_NOT_LOADED[] =
 const char MSG_TOPIC_READ_ERROR[] =
     "\x83g\x83s\x83" "b\x83N[%s]\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x92\x86\x82\xc9\x83G\x83\x89\x81[\x82\xaa"
     "\x94\xad\x90\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+// "索引で最後のトピックなので、次のトピックはありません"
+const char MSG_LAST_TOPIC[] =
+    "\x8D\xF5\x88\xF8\x82\xC5\x8D\xC5\x8C\xE3\x82\xCC\x83g\x83s\x83" "b\x83N\x82\xC8\x82\xCC\x82"
+    "\xC5\x81" "A\x8E\x9F\x82\xCC\x83g\x83s\x83" "b\x83N\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9"
+    "\x82\xF1";
+// "索引で最初のトピックなので、前のトピックはありません"
+const char MSG_FIRST_TOPIC[] =
+    "\x8D\xF5\x88\xF8\x82\xC5\x8D\xC5\x8F\x89\x82\xCC\x83g\x83s\x83" "b\x83N\x82\xC8\x82\xCC\x82"
+    "\xC5\x81" "A\x91O\x82\xCC\x83g\x83s\x83" "b\x83N\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82"
+    "\xF1";
 
 // The export of the topic on view (system line texts)
 // "ファイルをオープン出来ません..."
@@ -78,6 +111,9 @@ const char MSG_EXPORT_OPEN_FAILED[] =
 const char MSG_EXPORTING[] =
     "\x83t\x83@\x83" "C\x83\x8B\x82\xD6\x83g\x83s\x83" "b\x83N\x82\xF0\x8F\x91\x82\xAB\x8Fo\x82\xB5\x82\xDC\x82\xB7"
     "....";
+// "%s に %ld 行を書き足しました"
+const char MSG_EXPORTED[] =
+    "%s \x82\xC9 %ld \x8Ds\x82\xF0\x8F\x91\x82\xAB\x91\xAB\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
 
 // The edit
 // "編集用ファイルの作成にErrorが発生しました。"

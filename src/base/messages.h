@@ -16,6 +16,10 @@ extern const char MSG_BANNER[];
 extern const char MSG_USAGE[];
 extern const char MSG_LONG_OPTIONS[];  // after the usage text, for --help
 extern const char MSG_BAD_OPTION[];
+extern const char MSG_SEE_HELP[];               // after a wrong long option
+extern const char MSG_LONG_OPTION_NOT_FIRST[];  // one that takes operands, given later
+extern const char MSG_NEEDS_ANSI_TERMINAL[];    // TERM's value fills the "%s"
+extern const char MSG_START_ANYWAY[];           // the prompt after it
 
 // Memory
 extern const char MSG_NO_MEMORY[];
@@ -29,10 +33,13 @@ extern const char MSG_CANNOT_CREATE[];
 extern const char MSG_TOPIC_NOT_FOUND[];
 extern const char MSG_TOPIC_NOT_LOADED[];
 extern const char MSG_TOPIC_READ_ERROR[];
+extern const char MSG_LAST_TOPIC[];   // system line: no next topic in the index
+extern const char MSG_FIRST_TOPIC[];  // system line: no previous topic
 
 // The export of the topic on view (system line texts)
 extern const char MSG_EXPORT_OPEN_FAILED[];
 extern const char MSG_EXPORTING[];
+extern const char MSG_EXPORTED[];  // the file's name and the count of lines fill it
 
 // The edit
 extern const char MSG_WORK_FILE_ERROR[];

@@ -1,5 +1,7 @@
 // The long options: --help and --version answer and end with status 0;
-// --check and --html hand the document to the author tools.
+// --check and --html hand the document to the author tools, --text writes a
+// topic for a pipe. A long option no one knows ends the run before anything
+// is opened, with status 2, the GNU convention for a wrong command line.
 #include "driver/long_options.h"
 
 #include <cstring>
@@ -7,39 +9,100 @@
 #include "authoring/document_check.h"
 #include "authoring/html_export.h"
 #include "base/messages.h"
+#include "driver/topic_text.h"
 #include "platform/output.h"
+#include "text/sjis.h"
 
 #ifndef KOVEX_VERSION
 #define KOVEX_VERSION "0"
 #endif
 
+static const int STATUS_WRONG_COMMAND_LINE = 2;
 
-bool IsLongOption(const char *argument) {
-  for (const char *name : {"--help", "--version", "--check", "--html"})
+// The options whose operands follow them: only as the first argument.
+static const char *const RUNS[] = {"--check", "--html", "--text"};
+
+template <size_t N>
+static bool Names(const char *const (&names)[N], const char *argument) {
+  for (const char *name : names)
     if (std::strcmp(argument, name) == 0) return true;
   return false;
 }
 
-// What a long option given the wrong arguments prints; the status is that of
-// a document that cannot be read.
+bool IsLongOption(const char *argument) {
+  return argument[0] == '-' && argument[1] == '-' && argument[2] != '\0';
+}
+
+// "-H" or "-?" in any case and with anything after it: the short option
+// that ends the parsing at once.
+static bool IsShortHelp(const char *argument) {
+  unsigned char letter = FoldByte(static_cast<unsigned char>(argument[1]));
+  return argument[0] == '-' && (letter == 'H' || letter == '?');
+}
+
+int DecidingLongOption(int argc, char **argv) {
+  if (argc > 1 && Names(RUNS, argv[1])) return 1;
+  for (int i = 1; i < argc; ++i) {
+    const char *argument = argv[i];
+    if (std::strcmp(argument, END_OF_OPTIONS) == 0 || IsShortHelp(argument)) return 0;
+    if (IsLongOption(argument)) return i;
+  }
+  return 0;
+}
+
+// A wrong command line: the message (one "%s", the argument as typed), the
+// way to the help, standard error, status 2.
+static int ReportWrongOption(const char *format, const char *argument) {
+  OutToErrorStream(true);
+  OutFormatHost(format, argument);
+  OutMessage(MSG_SEE_HELP);
+  OutFlush();
+  return STATUS_WRONG_COMMAND_LINE;
+}
+
+// An option given the wrong operands.
 static int ReportLongUsage(const char *usage) {
+  OutToErrorStream(true);
   OutMessage("usage: kovex ");
   OutMessage(usage);
   OutMessage("\n");
   OutFlush();
-  return 2;
+  return STATUS_WRONG_COMMAND_LINE;
 }
 
-int RunLongOption(int argc, char **argv) {
-  const char *option = argv[1];
+// --text [-TNAME] DOCUMENT, the two in either order.
+static int RunText(int argc, char **argv) {
+  static const char USAGE[] = "--text [-TNAME] DOCUMENT";
+  const char *document = nullptr;
+  const char *topic = "main";
+  for (int i = 2; i < argc; ++i) {
+    const char *argument = argv[i];
+    if (argument[0] == '-' && FoldByte(static_cast<unsigned char>(argument[1])) == 'T') {
+      topic = argument + 2;
+    } else if (argument[0] != '-' && document == nullptr) {
+      document = argument;
+    } else {
+      return ReportLongUsage(USAGE);
+    }
+  }
+  if (document == nullptr) return ReportLongUsage(USAGE);
+  return WriteTopicText(document, topic);
+}
+
+int RunLongOption(int argc, char **argv, int at) {
+  const char *option = argv[at];
   int status = 0;
-  if (std::strcmp(option, "--check") == 0) {
+  if (at == 1 && std::strcmp(option, "--check") == 0) {
     if (argc != 3) return ReportLongUsage("--check DOCUMENT");
     status = CheckDocument(argv[2]);
-  } else if (std::strcmp(option, "--html") == 0) {
+  } else if (at == 1 && std::strcmp(option, "--html") == 0) {
     bool force = argc == 5 && std::strcmp(argv[4], "--force") == 0;
     if (argc != 4 && !force) return ReportLongUsage("--html OUTDIR DOCUMENT [--force]");
     status = ExportHtml(argv[2], argv[3], force);
+  } else if (at == 1 && std::strcmp(option, "--text") == 0) {
+    status = RunText(argc, argv);
+  } else if (Names(RUNS, option)) {
+    return ReportWrongOption(MSG_LONG_OPTION_NOT_FIRST, option);
   } else if (std::strcmp(option, "--help") == 0) {
     // The texts themselves, not start-up's printers: start-up calls this
     // module, and this module stays below it.
@@ -48,6 +111,8 @@ int RunLongOption(int argc, char **argv) {
   } else if (std::strcmp(option, "--version") == 0) {
     OutMessage("kovex " KOVEX_VERSION "\n");
     OutMessage(MSG_BANNER);
+  } else {
+    return ReportWrongOption(MSG_BAD_OPTION, option);
   }
   OutFlush();
   return status;

@@ -141,7 +141,11 @@ Document *RunNavigation(Document *document, const char *first_name) {
         IndexEntry *neighbour = exit == VIEW_NEXT_TOPIC
                                     ? NextEntryAt(DocumentIndex(document), current->offset, current->name)
                                     : PreviousEntryAt(DocumentIndex(document), current->offset, current->name);
-        if (neighbour == nullptr) break;
+        if (neighbour == nullptr) {
+          // The key did nothing: the system line says why, until the next key.
+          HoldSystemMessage(exit == VIEW_NEXT_TOPIC ? MSG_LAST_TOPIC : MSG_FIRST_TOPIC);
+          break;
+        }
         int64_t offset = neighbour->offset;
         CopyName(&name, neighbour->name);
         next = FindShownAt(document, offset, name);

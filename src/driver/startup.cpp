@@ -44,9 +44,14 @@ int ParseCommandLine(int argc, char **argv, CommandLine *line) {
   line->document_name = "";
   line->first_topic = "main";
   line->write_index = false;
+  bool options_ended = false;  // after "--" even a name that begins with "-" is a document's
   for (int i = 1; i < argc; ++i) {
     const char *argument = argv[i];
-    if (argument[0] != '-') {
+    if (!options_ended && std::strcmp(argument, END_OF_OPTIONS) == 0) {
+      options_ended = true;
+      continue;
+    }
+    if (options_ended || argument[0] != '-') {
       line->document_name = argument;
       continue;
     }
@@ -91,12 +96,33 @@ int LoadStartupSettings(const char *argument0, char *path_buffer, ScratchPool *p
   return LoadSettingsFile(user_path);
 }
 
+// A terminal that cannot draw the screen would show its sequences as
+// garbage: the user is told, and starts with Enter or leaves with q. Keys
+// from a pipe wait for nothing, so scripts that pipe keys go on as before.
+// False when the user leaves.
+static bool StartOnPlainTerminal() {
+  if (TermDrawsSequences() || !TermIsTerminal()) return true;
+  OutFormatHost(MSG_NEEDS_ANSI_TERMINAL, TermTypeName());
+  OutMessage(MSG_START_ANYWAY);
+  TermRaw();
+  for (;;) {
+    int16_t key = ReadKey();
+    if (key == 0x0D) return true;
+    if (key == 'q' || key == KEY_INPUT_END) {
+      OutMessage("\n");
+      return false;
+    }
+  }
+}
+
 int RunProgram(int argc, char **argv) {
   TermIgnoreWriteSignals();
   OutUseLocale();
   // A long option asks for a run of its own, whose output is for people and
-  // programs to read: no banner comes before it.
-  if (argc > 1 && IsLongOption(argv[1])) return RunLongOption(argc, argv);
+  // programs to read: no banner comes before it, and a wrong one ends the
+  // run before anything is opened.
+  int long_option = DecidingLongOption(argc, argv);
+  if (long_option > 0) return RunLongOption(argc, argv, long_option);
   ScratchPool *pool = NewPool();
   // Room for any path the host takes, and the extension a derived name adds.
   char *index_name = PoolAlloc(pool, PATH_SIZE + 8);
@@ -134,6 +160,14 @@ int RunProgram(int argc, char **argv) {
   ResetSettings();
   LoadStartupSettings(argv[0], settings_path, pool);
   BuildKeyBindings();
+  if (!StartOnPlainTerminal()) {
+    CloseDocument(document);
+    FreeSettings();
+    FreeKeyBindings();
+    FreePool(pool);
+    OutFlush();
+    return 0;
+  }
   // After an edit the loop hands back another document than it was given.
   document = RunNavigation(document, line.first_topic);
 

@@ -27,7 +27,8 @@ void PrintUsage();
 // Writes the message for an argument that is no known option.
 void ReportBadOption(const char *argument);
 // Sets the defaults, then takes the arguments after argument 0 in order,
-// reporting each unknown option. 1 when "-H" or "-?" asked for the usage
+// reporting each unknown option; every argument after a "--" is a document
+// name. 1 when "-H" or "-?" asked for the usage
 // text (already written; later arguments are not looked at), else 0.
 int ParseCommandLine(int argc, char **argv, CommandLine *line);
 // The settings search of start-up: "kovex.ini" in the current directory

@@ -27,9 +27,6 @@ static const unsigned char PCK_CTRL_AT = 0x03;
 // PC keyboard, so the key code 0x100 is bound to nothing by default.
 static const unsigned char ALT_KEY_SCAN = 0x00;
 
-// A lone Esc is the Esc key when no further byte follows within this time.
-static const int ESCAPE_WAIT_MS = 50;
-
 struct KeySequence {
   const char *bytes;      // the whole sequence, Esc included
   unsigned char scan;     // PC scan code it stands for
@@ -155,6 +152,8 @@ void KeyDecoderReset(KeyDecoder *decoder) {
   CloseSequence(decoder);
   decoder->ready_count = 0;
   decoder->ready_next = 0;
+  decoder->escape_wait = 0;
+  decoder->esc_then_key = false;
 }
 
 void KeyDecoderFeed(KeyDecoder *decoder, int byte) {
@@ -179,11 +178,18 @@ void KeyDecoderFeed(KeyDecoder *decoder, int byte) {
     return;
   }
   if (decoder->length == 1 && !decoder->skipping && value != '[' && value != 'O') {
+    CloseSequence(decoder);
+    if (decoder->esc_then_key && (value >= 0x20 && value != 0x7F)) {
+      // Where Esc only backs out, a fast typist's Esc and the next key are
+      // both meant: the key is not lost to an Alt.
+      Emit(decoder, 0x1B);
+      FeedPlain(decoder, value);
+      return;
+    }
     // Esc at once followed by a byte that opens no sequence is what terminals
     // send for Alt (Meta) and a key: one key the PC keyboard has no code for,
     // so that Alt+x neither exits nor types an x.
     EmitScan(decoder, ALT_KEY_SCAN);
-    CloseSequence(decoder);
     return;
   }
   if (!IsSequenceByte(value)) {
@@ -217,6 +223,13 @@ int KeyDecoderTake(KeyDecoder *decoder) {
   return decoder->ready[decoder->ready_next++];
 }
 
+void KeyDecoderSetEscapeWait(KeyDecoder *decoder, int milliseconds) {
+  if (milliseconds < KEY_ESCAPE_WAIT_LEAST) milliseconds = KEY_ESCAPE_WAIT_LEAST;
+  if (milliseconds > KEY_ESCAPE_WAIT_MOST) milliseconds = KEY_ESCAPE_WAIT_MOST;
+  decoder->escape_wait = milliseconds;
+}
+
 int KeyDecoderWait(const KeyDecoder *decoder) {
-  return decoder->length > 0 ? ESCAPE_WAIT_MS : -1;
+  if (decoder->length == 0) return -1;
+  return decoder->escape_wait > 0 ? decoder->escape_wait : KEY_ESCAPE_WAIT_DEFAULT;
 }

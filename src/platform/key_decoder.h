@@ -17,9 +17,25 @@ struct KeyDecoder {
   unsigned char ready[4];                      // decoded console bytes not yet taken
   size_t ready_count;                          // bytes in ready
   size_t ready_next;                           // the next one to take
+  int escape_wait;                             // ms to wait after Esc for the rest of a
+                                               // sequence; 0 for KEY_ESCAPE_WAIT_DEFAULT
+  bool esc_then_key;                           // Esc and a printable byte that opens no
+                                               // sequence give Esc and that byte, not Alt+key
 };
 
+// How long a lone Esc waits for the bytes of a sequence, unless set: about
+// what a terminal needs to send a sequence whole, and short enough not to be
+// felt. Never less than the least, below which a sequence sent whole could
+// come apart under load.
+constexpr int KEY_ESCAPE_WAIT_DEFAULT = 50;
+constexpr int KEY_ESCAPE_WAIT_LEAST = 5;
+constexpr int KEY_ESCAPE_WAIT_MOST = 5000;
+
+// A decoder as new: no sequence open, nothing ready, the default wait and
+// Esc followed by a key as Alt+key (an all-zero decoder is the same).
 void KeyDecoderReset(KeyDecoder *decoder);
+// The wait after Esc in milliseconds, kept within the least and the most.
+void KeyDecoderSetEscapeWait(KeyDecoder *decoder, int milliseconds);
 // Feeds one byte from the terminal (0 to 255), or KEY_FEED_TIMEOUT when the
 // wait that KeyDecoderWait asked for passed without one. Only call it when
 // KeyDecoderTake has nothing left.

@@ -35,6 +35,7 @@ static size_t out_used = 0;               // bytes held in out_buffer
 static bool out_broken = false;           // standard output failed for good
 static bool exit_flush_armed = false;     // OutFlush is registered with atexit
 static std::string *capture = nullptr;    // tests: raw bytes go here instead
+static int out_descriptor = STDOUT_FILENO;  // where the buffer goes: standard output or error
 
 // The viewer's (alternate) screen: on now, and left by a stop, to be taken
 // again on the continue. Signal handlers change both.
@@ -247,12 +248,12 @@ std::string OutConvertUtf8(const char *sjis, size_t count) {
 
 // ---- Writing ----
 
-// Writes all bytes to standard output, over partial writes, signals and a
+// Writes all bytes to the stream in use, over partial writes, signals and a
 // descriptor that would block. A failure for good is told once on standard
 // error, and later output is dropped, since nothing can show it.
 static void WriteAll(const char *bytes, size_t count) {
   while (count > 0 && !out_broken) {
-    ssize_t put = write(STDOUT_FILENO, bytes, count);
+    ssize_t put = write(out_descriptor, bytes, count);
     if (put > 0) {
       bytes += put;
       count -= static_cast<size_t>(put);
@@ -260,13 +261,15 @@ static void WriteAll(const char *bytes, size_t count) {
     }
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      struct pollfd wait_for{STDOUT_FILENO, POLLOUT, 0};
+      struct pollfd wait_for{out_descriptor, POLLOUT, 0};
       if (poll(&wait_for, 1, -1) >= 0 || errno == EINTR) continue;
     }
     int error = put < 0 ? errno : EIO;
     out_broken = true;
     char notice[160];
-    int length = std::snprintf(notice, sizeof notice, "kovex: standard output: %s\n", std::strerror(error));
+    int length = std::snprintf(notice, sizeof notice, "kovex: %s: %s\n",
+                               out_descriptor == STDOUT_FILENO ? "standard output" : "standard error",
+                               std::strerror(error));
     if (length > 0 && write(STDERR_FILENO, notice, static_cast<size_t>(length)) < 0) {
       // Nowhere left to tell it.
     }
@@ -282,6 +285,14 @@ void OutFlush() {
   if (out_used == 0) return;
   WriteAll(out_buffer, out_used);
   out_used = 0;
+}
+
+void OutToErrorStream(bool on) {
+  int descriptor = on ? STDERR_FILENO : STDOUT_FILENO;
+  if (descriptor == out_descriptor) return;
+  // What was written before goes where it was meant to, and first.
+  OutFlush();
+  out_descriptor = descriptor;
 }
 
 static void ArmExitFlush() {

@@ -55,6 +55,11 @@ void OutReturnAlternateAtOnce();
 void OutNormalLook();
 void OutNormalLookAtOnce();
 
+// While on, the messages go to standard error instead of standard output,
+// after what was written before them: the messages that end the program,
+// which a pipe that reads standard output must not take for its text.
+void OutToErrorStream(bool on);
+
 // Puts everything written so far on the screen. Called before every key read,
 // before a child process runs and on every way out of the program.
 void OutFlush();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -119,6 +120,16 @@ static void InstallHandlers() {
 }
 
 bool TermIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+const char *TermTypeName() {
+  const char *name = std::getenv("TERM");
+  return name != nullptr ? name : "";
+}
+
+bool TermDrawsSequences() {
+  const char *name = TermTypeName();
+  return name[0] != '\0' && std::strcmp(name, "dumb") != 0;
+}
 
 void TermRaw() {
   InstallHandlers();

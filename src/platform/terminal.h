@@ -20,6 +20,11 @@ void TermIgnoreWriteSignals();
 void TermRestore();
 // True when standard input is a terminal.
 bool TermIsTerminal();
+// The terminal's type as the environment names it (TERM); "" when unset.
+const char *TermTypeName();
+// False when TERM is unset, empty or "dumb": a terminal that draws no
+// escape sequences, on which the viewer's screen would be garbage.
+bool TermDrawsSequences();
 enum {
   TERM_END = -1,      // standard input ended, or a read error
   TERM_TIMEOUT = -2,  // timeout_ms passed without a byte

@@ -70,7 +70,7 @@ void RunHelp() {
   if (topic == nullptr) return;
   DrawHelp(topic);
   for (bool done = false; !done;) {
-    int16_t key = ReadKey();
+    int16_t key = ReadLineKey();
     if (key == KEY_INPUT_END || key == 0x1B || key == 'q' || key == 'h') break;
     if (key == KEY_REDRAW || key == KEY_RESIZE) {
       if (key == KEY_RESIZE) {

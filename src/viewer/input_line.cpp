@@ -163,7 +163,7 @@ InputResult RunInputLine(InputLine *line, const InputHistory *history, const cha
                          Topic *behind) {
   DrawInput(line, prompt);
   for (;;) {
-    int16_t key = ReadKey();
+    int16_t key = ReadLineKey();
     // The screen is lost, or laid out anew (a window being dragged): what
     // was typed is not, so the screen is drawn again under the line.
     if (key == KEY_REDRAW || key == KEY_RESIZE) {

@@ -139,6 +139,13 @@ int16_t ReadKey() {
   return static_cast<int16_t>(0x100 + scan);
 }
 
+int16_t ReadLineKey() {
+  decoder.esc_then_key = true;
+  int16_t key = ReadKey();
+  decoder.esc_then_key = false;
+  return key;
+}
+
 void AddBinding(int16_t key, Command command) {
   KeyBinding *binding = static_cast<KeyBinding *>(HeapAlloc(sizeof(KeyBinding)));
   if (binding == nullptr) return;
@@ -149,6 +156,10 @@ void AddBinding(int16_t key, Command command) {
 }
 
 void BuildKeyBindings() {
+  char delay[80];
+  KeyDecoderSetEscapeWait(&decoder, GetSetting("EscDelay", delay, sizeof delay) != nullptr
+                                        ? ParseNumber(delay, 10)
+                                        : KEY_ESCAPE_WAIT_DEFAULT);
   InitChain(KeyBindings());
   for (const DefaultKey &row : DefaultKeyTable) AddBinding(row.key, row.command);
   for (const KeySetting &row : KeySettingTable) {

@@ -44,10 +44,18 @@ const DefaultKey &DefaultKeyAt(int index);
 
 // One console byte (0 to 255), or KEY_INPUT_END, KEY_REDRAW or KEY_RESIZE.
 int ReadRawKey();
-// A key code, or KEY_INPUT_END, KEY_REDRAW or KEY_RESIZE.
+// A key code, or KEY_INPUT_END, KEY_REDRAW or KEY_RESIZE. An Esc with a
+// printable key at once after it is Alt and that key: one key of its own
+// (0x100), so that Alt+q neither leaves nor types a q.
 int16_t ReadKey();
+// ReadKey for the input line and the lists, where Esc only backs out: an Esc
+// with a printable key at once after it is Esc, and that key is the next
+// one read, by whatever reads next.
+int16_t ReadLineKey();
 void AddBinding(int16_t key, Command command);
-// The defaults, then one binding for each key setting that is present.
+// The defaults, then one binding for each key setting that is present; and
+// the wait after Esc for the rest of a sequence from "EscDelay"
+// (milliseconds, 50 unless set, at least 5).
 void BuildKeyBindings();
 // The binding added last for the key wins; NO_COMMAND for an unbound key.
 Command LookupKey(int16_t key);

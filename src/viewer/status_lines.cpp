@@ -76,7 +76,8 @@ void ExportTopic(Topic *topic) {
     return;
   }
   DrawTextRow(system_row, MSG_EXPORTING, SystemLineColor());
-  for (Chain *at = topic->lines.link; at != END_MARK; at = at->link)
+  long written = 0;
+  for (Chain *at = topic->lines.link; at != END_MARK; at = at->link, ++written)
     StreamPrintf(file, "%s\n", DisplayText(topic, at));
   // Every write and the close are checked: a full disk or a file-size limit
   // must not pass for an export.
@@ -84,6 +85,11 @@ void ExportTopic(Topic *topic) {
     DrawTextRow(system_row, MSG_EXPORT_WRITE_FAILED, SystemLineColor());
     return;
   }
+  // Where the topic went and how much of it, until the next key: the file
+  // may be one the user has never seen named.
+  char report[STATUS_TEXT_SIZE];
+  std::snprintf(report, sizeof report, MSG_EXPORTED, path, written);
+  HoldSystemMessage(report);
   DrawSystemLine(nullptr);
 }
 

@@ -155,7 +155,7 @@ Topic *RunTopicList(Document *document, Topic *current, const char *prefix) {
   Topic *next = current;
   for (;;) {
     DrawTopicList(&list);
-    int16_t key = ReadKey();
+    int16_t key = ReadLineKey();
     if (key == KEY_REDRAW) continue;
     if (key == KEY_RESIZE) {
       TermTakeWindowSize();
