@@ -100,7 +100,8 @@ TEST(DocumentCheck, UnreadableDocumentAndWrongArguments) {
   EXPECT_EQ(missing.output, "no-such-document.txt: error: the document cannot be read: No such file or directory\n");
   EXPECT_EQ(missing.status, 2);
   CommandRun bare = RunCommand(ShellQuote(KOVEX_BINARY) + " --check");
-  EXPECT_EQ(bare.output, "usage: kovex --check DOCUMENT\n");
+  EXPECT_EQ(bare.output, "");
+  EXPECT_EQ(bare.errors, "usage: kovex --check DOCUMENT\n");
   EXPECT_EQ(bare.status, 2);
 }
 

@@ -18,6 +18,7 @@
 #include "viewer/look.h"
 
 #include "support/run_binary.h"
+#include "support/run_command.h"
 #include "support/shift_jis.h"
 
 namespace {
@@ -84,17 +85,54 @@ TEST(StartupBinary, HelpAndVersion) {
   EXPECT_EQ(version.status, 0);
 }
 
-TEST(StartupBinary, LongOptionsCountOnlyAsTheFirstArgument) {
-  // Anywhere else, and in any other spelling, they are what they were: a
-  // bad option, or after "-H" nothing at all.
-  ProgramRun later = RunBinary({"-H", "--version"});
-  EXPECT_EQ(later.output, BANNER + USAGE);
-  EXPECT_EQ(later.status, 1);
-  for (const char *argument : {"--HELP", "--versions"}) {
-    ProgramRun other = RunBinary({argument, "-h"});
-    EXPECT_EQ(other.output, BANNER + BadOption(argument) + USAGE);
-    EXPECT_EQ(other.status, 1);
+// Long options as GNU programs take them: --help and --version from any
+// place before "--", the ones with operands only first, and a wrong one
+// ends the run on standard error with status 2 before anything is opened.
+TEST(StartupBinary, LongOptionsInAnyPlaceBeforeTheEndOfOptions) {
+  const std::string see_help = "使い方は kovex --help で表示されます\n";
+  const std::string missing = ShellQuote(::testing::TempDir() + "kovex_no_such_document.txt");
+  const struct {
+    const char *id;
+    std::string arguments;
+    std::string output;  // standard output; a prefix of it for the help
+    std::string errors;
+    int status;
+  } cases[] = {
+      {"help-after-the-document", missing + " --help", USAGE, "", 0},
+      {"help-among-short-options", "-Tintro " + missing + " -M --help", USAGE, "", 0},
+      {"version-after-the-document", missing + " --version",
+       std::string("kovex ") + KOVEX_VERSION + "\n" + BANNER, "", 0},
+      {"unknown-first", "--foo", "", BadOption("--foo") + see_help, 2},
+      {"unknown-after-the-document", missing + " --foo -Tx", "", BadOption("--foo") + see_help, 2},
+      {"spelled-otherwise", "--HELP -h", "", BadOption("--HELP") + see_help, 2},
+      {"operands-not-first", missing + " --check", "", "オプション[--check]は最初の引数にしか置けません\n" + see_help, 2},
+      // A "-H" still ends the parsing at once: what follows is not looked at.
+      {"short-help-first", "-H --version", BANNER + USAGE, "", 1},
+      {"short-help-before-unknown", "-h --foo", BANNER + USAGE, "", 1},
+      {"text-without-document", "--text -Tmain", "", "usage: kovex --text [-TNAME] DOCUMENT\n", 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id);
+    CommandRun run = RunCommand("LC_ALL=C.UTF-8 " + ShellQuote(KOVEX_BINARY) + " " + c.arguments + " </dev/null");
+    if (c.output == USAGE) {
+      EXPECT_EQ(run.output.compare(0, USAGE.size(), USAGE), 0) << run.output;
+      EXPECT_NE(run.output.find("\n --text [-TNAME] DOCUMENT"), std::string::npos);
+    } else {
+      EXPECT_EQ(run.output, c.output);
+    }
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.status, c.status);
   }
+}
+
+// After "--" every argument is a document's name, a long option's spelling
+// included, and nothing after it is taken for an option.
+TEST(StartupBinary, EndOfOptionsMakesTheRestDocuments) {
+  CommandRun run = RunCommand("LC_ALL=C.UTF-8 " + ShellQuote(KOVEX_BINARY) + " -- --help </dev/null");
+  EXPECT_EQ(run.output.compare(0, BANNER.size(), BANNER), 0);
+  EXPECT_NE((run.output + run.errors).find("--help: No such file or directory"), std::string::npos)
+      << run.output << run.errors;
+  EXPECT_EQ(run.status, 1);
 }
 
 TEST(StartupBinary, UnknownLocaleStillConvertsToUtf8) {
@@ -145,6 +183,8 @@ TEST_F(CommandLineTest, Cases) {
       {"last-document-counts", {"a.txt", "b.txt"}, "", "b.txt", "main", false},
       {"later-value-counts", {"-Ta", "-Tb", "-Ia", "-Ib"}, "b", "", "b", false},
       {"empty-argument-is-a-document", {"a.txt", ""}, "", "", "main", false},
+      {"after-end-of-options-all-are-documents", {"-Tx", "--", "-Ty", "-H"}, "", "-H", "x", false},
+      {"end-of-options-taken-once", {"--", "--", "-M"}, "", "-M", "main", false},
   };
   for (const ParseCase &c : cases) {
     SCOPED_TRACE(c.id);

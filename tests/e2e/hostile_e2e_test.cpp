@@ -215,12 +215,19 @@ struct Hostile : E2eTest, ::testing::WithParamInterface<HostileCase> {
                          system_line.size() >= MISSING_TAIL.size() &&
                          system_line.compare(system_line.size() - MISSING_TAIL.size(), MISSING_TAIL.size(),
                                              MISSING_TAIL) == 0;
-    if (!missing_topic) {
+    // The export says what it wrote, and a step past the first or the last
+    // topic says why nothing happened, until the next key.
+    bool notice = system_line.compare(0, EXPORT_HEAD.size(), EXPORT_HEAD) == 0 ||
+                  system_line == FIRST_TOPIC || system_line == LAST_TOPIC;
+    if (!missing_topic && !notice) {
       EXPECT_EQ(system_line, expected) << when << "\n" << PtyDump(&pty);
     }
   }
   const std::string MISSING_HEAD = "トピック[";
   const std::string MISSING_TAIL = "]が見つかりませんでした";
+  const std::string EXPORT_HEAD = "KOVEX.OUT に ";
+  const std::string FIRST_TOPIC = "索引で最初のトピックなので、前のトピックはありません";
+  const std::string LAST_TOPIC = "索引で最後のトピックなので、次のトピックはありません";
   // What these keys draw depends on the document: the frame is what is known.
   void Keys(const std::string &keys, const std::string &when) {
     SendAndSettle(keys, 8000);

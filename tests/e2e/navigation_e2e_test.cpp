@@ -114,15 +114,25 @@ TEST_F(NavigationE2e, LinkToAMissingTopicShowsTheSameTopicAgain) {
   EXPECT_FALSE(PtyCellReverse(&pty, 1, ALPHA_COLUMN + 1));
 }
 
+// At either end the key does nothing but say so on the system line, until
+// the next key.
 TEST_F(NavigationE2e, MainAndNextAndPreviousStopAtBothEnds) {
+  const std::string last = "索引で最後のトピックなので、次のトピックはありません";
+  const std::string first = "索引で最初のトピックなので、前のトピックはありません";
   WriteBytes(Path("doc.txt"), LINKS);
   Start({"-Tbeta"}, "beta text");
-  Press(NEXT_TOPIC, "beta text");  // the last topic: nothing after it
+  PressUntilRow(NEXT_TOPIC, 23, last);  // the last topic: nothing after it
+  EXPECT_EQ(PtyRowText(&pty, 0), " Nav book :[beta]");
+  EXPECT_EQ(PtyRowText(&pty, 1), "beta text");
   Press(TAB, "main text");
-  Press(PREVIOUS_TOPIC, "main text");  // the first topic: nothing before it
+  PressUntilRow("", 23, SYSTEM_LINE_UTF8);
+  PressUntilRow(PREVIOUS_TOPIC, 23, first);  // the first topic: nothing before it
+  EXPECT_EQ(PtyRowText(&pty, 1).compare(0, 9, "main text"), 0);
   Press(NEXT_TOPIC, "alpha text");
+  PressUntilRow("", 23, SYSTEM_LINE_UTF8);
   Press(NEXT_TOPIC, "beta text");
   Press(PREVIOUS_TOPIC, "alpha text");
+  EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
 }
 
 TEST_F(NavigationE2e, NextAndPreviousPassTwoTopicsOfOneName) {

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -313,6 +314,73 @@ TEST_F(TerminalE2e, AltKeysDoNothingAndALoneEscapeExits) {
   ExpectFrame(" Sizes :[main]", 0, 80);
   PtySend(&pty, "\x1b");
   EXPECT_EQ(PtyWaitExit(&pty), 0);
+}
+
+// A fast typist's Esc and the next key in the input line are both meant:
+// the Esc ends the line and the key is the viewer's, whether it came within
+// EscDelay (where the view would take the two for Alt and a key) or after it.
+TEST_F(TerminalE2e, EscapeThenALetterInTheInputLineIsBothKeys) {
+  for (const char *delay : {"50", "5"}) {
+    SCOPED_TRACE(std::string("EscDelay=") + delay);
+    Start(WideDocument(), 24, 80, {}, std::string("EscDelay=") + delay + "\r\n");
+    WaitScreen(":[main]");
+    PressUntilRow("/ab", 23, "/ab");
+    PtySend(&pty, "\x1b");
+    usleep(20000);
+    PtySend(&pty, "l");  // the topic list's key, taken by the view
+    WaitScreen("トピック一覧");
+    PressUntilRow("\x1b", 0, " Sizes :[main]");
+    EXPECT_EQ(Quit(), 0);
+  }
+}
+
+// In the view the same two keys within EscDelay are Alt+q, which does not
+// leave; after it they are Esc, which does.
+TEST_F(TerminalE2e, EscDelayDecidesBetweenAltAndEscInTheView) {
+  Start(WideDocument(), 24, 80, {}, "EscDelay=50\r\n");
+  WaitScreen(":[main]");
+  PtySend(&pty, "\x1b");
+  usleep(20000);
+  SendAndSettle("q");
+  EXPECT_LT(pty.status, 0);
+  ExpectFrame(" Sizes :[main]", 0, 80);
+  EXPECT_EQ(Quit(), 0);
+
+  Start(WideDocument(), 24, 80, {}, "EscDelay=5\r\n");
+  WaitScreen(":[main]");
+  PtySend(&pty, "\x1b");
+  usleep(20000);
+  PtySend(&pty, "x");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+}
+
+// A terminal that draws no escape sequences is named before the screen, and
+// the viewer starts on Enter (q leaves); keys from a pipe wait for nothing.
+TEST_F(TerminalE2e, TerminalWithoutSequencesIsToldBeforeTheStart) {
+  for (const char *term : {"TERM=dumb", "TERM="}) {
+    SCOPED_TRACE(term);
+    Start(WideDocument(), 24, 80, {term});
+    WaitScreen("Enterキーで始めます(qで終わります)");
+    EXPECT_TRUE(Printed("ANSIのエスケープシーケンスを解する端末が要ります(" + std::string(term) + ")"));
+    SendAndSettle("x ");
+    EXPECT_FALSE(pty.alternate);
+    Press("\r", ":[main]");
+    EXPECT_EQ(Quit(), 0);
+  }
+  Start(WideDocument(), 24, 80, {"TERM=dumb"});
+  WaitScreen("Enterキーで始めます");
+  PtySend(&pty, "q");
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  EXPECT_FALSE(Printed(":[main]"));
+
+  WriteBytes(Path("keys"), "q");
+  PtySpawn spawn;
+  spawn.environment = {"TERM=dumb"};
+  spawn.standard_input = Path("keys");
+  E2eTest::Start({"doc.txt"}, spawn);
+  EXPECT_EQ(PtyWaitExit(&pty), 0);
+  EXPECT_FALSE(Printed("ANSI"));
+  EXPECT_TRUE(Printed(":[main]"));
 }
 
 // Colour when asked: the attributes of a settings file as the PC colours

@@ -113,8 +113,7 @@ TEST_F(TrustE2e, ExportFileThatIsNoPlainFileOfTheUsersIsRefused) {
     if (c.system_line != nullptr) {
       PressUntilRow("F", 23, c.system_line);
     } else {
-      SendAndSettle("F");
-      EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
+      PressUntilRow("F", 23, c.target + " に 1 行を書き足しました");
     }
     EXPECT_EQ(Quit(), 0);  // never held in an open
   }

@@ -180,10 +180,14 @@ TEST_F(Viewer, BoxDrawingRowLinesUp) {
 TEST_F(Viewer, ExportAppendsTheTopicText) {
   Start(USER_GUIDE);
   WaitScreen(":[main]");
-  // the screen stays as it is
-  SendAndSettle("F");
-  SendAndSettle("\x1b[2~");  // Insert exports too
-  EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
+  // The window stays as it is; the system line says where the lines went
+  // until the next key.
+  const std::string window = PtyRowText(&pty, 1);
+  PressUntilRow("F", 23, "KOVEX.OUT に 2 行を書き足しました");
+  EXPECT_EQ(PtyRowText(&pty, 1), window);
+  PtyClearScreen(&pty);
+  PressUntilRow("\x1b[2~", 23, "KOVEX.OUT に 2 行を書き足しました");  // Insert exports too
+  PressUntilRow(keys::NEXT_HOTSPOT, 23, SYSTEM_LINE_UTF8);
   const std::string text =
       "Welcome. See <Installation> or <the options>.\r\n"
       "Run <@dir> to list files. Type <Enter> to go on.\r\n";

@@ -12,9 +12,10 @@ const int PAUSE = KEY_FEED_TIMEOUT;  // no byte within the decoder's wait
 // Feeds the bytes (PAUSE where the terminal sends nothing for a while) and
 // gives the console bytes the decoder hands out. At the end the input goes
 // quiet, as it does when the user stops typing.
-std::vector<int> Decode(const std::vector<int> &input) {
+std::vector<int> Decode(const std::vector<int> &input, bool esc_then_key = false) {
   KeyDecoder decoder;
   KeyDecoderReset(&decoder);
+  decoder.esc_then_key = esc_then_key;
   std::vector<int> out;
   auto take_all = [&] {
     for (int b = KeyDecoderTake(&decoder); b >= 0; b = KeyDecoderTake(&decoder)) out.push_back(b);
@@ -147,6 +148,46 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsStillDecodes) {
   // Bytes of one sequence arriving in separate reads without a pause.
   EXPECT_EQ(Decode({0x1B, '[', '6', '~'}), (std::vector<int>{0, 0x51}));
   EXPECT_EQ(Decode({0x1B, PAUSE}), std::vector<int>{27});
+}
+
+// Where Esc only backs out (the input line, the lists), Esc and a printable
+// byte that opens no sequence are both keys; the sequences and the Alt of a
+// control byte stay as they are.
+TEST(KeyDecoder, EscapeThenAKeyWhereEscOnlyBacksOut) {
+  const struct {
+    const char *id;
+    std::vector<int> input;
+    std::vector<int> alone;    // as the view reads them
+    std::vector<int> backing;  // as the input line reads them
+  } cases[] = {
+      {"letter", {0x1B, 'q'}, {0, 0}, {27, 'q'}},
+      {"blank", {0x1B, ' '}, {0, 0}, {27, ' '}},
+      {"first byte of a UTF-8 character", {0x1B, 0xE3, 0x81, 0x82}, {0, 0, 0x81, 0x82}, {27, 0xE3, 0x81, 0x82}},
+      {"cursor key", {0x1B, '[', 'A'}, {0, 0x48}, {0, 0x48}},
+      {"application cursor key", {0x1B, 'O', 'B'}, {0, 0x50}, {0, 0x50}},
+      {"control byte", {0x1B, 0x0E}, {0, 0}, {0, 0}},
+      {"Delete byte", {0x1B, 0x7F}, {0, 0}, {0, 0}},
+      {"Esc twice and a letter", {0x1B, 0x1B, 'x'}, {27, 0, 0}, {27, 27, 'x'}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(Decode(c.input), c.alone);
+    EXPECT_EQ(Decode(c.input, true), c.backing);
+  }
+}
+
+TEST(KeyDecoder, EscapeWaitIsKeptWithinItsBounds) {
+  KeyDecoder decoder;
+  KeyDecoderReset(&decoder);
+  KeyDecoderFeed(&decoder, 0x1B);
+  EXPECT_EQ(KeyDecoderWait(&decoder), KEY_ESCAPE_WAIT_DEFAULT);
+  const int cases[][2] = {{5, 5}, {4, 5}, {0, 5}, {-20, 5}, {200, 200}, {50, 50}, {1000000, KEY_ESCAPE_WAIT_MOST}};
+  for (const auto &c : cases) {
+    KeyDecoderSetEscapeWait(&decoder, c[0]);
+    EXPECT_EQ(KeyDecoderWait(&decoder), c[1]) << c[0];
+  }
+  KeyDecoderFeed(&decoder, KEY_FEED_TIMEOUT);
+  EXPECT_EQ(KeyDecoderWait(&decoder), -1);  // nothing open: no wait at all
 }
 
 }  // namespace

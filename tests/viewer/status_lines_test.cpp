@@ -88,8 +88,9 @@ TEST_F(StatusLines, ExportAppendsDisplayTextWithCrLf) {
   std::string written = capture.Take();
   EXPECT_NE(written.find(EXPORTING), std::string::npos);
   screen.Play(written);
-  std::string guide = SystemLineText();
-  EXPECT_EQ(screen.Row(23), guide.substr(0, guide.find_last_not_of(' ') + 1));
+  // "KOVEX.OUT に 3 行を書き足しました" until the next key.
+  EXPECT_EQ(screen.Row(23), "KOVEX.OUT \x82\xC9 3 \x8Ds\x82\xF0\x8F\x91\x82\xAB\x91\xAB\x82\xB5\x82\xDC\x82\xB5\x82\xBD");
+  EXPECT_TRUE(ReleaseSystemMessage());
   ExportTopic(topic);
   EXPECT_EQ(ReadBytes("KOVEX.OUT"), "first <link>\r\n\r\n\x82\xa0 last\r\nfirst <link>\r\n\r\n\x82\xa0 last\r\n");
   FreeTopic(topic);
