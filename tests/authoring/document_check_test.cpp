@@ -105,10 +105,13 @@ TEST(DocumentCheck, UnreadableDocumentAndWrongArguments) {
   EXPECT_EQ(bare.status, 2);
 }
 
-TEST(DocumentCheck, SampleGuideHasNoFaults) {
-  CommandRun run = Check(std::string(KOVEX_SOURCE_DIR) + "/samples/guide.txt");
-  EXPECT_EQ(run.output, "");
-  EXPECT_EQ(run.status, 0);
+// The bundled guide, and the README's example document for authors.
+TEST(DocumentCheck, SamplesHaveNoFaults) {
+  for (const char *sample : {"guide.txt", "recipes.txt"}) {
+    CommandRun run = Check(std::string(KOVEX_SOURCE_DIR) + "/samples/" + sample);
+    EXPECT_EQ(run.output, "") << sample;
+    EXPECT_EQ(run.status, 0) << sample;
+  }
 }
 
 }  // namespace
