@@ -70,6 +70,10 @@ extern const char MSG_EDITOR_FAILED[];
 extern const char MSG_READ_ONLY[];
 extern const char MSG_HARD_LINKED[];
 extern const char MSG_EDITED_HAS_EOF[];
+extern const char MSG_EDIT_UNDER_WAY[];
+extern const char MSG_WORK_IS_LINK[];
+extern const char MSG_WORK_NOT_REGULAR[];
+extern const char MSG_WORK_NOT_OWNED[];
 extern const char MSG_NO_EDITOR[];   // system line
 extern const char MSG_TOPIC_MOVED[]; // system line
 extern const char MSG_NOT_SHIFT_JIS[];

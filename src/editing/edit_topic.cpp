@@ -104,18 +104,25 @@ static bool NameFiles(EditFiles *files, const Document *document) {
 // finish, after the message that says why when the edit is kept.
 static EditOutcome CheckAndSplice(Edit *edit) {
   EditFiles *files = &edit->files;
-  SpliceCheck check = CheckDocumentFile(files->document_name, files->backup_name);
+  // Held from before the checks until after the renames, so that a second
+  // edit of the same document cannot check it in between and then rename
+  // its own text over this one.
+  DocumentHold hold;
+  SpliceCheck check = HoldDocument(files->document_name, &hold);
+  if (check == SPLICE_INTACT) check = CheckDocumentFile(files->document_name, files->backup_name);
   if (check == SPLICE_INTACT)
     check = CheckSpliceRange(files->document_name, files->start, files->end, files->copied_name, edit->line,
                              edit->other);
   if (check != SPLICE_INTACT) {
+    ReleaseDocument(&hold);
     OutMessage(SpliceCheckMessage(check));
     return OUTCOME_KEPT;
   }
   // The document's name holds a whole text throughout; a signal from
   // outside waits so that the files of an unfinished rewrite are cleared.
   HoldTerminatingSignals();
-  int spliced = SpliceEdit(files);
+  int spliced = SpliceEdit(files, &hold);
+  ReleaseDocument(&hold);
   ReleaseTerminatingSignals();
   return spliced ? OUTCOME_SPLICED : OUTCOME_KEPT;
 }
@@ -211,12 +218,18 @@ Document *EditTopic(Document *document, const char *topic_name, int64_t offset) 
   // Run the editor.
   EditorResult result;
   RunEditor(&edit.files, editor, edit.command, &result);
-  if (result != EDITOR_NO_CHANGE && WorkFileUnchanged(&edit.files, edit.line, edit.other, LINE_BUFFER_SIZE))
+  // What the editor left under the work file's name is read only when it
+  // is still a file of the user's own.
+  bool trusted = result == EDITOR_NO_CHANGE || WorkFileTrusted(&edit.files);
+  if (trusted && result != EDITOR_NO_CHANGE &&
+      WorkFileUnchanged(&edit.files, edit.line, edit.other, LINE_BUFFER_SIZE))
     result = EDITOR_NO_CHANGE;
 
   // Check the document and splice.
   EditOutcome outcome = OUTCOME_UNCHANGED;
-  if (result == EDITOR_NO_CHANGE) {
+  if (!trusted) {
+    outcome = OUTCOME_KEPT;
+  } else if (result == EDITOR_NO_CHANGE) {
     OutMessage(MSG_NOT_EDITED);
   } else if (result == EDITOR_FAILED_CHANGED) {
     OutMessage(MSG_EDITOR_FAILED);

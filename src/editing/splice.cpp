@@ -89,14 +89,18 @@ const char *SpliceCheckMessage(SpliceCheck check) {
     case SPLICE_START_NOT_AFTER_MARKER:
     case SPLICE_TEXT_DIFFERS:
     case SPLICE_END_NOT_AT_MARKER:
+    case SPLICE_REPLACED:
       break;
     case SPLICE_READ_ONLY:
       return MSG_READ_ONLY;
     case SPLICE_HARD_LINKED:
       return MSG_HARD_LINKED;
+    case SPLICE_EDIT_UNDER_WAY:
+      return MSG_EDIT_UNDER_WAY;
   }
-  // Each of these means the offsets taken before the edit no longer fit the
-  // file under the name; the user's remedy is the same for all of them.
+  // Each of these means the file under the name is no longer the one the
+  // edit was taken from, or its offsets no longer fit it; the user's remedy
+  // is the same for all of them.
   return MSG_DOCUMENT_CHANGED;
 }
 
@@ -159,6 +163,39 @@ SpliceCheck CheckDocumentFile(const char *document_name, const char *backup_name
   return SPLICE_INTACT;
 }
 
+// How often the name may turn out to hold another file than the one just
+// locked (another edit renamed its new text over it meanwhile) before the
+// splice gives up: each time, the next open finds the newer file.
+static constexpr int HOLD_TRIES = 8;
+
+SpliceCheck HoldDocument(const char *document_name, DocumentHold *hold) {
+  hold->handle = -1;
+  for (int tried = 0; tried < HOLD_TRIES; ++tried) {
+    int handle;
+    FileLockResult locked = FileOpenLocked(document_name, &handle);
+    if (locked == FILE_LOCK_BUSY) return SPLICE_EDIT_UNDER_WAY;
+    if (locked == FILE_LOCK_FAILED) return SPLICE_DOCUMENT_UNREADABLE;
+    FileIdentity named;
+    if (FileIdentityOfHandle(handle, &hold->identity) != 0 || FileIdentityOfName(document_name, &named) != 0) {
+      FileClose(handle);
+      return SPLICE_DOCUMENT_UNREADABLE;
+    }
+    // A lock on a file that left the name between the open and the lock
+    // guards nothing: the edit that renamed its text over it has let go.
+    if (SameFileIdentity(&hold->identity, &named)) {
+      hold->handle = handle;
+      return SPLICE_INTACT;
+    }
+    FileClose(handle);
+  }
+  return SPLICE_REPLACED;
+}
+
+void ReleaseDocument(DocumentHold *hold) {
+  if (hold->handle >= 0) FileClose(hold->handle);
+  hold->handle = -1;
+}
+
 FitResult FitEditedText(EditedText *text, bool crlf) {
   size_t lines = 0;
   for (size_t i = 0; i < text->length; ++i) {
@@ -198,6 +235,7 @@ struct Rewrite {
   char *fresh_name;  // the new text, to become the document
   char *buffer;
   FileFacts facts;   // of the target
+  const DocumentHold *hold;
   int source;        // the target, read
   int fresh;         // the new text, written
 };
@@ -320,6 +358,21 @@ static int OpenTarget(Rewrite *rewrite, const EditFiles *files) {
   return rewrite->source < 0 ? -1 : 0;
 }
 
+// True when the target is still the file that was held and checked, as it
+// was then. Asked just before each rename: a program that takes no lock and
+// saved in the meantime (in place, or by a rename of its own) would
+// otherwise lose its save to the splice.
+static bool TargetAsHeld(const Rewrite *rewrite) {
+  FileIdentity now;
+  return FileIdentityOfName(rewrite->target, &now) == 0 && SameIdentity(&now, &rewrite->hold->identity);
+}
+
+// The same of the file the new text is copied from.
+static bool SourceAsHeld(const Rewrite *rewrite) {
+  FileIdentity now;
+  return FileIdentityOfHandle(rewrite->source, &now) == 0 && SameIdentity(&now, &rewrite->hold->identity);
+}
+
 // Undoes what was made: the document and the backup are as they were.
 static void DropRewrite(Rewrite *rewrite) {
   if (rewrite->fresh >= 0) FileClose(rewrite->fresh);
@@ -328,7 +381,7 @@ static void DropRewrite(Rewrite *rewrite) {
   if (rewrite->kept_name[0] != '\0') FileDelete(rewrite->kept_name);
 }
 
-int SpliceEdit(const EditFiles *files) {
+int SpliceEdit(const EditFiles *files, const DocumentHold *hold) {
   OutMessage(MSG_CHANGING);
   Rewrite rewrite;
   rewrite.pool = NewPool();
@@ -344,14 +397,20 @@ int SpliceEdit(const EditFiles *files) {
   }
   rewrite.kept_name[0] = rewrite.fresh_name[0] = '\0';
   rewrite.source = rewrite.fresh = -1;
+  rewrite.hold = hold;
 
   int result = 0;
   int written;
   OutMessage(MSG_MAKING_BACKUP);
-  if (OpenTarget(&rewrite, files) != 0 || KeepOldText(&rewrite, files) != 0) {
+  bool opened = OpenTarget(&rewrite, files) == 0;
+  if (opened && !SourceAsHeld(&rewrite)) {
+    OutMessage(MSG_DOCUMENT_CHANGED);
+  } else if (!opened || KeepOldText(&rewrite, files) != 0) {
     OutMessage(MSG_NO_BACKUP);
   } else if ((written = WriteNewText(&rewrite, files)) != 0) {
     if (written < 0) OutMessage(MSG_COPY_FAILED_RESTORED);
+  } else if (!TargetAsHeld(&rewrite)) {
+    OutMessage(MSG_DOCUMENT_CHANGED);
   } else if (FileRename(rewrite.kept_name, files->backup_name) != 0) {
     // The older backup stays as it was, and so does the document.
     OutMessage(MSG_NO_BACKUP);
@@ -361,7 +420,11 @@ int SpliceEdit(const EditFiles *files) {
     FileDelete(rewrite.kept_name);
     rewrite.kept_name[0] = '\0';
     FileSyncDirectoryOf(files->backup_name);
-    if (FileRename(rewrite.fresh_name, rewrite.target) != 0) {
+    // The backup now holds the text that was checked, which the name still
+    // held a moment ago; a save that came since stays under the name.
+    if (!TargetAsHeld(&rewrite)) {
+      OutMessage(MSG_DOCUMENT_CHANGED);
+    } else if (FileRename(rewrite.fresh_name, rewrite.target) != 0) {
       OutFormatHost(MSG_COPY_ERROR, files->document_name);
       OutMessage(MSG_COPY_FAILED_RESTORED);
     } else {

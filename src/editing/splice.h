@@ -6,6 +6,7 @@
 
 #include "editing/edit_files.h"
 #include "editing/work_file.h"
+#include "platform/files.h"
 
 struct TextStream;
 
@@ -20,7 +21,27 @@ enum SpliceCheck {
   SPLICE_END_NOT_AT_MARKER,      // that text is followed by something other than a marker line or the end
   SPLICE_READ_ONLY,              // the document's mode gives its owner no write permission
   SPLICE_HARD_LINKED,            // the document has other names, which a rewrite would split from it
+  SPLICE_EDIT_UNDER_WAY,         // another edit holds the document
+  SPLICE_REPLACED,               // the name was given another file while the splice took hold of it
 };
+
+// The document as the splice holds it, from its checks through both
+// renames: open, under an exclusive lock that every edit takes, and as it
+// was when it was taken. An edit that finds the lock taken does not wait
+// for it; a program that takes no lock is met by the comparison of the
+// name's file with `identity` just before each rename.
+struct DocumentHold {
+  int handle;             // -1 when nothing is held
+  FileIdentity identity;  // of the file locked, when the lock was taken
+};
+// Takes the hold on the file the document's name reaches. SPLICE_INTACT
+// when taken; SPLICE_EDIT_UNDER_WAY when another edit holds the lock;
+// SPLICE_DOCUMENT_UNREADABLE when the file cannot be opened; SPLICE_REPLACED
+// when the name kept being given other files while the lock was taken. The
+// hold is empty unless taken.
+SpliceCheck HoldDocument(const char *document_name, DocumentHold *hold);
+// Lets the lock go (nothing when the hold is empty).
+void ReleaseDocument(DocumentHold *hold);
 
 // The checks of the document file itself: it is there, it may be written
 // by its mode bits (not by what the process may do: root may write
@@ -75,5 +96,7 @@ FitResult FitEditedText(EditedText *text, bool crlf);
 // whole old or a whole new text at every moment, and the backup name a
 // whole old one. A symbolic link stays a link: the file it points at is
 // replaced, and the backup is made beside the link. 1 when the document was
-// rewritten; 0 when it was left as it was, after a message.
-int SpliceEdit(const EditFiles *files);
+// rewritten; 0 when it was left as it was, after a message. The document
+// must be held (HoldDocument, checks done): when the file under the name is
+// no longer the one held, as it was then, nothing is renamed.
+int SpliceEdit(const EditFiles *files, const DocumentHold *hold);

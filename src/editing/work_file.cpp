@@ -150,9 +150,35 @@ WorkFileText TakeWorkFile(EditFiles *files, char *notice, size_t size) {
   return result;
 }
 
+bool WorkFileTrusted(const EditFiles *files) {
+  OwnFileCheck check;
+  int handle = FileOpenOwnRegular(files->work_name, &check);
+  if (handle >= 0) {
+    FileClose(handle);
+    return true;
+  }
+  switch (check) {
+    case OWN_FILE_LINK:
+      OutMessage(MSG_WORK_IS_LINK);
+      break;
+    case OWN_FILE_NOT_REGULAR:
+      OutMessage(MSG_WORK_NOT_REGULAR);
+      break;
+    case OWN_FILE_NOT_OWNED:
+      OutMessage(MSG_WORK_NOT_OWNED);
+      break;
+    case OWN_FILE_TAKEN:
+    case OWN_FILE_UNREADABLE:
+      OutFormatHost(MSG_COPY_ERROR, files->work_name);
+      break;
+  }
+  return false;
+}
+
 bool WorkFileUnchanged(const EditFiles *files, char *buffer, char *other, size_t size) {
-  int work = FileOpenRead(files->work_name);
-  int copied = FileOpenRead(files->copied_name);
+  OwnFileCheck check;
+  int work = FileOpenOwnRegular(files->work_name, &check);
+  int copied = FileOpenOwnRegular(files->copied_name, &check);
   bool same = work >= 0 && copied >= 0;
   while (same) {
     int64_t got = FileRead(work, buffer, size);
@@ -176,7 +202,8 @@ bool WorkFileUnchanged(const EditFiles *files, char *buffer, char *other, size_t
 int ReadEditedText(const char *work_name, EditedText *text) {
   text->bytes = nullptr;
   text->length = 0;
-  int handle = FileOpenRead(work_name);
+  OwnFileCheck check;
+  int handle = FileOpenOwnRegular(work_name, &check);
   size_t capacity = 0;
   bool failed = handle < 0;
   while (!failed) {

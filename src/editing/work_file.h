@@ -49,6 +49,13 @@ enum EditorResult {
 // tells from the work file's full stamp what came of it.
 void RunEditor(const EditFiles *files, const char *editor, char *command, EditorResult *result);
 
+// True when what stands under the work file's name after the editor may be
+// read: a regular file of the user's own. A symbolic link (whose target's
+// text would be spliced in), a FIFO or a device (whose open or read would
+// wait for ever) or another user's file is not read; false after the
+// message that says which, the name left as it is.
+bool WorkFileTrusted(const EditFiles *files);
+
 // True when the work file holds exactly the bytes it was given (the copy
 // kept aside): a save that changed only the file's time is no edit. The
 // buffers are `size` bytes each.
@@ -62,6 +69,8 @@ struct EditedText {
 
 // Reads the work file whole, bytes as stored. 0 done; -1 after "Error %s"
 // with its name when it cannot be opened or read (or memory runs out), the
-// text then empty. FreeEditedText releases it either way.
+// text then empty. Like every file of the edit that another program had in
+// its hands, it is read only as a regular file of the user's own, never
+// through a symbolic link. FreeEditedText releases it either way.
 int ReadEditedText(const char *work_name, EditedText *text);
 void FreeEditedText(EditedText *text);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <climits>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,74 @@ int FileOpenRead(const char *path) {
   do fd = open(path, O_RDONLY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+static void IdentityOf(const struct stat &info, FileIdentity *identity) {
+  identity->device = static_cast<uint64_t>(info.st_dev);
+  identity->inode = static_cast<uint64_t>(info.st_ino);
+  identity->size = static_cast<int64_t>(info.st_size);
+  identity->seconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+  identity->nanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+}
+
+int FileIdentityOfHandle(int handle, FileIdentity *identity) {
+  struct stat info;
+  if (fstat(handle, &info) != 0) return -1;
+  IdentityOf(info, identity);
+  return 0;
+}
+
+int FileIdentityOfName(const char *path, FileIdentity *identity) {
+  struct stat info;
+  if (stat(path, &info) != 0) return -1;
+  IdentityOf(info, identity);
+  return 0;
+}
+
+bool SameFileIdentity(const FileIdentity *a, const FileIdentity *b) {
+  return a->device == b->device && a->inode == b->inode;
+}
+
+bool SameIdentity(const FileIdentity *a, const FileIdentity *b) {
+  return SameFileIdentity(a, b) && a->size == b->size && a->seconds == b->seconds &&
+         a->nanoseconds == b->nanoseconds;
+}
+
+FileLockResult FileOpenLocked(const char *path, int *handle) {
+  // Not blocking on the open either: the name may hold a FIFO by now.
+  int fd;
+  do fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  *handle = -1;
+  if (fd < 0) return FILE_LOCK_FAILED;
+  int locked;
+  do locked = flock(fd, LOCK_EX | LOCK_NB);
+  while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    bool busy = errno == EWOULDBLOCK;
+    CloseRetried(fd);
+    return busy ? FILE_LOCK_BUSY : FILE_LOCK_FAILED;
+  }
+  *handle = fd;
+  return FILE_LOCK_TAKEN;
+}
+
+int FileOpenOwnRegular(const char *path, OwnFileCheck *check) {
+  int fd;
+  do fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *check = errno == ELOOP ? OWN_FILE_LINK : OWN_FILE_UNREADABLE;
+    return -1;
+  }
+  struct stat info;
+  *check = OWN_FILE_TAKEN;
+  if (fstat(fd, &info) != 0) *check = OWN_FILE_UNREADABLE;
+  else if (!S_ISREG(info.st_mode)) *check = OWN_FILE_NOT_REGULAR;
+  else if (info.st_uid != geteuid()) *check = OWN_FILE_NOT_OWNED;
+  if (*check == OWN_FILE_TAKEN) return fd;
+  CloseRetried(fd);
+  return -1;
 }
 
 int64_t FileRead(int handle, char *buffer, size_t size) {

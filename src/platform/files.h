@@ -59,6 +59,52 @@ int FileResolve(const char *path, char *target, size_t size);
 // file system has no hard links, or the names are on different ones).
 int FileLink(const char *from, const char *to);
 
+// What tells one file and its text at one moment: the device and inode,
+// the size and the modification time. The change time is left out on
+// purpose: a second name given to the file (the backup's link) changes it,
+// and nothing of the text.
+struct FileIdentity {
+  uint64_t device;
+  uint64_t inode;
+  int64_t size;
+  int64_t seconds;
+  int64_t nanoseconds;
+};
+// 0 with the identity of the open file, or of the file the name reaches
+// (a symbolic link followed); -1 when its status cannot be read.
+int FileIdentityOfHandle(int handle, FileIdentity *identity);
+int FileIdentityOfName(const char *path, FileIdentity *identity);
+// The same file: device and inode.
+bool SameFileIdentity(const FileIdentity *a, const FileIdentity *b);
+// The same file with the same size and modification time.
+bool SameIdentity(const FileIdentity *a, const FileIdentity *b);
+
+enum FileLockResult {
+  FILE_LOCK_TAKEN,   // the handle is open and holds the lock
+  FILE_LOCK_BUSY,    // another open of the file holds it
+  FILE_LOCK_FAILED,  // the file cannot be opened or locked
+};
+// Opens the file the name reaches for reading and takes an exclusive
+// advisory lock on it without waiting (flock: bound to this open, and let go
+// by the host when the handle is closed or the process ends in any way, a
+// SIGKILL included, so a crash never leaves a file locked). The handle in
+// `handle` when taken, -1 otherwise.
+FileLockResult FileOpenLocked(const char *path, int *handle);
+
+// Why a file the program made itself is not taken back.
+enum OwnFileCheck {
+  OWN_FILE_TAKEN,
+  OWN_FILE_LINK,         // the name holds a symbolic link
+  OWN_FILE_NOT_REGULAR,  // a FIFO, a device, a socket or a directory
+  OWN_FILE_NOT_OWNED,    // a file of another user
+  OWN_FILE_UNREADABLE,   // missing, or it cannot be opened
+};
+// Opens to read a file the program made and handed to another program,
+// trusting nothing the name may have become since: a symbolic link is not
+// followed, a FIFO or a device is never waited on, and only a regular file
+// that the user owns is taken. The handle, or -1 with the reason in `check`.
+int FileOpenOwnRegular(const char *path, OwnFileCheck *check);
+
 // Raw access by handle, bytes exactly as stored. -1 on failure for each.
 int FileOpenRead(const char *path);
 int64_t FileRead(int handle, char *buffer, size_t size);  // 0 at the end

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -776,23 +778,72 @@ TEST_F(EditTopicTest, CopyThatFailsPartWayPutsTheDocumentBack) {
   TearDownDocument();
 }
 
-TEST_F(EditTopicTest, WorkFileThatCannotBeOpenedForTheCopyPutsTheDocumentBack) {
-  // The editor leaves a directory where its file was: the second copy
-  // cannot open it.
-  WriteScript("swap.sh", "rm \"$1\"\nmkdir \"$1\"\n");
-  UseEditor("sh swap.sh");
-  // A Shift-JIS work file is spliced in itself; a UTF-8 one would fail to be
-  // read back before any copy.
-  AddSetting("EditEncoding", "sjis");
+// What the editor (or anyone) leaves under the work file's name is read
+// only as a regular file of the user's own: a FIFO would hang the viewer,
+// a link would splice its target's text in.
+TEST_F(EditTopicTest, WorkFileReplacedByTheEditorIsKeptAndNotRead) {
+  WriteBytes("secret.txt", "secret text\n");
+  const struct {
+    const char *id;
+    const char *script;
+    const std::string message;
+    bool root_only;
+  } cases[] = {
+      {"FIFO", "rm \"$1\"\nmkfifo \"$1\"\n", Sjis("\n編集したファイルが通常のファイルでないため"), false},
+      {"symbolic link", "rm \"$1\"\nln -s secret.txt \"$1\"\n",
+       Sjis("\n編集したファイルがシンボリックリンクに置き換えられているため"), false},
+      {"directory", "rm \"$1\"\nmkdir \"$1\"\n", Sjis("\n編集したファイルが通常のファイルでないため"), false},
+      {"another user's file", "printf 'added\\n' >> \"$1\"\nchown nobody \"$1\"\n",
+       Sjis("\n編集したファイルが他のユーザーのものであるため"), true},
+  };
+  for (const auto &c : cases) {
+    if (c.root_only && geteuid() != 0) continue;
+    for (const char *encoding : {"sjis", "utf-8"}) {
+      SCOPED_TRACE(std::string(c.id) + ", " + encoding);
+      ResetSettings();
+      WriteScript("swap.sh", c.script);
+      UseEditor("sh swap.sh");
+      AddSetting("EditEncoding", encoding);
+      std::string printed = Edit("alpha");
+      EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
+      EXPECT_FALSE(FileExists("doc.BAK"));
+      EXPECT_NE(printed.find(c.message), std::string::npos);
+      EXPECT_EQ(printed.find(CHANGING), std::string::npos);
+      std::string work = WorkFileName();
+      ASSERT_FALSE(work.empty());
+      EXPECT_NE(printed.find(WorkKept(work)), std::string::npos);  // kept where it stands, and named
+      EXPECT_EQ(ReadBytes("secret.txt"), "secret text\n");
+      EXPECT_TRUE(NamesStarting("KVO").empty());
+      TearDownDocument();
+      if (rmdir(work.c_str()) != 0) unlink(work.c_str());
+    }
+  }
+}
+
+// Another edit of the same document holds its lock (here another open of
+// it in this process, which conflicts as another viewer's would): this one
+// does not wait, keeps its work file and says why; once the lock is let go
+// the next edit goes through.
+TEST_F(EditTopicTest, EditOfADocumentThatAnotherEditHoldsIsKept) {
+  UseEditor("sh append.sh");
+  int other = open("doc.txt", O_RDONLY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   std::string printed = Edit("alpha");
   EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
   EXPECT_FALSE(FileExists("doc.BAK"));
-  EXPECT_NE(printed.find(COPY_EDITED + "Error KVE"), std::string::npos);
-  EXPECT_NE(printed.find(COPY_FAILED_RESTORED), std::string::npos);
-  EXPECT_EQ(printed.find(CHANGED), std::string::npos);
+  EXPECT_NE(printed.find(Sjis("\n他の編集が行われているため、書き換えを中止しました。")), std::string::npos);
   std::string work = WorkFileName();
   ASSERT_FALSE(work.empty());
-  rmdir(work.c_str());
+  EXPECT_EQ(ReadBytes(work), "alpha one\nalpha two\nadded\n");
+  EXPECT_NE(printed.find(WorkKept(work)), std::string::npos);
+  TearDownDocument();
+  unlink(work.c_str());
+
+  close(other);
+  printed = Edit("alpha");
+  EXPECT_EQ(ReadBytes("doc.txt"), ALPHA_APPENDED);
+  EXPECT_NE(printed.find(CHANGED), std::string::npos);
   TearDownDocument();
 }
 
