@@ -35,8 +35,10 @@ static int RunChild(const char *program, char *const arguments[]) {
     fcntl(report[0], F_SETFD, FD_CLOEXEC);
     fcntl(report[1], F_SETFD, FD_CLOEXEC);
   }
+  int terminal = TermForegroundHandle();
   pid_t child = fork();
   if (child == 0) {
+    TermChildTakesTerminal(terminal);
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_DFL);
     // An ignored signal stays ignored across exec: a pipeline in the shell
@@ -52,6 +54,7 @@ static int RunChild(const char *program, char *const arguments[]) {
   }
   if (report[1] >= 0) close(report[1]);
   if (child > 0) {
+    TermChildRuns(child, terminal);
     int error = 0;
     bool exec_failed = false;
     if (report[0] >= 0) {
@@ -62,8 +65,13 @@ static int RunChild(const char *program, char *const arguments[]) {
     }
     int status = 0;
     pid_t waited;
-    do waited = waitpid(child, &status, 0);
-    while (waited < 0 && errno == EINTR);
+    for (;;) {
+      waited = waitpid(child, &status, WUNTRACED);
+      if (waited < 0 && errno == EINTR) continue;
+      if (waited != child || !WIFSTOPPED(status)) break;
+      TermChildStopped();
+    }
+    TermChildEnded();
     if (waited == child && !exec_failed) {
       if (WIFEXITED(status)) result = WEXITSTATUS(status);
       else if (WIFSIGNALED(status)) result = 128 + WTERMSIG(status);

@@ -1,6 +1,8 @@
 // Child programs: a command line through the command processor, and the
 // interactive shell. The terminal is handed over in its normal mode while the
-// child runs and taken back in raw mode afterwards; the parent ignores the
+// child runs, to the child's own process group where the viewer holds the
+// terminal's foreground (see terminal.h for what a terminating signal does
+// then), and taken back in raw mode afterwards; the parent ignores the
 // keyboard's interrupt and quit signals meanwhile, as system() does.
 #pragma once
 

@@ -34,3 +34,10 @@ void TermModeGiveBack() {
     raw_on = 0;
   }
 }
+
+void TermModeForceBack() {
+  if (have_saved) {
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode);
+    raw_on = 0;
+  }
+}

@@ -12,3 +12,6 @@ void TermModeSetRaw();
 bool TermModeIsRaw();
 // The saved mode back when raw mode is on. Async-signal-safe: one tcsetattr.
 void TermModeGiveBack();
+// The saved mode back whatever mode the terminal is in now: after a child
+// program that had the terminal and may have left its own. The same.
+void TermModeForceBack();

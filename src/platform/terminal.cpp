@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/output.h"
@@ -33,7 +35,54 @@ void TermRestore() {
   TermModeGiveBack();
 }
 
+// The child program that has the terminal, for the signal handlers.
+static volatile sig_atomic_t child_pid = 0;       // 0: none runs
+static volatile sig_atomic_t child_terminal = -1;  // the terminal it was given, -1 for none
+
+// How long a child that was passed a hangup is waited for before the viewer
+// ends without it: enough for an editor to save its recovery file.
+static constexpr int CHILD_GRACE_MS = 3000;
+
+// The foreground of the terminal to the group (async-signal-safe). A
+// process outside the foreground may do this only with SIGTTOU held back.
+static void GiveForeground(int terminal, pid_t group) {
+  sigset_t hold, before;
+  sigemptyset(&hold);
+  sigaddset(&hold, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &hold, &before);
+  tcsetpgrp(terminal, group);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// Passes the hangup on, waits for the child a bounded time, and takes the
+// terminal and its mode back (async-signal-safe).
+static void EndChild() {
+  pid_t child = child_pid;
+  int terminal = child_terminal;
+  child_pid = 0;
+  if (child <= 0) return;
+  pid_t target = terminal >= 0 ? -child : child;
+  kill(target, SIGHUP);
+  kill(target, SIGCONT);  // a stopped child must run to take it
+  for (int waited = 0; waited < CHILD_GRACE_MS; waited += 10) {
+    int status;
+    pid_t got = waitpid(child, &status, WNOHANG);
+    if (got == child || (got < 0 && errno == ECHILD)) break;
+    struct timespec pause = {0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+  if (terminal >= 0) {
+    GiveForeground(terminal, getpgrp());
+    child_terminal = -1;
+  }
+  // The child may have left the terminal in a mode of its own.
+  TermModeForceBack();
+}
+
 static void OnTerminate(int signo) {
+  int saved_errno = errno;
+  EndChild();
+  errno = saved_errno;
   TermModeGiveBack();
   OutNormalLookAtOnce();
   OutLeaveAlternateAtOnce();
@@ -104,7 +153,11 @@ static void InstallHandlers() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a waiting read returns to notice a continue
   action.sa_handler = OnTerminate;
+  // One terminating signal at a time: a second one during the wait for a
+  // child takes effect after the first, which ends the program anyway.
+  for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&action.sa_mask, signo);
   for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(signo, &action, nullptr);
+  sigemptyset(&action.sa_mask);
   action.sa_handler = OnStop;
   sigaction(SIGTSTP, &action, nullptr);
   action.sa_handler = OnContinue;
@@ -198,6 +251,48 @@ int TermReadByte(int timeout_ms) {
     input_next = 1;
     return input[0];
   }
+}
+
+int TermForegroundHandle() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    if (isatty(fd) == 1 && tcgetpgrp(fd) == getpgrp()) return fd;
+  return -1;
+}
+
+void TermChildTakesTerminal(int terminal) {
+  if (terminal < 0) return;
+  setpgid(0, 0);
+  GiveForeground(terminal, getpid());
+}
+
+void TermChildRuns(int child, int terminal) {
+  if (terminal >= 0) {
+    setpgid(child, child);
+    GiveForeground(terminal, child);
+  }
+  child_terminal = terminal;
+  child_pid = child;
+}
+
+void TermChildStopped() {
+  pid_t child = child_pid;
+  int terminal = child_terminal;
+  if (child <= 0) return;
+  if (terminal >= 0) GiveForeground(terminal, getpgrp());
+  // A shell above the viewer takes the stop as the job's and continues it
+  // with "fg"; with none there (the viewer leads its own session) nothing
+  // could, so the child goes on at once, as a stop from such a terminal
+  // is not delivered at all.
+  if (getsid(getppid()) == getsid(0)) raise(SIGTSTP);
+  if (terminal >= 0) GiveForeground(terminal, child);
+  kill(terminal >= 0 ? -child : child, SIGCONT);
+}
+
+void TermChildEnded() {
+  int terminal = child_terminal;
+  child_pid = 0;
+  child_terminal = -1;
+  if (terminal >= 0) GiveForeground(terminal, getpgrp());
 }
 
 static int16_t screen_rows = TERM_DEFAULT_ROWS;

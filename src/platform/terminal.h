@@ -45,6 +45,32 @@ int TermReadByte(int timeout_ms);
 // True when bytes already read wait to be handed out (no waiting needed).
 bool TermPending();
 
+// A child program that has the terminal. It runs in a process group of its
+// own, made the terminal's foreground, when the viewer holds the foreground
+// of a terminal on its standard input, output or error: the keyboard's
+// signals then reach the child alone, and a terminating signal that reaches
+// the viewer (SIGTERM, SIGHUP) is passed on to the child's whole group as
+// SIGHUP, as a terminal that hangs up would. The viewer then waits for the
+// child a bounded time, takes the terminal back with its mode of before
+// the viewer, and ends with the signal's status. Without a terminal the
+// child stays in the viewer's group and the hangup goes to it alone.
+//
+// The terminal handle to give the child, or -1 when the viewer holds no
+// terminal's foreground.
+int TermForegroundHandle();
+// In the child, between fork and exec (async-signal-safe): its own group,
+// given the terminal.
+void TermChildTakesTerminal(int terminal);
+// In the viewer after the fork: the same from its side (whichever comes
+// first does it), and the child registered for the signals.
+void TermChildRuns(int child, int terminal);
+// The child stopped (Ctrl+Z): the terminal back to the viewer, which stops
+// too when a shell above it can continue it; then the terminal to the child
+// again, and the child continued.
+void TermChildStopped();
+// The child ended: the terminal back to the viewer's group.
+void TermChildEnded();
+
 // The screen's size: the one place that holds it. Every row and column the
 // viewer lays out is asked of these. TERM_DEFAULT_ROWS x TERM_DEFAULT_COLUMNS
 // until TermSetSize gives another.

@@ -11,7 +11,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -52,6 +54,30 @@ bool WaitForProcess(pid_t session, const std::string &command, int timeout_ms = 
     usleep(20000);
   }
   return false;
+}
+
+// The process of the session whose command line holds the text, with its
+// process group; 0 when there is none.
+pid_t SessionProcess(pid_t session, const std::string &text, pid_t *group = nullptr) {
+  for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat_file(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(stat_file, stat)) continue;
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    long parent = 0, its_group = 0, its_session = 0;
+    rest >> state >> parent >> its_group >> its_session;
+    if (its_session != session || state == "Z") continue;
+    std::ifstream cmdline_file(entry.path() / "cmdline");
+    std::string cmdline((std::istreambuf_iterator<char>(cmdline_file)), std::istreambuf_iterator<char>());
+    std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+    if (cmdline.find(text) == std::string::npos) continue;
+    if (group != nullptr) *group = static_cast<pid_t>(its_group);
+    return static_cast<pid_t>(std::stol(entry.path().filename().string()));
+  }
+  return 0;
 }
 
 struct Signals : E2eTest {
@@ -157,6 +183,56 @@ TEST_F(Signals, TerminatingSignalWhileTheEditorRunsKeepsTheEditAndTheDocument) {
     std::vector<std::string> work = FilesNamed("KVE");
     ASSERT_EQ(work.size(), 1u) << signo;
     EXPECT_EQ(ReadBytes(Path(work[0])), "beta one\nadded line\n") << signo;
+  }
+}
+
+// The viewer runs under a shell that stays (so that no hangup of the
+// terminal's own reaches the child when the viewer ends); SIGTERM comes
+// while the editor, the shell or a command has the terminal. The child's
+// group is passed a hangup, which each child here notes in a file before it
+// ends; the viewer ends with SIGTERM's status after it, and the terminal is
+// back in the shell's hands, in its mode of before.
+TEST_F(Signals, TerminatingSignalWhileAChildHasTheTerminalIsPassedOnAsAHangup) {
+  // No ">" in it: the command stands in a hotspot, which that would end.
+  const std::string child = "trap 'touch hup.flag; exit 1' HUP; printf 'child-%s\\n' started; sleep 30";
+  WriteBytes(Path("hup-editor.sh"), child + "\n");
+  WriteBytes(Path("hup-shell.sh"), "#!/bin/sh\n" + child + "\n");
+  chmod(Path("hup-shell.sh").c_str(), 0755);
+  WriteBytes(Path("cmd.txt"), "Title:Signal book\r\nTopic:main\r\n<run:@" + child + ">\r\n");
+  const struct {
+    const char *id;
+    const char *document;
+    const char *keys;
+    std::vector<std::string> environment;
+  } cases[] = {
+      {"editor", "doc.txt", "e", {}},
+      {"shell", "doc.txt", "+", {"SHELL=./hup-shell.sh"}},
+      {"command", "cmd.txt", "\ry", {}},
+  };
+  UseEditor("sh hup-editor.sh");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id);
+    std::remove(Path("hup.flag").c_str());
+    for (const std::string &name : FilesNamed("KV")) std::remove(Path(name).c_str());
+    PtySpawn spawn;
+    spawn.environment = c.environment;
+    StartShell(std::string("\"$KOVEX\" ") + c.document + "; echo \"viewer-ended $?\"; exec sleep 30", spawn);
+    ASSERT_TRUE(PtyInitialMode(&pty, &before));
+    WaitScreen("Signal book");
+    PtySend(&pty, c.keys);
+    ASSERT_TRUE(PtyWaitText(&pty, "child-started")) << PtyDump(&pty);
+    pid_t viewer = SessionProcess(pty.pid, KOVEX_BINARY);
+    ASSERT_GT(viewer, 0);
+    kill(viewer, SIGTERM);
+    ASSERT_TRUE(PtyWaitText(&pty, "viewer-ended ", 8000)) << PtyDump(&pty);
+    EXPECT_TRUE(PtyWaitText(&pty, "viewer-ended 143", 1000)) << PtyDump(&pty);
+    EXPECT_TRUE(FileExists(Path("hup.flag")));
+    // Nothing of the child's is left, and the shell has the terminal again.
+    EXPECT_EQ(SessionProcess(pty.pid, "hup"), 0);
+    EXPECT_EQ(SessionProcess(pty.pid, "sleep 30"), pty.pid);  // only the shell that started the viewer
+    EXPECT_EQ(tcgetpgrp(pty.master), pty.pid);
+    ExpectModeGivenBack(SIGTERM);
+    EXPECT_EQ(ReadBytes(Path("doc.txt")), DOCUMENT);
   }
 }
 
