@@ -175,6 +175,8 @@ SpliceCheck HoldDocument(const char *document_name, DocumentHold *hold) {
     FileLockResult locked = FileOpenLocked(document_name, &handle);
     if (locked == FILE_LOCK_BUSY) return SPLICE_EDIT_UNDER_WAY;
     if (locked == FILE_LOCK_FAILED) return SPLICE_DOCUMENT_UNREADABLE;
+    // Where the file system takes no lock, the comparisons before the
+    // renames are all the guard there is; the edit is not refused for it.
     FileIdentity named;
     if (FileIdentityOfHandle(handle, &hold->identity) != 0 || FileIdentityOfName(document_name, &named) != 0) {
       FileClose(handle);

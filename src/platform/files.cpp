@@ -143,13 +143,12 @@ FileLockResult FileOpenLocked(const char *path, int *handle) {
   int locked;
   do locked = flock(fd, LOCK_EX | LOCK_NB);
   while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    bool busy = errno == EWOULDBLOCK;
+  if (locked != 0 && errno == EWOULDBLOCK) {
     CloseRetried(fd);
-    return busy ? FILE_LOCK_BUSY : FILE_LOCK_FAILED;
+    return FILE_LOCK_BUSY;
   }
   *handle = fd;
-  return FILE_LOCK_TAKEN;
+  return locked == 0 ? FILE_LOCK_TAKEN : FILE_LOCK_NONE;
 }
 
 int FileOpenOwnRegular(const char *path, OwnFileCheck *check) {

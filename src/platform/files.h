@@ -81,14 +81,17 @@ bool SameIdentity(const FileIdentity *a, const FileIdentity *b);
 
 enum FileLockResult {
   FILE_LOCK_TAKEN,   // the handle is open and holds the lock
+  FILE_LOCK_NONE,    // the handle is open, but the file system takes no such lock
   FILE_LOCK_BUSY,    // another open of the file holds it
-  FILE_LOCK_FAILED,  // the file cannot be opened or locked
+  FILE_LOCK_FAILED,  // the file cannot be opened
 };
 // Opens the file the name reaches for reading and takes an exclusive
 // advisory lock on it without waiting (flock: bound to this open, and let go
 // by the host when the handle is closed or the process ends in any way, a
 // SIGKILL included, so a crash never leaves a file locked). The handle in
-// `handle` when taken, -1 otherwise.
+// `handle` when taken or when the file system has no such locks (some
+// network file systems take none on a file opened only to read), -1
+// otherwise.
 FileLockResult FileOpenLocked(const char *path, int *handle);
 
 // Why a file the program made itself is not taken back.

@@ -800,6 +800,7 @@ TEST_F(EditTopicTest, WorkFileReplacedByTheEditorIsKeptAndNotRead) {
     if (c.root_only && geteuid() != 0) continue;
     for (const char *encoding : {"sjis", "utf-8"}) {
       SCOPED_TRACE(std::string(c.id) + ", " + encoding);
+      FreeSettings();
       ResetSettings();
       WriteScript("swap.sh", c.script);
       UseEditor("sh swap.sh");
