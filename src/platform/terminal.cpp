@@ -64,10 +64,18 @@ static void EndChild() {
   pid_t target = terminal >= 0 ? -child : child;
   kill(target, SIGHUP);
   kill(target, SIGCONT);  // a stopped child must run to take it
+  // The whole group is waited for, not only the child: the command
+  // processor that ran the editor may end at once and leave the editor
+  // saving its text. The child itself is reaped, or it would stay in the
+  // group as a zombie.
+  bool reaped = false;
   for (int waited = 0; waited < CHILD_GRACE_MS; waited += 10) {
     int status;
-    pid_t got = waitpid(child, &status, WNOHANG);
-    if (got == child || (got < 0 && errno == ECHILD)) break;
+    if (!reaped) {
+      pid_t got = waitpid(child, &status, WNOHANG);
+      reaped = got == child || (got < 0 && errno == ECHILD);
+    }
+    if (reaped && (terminal < 0 || kill(target, 0) != 0)) break;
     struct timespec pause = {0, 10 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
