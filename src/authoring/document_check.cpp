@@ -811,14 +811,17 @@ void CheckInStretchesForTests(int64_t bytes, int most) {
 }
 
 int CheckDocument(const char *document_name) {
-  TextStream *document = StreamOpen(document_name, "r");
+  ReadRefusal refusal;
+  TextStream *document = StreamOpenRead(document_name, &refusal);
   if (document == nullptr) {
     // The host's reason, as the viewer and the web export give it: a missing
     // file and one the user may not read want different remedies.
     const char *reason = std::strerror(errno);
     OutHost(document_name);
     OutSequence(": error: the document cannot be read: ");
-    OutHost(reason);
+    if (refusal == READ_NOT_A_FILE) OutSequence("not a regular file");
+    else if (refusal == READ_FOREIGN_LINK) OutSequence("a symbolic link of another user's, not followed");
+    else OutHost(reason);
     OutSequence("\n");
     OutFlush();
     return CHECK_UNREADABLE;
@@ -916,10 +919,15 @@ int CheckDocument(const char *document_name) {
 
   char index_name[INDEX_NAME_SIZE] = "";
   DeriveFileName(index_name, sizeof index_name, ".IDX", document_name);
-  TextStream *index_file = StreamOpen(index_name, "r");
+  TextStream *index_file = StreamOpenRead(index_name, &refusal);
   if (index_file != nullptr) {
     CheckIndexFile(&check, index_file, table, first_of);
     StreamClose(index_file);
+  } else if (refusal == READ_NOT_A_FILE) {
+    Add(&check, 1, 1, REPORT_ERROR, "not a regular file; the viewer passes it over and scans the document");
+  } else if (refusal == READ_FOREIGN_LINK) {
+    Add(&check, 1, 1, REPORT_ERROR,
+        "a symbolic link of another user's; the viewer passes it over and scans the document");
   }
   HeapFree(table.slots);
   WriteReports(&check, document_name, index_name);

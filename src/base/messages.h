@@ -88,6 +88,12 @@ extern const char MSG_INDEX_NOT_WRITTEN[];     // the file's name and the reason
 extern const char MSG_NAME_TOO_LONG[];
 extern const char MSG_SETTINGS_NOT_OWNED[];    // system line
 extern const char MSG_SETTINGS_WRITABLE[];     // system line
+// A settings or index file passed over; system line, the file's name first
+extern const char MSG_NOT_A_FILE_IGNORED[];
+extern const char MSG_FOREIGN_LINK_IGNORED[];
+// Why a file to read was refused, after its name
+extern const char MSG_NOT_A_FILE[];
+extern const char MSG_FOREIGN_LINK[];
 extern const char MSG_CONFIRM_COMMAND[];       // system line; the command follows
 extern const char MSG_COMMAND_TOO_LONG[];      // system line
 extern const char MSG_EXPORT_NOT_A_FILE[];     // system line

@@ -103,16 +103,29 @@ int RescanIndex(Document *document) {
   return result;
 }
 
+// The index file, when it is one to read: another kind of file, or another
+// user's link, is passed over for the scan with a word on the first screen.
+static TextStream *OpenIndexFile(const char *index_name) {
+  ReadRefusal refusal;
+  TextStream *file = StreamOpenRead(index_name, &refusal);
+  if (file == nullptr && refusal == READ_NOT_A_FILE) PostSystemNoticeWith(MSG_NOT_A_FILE_IGNORED, index_name);
+  if (file == nullptr && refusal == READ_FOREIGN_LINK) PostSystemNoticeWith(MSG_FOREIGN_LINK_IGNORED, index_name);
+  return file;
+}
+
 Document *OpenDocument(const char *document_name, const char *index_name) {
-  TextStream *file = StreamOpen(document_name, "r");
+  ReadRefusal refusal;
+  TextStream *file = StreamOpenRead(document_name, &refusal);
   if (file == nullptr) {
-    // The name and the reason come from the host and go out as they are.
+    // The name and the host's reason come from the host and go out as they are.
     const char *reason = std::strerror(errno);
     OutMessage(MSG_CANNOT_OPEN);
     OutMessage(": ");
     OutHost(document_name);
     OutMessage(": ");
-    OutHost(reason);
+    if (refusal == READ_NOT_A_FILE) OutMessage(MSG_NOT_A_FILE);
+    else if (refusal == READ_FOREIGN_LINK) OutMessage(MSG_FOREIGN_LINK);
+    else OutHost(reason);
     OutMessage("\n");
     return nullptr;
   }
@@ -123,7 +136,7 @@ Document *OpenDocument(const char *document_name, const char *index_name) {
     return nullptr;
   }
   document_title[0] = '\0';
-  TextStream *index_file = index_name != nullptr ? StreamOpen(index_name, "r") : nullptr;
+  TextStream *index_file = index_name != nullptr ? OpenIndexFile(index_name) : nullptr;
   int read = -1;
   if (index_file != nullptr && IndexOlderThanDocument(document_name, index_name)) {
     StreamClose(index_file);

@@ -67,14 +67,25 @@ int ParseCommandLine(int argc, char **argv, CommandLine *line) {
   return 0;
 }
 
+// A settings file that is passed over for the next place, with the word
+// for the first screen that says which and why; false for any other result,
+// which decides the search.
+static bool PassedOver(int result, const char *path) {
+  switch (result) {
+    case SETTINGS_OTHER_OWNER: PostSystemNotice(MSG_SETTINGS_NOT_OWNED); return true;
+    case SETTINGS_SHARED: PostSystemNotice(MSG_SETTINGS_WRITABLE); return true;
+    case SETTINGS_NOT_A_FILE: PostSystemNoticeWith(MSG_NOT_A_FILE_IGNORED, path); return true;
+    case SETTINGS_FOREIGN_LINK: PostSystemNoticeWith(MSG_FOREIGN_LINK_IGNORED, path); return true;
+    default: return false;
+  }
+}
+
 int LoadStartupSettings(const char *argument0, char *path_buffer, ScratchPool *pool) {
   // Anyone may leave a file in the directory the user happens to stand in
   // (a shared one above all): it is read only when it is the user's, and
   // otherwise passed over for the next place, with a word on the first screen.
   int result = LoadOwnSettingsFile(SETTINGS_NAME);
-  if (result == SETTINGS_OTHER_OWNER) PostSystemNotice(MSG_SETTINGS_NOT_OWNED);
-  if (result == SETTINGS_SHARED) PostSystemNotice(MSG_SETTINGS_WRITABLE);
-  if (result == SETTINGS_OTHER_OWNER || result == SETTINGS_SHARED) result = 0;
+  if (PassedOver(result, SETTINGS_NAME)) result = 0;
   if (result != 0) return result;
   const char *program = ProgramPath(argument0);
   char *path = path_buffer;
@@ -87,13 +98,15 @@ int LoadStartupSettings(const char *argument0, char *path_buffer, ScratchPool *p
   if (path != nullptr) {
     std::strcat(path, SETTINGS_NAME);
     result = LoadSettingsFile(path);
+    if (PassedOver(result, path)) result = 0;
     if (result != 0) return result;
   }
   // An installed program's directory is shared by every user: each one's own
   // settings come last, from the user's configuration directory.
   char *user_path = PoolAlloc(pool, static_cast<uint16_t>(HOST_PATH_SIZE));
   if (user_path == nullptr || !UserConfigPath(user_path, HOST_PATH_SIZE, USER_SETTINGS_NAME)) return 0;
-  return LoadSettingsFile(user_path);
+  result = LoadSettingsFile(user_path);
+  return PassedOver(result, user_path) ? 0 : result;
 }
 
 // A terminal that cannot draw the screen would show its sequences as

@@ -95,6 +95,129 @@ int FileResolve(const char *path, char *target, size_t size) {
 
 int FileLink(const char *from, const char *to) { return link(from, to) == 0 ? 0 : -1; }
 
+// The directory part of a path ("." when it has none), into `directory`;
+// false when it does not fit.
+static bool DirectoryPart(const char *path, char *directory, size_t size) {
+  const char *slash = std::strrchr(path, '/');
+  size_t length = slash == nullptr ? 0 : slash == path ? 1 : static_cast<size_t>(slash - path);
+  if (length + 2 > size) return false;
+  if (length == 0) directory[length++] = '.';
+  else std::memcpy(directory, path, length);
+  directory[length] = '\0';
+  return true;
+}
+
+bool LinkMayBeFollowed(const char *path, uint32_t link_owner) {
+  if (link_owner == static_cast<uint32_t>(geteuid())) return true;
+  char directory[PATH_MAX];
+  struct stat place;
+  if (!DirectoryPart(path, directory, sizeof directory) || stat(directory, &place) != 0) return false;
+  return link_owner == static_cast<uint32_t>(place.st_uid);
+}
+
+// The open of a name that was looked at with lstat (`named`): a link only
+// under the rule, and nothing but what was looked at. -1 with the refusal.
+static int OpenLookedAt(const char *path, const struct stat *named, int flags, ReadRefusal *refusal) {
+  int follow = O_NOFOLLOW;
+  if (S_ISLNK(named->st_mode)) {
+    if (!LinkMayBeFollowed(path, static_cast<uint32_t>(named->st_uid))) {
+      *refusal = READ_FOREIGN_LINK;
+      errno = EACCES;
+      return -1;
+    }
+    follow = 0;
+  }
+  int fd;
+  do fd = open(path, flags | follow | O_NONBLOCK | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    // ELOOP: a link stands where there was none when it was looked at.
+    *refusal = errno == ELOOP ? READ_FOREIGN_LINK : READ_OPEN_FAILED;
+    return -1;
+  }
+  if (follow == 0) {
+    // The link opened must be the one looked at: one swapped in between is
+    // another's, and its target unknown.
+    struct stat again;
+    if (lstat(path, &again) != 0 || again.st_ino != named->st_ino || again.st_dev != named->st_dev) {
+      CloseRetried(fd);
+      *refusal = READ_FOREIGN_LINK;
+      errno = EACCES;
+      return -1;
+    }
+  }
+  return fd;
+}
+
+int FileOpenReadChecked(const char *path, ReadRefusal *refusal) {
+  *refusal = READ_OPEN_FAILED;
+  struct stat named;
+  if (lstat(path, &named) != 0) return -1;
+  int fd = OpenLookedAt(path, &named, O_RDONLY, refusal);
+  if (fd < 0) return -1;
+  // What was opened is what counts, not what the name showed before.
+  struct stat opened;
+  bool seen = fstat(fd, &opened) == 0;
+  if (!seen || !S_ISREG(opened.st_mode)) {
+    CloseRetried(fd);
+    *refusal = READ_NOT_A_FILE;
+    errno = seen && S_ISDIR(opened.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+int DirectoryOpen(const char *path, ReadRefusal *refusal) {
+  *refusal = READ_OPEN_FAILED;
+  struct stat named;
+  if (lstat(path, &named) != 0) return -1;
+  if (!S_ISLNK(named.st_mode) && !S_ISDIR(named.st_mode)) {
+    *refusal = READ_NOT_A_FILE;
+    errno = ENOTDIR;
+    return -1;
+  }
+  int fd = OpenLookedAt(path, &named, O_RDONLY | O_DIRECTORY, refusal);
+  if (fd < 0 && errno == ENOTDIR) *refusal = READ_NOT_A_FILE;
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+int FileCreateAt(int directory, const char *name, bool replace) {
+  if (replace) {
+    // Only the name goes: a link is deleted as itself, never its target,
+    // and a directory is never taken for a file.
+    struct stat standing;
+    if (fstatat(directory, name, &standing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(standing.st_mode))
+      unlinkat(directory, name, 0);
+  }
+  int handle;
+  do handle = openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  while (handle < 0 && errno == EINTR);
+  return handle;
+}
+
+static void IdOf(const struct stat *info, FileId *id) {
+  id->device = static_cast<uint64_t>(info->st_dev);
+  id->inode = static_cast<uint64_t>(info->st_ino);
+}
+
+bool SameId(const FileId *a, const FileId *b) { return a->device == b->device && a->inode == b->inode; }
+
+int FileIdOf(const char *path, FileId *id) {
+  struct stat info;
+  if (stat(path, &info) != 0) return -1;
+  IdOf(&info, id);
+  return 0;
+}
+
+int FileIdAt(int directory, const char *name, FileId *id) {
+  struct stat info;
+  if (fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  IdOf(&info, id);
+  return 0;
+}
+
 int FileOpenRead(const char *path) {
   int fd;
   do fd = open(path, O_RDONLY | O_CLOEXEC);

@@ -108,6 +108,25 @@ enum OwnFileCheck {
 // that the user owns is taken. The handle, or -1 with the reason in `check`.
 int FileOpenOwnRegular(const char *path, OwnFileCheck *check);
 
+// The one rule for following a symbolic link that others may have planted:
+// it is followed only when it is the user's own or belongs to the owner of
+// the directory that holds it (whoever may put names there, only those two
+// could have meant it). `link_owner` is the link's own owner (lstat).
+bool LinkMayBeFollowed(const char *path, uint32_t link_owner);
+
+// Why a file was not opened for reading.
+enum ReadRefusal : uint8_t {
+  READ_OPEN_FAILED,   // the host refused the open, or nothing is there (errno tells why)
+  READ_NOT_A_FILE,    // a FIFO, a directory, a device, a socket: nothing to read as text
+  READ_FOREIGN_LINK,  // a symbolic link that LinkMayBeFollowed refuses
+};
+// Opens a file to read, safely: the open never waits (a FIFO without a
+// writer cannot hold the program), a symbolic link is followed only under
+// LinkMayBeFollowed and never one swapped in after the look, and what was
+// opened must be a regular file. The handle (blocking again, close on exec),
+// or -1 with the refusal.
+int FileOpenReadChecked(const char *path, ReadRefusal *refusal);
+
 // Raw access by handle, bytes exactly as stored. -1 on failure for each.
 int FileOpenRead(const char *path);
 int64_t FileRead(int handle, char *buffer, size_t size);  // 0 at the end
@@ -134,6 +153,29 @@ bool NameTaken(const char *path);
 bool IsDirectory(const char *path);
 // Makes the directory (mode 0777 less the umask); 0 done, -1 failed.
 int MakeDirectory(const char *path);
+// A file as the host tells files apart, whatever names it has.
+struct FileId {
+  uint64_t device;
+  uint64_t inode;
+};
+bool SameId(const FileId *a, const FileId *b);
+// 0 with the id of the file the name reaches, -1 when it reaches none.
+int FileIdOf(const char *path, FileId *id);
+
+// A directory to create files in, opened once, so that every name made in it
+// is made in that directory even when a name on its path is swapped
+// meanwhile. The path is taken as FileOpenReadChecked takes a file: its last
+// name may be a link only under LinkMayBeFollowed. The handle, or -1 with
+// `refusal` (READ_NOT_A_FILE: not a directory).
+int DirectoryOpen(const char *path, ReadRefusal *refusal);
+// A new file in the directory for writing, never through a link and never an
+// existing file: mode 0666 less the umask. With `replace`, a file already
+// under the name (never a directory) is deleted first. The handle, or -1.
+int FileCreateAt(int directory, const char *name, bool replace);
+// 0 with the id of what stands under the name in the directory (a link
+// as itself: it is what a replacement deletes), -1 when nothing does.
+int FileIdAt(int directory, const char *name, FileId *id);
+
 // Replaces the contents of an existing file (its mode and owner stay) with
 // exactly these bytes. 0 done; -1 when it cannot be opened, or a write or
 // the close fails.

@@ -3,6 +3,8 @@
 // no carriage return handling to lean on).
 #include "platform/text_stream.h"
 
+#include "platform/files.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -63,6 +65,10 @@ TextStream *StreamOpen(const char *path, const char *mode) {
     errno = EINVAL;
     return nullptr;
   }
+  if (flags == O_RDONLY) {
+    ReadRefusal refusal;
+    return StreamOpenRead(path, &refusal);
+  }
   int fd;
   do fd = open(path, flags | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
@@ -74,6 +80,19 @@ TextStream *StreamOpen(const char *path, const char *mode) {
   }
   if (fd < 0) return nullptr;
   return StreamOnDescriptor(fd, flags != O_RDONLY, (flags & O_APPEND) != 0);
+}
+
+TextStream *StreamOpenRead(const char *path, ReadRefusal *refusal) {
+  int fd = FileOpenReadChecked(path, refusal);
+  return fd < 0 ? nullptr : StreamOnDescriptor(fd, false, false);
+}
+
+int StreamFileId(const TextStream *stream, FileId *id) {
+  struct stat info;
+  if (fstat(stream->fd, &info) != 0) return -1;
+  id->device = static_cast<uint64_t>(info.st_dev);
+  id->inode = static_cast<uint64_t>(info.st_ino);
+  return 0;
 }
 
 TextStream *StreamOnDescriptor(int fd, bool writing, bool append) {
@@ -142,30 +161,6 @@ TextStream *StreamCreateBeside(const char *path, char *name, size_t size) {
   return stream;
 }
 
-// The directory part of a path ("." when it has none), into `directory`.
-static void DirectoryOf(const char *path, char *directory, size_t size) {
-  const char *slash = std::strrchr(path, '/');
-  size_t length = slash == nullptr ? 0 : static_cast<size_t>(slash - path);
-  if (slash == path) length = 1;  // the root itself
-  if (length == 0 || length >= size) {
-    std::strcpy(directory, ".");
-    return;
-  }
-  std::memcpy(directory, path, length);
-  directory[length] = '\0';
-}
-
-// The rule of protected_symlinks: inside a sticky directory that every user
-// may write, a link is followed only for its owner or the directory's.
-static bool LinkMayBeFollowed(const char *path, const struct stat *link) {
-  char directory[4096];
-  DirectoryOf(path, directory, sizeof directory);
-  struct stat place;
-  if (stat(directory, &place) != 0) return false;
-  bool shared = (place.st_mode & S_ISVTX) != 0 && (place.st_mode & S_IWOTH) != 0;
-  return !shared || link->st_uid == geteuid() || link->st_uid == place.st_uid;
-}
-
 TextStream *StreamOpenAppend(const char *path, AppendRefusal *refusal) {
   *refusal = APPEND_OPEN_FAILED;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -180,7 +175,7 @@ TextStream *StreamOpenAppend(const char *path, AppendRefusal *refusal) {
     }
     int follow = O_NOFOLLOW;
     if (S_ISLNK(named.st_mode)) {
-      if (!LinkMayBeFollowed(path, &named)) {
+      if (!LinkMayBeFollowed(path, static_cast<uint32_t>(named.st_uid))) {
         *refusal = APPEND_FOREIGN_LINK;
         return nullptr;
       }

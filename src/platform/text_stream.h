@@ -8,13 +8,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/files.h"
+
 struct TextStream;
 
 // mode "r" (read), "w" (create or replace), "a" (append, create if
 // missing) or "x" (create a new file, never an existing one). Null when the
-// file cannot be opened, with errno telling why; a directory cannot be opened
-// for reading.
+// file cannot be opened, with errno telling why. "r" opens as StreamOpenRead
+// does: only a regular file, never waiting, a link only under the rule.
 TextStream *StreamOpen(const char *path, const char *mode);
+// A file to read, opened as FileOpenReadChecked opens it; null with the
+// refusal (and errno) otherwise.
+TextStream *StreamOpenRead(const char *path, ReadRefusal *refusal);
+// The id of the stream's file; 0, or -1 when the host cannot tell it.
+int StreamFileId(const TextStream *stream, FileId *id);
 // A stream on a descriptor the caller opened (and checked); the stream owns
 // it from here on, also when null (memory) is returned.
 TextStream *StreamOnDescriptor(int fd, bool writing, bool append);
@@ -27,14 +34,13 @@ TextStream *StreamCreateBeside(const char *path, char *name, size_t size);
 enum AppendRefusal : uint8_t {
   APPEND_OPEN_FAILED,   // the host refused the open (errno tells why)
   APPEND_NOT_A_FILE,    // a directory, a FIFO, a device: nothing to append to
-  APPEND_FOREIGN_LINK,  // a link in a sticky directory others may write, not the user's nor the directory owner's
+  APPEND_FOREIGN_LINK,  // a link neither the user's nor the directory owner's
 };
 // Opens a file to append to, as the export does, safely: a new file is made
 // (never a link that appeared meanwhile), an existing one must be a regular
 // file, the open never waits (a FIFO without a reader cannot hold the
-// program), and a symlink in a sticky directory that every user may write is
-// followed only when the user or the directory's owner owns the link, as
-// the kernel's protected_symlinks has it. Null with the refusal otherwise.
+// program), and a symbolic link is followed only under LinkMayBeFollowed.
+// Null with the refusal otherwise.
 TextStream *StreamOpenAppend(const char *path, AppendRefusal *refusal);
 // Who may have written the open file, as a settings file is trusted or not.
 enum StreamWriters : uint8_t {

@@ -25,8 +25,13 @@ void ResetSettings() { InitChain(Settings()); }
 static int LoadFrom(const char *path, bool own_only) {
   ResetSettings();
   if (!FileAccessible(path)) return 0;
-  TextStream *file = StreamOpen(path, "r");
-  if (file == nullptr) return -1;
+  ReadRefusal refusal;
+  TextStream *file = StreamOpenRead(path, &refusal);
+  if (file == nullptr) {
+    if (refusal == READ_NOT_A_FILE) return SETTINGS_NOT_A_FILE;
+    if (refusal == READ_FOREIGN_LINK) return SETTINGS_FOREIGN_LINK;
+    return -1;
+  }
   StreamWriters writers = own_only ? StreamWritersOf(file) : WRITERS_OWN;
   if (writers != WRITERS_OWN) {
     StreamClose(file);

@@ -16,11 +16,17 @@ struct Setting {
 // alone changes it.
 const Chain *SettingRecords();
 void ResetSettings();
-// 1 read, 0 nothing there (access test fails), -1 there but not readable.
+// 1 read, 0 nothing there (access test fails), -1 there but not readable,
+// or one of the refusals below.
 int LoadSettingsFile(const char *path);
 // The results of a file that is there but not trusted, and so not read.
 constexpr int SETTINGS_OTHER_OWNER = -2;  // another user owns it
 constexpr int SETTINGS_SHARED = -3;       // its group or every user may write it
+// And the results of any place: a name that is no file to read, whose open
+// would wait or read what no one wrote as settings (a FIFO, a device, a
+// directory), and a link another user planted (files.h has the rule).
+constexpr int SETTINGS_NOT_A_FILE = -4;
+constexpr int SETTINGS_FOREIGN_LINK = -5;
 // LoadSettingsFile for a place that others may plant a file in (the current
 // directory): the file is read only when it is the user's (or root's) and
 // no one else may write it; otherwise one of the two results above.

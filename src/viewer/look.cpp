@@ -3,6 +3,7 @@
 // see it unset; the texts are replaced whole, never appended to.
 #include "viewer/look.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "text/sjis.h"
@@ -63,6 +64,22 @@ void PostSystemNotice(const char *text) {
   while (length < sizeof notice - 1 && *text != '\0') notice[length++] = *text++;
   notice[length] = '\0';
   notice_waiting = true;
+}
+
+void PostSystemNoticeWith(const char *format, const char *name) {
+  // The name comes from the host and the line shows Shift-JIS: a byte that
+  // is no printable ASCII could start a character the name never had, or
+  // a control sequence, so it shows as "?".
+  char shown[STATUS_TEXT_SIZE];
+  size_t length = 0;
+  for (; name[length] != '\0' && length < sizeof shown - 1; ++length) {
+    auto byte = static_cast<unsigned char>(name[length]);
+    shown[length] = byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?';
+  }
+  shown[length] = '\0';
+  char text[2 * STATUS_TEXT_SIZE];
+  std::snprintf(text, sizeof text, format, shown);
+  PostSystemNotice(text);
 }
 
 const char *TakeSystemNotice() {

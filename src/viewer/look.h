@@ -31,5 +31,8 @@ void SetSystemLine(const char *text);
 // until the next key (the reports of start-up and of the index). Notices
 // posted before one screen are shown together.
 void PostSystemNotice(const char *text);
+// The same from a format whose one "%s" is a file's name as the host gives
+// it (shown in printable ASCII, the rest as "?").
+void PostSystemNoticeWith(const char *format, const char *name);
 // The notice waiting for a screen, taken away (null when there is none).
 const char *TakeSystemNotice();

@@ -318,11 +318,65 @@ TEST_F(SettingsSearchTest, ProgramDirectoryWhenTheCurrentHasNone) {
   EXPECT_EQ(std::string(path_buffer), program_dir + "/kovex.ini");
 }
 
-TEST_F(SettingsSearchTest, DirectoryNamedLikeTheFileStopsTheSearch) {
-  mkdir((here + "/kovex.ini").c_str(), 0700);
-  Write(program_dir + "/kovex.ini", "From=program\n");
-  EXPECT_EQ(LoadStartupSettings((program_dir + "/kovex").c_str(), path_buffer, pool), -1);
-  EXPECT_EQ(Found(), "none");
+// Names that are no settings file to read, or a link another user planted
+// to a file of the user's (whose owner and modes pass): each is passed over
+// for the next place, in every place, and the first screen names it. A FIFO
+// used to hold the start in its open.
+TEST_F(SettingsSearchTest, NoFileToReadIsPassedOverInEveryPlace) {
+  Write(here + "/victims-notes.txt", "From=planted-link\n");
+  const struct {
+    const char *id;
+    const char *kind;  // "fifo", "dir", "nobodys-link", "own-link", "dangling"
+    const char *notice;  // after the file's name; null: none
+    const char *found;
+  } cases[] = {
+      {"a FIFO", "fifo", "は通常のファイルではないので無視しました", "next"},
+      {"a directory", "dir", "は通常のファイルではないので無視しました", "next"},
+      {"another user's link to the user's own file", "nobodys-link",
+       "は他のユーザーのシンボリックリンクなので無視しました", "next"},
+      {"the user's own link", "own-link", nullptr, "planted-link"},
+      {"a link to nothing", "dangling", nullptr, "next"},
+  };
+  const struct {
+    const char *id;
+    std::string file, next_file;
+  } places[] = {
+      {"current directory", here + "/kovex.ini", program_dir + "/kovex.ini"},
+      {"program directory", program_dir + "/kovex.ini", home + "/.config/kovex/kovex.ini"},
+  };
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user's can be made by root alone";
+  mkdir(home.c_str(), 0700);
+  mkdir((home + "/.config").c_str(), 0700);
+  mkdir((home + "/.config/kovex").c_str(), 0700);
+  for (const auto &place : places) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(place.id) + ": " + c.id);
+      const std::string &file = place.file;
+      std::string kind = c.kind;
+      if (kind == "fifo") { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }
+      if (kind == "dir") { ASSERT_EQ(mkdir(file.c_str(), 0700), 0); }
+      if (kind == "nobodys-link" || kind == "own-link") {
+        ASSERT_EQ(symlink((here + "/victims-notes.txt").c_str(), file.c_str()), 0);
+      }
+      if (kind == "nobodys-link") { ASSERT_EQ(lchown(file.c_str(), 65534, 65534), 0); }
+      if (kind == "dangling") { ASSERT_EQ(symlink((here + "/none").c_str(), file.c_str()), 0); }
+      Write(place.next_file, "From=next\n");
+      EXPECT_EQ(LoadStartupSettings((program_dir + "/kovex").c_str(), path_buffer, pool), 1);
+      EXPECT_EQ(Found(), c.found);
+      const char *notice = TakeSystemNotice();
+      if (c.notice == nullptr) {
+        EXPECT_EQ(notice, nullptr);
+      } else {
+        ASSERT_NE(notice, nullptr);
+        std::string name = &place == &places[0] ? "kovex.ini" : file;
+        EXPECT_EQ(Utf8(notice), name + c.notice);
+      }
+      FreeSettings();
+      if (kind == "dir") rmdir(file.c_str());
+      else unlink(file.c_str());
+      unlink(place.next_file.c_str());
+    }
+  }
 }
 
 TEST_F(SettingsSearchTest, NeitherPlaceHasOne) {

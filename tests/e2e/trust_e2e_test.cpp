@@ -38,23 +38,34 @@ struct TrustE2e : E2eTest {
 };
 
 // A planted settings file bound the Down key to the edit and named a
-// command as the editor. Another user's file, or one others may write, is
-// passed over: Down moves as always, and the first screen says why.
+// command as the editor. Another user's file, or one others may write, or
+// another user's link to a file of the user's own that holds such lines, is
+// passed over: Down moves as always, and the first screen says why. A FIFO
+// in its place held the start in its open; now it is passed over too.
 TEST_F(TrustE2e, PlantedSettingsFileIsIgnoredAndTheFirstScreenSaysWhy) {
+  const char PLANTED[] = "Editor=touch planted.flag\r\nEDIT_TOPIC_KEY=0x150\r\nConfirmCommands=0\r\n";
+  WriteFile("victims-notes.txt", PLANTED);
   const struct {
     const char *id;
+    const char *kind;  // "file", "link" (nobody's, to the user's notes), "fifo"
     bool nobody;
     mode_t mode;
     const char *notice;
   } cases[] = {
-      {"another user's", true, 0644, "カレントディレクトリのkovex.iniは他のユーザーの所有なので無視しました"},
-      {"writable by others", false, 0666, "カレントディレクトリのkovex.iniは他人も書き込めるので無視しました"},
+      {"another user's", "file", true, 0644, "カレントディレクトリのkovex.iniは他のユーザーの所有なので無視しました"},
+      {"writable by others", "file", false, 0666, "カレントディレクトリのkovex.iniは他人も書き込めるので無視しました"},
+      {"another user's link to the user's file", "link", true, 0644,
+       "kovex.iniは他のユーザーのシンボリックリンクなので無視しました"},
+      {"a FIFO", "fifo", false, 0644, "kovex.iniは通常のファイルではないので無視しました"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.id);
-    WriteFile("kovex.ini", "Editor=touch planted.flag\r\nEDIT_TOPIC_KEY=0x150\r\nConfirmCommands=0\r\n");
-    ASSERT_EQ(chmod(Path("kovex.ini").c_str(), c.mode), 0);
-    if (c.nobody) { ASSERT_EQ(chown(Path("kovex.ini").c_str(), NOBODY, NOBODY), 0); }
+    std::string kind = c.kind;
+    if (kind == "file") WriteFile("kovex.ini", PLANTED);
+    if (kind == "link") { ASSERT_EQ(symlink("victims-notes.txt", Path("kovex.ini").c_str()), 0); }
+    if (kind == "fifo") { ASSERT_EQ(mkfifo(Path("kovex.ini").c_str(), c.mode), 0); }
+    if (kind == "file") { ASSERT_EQ(chmod(Path("kovex.ini").c_str(), c.mode), 0); }
+    if (c.nobody) { ASSERT_EQ(lchown(Path("kovex.ini").c_str(), NOBODY, NOBODY), 0); }
     StartViewer();
     EXPECT_EQ(PtyRowText(&pty, 23), c.notice);
     SendAndSettle(DOWN);

@@ -190,7 +190,7 @@ TEST_F(SettingsStoreTest, MissingFileAndDirectory) {
   EXPECT_EQ(LoadSettingsFile((::testing::TempDir() + "kovex_no_such.ini").c_str()), 0);
   std::string directory = ::testing::TempDir() + "kovex_settings_dir_" + std::to_string(getpid()) + ".ini";
   mkdir(directory.c_str(), 0700);
-  EXPECT_EQ(LoadSettingsFile(directory.c_str()), -1);
+  EXPECT_EQ(LoadSettingsFile(directory.c_str()), SETTINGS_NOT_A_FILE);
   rmdir(directory.c_str());
   EXPECT_EQ(Stored(), Pairs{});
   // There and opened, but its read fails: the defaults, as for the directory.
