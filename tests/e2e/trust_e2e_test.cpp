@@ -9,6 +9,7 @@
 #include <string>
 
 #include "e2e_fixture.h"
+#include "support/run_binary.h"
 #include "support/test_files.h"
 #include "terminal_keys.h"
 
@@ -76,6 +77,68 @@ TEST_F(TrustE2e, PlantedSettingsFileIsIgnoredAndTheFirstScreenSaysWhy) {
     EXPECT_FALSE(FileExists(Path("ran.flag")));
     EXPECT_EQ(Quit(), 0);
     std::remove(Path("kovex.ini").c_str());
+  }
+}
+
+// Every file the program reads is opened without waiting and must be a
+// regular file, and another user's link is not followed: a FIFO or such a
+// link as the document ends the start with a message that names it, and as
+// the index file it is passed over for a scan. Each of these once hung in
+// the open or read through the link.
+TEST_F(TrustE2e, DocumentAndIndexFileThatAreNoPlainFileOfTheUsersAreRefused) {
+  ASSERT_EQ(mkfifo(Path("fifo.txt").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("doc.txt", Path("nobodys.txt").c_str()), 0);
+  ASSERT_EQ(lchown(Path("nobodys.txt").c_str(), NOBODY, NOBODY), 0);
+  ASSERT_EQ(symlink("doc.txt", Path("mine.txt").c_str()), 0);
+  const struct {
+    const char *id;
+    std::vector<std::string> arguments;
+    int status;
+    const char *printed;  // the end of what is printed, before the viewer's screen
+  } documents[] = {
+      {"a FIFO", {"fifo.txt"}, 1, "ファイルをオープン出来ません: fifo.txt: 通常のファイルではありません\n"},
+      {"a directory", {"."}, 1, "ファイルをオープン出来ません: .: 通常のファイルではありません\n"},
+      {"another user's link", {"nobodys.txt"}, 1,
+       "ファイルをオープン出来ません: nobodys.txt: 他のユーザーのシンボリックリンクです\n"},
+      {"a FIFO, checked", {"--check", "fifo.txt"}, 2, "fifo.txt: error: the document cannot be read: not a regular file\n"},
+      {"another user's link, checked", {"--check", "nobodys.txt"}, 2,
+       "nobodys.txt: error: the document cannot be read: a symbolic link of another user's, not followed\n"},
+  };
+  for (const auto &c : documents) {
+    SCOPED_TRACE(c.id);
+    BinaryRun run = RunKovex(directory, c.arguments, "exec timeout 10");
+    EXPECT_EQ(run.status, c.status);
+    std::string printed = c.printed;
+    ASSERT_GE(run.output.size(), printed.size()) << run.output;
+    EXPECT_EQ(run.output.substr(run.output.size() - printed.size()), printed);
+  }
+  // The user's own link is the document.
+  Start({"mine.txt"});
+  WaitScreen("Welcome.");
+  EXPECT_EQ(Quit(), 0);
+
+  const struct {
+    const char *id;
+    const char *notice;
+  } index_files[] = {
+      {"fifo", "doc.IDXは通常のファイルではないので無視しました"},
+      {"nobodys-link", "doc.IDXは他のユーザーのシンボリックリンクなので無視しました"},
+  };
+  WriteFile("lying.IDX", "Book\r\n      24:next\r\n      53:main\r\n");
+  for (const auto &c : index_files) {
+    SCOPED_TRACE(c.id);
+    if (std::string(c.id) == "fifo") { ASSERT_EQ(mkfifo(Path("doc.IDX").c_str(), 0644), 0); }
+    else {
+      ASSERT_EQ(symlink("lying.IDX", Path("doc.IDX").c_str()), 0);
+      ASSERT_EQ(lchown(Path("doc.IDX").c_str(), NOBODY, NOBODY), 0);
+    }
+    StartViewer();
+    EXPECT_EQ(PtyRowText(&pty, 23), c.notice);
+    Press(keys::NEXT_TOPIC, "next text");  // the scan's index, not the file's
+    EXPECT_EQ(Quit(), 0);
+    BinaryRun check = RunKovex(directory, {"--check", "doc.txt"}, "exec timeout 10");
+    EXPECT_NE(check.output.find("doc.IDX:1: error: "), std::string::npos) << check.output;
+    std::remove(Path("doc.IDX").c_str());
   }
 }
 
