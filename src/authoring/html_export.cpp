@@ -237,20 +237,43 @@ void ReportPath(const std::string &path, const char *what) {
   OutSequence(what);
 }
 
-int WritePage(const std::string &path, const std::string &html, bool force) {
-  if (force && NameTaken(path.c_str())) FileDelete(path.c_str());
-  int handle = FileCreateNew(path.c_str());
+// Every page is made in the directory opened once, by its name alone, so no
+// name on the way can be swapped for a link between one page and the next.
+int WritePage(int directory, const char *out_directory, const std::string &file, const std::string &html,
+              bool force) {
+  int handle = FileCreateAt(directory, file.c_str(), force);
   if (handle < 0) {
-    ReportPath(path, ": error: cannot be written\n");
+    ReportPath(JoinPath(out_directory, file), ": error: cannot be written\n");
     return -1;
   }
   int written = FileWrite(handle, html.data(), html.size());
   FileClose(handle);
   if (written != 0) {
-    ReportPath(path, ": error: the write failed\n");
+    ReportPath(JoinPath(out_directory, file), ": error: the write failed\n");
     return -1;
   }
   return 0;
+}
+
+// The directory the pages go into, made when nothing stands under its name:
+// a link there is followed only under the rule every read follows (files.h),
+// so another user's link in a shared directory sends no page elsewhere. The
+// handle, or -1 after the message.
+int OpenOutDirectory(const char *out_directory) {
+  if (!NameTaken(out_directory) && MakeDirectory(out_directory) != 0) {
+    ReportPath(out_directory, ": error: the directory cannot be made\n");
+    return -1;
+  }
+  ReadRefusal refusal;
+  int directory = DirectoryOpen(out_directory, &refusal);
+  if (directory >= 0) return directory;
+  if (refusal == READ_FOREIGN_LINK)
+    ReportPath(out_directory, ": error: a symbolic link of another user's; not followed\n");
+  else if (refusal == READ_NOT_A_FILE)
+    ReportPath(out_directory, ": error: not a directory\n");
+  else
+    ReportPath(out_directory, ": error: the directory cannot be opened\n");
+  return -1;
 }
 
 }  // namespace
@@ -282,32 +305,45 @@ int ExportHtml(const char *out_directory, const char *document_name, bool force)
   for (const PageEntry &page : pages) files.push_back(page.file);
 
   int status = 0;
-  if (!IsDirectory(out_directory) && MakeDirectory(out_directory) != 0) {
-    ReportPath(out_directory, ": error: the directory cannot be made\n");
-    status = 1;
+  int directory = OpenOutDirectory(out_directory);
+  if (directory < 0) status = 1;
+  FileId document_id, index_id;
+  bool document_known = StreamFileId(document->file, &document_id) == 0;
+  bool index_known = FileIdOf(index_name, &index_id) == 0;
+  for (size_t i = 0; i < files.size() && status == 0; ++i) {
+    // The document and its index file are never replaced, whatever name
+    // reaches them, --force or not: the pages would stand in their place
+    // with no backup.
+    FileId page;
+    if (FileIdAt(directory, files[i].c_str(), &page) != 0) continue;
+    if ((document_known && SameId(&page, &document_id)) || (index_known && SameId(&page, &index_id))) {
+      ReportPath(JoinPath(out_directory, files[i]), ": error: is the document or its index file; never replaced\n");
+      status = 1;
+    }
   }
   if (status == 0 && !force) {
     // Nothing is written while anything would be replaced.
     for (const std::string &file : files) {
-      std::string path = JoinPath(out_directory, file);
-      if (!NameTaken(path.c_str())) continue;
-      ReportPath(path, ": error: exists; --force replaces it\n");
+      FileId page;
+      if (FileIdAt(directory, file.c_str(), &page) != 0) continue;
+      ReportPath(JoinPath(out_directory, file), ": error: exists; --force replaces it\n");
       status = 1;
     }
   }
   if (status == 0) {
     std::string list = ListPage(pages);
-    if (WritePage(JoinPath(out_directory, LIST_PAGE), list, force) != 0) status = 1;
-    if (!main_given && WritePage(JoinPath(out_directory, MAIN_PAGE), list, force) != 0) status = 1;
+    if (WritePage(directory, out_directory, LIST_PAGE, list, force) != 0) status = 1;
+    if (!main_given && WritePage(directory, out_directory, MAIN_PAGE, list, force) != 0) status = 1;
     for (size_t place = 0; place < pages.size() && status == 0; ++place) {
       Topic *topic = LoadTopicFile(document->file, pages[place].entry->offset, pages[place].entry->name);
       // A page walks the whole hotspot chain.
       if (topic == nullptr || !LinkAllHotspots(topic)) EndOutOfMemory();
-      if (WritePage(JoinPath(out_directory, pages[place].file), TopicPage(topic, site, place), force) != 0)
+      if (WritePage(directory, out_directory, pages[place].file, TopicPage(topic, site, place), force) != 0)
         status = 1;
       FreeTopic(topic);
     }
   }
+  if (directory >= 0) FileClose(directory);
   CloseDocument(document);
   OutFlush();
   return status;

@@ -84,6 +84,93 @@ TEST(HtmlExport, ExistingFilesAreReplacedOnlyWhenForced) {
   EXPECT_EQ(RunCommand(ShellQuote(KOVEX_BINARY) + " --html out3").status, 2);
 }
 
+// OUTDIR as a link that another user planted in a shared sticky directory
+// sent the pages wherever it pointed, and --force replaced what was there.
+// Such a link is refused, with --force or without; the user's own link, and
+// a link in a directory whose owner made it, are followed.
+TEST(HtmlExport, AnotherUsersLinkAsTheDirectoryIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user's can be made by root alone";
+  const int nobody = 65534;
+  std::string here = Here();
+  ASSERT_EQ(mkdir("shared", 01777), 0);
+  ASSERT_EQ(chmod("shared", 01777), 0);
+  ASSERT_EQ(mkdir("nobodys", 0755), 0);
+  ASSERT_EQ(chown("nobodys", nobody, nobody), 0);
+  ASSERT_EQ(mkdir("victim", 0755), 0);
+  WriteBytes("victim/index.html", "the victim's page");
+  WriteBytes("linked.txt", CrLf({"Topic:main", "text"}));
+  ASSERT_EQ(symlink((here + "/victim").c_str(), "shared/planted"), 0);
+  ASSERT_EQ(lchown("shared/planted", nobody, nobody), 0);
+  for (const char *more : {"", " --force"}) {
+    SCOPED_TRACE(more);
+    CommandRun run = Export("shared/planted", "linked.txt", more);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("shared/planted: error: a symbolic link of another user's; not followed"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(FilesIn("victim"), std::set<std::string>{"index.html"});
+    EXPECT_EQ(ReadBytes("victim/index.html"), "the victim's page");
+  }
+  ASSERT_EQ(mkdir("mine", 0755), 0);
+  ASSERT_EQ(symlink((here + "/mine").c_str(), "shared/own"), 0);
+  ASSERT_EQ(mkdir("theirs", 0755), 0);
+  ASSERT_EQ(symlink((here + "/theirs").c_str(), "nobodys/site"), 0);
+  ASSERT_EQ(lchown("nobodys/site", nobody, nobody), 0);
+  EXPECT_EQ(Export("shared/own", "linked.txt").status, 0);
+  EXPECT_EQ(FilesIn("mine"), (std::set<std::string>{"index.html", "topics.html"}));
+  EXPECT_EQ(Export("nobodys/site", "linked.txt").status, 0);
+  EXPECT_EQ(FilesIn("theirs"), (std::set<std::string>{"index.html", "topics.html"}));
+}
+
+// "--html . topics.html --force" replaced the document with the list page.
+// A page whose name reaches the document or its index file (under its own
+// name or a hard link) is refused, and nothing is written; a symbolic link
+// of that name is no document, and is replaced as itself.
+TEST(HtmlExport, APageNeverReplacesTheDocumentOrItsIndexFile) {
+  const std::string text = CrLf({"Title:T", "Topic:main", "text <other>", "Topic:other", "more"});
+  ASSERT_EQ(mkdir("self", 0755), 0);
+  const struct {
+    const char *id;
+    const char *document;
+    const char *hard_link;  // a page name made a hard link of the document's index file, or null
+    const char *refused;    // the page reported
+  } cases[] = {
+      {"the list page", "self/topics.html", nullptr, "self/topics.html"},
+      {"the main page", "self/index.html", nullptr, "self/index.html"},
+      {"a topic's page", "self/t00002-other.html", nullptr, "self/t00002-other.html"},
+      {"the index file under a page's name", "self/doc.txt", "self/t00002-other.html", "self/t00002-other.html"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_EQ(RunCommand("rm -rf self && mkdir self").status, 0);
+    WriteBytes(c.document, text);
+    if (c.hard_link != nullptr) {
+      ASSERT_EQ(RunCommand("LC_ALL=C.UTF-8 " + ShellQuote(KOVEX_BINARY) + " -M " + ShellQuote(c.document) +
+                           " </dev/null >/dev/null 2>&1")
+                    .status,
+                0);
+      ASSERT_EQ(link("self/doc.IDX", c.hard_link), 0);
+    }
+    std::string index = c.hard_link != nullptr ? ReadBytes("self/doc.IDX") : "";
+    for (const char *more : {"", " --force"}) {
+      CommandRun run = Export("self", c.document, more);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.output.find(std::string(c.refused) + ": error: is the document or its index file; never replaced"),
+                std::string::npos)
+          << run.output;
+      EXPECT_EQ(ReadBytes(c.document), text);
+      if (c.hard_link != nullptr) EXPECT_EQ(ReadBytes("self/doc.IDX"), index);
+    }
+  }
+  // A link named like the list page that points at the document is replaced,
+  // not followed: the document stays.
+  ASSERT_EQ(RunCommand("rm -rf self && mkdir self").status, 0);
+  WriteBytes("self-doc.txt", text);
+  ASSERT_EQ(symlink((Here() + "/self-doc.txt").c_str(), "self/topics.html"), 0);
+  EXPECT_EQ(Export("self", "self-doc.txt", " --force").status, 0);
+  EXPECT_EQ(ReadBytes("self-doc.txt"), text);
+}
+
 TEST(HtmlExport, WithoutMainTheListIsTheFirstPage) {
   WriteBytes("nomain.txt", CrLf({"Topic:first", "<second>", "Topic:second"}));
   ASSERT_EQ(Export("nomain", "nomain.txt").status, 0);
