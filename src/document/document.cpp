@@ -327,7 +327,10 @@ static int64_t IndexOffset(Document *document, const char *name) {
       document->looked_up = true;
       return offset;
     }
-    if (ScanInstead(document) != 0) return 0;
+    if (ScanInstead(document) != 0) {
+      document->read_failed = true;
+      return 0;
+    }
   }
   Chain *index = DocumentIndex(document);
   IndexEntry *entry;
@@ -342,6 +345,11 @@ static int64_t IndexOffset(Document *document, const char *name) {
   return entry == nullptr ? 0 : entry->offset;
 }
 
+static bool OffsetPastEnd(Document *document, int64_t offset) {
+  int64_t size = StreamSize(document->file);
+  return size >= 0 && offset > size;
+}
+
 static Topic *FindTopicNamed(Document *document, const char *name) {
   document->back_count = 0;
   document->read_failed = false;
@@ -354,7 +362,11 @@ static Topic *FindTopicNamed(Document *document, const char *name) {
   int64_t offset = IndexOffset(document, name);
   if (offset == 0) return FirstTopic(document);
   // The check reads where the load reads next, so it costs no extra pass.
-  if (!document->index_scanned && !MarkerLineEndsAt(document->file, offset, name)) {
+  // A scan's index is the document's own, unless the document was cut short
+  // while open: an offset past its end is a topic it no longer has.
+  bool stale = document->index_scanned ? OffsetPastEnd(document, offset)
+                                       : !MarkerLineEndsAt(document->file, offset, name);
+  if (stale) {
     if (RescanIndex(document) != 0) {
       document->read_failed = true;
       return FirstTopic(document);
@@ -382,6 +394,12 @@ int SaveIndexFile(Document *document, const char *file_name) {
   // MANUAL.IDX, or -I naming the document) would replace the text with its
   // index: that file is left alone.
   if (SameFile(file_name, document->path)) return 0;
+  // A document cut short while open holds no topic past its end: an index
+  // that says otherwise would send the next start into nothing.
+  int64_t furthest = 0;
+  for (Chain *at = DocumentIndex(document)->link; at != END_MARK; at = at->link)
+    if (RecordOf<IndexEntry>(at)->offset > furthest) furthest = RecordOf<IndexEntry>(at)->offset;
+  if (OffsetPastEnd(document, furthest) && RescanIndex(document) != 0) return -1;
   char beside[PATH_SIZE + 16];
   TextStream *file = StreamCreateBeside(file_name, beside, sizeof beside);
   if (file == nullptr) return -1;

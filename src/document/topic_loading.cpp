@@ -372,10 +372,58 @@ int64_t WriteTopicFileRaw(TextStream *document, int64_t offset, const char *file
   return result;
 }
 
+// Where the line that holds `start` begins: after the last line feed before
+// it, or the start of the document. -1 when a read fails.
+static int64_t LineStartBefore(TextStream *document, int64_t start) {
+  char bytes[4096];
+  int64_t to = start;
+  while (to > 0) {
+    int64_t from = to > static_cast<int64_t>(sizeof bytes) ? to - static_cast<int64_t>(sizeof bytes) : 0;
+    long got = StreamReadAt(document, from, bytes, static_cast<size_t>(to - from));
+    if (got != to - from) return -1;
+    for (long at = got - 1; at >= 0; --at)
+      if (bytes[at] == '\n') return from + at + 1;
+    to = from;
+  }
+  return 0;
+}
+
+// Whether the scan would read a piece from `start` when it does not follow a
+// line feed: a line longer than a piece is read in pieces, and each piece is
+// taken like a line unless the line's first piece is itself a marker line
+// (the whole line is then its name). Carriage returns, which the reading
+// drops, may stand before the piece. Reads the line from its start; only a
+// marker line that follows no line feed costs this.
+static bool PieceStartsAt(TextStream *document, int64_t start, char *piece) {
+  int64_t line = LineStartBefore(document, start);
+  if (line < 0 || StreamSeek(document, line) != 0) return false;
+  for (;;) {
+    int64_t at = StreamTell(document);
+    if (at > start) return false;
+    if (StreamPeekByte(document) == -1) return false;  // the end, or a 0x1A byte, before the place
+    bool only_returns = true;
+    for (int64_t i = at; i < start && only_returns; ++i) {
+      char byte;
+      only_returns = StreamReadAt(document, i, &byte, 1) == 1 && byte == '\r';
+    }
+    if (only_returns) return true;
+    LineRead got = StreamNextLine(document, piece, PIECE_LIMIT, false);
+    if (got.status != LINE_READ || got.line_end) return false;
+    MarkerKind kind = MarkerOf(piece);
+    if (kind == TOPIC_MARKER || kind == AT_MARKER) return false;
+  }
+}
+
 // One try: a marker line of the kind and the name that starts at `start`
-// and ends at `offset`.
+// and ends at `offset`, where the scan makes an entry (the start of the
+// document, after a line feed, or a piece of a long line). Marker words
+// inside a line, hidden text above all, make no topic.
 static bool MarkerLineFrom(TextStream *document, int64_t start, int64_t offset, MarkerKind kind, const char *name,
                            char *piece) {
+  // The byte before first: the seek to it fills the buffer from there, so
+  // the line itself is read from the same buffer.
+  int before = '\n';
+  if (start > 0) before = StreamSeek(document, start - 1) == 0 ? StreamPeekByte(document) : -1;
   if (StreamSeek(document, start) != 0) return false;
   LineRead got = StreamNextLine(document, piece, PIECE_LIMIT, false);
   if (got.status != LINE_READ || MarkerOf(piece) != kind) return false;
@@ -392,7 +440,7 @@ static bool MarkerLineFrom(TextStream *document, int64_t start, int64_t offset, 
   }
   bool same = StreamTell(document) == offset && strnlen(line, total) == total && NamesEqual(line + prefix, name);
   HeapFree(whole);
-  return same;
+  return same && (before == '\n' || PieceStartsAt(document, start, piece));
 }
 
 bool MarkerLineEndsAt(TextStream *document, int64_t offset, const char *name) {

@@ -82,9 +82,18 @@ Document *RunNavigation(Document *document, const char *first_name) {
   ApplyDisplaySettings();
 
   // The first lookup goes by the index as it was opened: a name it does not
-  // hold gives no topic, no read error and no rescan.
+  // hold gives no topic, no read error and no rescan. A name that an index
+  // file holds but the document does not (the rescan found it out) is as
+  // missing as one no index holds.
   Topic *current = FindShown(document, first_name);
-  if (current == nullptr && !document->read_failed && !document->rescanned) {
+  if (current == nullptr && !document->read_failed) {
+    // No first screen will show what start-up found (the index file that
+    // did not match above all): it goes before the message.
+    const char *notice = TakeSystemNotice();
+    if (notice != nullptr) {
+      OutMessage(notice);
+      OutMessage("\n");
+    }
     // The name was typed on the command line: it is the host's text.
     OutFormatHost(MSG_TOPIC_NOT_FOUND, first_name);
     ExitProgram(1);
@@ -149,6 +158,9 @@ Document *RunNavigation(Document *document, const char *first_name) {
         int64_t offset = neighbour->offset;
         CopyName(&name, neighbour->name);
         next = FindShownAt(document, offset, name);
+        // A neighbour the document no longer has (cut short while open) is
+        // told as a missing topic, not shown empty.
+        link = true;
         break;
       }
       case VIEW_EXIT:

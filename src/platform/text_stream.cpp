@@ -641,6 +641,13 @@ const char *StreamPeekLines(TextStream *stream, size_t *length) {
 
 void StreamPass(TextStream *stream, size_t count) { stream->next += count; }
 
+int StreamPeekByte(TextStream *stream) {
+  if (stream->writing || stream->at_end) return -1;
+  if (stream->next == stream->used && !Refill(stream)) return -1;
+  if (stream->next >= stream->stop) return -1;
+  return static_cast<unsigned char>(stream->buffer[stream->next]);
+}
+
 long StreamReadAt(TextStream *stream, int64_t offset, char *bytes, size_t count) {
   size_t done = 0;
   while (done < count) {
@@ -655,7 +662,7 @@ long StreamReadAt(TextStream *stream, int64_t offset, char *bytes, size_t count)
 
 int64_t StreamSize(TextStream *stream) {
   struct stat status;
-  if (fstat(stream->fd, &status) != 0) return -1;
+  if (fstat(stream->fd, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
   return static_cast<int64_t>(status.st_size);
 }
 

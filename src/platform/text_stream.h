@@ -112,6 +112,9 @@ void StreamNarrowStepsOnly(bool narrow);
 const char *StreamPeekLines(TextStream *stream, size_t *length);
 // Takes `count` bytes of those StreamPeekLines gave, as if they were read.
 void StreamPass(TextStream *stream, size_t count);
+// The next byte to be read, as stored (a carriage return too), without
+// taking it: -1 at the end, at a 0x1A byte or when the read failed.
+int StreamPeekByte(TextStream *stream);
 // True once a read has met the end of the file (or 0x1A) or a read error, as
 // the C library's end-of-file flag is: after the last line was read whole and
 // no further read was tried, the stream is not yet at its end.
@@ -138,7 +141,8 @@ int StreamPrintf(TextStream *stream, const char *format, ...)
 // short only at the end of the file, or -1 on a read error. For reads of
 // whole stretches of the file, far bigger than a line.
 long StreamReadAt(TextStream *stream, int64_t offset, char *bytes, size_t count);
-// The size of the stream's file as stored, or -1 when it cannot be had.
+// The size of the stream's file as stored, or -1 when it cannot be had (a
+// file that is no regular file has no size that tells where it ends).
 int64_t StreamSize(TextStream *stream);
 // True when a write or read on the stream has failed.
 bool StreamFailed(const TextStream *stream);

@@ -181,4 +181,145 @@ TEST_F(IndexFilesE2e, LongPathsAndNamesAreNeverCut) {
   EXPECT_NE(too_long.output.find("ファイル名が長すぎます(最大4095バイト)\n"), std::string::npos) << too_long.output;
 }
 
+// An index file that points into a "Hidden:" line, after a marker word in
+// the middle of it, showed the hidden text and its command as a topic that
+// --check said does not exist. An offset counts only where the scan makes an
+// entry, so the viewer finds no such topic either, by a link or by -T.
+TEST_F(IndexFilesE2e, IndexOffsetIntoHiddenTextFindsNoTopic) {
+  for (const char *marker : {"Topic:fake", "@fake"}) {
+    SCOPED_TRACE(marker);
+    const std::string hidden_line = std::string("Hidden:junk ") + marker + "\r\n";
+    const std::string text = "Topic:main\r\nmain text <go:fake>\r\n" + hidden_line +
+                             "secret <run it:@touch ran.flag>\r\n";
+    WriteFile("doc.txt", text);
+    WriteFile("doc.IDX", "\r\n      12:main\r\n" + std::to_string(33 + hidden_line.size()) + ":fake\r\n");
+    AgeFile(Path("doc.txt"), 100);
+
+    Start({"doc.txt"});
+    WaitScreen("main text");
+    SendAndSettle(ENTER);
+    EXPECT_EQ(PtyRowText(&pty, 0).find("[fake]"), std::string::npos);
+    EXPECT_EQ(PtyRowText(&pty, 1), "main text <go>");
+    SendAndSettle(ENTER);  // the same hotspot again: still nothing hidden
+    EXPECT_EQ(PtyRowText(&pty, 1), "main text <go>");
+    EXPECT_EQ(Quit(), 0);
+    EXPECT_FALSE(FileExists(Path("ran.flag")));
+
+    WriteFile("doc.IDX", "\r\n      12:main\r\n" + std::to_string(33 + hidden_line.size()) + ":fake\r\n");
+    BinaryRun by_name = Run({"-Tfake", "doc.txt"});
+    EXPECT_EQ(by_name.status, 1);
+    EXPECT_NE(by_name.output.find("トピック[fake]が見つかりませんでした"), std::string::npos) << by_name.output;
+    BinaryRun check = Run({"--check", "doc.txt"});
+    EXPECT_NE(check.output.find("doc.IDX:3: error: entry \"fake\" names no topic of the document"), std::string::npos)
+        << check.output;
+  }
+}
+
+// A line longer than a piece is read in pieces, and a marker word that
+// starts a piece after the first starts a topic (carriage returns before it,
+// which the reading drops, do not count); its offset in an index file is
+// taken without a rescan. One byte earlier, inside the piece, it is no topic.
+TEST_F(IndexFilesE2e, MarkerAtAPieceOfALongLineIsFoundThroughTheIndexFile) {
+  const std::string piece(4094, 'x');
+  const struct {
+    const char *id;
+    std::string line;
+    bool topic;
+  } cases[] = {
+      {"at the second piece", piece + "Topic:real\r\n", true},
+      {"after a carriage return", piece + "\r\rTopic:real\r\n", true},
+      {"inside the first piece", piece.substr(1) + "Topic:real\r\n", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::string head = "Topic:main\r\nmain text <real>\r\n";
+    WriteFile("doc.txt", head + c.line + "real text\r\n");
+    std::remove(Path("doc.IDX").c_str());
+    ASSERT_EQ(Run({"-M", "doc.txt"}).status, 0);
+    std::string index = ReadFile("doc.IDX");
+    EXPECT_EQ(index.find(":real\r\n") != std::string::npos, c.topic) << index;
+    if (!c.topic) WriteFile("doc.IDX", index + std::to_string(head.size() + c.line.size()) + ":real\r\n");
+    AgeFile(Path("doc.txt"), 100);
+    BinaryRun check = Run({"--check", "doc.txt"});
+    if (c.topic) {
+      // The long line is an error of its own; the index file is the document's.
+      EXPECT_EQ(check.output.find("doc.IDX"), std::string::npos) << check.output;
+      Start({"-Treal", "doc.txt"});
+      WaitScreen("real text");
+      EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);  // the index file was taken as it is
+      EXPECT_EQ(Quit(), 0);
+    } else {
+      EXPECT_NE(check.output.find("entry \"real\" names no topic"), std::string::npos) << check.output;
+      BinaryRun by_name = Run({"-Treal", "doc.txt"});
+      EXPECT_EQ(by_name.status, 1);
+      EXPECT_NE(by_name.output.find("トピック[real]が見つかりませんでした"), std::string::npos) << by_name.output;
+    }
+  }
+}
+
+// An index file given with -I whose entry names another topic than the
+// document has at its offset ended with a read error; the default index file
+// got a rescan. Both get the rescan and its notice now; a name the document
+// does not have is a missing topic, and the file is rewritten only with -M.
+TEST_F(IndexFilesE2e, IndexFileThatDoesNotMatchIsScannedAlikeGivenOrNot) {
+  const std::string swapped = "Book\r\n      56:main\r\n      24:intro\r\n";
+  const std::string no_main = "Book\r\n      24:main\r\n      56:intro\r\n";
+  const struct {
+    const char *id;
+    std::vector<std::string> options;
+    const char *index_file;
+  } cases[] = {
+      {"given with -I", {"-Igiven.idx"}, "given.idx"},
+      {"the default", {}, "doc.IDX"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id);
+    std::remove(Path("doc.IDX").c_str());
+    WriteFile("doc.txt", BOOK);
+    WriteFile(c.index_file, swapped);
+    AgeFile(Path("doc.txt"), 100);
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("doc.txt");
+    Start(arguments);
+    WaitScreen("main text");
+    EXPECT_EQ(PtyRowText(&pty, 23), INDEX_RESCANNED_UTF8);
+    Press(ENTER, "intro text");
+    EXPECT_EQ(Quit(), 0);
+    EXPECT_EQ(ReadFile(c.index_file), swapped);  // not rewritten without -M
+    arguments.insert(arguments.begin(), "-M");
+    Start(arguments);
+    WaitScreen("main text");
+    EXPECT_EQ(Quit(), 0);
+    EXPECT_EQ(ReadFile(c.index_file), "Book\r\n      24:main\r\n      56:intro\r\n");
+
+    // The document has no main: the index said it had.
+    WriteFile("doc.txt", "Title:Book\r\nTopic:home\r\nmain text <intro>\r\nTopic:intro\r\nintro text\r\n");
+    WriteFile(c.index_file, no_main);
+    AgeFile(Path("doc.txt"), 100);
+    BinaryRun run = Run(c.options.empty() ? std::vector<std::string>{"doc.txt"}
+                                          : std::vector<std::string>{c.options[0], "doc.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(std::string(INDEX_RESCANNED_UTF8) + "\nトピック[main]が見つかりませんでした"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("読み込み中にエラー"), std::string::npos) << run.output;
+  }
+}
+
+// A document cut short while it is open: its topics past the new end are
+// missing, not shown empty, and -M writes the index of what is left.
+TEST_F(IndexFilesE2e, DocumentCutShortWhileOpenHasNoTopicsPastItsEnd) {
+  WriteFile("doc.txt", std::string(BOOK) + "Topic:far\r\nfar text\r\n");
+  Start({"-M", "doc.txt"});
+  WaitScreen("main text");
+  ASSERT_EQ(truncate(Path("doc.txt").c_str(), 43), 0);  // main alone is left
+  SendAndSettle(NEXT_TOPIC);
+  EXPECT_NE(PtyRowText(&pty, 0).find("[main]"), std::string::npos) << PtyRowText(&pty, 0);
+  EXPECT_EQ(PtyRowText(&pty, 1), "main text <intro>");
+  SendAndSettle(ENTER);
+  EXPECT_NE(PtyRowText(&pty, 0).find("[main]"), std::string::npos) << PtyRowText(&pty, 0);
+  EXPECT_EQ(Quit(), 0);
+  EXPECT_EQ(ReadFile("doc.IDX"), "Book\r\n      24:main\r\n");
+}
+
 }  // namespace
