@@ -45,6 +45,8 @@ Document *NewDocument(TextStream *file, const char *name) {
   document->pause_loads = false;
   document->rescanned = false;
   document->rescan_untold = false;
+  document->index_refused = READ_OPEN_FAILED;
+  document->refused_index[0] = '\0';
   CopyCut(document->path, sizeof document->path, name);
   return document;
 }
@@ -104,12 +106,15 @@ int RescanIndex(Document *document) {
 }
 
 // The index file, when it is one to read: another kind of file, or another
-// user's link, is passed over for the scan with a word on the first screen.
-static TextStream *OpenIndexFile(const char *index_name) {
+// user's link, is passed over for the scan, and recorded for the word on the
+// first screen.
+static TextStream *OpenIndexFile(Document *document, const char *index_name) {
   ReadRefusal refusal;
   TextStream *file = StreamOpenRead(index_name, &refusal);
-  if (file == nullptr && refusal == READ_NOT_A_FILE) PostSystemNoticeWith(MSG_NOT_A_FILE_IGNORED, index_name);
-  if (file == nullptr && refusal == READ_FOREIGN_LINK) PostSystemNoticeWith(MSG_FOREIGN_LINK_IGNORED, index_name);
+  if (file == nullptr && refusal != READ_OPEN_FAILED) {
+    document->index_refused = refusal;
+    CopyCut(document->refused_index, sizeof document->refused_index, index_name);
+  }
   return file;
 }
 
@@ -136,7 +141,7 @@ Document *OpenDocument(const char *document_name, const char *index_name) {
     return nullptr;
   }
   document_title[0] = '\0';
-  TextStream *index_file = index_name != nullptr ? OpenIndexFile(index_name) : nullptr;
+  TextStream *index_file = index_name != nullptr ? OpenIndexFile(document, index_name) : nullptr;
   int read = -1;
   if (index_file != nullptr && IndexOlderThanDocument(document_name, index_name)) {
     StreamClose(index_file);

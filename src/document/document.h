@@ -32,6 +32,10 @@ struct Document {
   bool rescan_untold;      // a scan replaced the index (RescanIndex, or an index
                            // file older than the document) and the user has
                            // not been told yet: whoever tells clears it
+  ReadRefusal index_refused;  // READ_OPEN_FAILED, or why the index file was
+                              // passed over for a scan (a FIFO, another user's
+                              // link), which the driver tells once and clears
+  char refused_index[PATH_SIZE];  // that index file's name
   bool walked_far;         // a lookup through the index file went far into it
   bool pause_loads;        // lookups may give a long topic paused after its
                            // first Lines (topic_loading.h), for the screen

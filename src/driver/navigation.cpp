@@ -73,6 +73,10 @@ static Topic *FindShownAt(Document *document, int64_t offset, const char *name) 
 
 void ShowDocumentNews(Document *document) {
   if (DocumentTitle()[0] != '\0') SetTitle(DocumentTitle());
+  if (document->index_refused == READ_NOT_A_FILE) PostSystemNoticeWith(MSG_NOT_A_FILE_IGNORED, document->refused_index);
+  if (document->index_refused == READ_FOREIGN_LINK)
+    PostSystemNoticeWith(MSG_FOREIGN_LINK_IGNORED, document->refused_index);
+  document->index_refused = READ_OPEN_FAILED;
   if (document->rescan_untold) PostSystemNotice(MSG_INDEX_RESCANNED);
   document->rescan_untold = false;
 }
@@ -89,6 +93,7 @@ Document *RunNavigation(Document *document, const char *first_name) {
   if (current == nullptr && !document->read_failed) {
     // No first screen will show what start-up found (the index file that
     // did not match above all): it goes before the message.
+    ShowDocumentNews(document);
     const char *notice = TakeSystemNotice();
     if (notice != nullptr) {
       OutMessage(notice);

@@ -159,7 +159,7 @@ TEST(HtmlExport, APageNeverReplacesTheDocumentOrItsIndexFile) {
                 std::string::npos)
           << run.output;
       EXPECT_EQ(ReadBytes(c.document), text);
-      if (c.hard_link != nullptr) EXPECT_EQ(ReadBytes("self/doc.IDX"), index);
+      if (c.hard_link != nullptr) { EXPECT_EQ(ReadBytes("self/doc.IDX"), index); }
     }
   }
   // A link named like the list page that points at the document is replaced,
