@@ -307,16 +307,17 @@ int ExportHtml(const char *out_directory, const char *document_name, bool force)
   int status = 0;
   int directory = OpenOutDirectory(out_directory);
   if (directory < 0) status = 1;
-  FileId document_id, index_id;
-  bool document_known = StreamFileId(document->file, &document_id) == 0;
-  bool index_known = FileIdOf(index_name, &index_id) == 0;
+  FileIdentity document_id, index_id;
+  bool document_known = StreamIdentity(document->file, &document_id) == 0;
+  bool index_known = FileIdentityOfName(index_name, &index_id) == 0;
   for (size_t i = 0; i < files.size() && status == 0; ++i) {
     // The document and its index file are never replaced, whatever name
     // reaches them, --force or not: the pages would stand in their place
     // with no backup.
-    FileId page;
-    if (FileIdAt(directory, files[i].c_str(), &page) != 0) continue;
-    if ((document_known && SameId(&page, &document_id)) || (index_known && SameId(&page, &index_id))) {
+    FileIdentity page;
+    if (FileIdentityAt(directory, files[i].c_str(), &page) != 0) continue;
+    if ((document_known && SameFileIdentity(&page, &document_id)) ||
+        (index_known && SameFileIdentity(&page, &index_id))) {
       ReportPath(JoinPath(out_directory, files[i]), ": error: is the document or its index file; never replaced\n");
       status = 1;
     }
@@ -324,8 +325,8 @@ int ExportHtml(const char *out_directory, const char *document_name, bool force)
   if (status == 0 && !force) {
     // Nothing is written while anything would be replaced.
     for (const std::string &file : files) {
-      FileId page;
-      if (FileIdAt(directory, file.c_str(), &page) != 0) continue;
+      FileIdentity page;
+      if (FileIdentityAt(directory, file.c_str(), &page) != 0) continue;
       ReportPath(JoinPath(out_directory, file), ": error: exists; --force replaces it\n");
       status = 1;
     }

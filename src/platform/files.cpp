@@ -197,27 +197,6 @@ int FileCreateAt(int directory, const char *name, bool replace) {
   return handle;
 }
 
-static void IdOf(const struct stat *info, FileId *id) {
-  id->device = static_cast<uint64_t>(info->st_dev);
-  id->inode = static_cast<uint64_t>(info->st_ino);
-}
-
-bool SameId(const FileId *a, const FileId *b) { return a->device == b->device && a->inode == b->inode; }
-
-int FileIdOf(const char *path, FileId *id) {
-  struct stat info;
-  if (stat(path, &info) != 0) return -1;
-  IdOf(&info, id);
-  return 0;
-}
-
-int FileIdAt(int directory, const char *name, FileId *id) {
-  struct stat info;
-  if (fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-  IdOf(&info, id);
-  return 0;
-}
-
 int FileOpenRead(const char *path) {
   int fd;
   do fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -249,6 +228,13 @@ int FileIdentityOfName(const char *path, FileIdentity *identity) {
 
 bool SameFileIdentity(const FileIdentity *a, const FileIdentity *b) {
   return a->device == b->device && a->inode == b->inode;
+}
+
+int FileIdentityAt(int directory, const char *name, FileIdentity *identity) {
+  struct stat info;
+  if (fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  IdentityOf(info, identity);
+  return 0;
 }
 
 bool SameIdentity(const FileIdentity *a, const FileIdentity *b) {

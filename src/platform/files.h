@@ -153,15 +153,6 @@ bool NameTaken(const char *path);
 bool IsDirectory(const char *path);
 // Makes the directory (mode 0777 less the umask); 0 done, -1 failed.
 int MakeDirectory(const char *path);
-// A file as the host tells files apart, whatever names it has.
-struct FileId {
-  uint64_t device;
-  uint64_t inode;
-};
-bool SameId(const FileId *a, const FileId *b);
-// 0 with the id of the file the name reaches, -1 when it reaches none.
-int FileIdOf(const char *path, FileId *id);
-
 // A directory to create files in, opened once, so that every name made in it
 // is made in that directory even when a name on its path is swapped
 // meanwhile. The path is taken as FileOpenReadChecked takes a file: its last
@@ -172,9 +163,9 @@ int DirectoryOpen(const char *path, ReadRefusal *refusal);
 // existing file: mode 0666 less the umask. With `replace`, a file already
 // under the name (never a directory) is deleted first. The handle, or -1.
 int FileCreateAt(int directory, const char *name, bool replace);
-// 0 with the id of what stands under the name in the directory (a link
-// as itself: it is what a replacement deletes), -1 when nothing does.
-int FileIdAt(int directory, const char *name, FileId *id);
+// 0 with the identity of what stands under the name in the directory (a
+// link as itself: it is what a replacement deletes), -1 when nothing does.
+int FileIdentityAt(int directory, const char *name, FileIdentity *identity);
 
 // Replaces the contents of an existing file (its mode and owner stay) with
 // exactly these bytes. 0 done; -1 when it cannot be opened, or a write or

@@ -87,12 +87,8 @@ TextStream *StreamOpenRead(const char *path, ReadRefusal *refusal) {
   return fd < 0 ? nullptr : StreamOnDescriptor(fd, false, false);
 }
 
-int StreamFileId(const TextStream *stream, FileId *id) {
-  struct stat info;
-  if (fstat(stream->fd, &info) != 0) return -1;
-  id->device = static_cast<uint64_t>(info.st_dev);
-  id->inode = static_cast<uint64_t>(info.st_ino);
-  return 0;
+int StreamIdentity(const TextStream *stream, FileIdentity *identity) {
+  return FileIdentityOfHandle(stream->fd, identity);
 }
 
 TextStream *StreamOnDescriptor(int fd, bool writing, bool append) {

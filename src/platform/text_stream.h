@@ -20,8 +20,8 @@ TextStream *StreamOpen(const char *path, const char *mode);
 // A file to read, opened as FileOpenReadChecked opens it; null with the
 // refusal (and errno) otherwise.
 TextStream *StreamOpenRead(const char *path, ReadRefusal *refusal);
-// The id of the stream's file; 0, or -1 when the host cannot tell it.
-int StreamFileId(const TextStream *stream, FileId *id);
+// The identity of the stream's file; 0, or -1 when the host cannot tell it.
+int StreamIdentity(const TextStream *stream, FileIdentity *identity);
 // A stream on a descriptor the caller opened (and checked); the stream owns
 // it from here on, also when null (memory) is returned.
 TextStream *StreamOnDescriptor(int fd, bool writing, bool append);
