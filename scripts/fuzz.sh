@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each one for a bounded time
-# (default 30 seconds, or the first argument) on its seed corpus. Fails on any
-# finding; a finding's input is left in build-fuzz/findings/. The last line
-# is "fuzz: N passed, N failed", a target being one each.
+# (default 30 seconds, or the first argument) on its seed corpus. The targets
+# run side by side, as many at a time as there are processors, each for its
+# whole time: a machine with fewer processors takes longer, never less care.
+# Fails on any finding; a finding's input is left in build-fuzz/findings/.
+# The last line is "fuzz: N passed, N failed", a target being one each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -15,9 +17,10 @@ if ! { CXX=clang++ cmake -S . -B build-fuzz -DKOVEX_FUZZ=ON -DCMAKE_BUILD_TYPE=R
   echo "fuzz: 0 passed, 1 failed"
   exit 1
 fi
-passed=0
-failed=0
-for target in build-fuzz/tests/fuzz/*_fuzz; do
+# One target on a copy of its seeds; its verdict goes to build-fuzz/NAME.result
+# so that the lines come out in the targets' order whatever order they end in.
+run_target() {
+  local target=$1 name seeds work count runs
   name=$(basename "$target")
   seeds=tests/fuzz/corpus/${name%_fuzz}
   work=$(mktemp -d)
@@ -26,14 +29,33 @@ for target in build-fuzz/tests/fuzz/*_fuzz; do
   if "$target" "$work" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix=build-fuzz/findings/"$name"- -print_final_stats=1 >build-fuzz/"$name".log 2>&1; then
     runs=$(grep -m1 '^stat::number_of_executed_units' build-fuzz/"$name".log | awk '{print $2}')
-    echo "fuzz $name: clean, ${seconds}s, seed corpus $count, ${runs:-?} runs"
-    passed=$((passed + 1))
+    echo "fuzz $name: clean, ${seconds}s, seed corpus $count, ${runs:-?} runs" >build-fuzz/"$name".result
   else
-    echo "fuzz $name: FINDING (see build-fuzz/$name.log)"
-    tail -n 30 build-fuzz/"$name".log
-    failed=$((failed + 1))
+    { echo "fuzz $name: FINDING (see build-fuzz/$name.log)"; tail -n 30 build-fuzz/"$name".log; } \
+      >build-fuzz/"$name".result
   fi
   rm -rf "$work"
+}
+
+targets=(build-fuzz/tests/fuzz/*_fuzz)
+at_once=$(nproc 2>/dev/null || echo 1)
+[ "$at_once" -gt "${#targets[@]}" ] && at_once=${#targets[@]}
+for target in "${targets[@]}"; do
+  rm -f build-fuzz/"$(basename "$target")".result
+  while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do wait -n || true; done
+  run_target "$target" &
+done
+wait
+passed=0
+failed=0
+for target in "${targets[@]}"; do
+  result=build-fuzz/$(basename "$target").result
+  if [ -f "$result" ] && head -n 1 "$result" | grep -q ': clean,'; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+  fi
+  if [ -f "$result" ]; then cat "$result"; else echo "fuzz $(basename "$target"): gave no verdict"; fi
 done
 echo "fuzz: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
