@@ -9,8 +9,9 @@
 
 namespace fs = std::filesystem;
 
-// Long enough for the drawing of one key to be over; the waits on text are
-// what the tests rely on, this only lets the last rows of a screen arrive.
+// Where the harness cannot see the program wait for its next key (a shell
+// in between), this much quiet counts as the drawing being over; the waits
+// on text are what the tests rely on, this only lets the last rows arrive.
 static const int SETTLE_MS = 80;
 
 void E2eTest::SetUp() {
@@ -72,15 +73,15 @@ void E2eTest::StartShell(const std::string &command_line, PtySpawn spawn) {
 
 void E2eTest::WaitScreen(const std::string &text, int timeout_ms) {
   ASSERT_TRUE(PtyWaitText(&pty, text, timeout_ms)) << "waiting for " << text << "\n" << PtyDump(&pty);
-  PtyWaitQuiet(&pty, SETTLE_MS);
+  PtyWaitIdle(&pty, SETTLE_MS);
 }
 
 void E2eTest::Press(const std::string &keys, const std::string &wait_for) {
-  PtyWaitQuiet(&pty, SETTLE_MS);
+  PtyWaitIdle(&pty, SETTLE_MS);
   PtyClearScreen(&pty);
   PtySend(&pty, keys);
   ASSERT_TRUE(PtyWaitText(&pty, wait_for)) << "after " << testing::PrintToString(keys) << ":\n" << PtyDump(&pty);
-  PtyWaitQuiet(&pty, SETTLE_MS);
+  PtyWaitIdle(&pty, SETTLE_MS);
 }
 
 void E2eTest::PressUntilRow(const std::string &keys, int row, const std::string &text) {
@@ -88,12 +89,12 @@ void E2eTest::PressUntilRow(const std::string &keys, int row, const std::string 
   ASSERT_TRUE(PtyWaitRow(&pty, row, text))
       << "after " << testing::PrintToString(keys) << ", row " << row << " should be " << text << ":\n"
       << PtyDump(&pty);
-  PtyWaitQuiet(&pty, SETTLE_MS);
+  PtyWaitIdle(&pty, SETTLE_MS);
 }
 
 void E2eTest::SendAndSettle(const std::string &keys, int timeout_ms) {
   PtySend(&pty, keys);
-  PtyWaitQuiet(&pty, SETTLE_MS, timeout_ms);
+  PtyWaitIdle(&pty, SETTLE_MS, timeout_ms);
 }
 
 int E2eTest::Quit(int timeout_ms) {

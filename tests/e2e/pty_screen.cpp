@@ -9,11 +9,14 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 static long NowMs() {
@@ -82,7 +85,51 @@ bool PtyStart(PtyScreen *pty, const PtySpawn &spawn) {
   return true;
 }
 
+// The voluntary context switches of the child's main thread, -1 when /proc
+// cannot tell them: a thread that blocked and woke counts one more.
+static long VoluntarySwitches(pid_t pid) {
+  if (pid < 0) return -1;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/task/%d/status", static_cast<int>(pid), static_cast<int>(pid));
+  FILE *file = std::fopen(path, "r");
+  if (file == nullptr) return -1;
+  long count = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, file) != nullptr)
+    if (std::strncmp(line, "voluntary_ctxt_switches:", 24) == 0) count = std::strtol(line + 24, nullptr, 10);
+  std::fclose(file);
+  return count;
+}
+
+// True when the child's main thread is blocked in the call that waits for a
+// key: a poll or select (the program waits on the terminal and its wake-up
+// pipe together) or a read of standard input. The program puts everything
+// it drew out before that wait, so nothing more is coming until a key.
+static bool WaitsForInput(pid_t pid) {
+  if (pid < 0) return false;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid));
+  FILE *file = std::fopen(path, "r");
+  if (file == nullptr) return false;
+  char text[256];
+  size_t got = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  text[got] = '\0';
+  char *end = nullptr;
+  long number = std::strtol(text, &end, 10);
+  if (end == text) return false;  // "running"
+  if (number == SYS_read) return std::strtoul(end, nullptr, 16) == 0;
+#if defined(SYS_poll)
+  if (number == SYS_poll) return true;
+#endif
+#if defined(SYS_select)
+  if (number == SYS_select) return true;
+#endif
+  return number == SYS_ppoll || number == SYS_pselect6;
+}
+
 void PtySend(PtyScreen *pty, const std::string &keys) {
+  pty->switches_at_send = VoluntarySwitches(pty->pid);
   size_t done = 0;
   while (done < keys.size()) {
     ssize_t n = write(pty->master, keys.data() + done, keys.size() - done);
@@ -173,6 +220,28 @@ bool PtyWaitQuiet(PtyScreen *pty, int quiet_ms, int timeout_ms) {
   while (NowMs() < until) {
     if (PtyPump(pty, 20)) last = NowMs();
     else if (NowMs() - last >= quiet_ms) return true;
+  }
+  return false;
+}
+
+bool PtyWaitIdle(PtyScreen *pty, int quiet_ms, int timeout_ms) {
+  // The kernel hands what the child wrote on to our end a moment after the
+  // write returned, so the child must stay waiting, with nothing new, over
+  // a short look before its screen counts as whole.
+  const int confirm_ms = 10;
+  long until = NowMs() + timeout_ms;
+  long last = NowMs();
+  while (NowMs() < until) {
+    long switches = VoluntarySwitches(pty->pid);
+    bool woken = pty->switches_at_send < 0 || (switches >= 0 && switches > pty->switches_at_send);
+    bool waits = woken && WaitsForInput(pty->pid);
+    if (PtyPump(pty, waits ? confirm_ms : 20)) {
+      last = NowMs();
+      continue;
+    }
+    if (pty->pid < 0) return true;
+    if (waits && WaitsForInput(pty->pid) && VoluntarySwitches(pty->pid) == switches) return true;
+    if (NowMs() - last >= quiet_ms) return true;
   }
   return false;
 }

@@ -26,6 +26,8 @@ struct PtyScreen {
   bool alternate = false;       // the terminal shows its alternate screen
   std::string output;           // every byte the child wrote, as written
   std::string unplayed;         // the start of a character a read cut, for the next read
+  long switches_at_send = -1;   // the child's voluntary context switches before the last
+                                // PtySend: it has woken for the keys once the count moved
   struct termios initial_mode {};  // the terminal's mode before the child ran
 };
 
@@ -51,6 +53,12 @@ bool PtyWaitText(PtyScreen *pty, const std::string &text, int timeout_ms = 5000)
 bool PtyWaitRow(PtyScreen *pty, int row, const std::string &text, int timeout_ms = 5000);
 // Until nothing has come for quiet_ms (true), or timeout_ms passed (false).
 bool PtyWaitQuiet(PtyScreen *pty, int quiet_ms = 150, int timeout_ms = 5000);
+// Until the child, having woken since the last PtySend, waits for input
+// again and everything it wrote has been played (true): the screen is then
+// all that the keys drew, without a fixed wait. Where that cannot be seen
+// (no /proc, or the child is a shell waiting for its own child) nothing
+// having come for quiet_ms counts as well. False when timeout_ms passed.
+bool PtyWaitIdle(PtyScreen *pty, int quiet_ms = 150, int timeout_ms = 5000);
 // Until the child ends; its status (128 + n for signal n), or -1 on timeout.
 int PtyWaitExit(PtyScreen *pty, int timeout_ms = 5000);
 // Until the child is stopped; true when it is.
