@@ -23,7 +23,7 @@
 #include "viewer/topic_list.h"
 #include "viewer/view_loop.h"
 
-static const char MAIN_TOPIC[] = "main";
+static const char MAIN_TOPIC_NAME[] = "main";
 
 // A topic that a read error kept from loading: the topic on view stays, and
 // the system line says why the key did nothing.
@@ -115,18 +115,18 @@ Document *RunNavigation(Document *document, const char *first_name) {
     AcquireReserve();
     // Any lookup, scan or edit of the last pass may have changed them.
     ShowDocumentNews(document);
-    ViewExit exit = RunViewer(current);
-    if (exit != VIEW_TOPIC_CUT) viewed = true;
+    Command exit = RunViewer(current);
+    if (exit != TOPIC_CUT) viewed = true;
     document->read_failed = false;  // only a lookup of this pass may set it
     Topic *next = current;
     bool link = false;  // a name from the document was looked up
     switch (exit) {
-      case VIEW_MAIN_TOPIC:
-        CopyName(&name, MAIN_TOPIC);
+      case MAIN_TOPIC:
+        CopyName(&name, MAIN_TOPIC_NAME);
         next = FindShown(document, name);
         link = true;
         break;
-      case VIEW_ENTER_HOTSPOT: {
+      case ENTER_HOTSPOT: {
         Hotspot *hotspot = current->current_hotspot;
         if (hotspot == nullptr) break;
         if (hotspot->target[0] == '@') {
@@ -145,19 +145,19 @@ Document *RunNavigation(Document *document, const char *first_name) {
         }
         break;
       }
-      case VIEW_RETURN_TOPIC:
+      case RETURN_TOPIC:
         next = StepBack(document);
         break;
-      case VIEW_NEXT_TOPIC:
-      case VIEW_PREVIOS_TOPIC: {
+      case NEXT_TOPIC:
+      case PREVIOS_TOPIC: {
         // By the topic's own place: a neighbour by name alone would stop at
         // the first of two topics of one name and never pass it.
-        IndexEntry *neighbour = exit == VIEW_NEXT_TOPIC
+        IndexEntry *neighbour = exit == NEXT_TOPIC
                                     ? NextEntryAt(DocumentIndex(document), current->offset, current->name)
                                     : PreviousEntryAt(DocumentIndex(document), current->offset, current->name);
         if (neighbour == nullptr) {
           // The key did nothing: the system line says why, until the next key.
-          HoldSystemMessage(exit == VIEW_NEXT_TOPIC ? MSG_LAST_TOPIC : MSG_FIRST_TOPIC);
+          HoldSystemMessage(exit == NEXT_TOPIC ? MSG_LAST_TOPIC : MSG_FIRST_TOPIC);
           break;
         }
         int64_t offset = neighbour->offset;
@@ -168,10 +168,10 @@ Document *RunNavigation(Document *document, const char *first_name) {
         link = true;
         break;
       }
-      case VIEW_EXIT:
+      case EXIT:
         HeapFree(name);
         return document;
-      case VIEW_EDIT_TOPIC: {
+      case EDIT_TOPIC: {
         // The edit frees every loaded topic, this one and its name included.
         CopyName(&name, current->name);
         int64_t offset = current->offset;
@@ -179,28 +179,28 @@ Document *RunNavigation(Document *document, const char *first_name) {
         // An edit leaves the topic's start where it was, so the topic comes
         // back by its place: a second topic of the same name as itself.
         next = FindTopicAt(document, offset, name);
-        if (next == nullptr) next = FindTopic(document, MAIN_TOPIC);
+        if (next == nullptr) next = FindTopic(document, MAIN_TOPIC_NAME);
         if (next == nullptr) {
           OutFormatHost(MSG_TOPIC_NOT_LOADED, first_name);
           ExitProgram(1);
         }
         break;
       }
-      case VIEW_SYSTEM:
+      case SYSTEM:
         ResetScreen();
         if (RunShell() == RUN_NOT_STARTED) {
           OutFormatHost(MSG_SHELL_NOT_STARTED, ShellProgram());  // the host's name
           HoldMessages();
         }
         break;
-      case VIEW_SEARCH: next = RunSearch(document, current, SEARCH_FORWARD); break;
-      case VIEW_SEARCH_BACK: next = RunSearch(document, current, SEARCH_BACKWARD); break;
-      case VIEW_SEARCH_NEXT: next = RunSearch(document, current, SEARCH_SAME_WAY); break;
-      case VIEW_SEARCH_PREVIOUS: next = RunSearch(document, current, SEARCH_OTHER_WAY); break;
-      case VIEW_GOTO_TOPIC: next = RunGoTo(document, current); break;
-      case VIEW_TOPIC_LIST: next = RunTopicList(document, current, nullptr); break;
-      case VIEW_HELP: RunHelp(); break;
-      case VIEW_TOPIC_CUT:
+      case SEARCH: next = RunSearch(document, current, SEARCH_FORWARD); break;
+      case SEARCH_BACK: next = RunSearch(document, current, SEARCH_BACKWARD); break;
+      case SEARCH_NEXT: next = RunSearch(document, current, SEARCH_SAME_WAY); break;
+      case SEARCH_PREVIOUS: next = RunSearch(document, current, SEARCH_OTHER_WAY); break;
+      case GOTO_TOPIC: next = RunGoTo(document, current); break;
+      case TOPIC_LIST: next = RunTopicList(document, current, nullptr); break;
+      case HELP: RunHelp(); break;
+      case TOPIC_CUT:
         // As a lookup whose load failed: its name for the messages below.
         CopyName(&name, current->name);
         next = ReplaceCutTopic(document, current);
@@ -211,6 +211,7 @@ Document *RunNavigation(Document *document, const char *first_name) {
           ExitProgram(1);
         }
         break;
+      default: break;  // the commands that stay inside the topic never end a view
     }
     // Every lookup above asks for the name in the buffer.
     if (document->read_failed) {

@@ -19,6 +19,8 @@ enum Command : int16_t {
   NO_COMMAND,     // a key that is bound to nothing
   REDRAW_SCREEN,  // stopped and continued: the screen is lost
   RESIZE_SCREEN,  // the window changed size: lay out and draw anew
+  // What RunViewer gives besides the commands that end a view.
+  TOPIC_CUT,      // the rest of a paused topic could not be read
 };
 
 // What the console gives besides keys. ReadRawKey and ReadKey pass them on;

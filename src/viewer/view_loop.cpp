@@ -46,7 +46,7 @@ void DrawTopicAnew(Topic *topic) {
   DrawSearchMarks(topic);
 }
 
-ViewExit RunViewer(Topic *topic) {
+Command RunViewer(Topic *topic) {
   TermRaw();
   WaitForHeldMessages();
   TermTakeResize();  // a change of size while away is taken here
@@ -58,7 +58,7 @@ ViewExit RunViewer(Topic *topic) {
   // A long topic that came paused after its first Lines is drawn from them
   // when they fill the window, and read whole before the first key.
   if (TopicLoadPaused(topic) && (ScreenTooSmall() || topic->line_count <= WindowHeight()) && !FinishTopicLoad(topic))
-    return VIEW_TOPIC_CUT;
+    return TOPIC_CUT;
   if (ScreenTooSmall()) {
     DrawTooSmall();
   } else {
@@ -69,7 +69,7 @@ ViewExit RunViewer(Topic *topic) {
   }
   if (TopicLoadPaused(topic)) {
     OutFlush();  // the first window is on the screen while the rest is read
-    if (!FinishTopicLoad(topic)) return VIEW_TOPIC_CUT;
+    if (!FinishTopicLoad(topic)) return TOPIC_CUT;
     PositionWindow(topic, topic->top_line);  // the Lines may have moved
   }
   for (;;) {
@@ -81,7 +81,7 @@ ViewExit RunViewer(Topic *topic) {
     }
     if (ScreenTooSmall()) {
       // Only a larger window or the exit key leads on from here.
-      if (command == EXIT) return VIEW_EXIT;
+      if (command == EXIT) return EXIT;
       if (command == REDRAW || command == REDRAW_SCREEN) DrawTooSmall();
       continue;
     }
@@ -100,13 +100,13 @@ ViewExit RunViewer(Topic *topic) {
         DrawTopicAnew(topic);
         break;
       case RESIZE_SCREEN: break;  // taken above
-      case EXIT: return VIEW_EXIT;
-      case MAIN_TOPIC: return VIEW_MAIN_TOPIC;
-      case PREVIOS_TOPIC: return VIEW_PREVIOS_TOPIC;
-      case NEXT_TOPIC: return VIEW_NEXT_TOPIC;
-      case ENTER_HOTSPOT: return VIEW_ENTER_HOTSPOT;
-      case SYSTEM: return VIEW_SYSTEM;
-      case RETURN_TOPIC: return VIEW_RETURN_TOPIC;
+      case EXIT: return EXIT;
+      case MAIN_TOPIC: return MAIN_TOPIC;
+      case PREVIOS_TOPIC: return PREVIOS_TOPIC;
+      case NEXT_TOPIC: return NEXT_TOPIC;
+      case ENTER_HOTSPOT: return ENTER_HOTSPOT;
+      case SYSTEM: return SYSTEM;
+      case RETURN_TOPIC: return RETURN_TOPIC;
       case LEFT_SCROLL: ScrollLeft(topic); break;
       case RIGHT_SCROLL: ScrollRight(topic); break;
       case PREVIOS_HOTSPOT: PreviousHotspot(topic); break;
@@ -136,16 +136,17 @@ ViewExit RunViewer(Topic *topic) {
       case WIN_TOP_HOTSPOT: WindowTopHotspot(topic); break;
       case WIN_END_HOTSPOT: WindowEndHotspot(topic); break;
       case WRITE_FILE_TOPIC: ExportTopic(topic); break;
-      case EDIT_TOPIC: return VIEW_EDIT_TOPIC;
-      case SEARCH: return VIEW_SEARCH;
-      case SEARCH_BACK: return VIEW_SEARCH_BACK;
-      case SEARCH_NEXT: return VIEW_SEARCH_NEXT;
-      case SEARCH_PREVIOUS: return VIEW_SEARCH_PREVIOUS;
-      case GOTO_TOPIC: return VIEW_GOTO_TOPIC;
-      case TOPIC_LIST: return VIEW_TOPIC_LIST;
-      case HELP: return VIEW_HELP;
+      case EDIT_TOPIC: return EDIT_TOPIC;
+      case SEARCH: return SEARCH;
+      case SEARCH_BACK: return SEARCH_BACK;
+      case SEARCH_NEXT: return SEARCH_NEXT;
+      case SEARCH_PREVIOUS: return SEARCH_PREVIOUS;
+      case GOTO_TOPIC: return GOTO_TOPIC;
+      case TOPIC_LIST: return TOPIC_LIST;
+      case HELP: return HELP;
       case NO_COMMAND: break;  // an unbound key
       case COMMAND_COUNT: break;  // not a command
+      case TOPIC_CUT: break;      // never read, only handed back
     }
   }
 }

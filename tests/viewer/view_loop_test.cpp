@@ -335,7 +335,7 @@ struct ViewLoop : ::testing::Test {
     FreeSettings();
     SetAlternateScreen(true);
   }
-  ViewExit Run(const std::string &keys) {
+  Command Run(const std::string &keys) {
     KeyInput input(keys);
     return RunViewer(topic);
   }
@@ -344,19 +344,19 @@ struct ViewLoop : ::testing::Test {
 TEST_F(ViewLoop, ReturningCommands) {
   struct {
     std::string keys;
-    ViewExit exit;
+    Command exit;
   } cases[] = {
-      {"q", VIEW_EXIT}, {"\t", VIEW_MAIN_TOPIC}, {"\x10", VIEW_PREVIOS_TOPIC}, {"\x0e", VIEW_NEXT_TOPIC},
-      {"\r", VIEW_ENTER_HOTSPOT}, {" ", VIEW_ENTER_HOTSPOT}, {"+", VIEW_SYSTEM}, {"\x7f", VIEW_RETURN_TOPIC},
-      {"e", VIEW_EDIT_TOPIC}, {"E", VIEW_EDIT_TOPIC}, {"\x1b[6;5~", VIEW_NEXT_TOPIC},
-      {"\x1b[5;5~", VIEW_PREVIOS_TOPIC}, {"xQf\x1b", VIEW_EXIT}, {"", VIEW_EXIT},
+      {"q", EXIT}, {"\t", MAIN_TOPIC}, {"\x10", PREVIOS_TOPIC}, {"\x0e", NEXT_TOPIC},
+      {"\r", ENTER_HOTSPOT}, {" ", ENTER_HOTSPOT}, {"+", SYSTEM}, {"\x7f", RETURN_TOPIC},
+      {"e", EDIT_TOPIC}, {"E", EDIT_TOPIC}, {"\x1b[6;5~", NEXT_TOPIC},
+      {"\x1b[5;5~", PREVIOS_TOPIC}, {"xQf\x1b", EXIT}, {"", EXIT},
   };
   for (auto &c : cases) EXPECT_EQ(Run(c.keys), c.exit) << c.keys;
 }
 
 TEST_F(ViewLoop, FirstScreenAndWindowStateSurvive) {
   ScreenModel screen;
-  EXPECT_EQ(Run("\x1b[B\x1b[B\x1b[6~q"), VIEW_EXIT);
+  EXPECT_EQ(Run("\x1b[B\x1b[B\x1b[6~q"), EXIT);
   screen.Play(capture.Take());
   // Down: the current hotspot is the first; no other in the window, so each
   // Down scrolls one line; Page Down then moves by 22.
@@ -371,7 +371,7 @@ TEST_F(ViewLoop, FirstScreenAndWindowStateSurvive) {
   EXPECT_EQ(topic->current_hotspot->line, 35);
   EXPECT_TRUE(screen.reverse[12][0]);
   // shown again: the window opens where it was left
-  EXPECT_EQ(Run("q"), VIEW_EXIT);
+  EXPECT_EQ(Run("q"), EXIT);
   screen.Play(capture.Take());
   EXPECT_EQ(screen.Row(1), "line 24");
   EXPECT_EQ(topic->current_hotspot->line, 35);
@@ -379,14 +379,14 @@ TEST_F(ViewLoop, FirstScreenAndWindowStateSurvive) {
 
 TEST_F(ViewLoop, HorizontalScrollDrawsCurrentHotspotInTextColour) {
   ScreenModel screen;
-  EXPECT_EQ(Run("\x1b[C"), VIEW_EXIT);
+  EXPECT_EQ(Run("\x1b[C"), EXIT);
   screen.Play(capture.Take());
   EXPECT_EQ(topic->left_column, 1);
   EXPECT_EQ(screen.Row(2), "o <there>");
   EXPECT_FALSE(screen.reverse[2][3]);
   // Ctrl+K finds no hotspot before, cannot scroll back, and draws the
   // highlight again
-  EXPECT_EQ(Run("\x1b[C\x0b"), VIEW_EXIT);
+  EXPECT_EQ(Run("\x1b[C\x0b"), EXIT);
   screen.Play(capture.Take());
   EXPECT_EQ(topic->left_column, 2);
   EXPECT_EQ(screen.Row(2), " <there>");
@@ -410,7 +410,7 @@ TEST_F(ViewLoop, HeldMessageStandsOnTheSystemLineUntilTheNextKey) {
   screen.Play(first);
   EXPECT_EQ(screen.Row(23), std::string(SystemLineText()).substr(0, std::string(SystemLineText()).find_last_not_of(' ') + 1));
   EXPECT_FALSE(ReleaseSystemMessage());
-  EXPECT_EQ(Run("q"), VIEW_EXIT);
+  EXPECT_EQ(Run("q"), EXIT);
   EXPECT_EQ(capture.Take().find("held message"), std::string::npos);
 }
 
@@ -437,7 +437,7 @@ TEST_F(ViewLoop, ContinueDrawsTheWholeScreenAgain) {
   KeyInput input("q");
   TermRaw();  // the handlers are in place
   raise(SIGCONT);
-  EXPECT_EQ(RunViewer(topic), VIEW_EXIT);
+  EXPECT_EQ(RunViewer(topic), EXIT);
   // the terminal may show anything after a stop: erased, then drawn whole
   EXPECT_EQ(capture.Take(), once + "\x1b[0m\x1b[2J\x1b[H" + once);
 }
@@ -464,7 +464,7 @@ TEST_F(ViewLoop, PausedTopicIsDrawnThenReadWholeBeforeTheFirstKey) {
     ScreenModel screen;
     {
       KeyInput input("\x1b[F");
-      EXPECT_EQ(RunViewer(paused), cut ? VIEW_TOPIC_CUT : VIEW_EXIT);
+      EXPECT_EQ(RunViewer(paused), cut ? TOPIC_CUT : EXIT);
     }
     screen.Play(capture.Take());
     if (cut) {
