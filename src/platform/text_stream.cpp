@@ -329,8 +329,6 @@ static size_t CopyPiece(TextStream *stream, char *out, size_t limit) {
   return stored;
 }
 
-size_t StreamReadLine(TextStream *stream, char *out, size_t limit) { return CopyPiece(stream, out, limit); }
-
 // The next line's bytes as stored, through its line feed, when they lie whole
 // in the buffer, hold no 0x1A and are at most `limit` bytes: exactly one
 // piece of any read limit >= `limit`. Null otherwise.
@@ -616,11 +614,6 @@ void StreamPassLines(TextStream *stream, size_t limit, const LineStops *stops) {
     // Only a walk that used up the buffer on a line feed goes on into the next.
     if (!more || stream->buffer[reached - 1] != '\n') return;
   }
-}
-
-void StreamSkipLines(TextStream *stream, size_t limit, const char *stops) {
-  LineStops table = LineStopsOf(stops);
-  StreamPassLines(stream, limit, &table);
 }
 
 const char *StreamPeekLines(TextStream *stream, size_t *length) {

@@ -55,12 +55,6 @@ int StreamClose(TextStream *stream);
 // Puts what was written on the disk (fsync). 0 done, -1 with errno.
 int StreamSync(TextStream *stream);
 
-// Reads one piece: bytes up to and including a line feed, at most `limit` of
-// them (carriage returns dropped do not count). The buffer gets the bytes and
-// a terminating zero, so it needs limit + 1 bytes. Returns the count stored;
-// 0 when nothing could be read (the end, or a read error). A byte 0x00 inside
-// a line is stored like any other, so the count, not strlen, tells the length.
-size_t StreamReadLine(TextStream *stream, char *buffer, size_t limit);
 // What a line read met. The end and a failed read are kept apart: a reader
 // that stopped at an error has not seen the whole file.
 enum LineStatus : uint8_t {
@@ -74,23 +68,19 @@ struct LineRead {
   size_t length;     // how many (a 0x00 byte inside counts like any other)
   bool line_end;     // the piece ended with its line feed
 };
-// The next piece, as StreamReadLine cuts it (at most `limit` bytes with its
-// line feed, carriage returns dropped), without the line feed. With
+// The next piece: the bytes up to and including a line feed, at most
+// `limit` of them (carriage returns dropped do not count), given without the
+// line feed; a longer line comes in pieces of `limit` bytes. With
 // `in_place`, a piece whose bytes stand whole and unchanged in the stream's
 // buffer (no carriage return but one before its line feed, no 0x1A) is given
 // where it stands: not zero-terminated, valid until the next read on the
 // stream. Otherwise it is copied into `buffer` (limit + 1 bytes) and
 // zero-terminated there. A piece cut short by a read error is never given.
 LineRead StreamNextLine(TextStream *stream, char *buffer, size_t limit, bool in_place);
-// Passes over the lines that StreamNextLine would give in place, one after
-// another, as long as each begins with none of the bytes in `stops` (a
-// zero-terminated set); stops before the first that does, or that could
-// not be given in place. The scan of a large document spends most of its
-// time here.
-void StreamSkipLines(TextStream *stream, size_t limit, const char *stops);
-// The same with the stops made ready once, for a reader that passes lines
-// over again and again: at most eight bytes in two tables of the low and the
-// high four bits of a byte (with more, the bytes are looked up one by one).
+// The stops of StreamPassLines (a zero-terminated set of bytes), made ready
+// once for a reader that passes lines over again and again: at most eight
+// bytes in two tables of the low and the high four bits of a byte (with
+// more, the bytes are looked up one by one).
 struct LineStops {
   alignas(16) uint8_t low[16];
   alignas(16) uint8_t high[16];
@@ -98,8 +88,12 @@ struct LineStops {
   bool fits;          // the tables hold them all
 };
 LineStops LineStopsOf(const char *stops);
+// Passes over the lines that StreamNextLine would give in place, one after
+// another, as long as each begins with none of the stops; stops before the
+// first that does, or that could not be given in place. The scan of a large
+// document spends most of its time here.
 void StreamPassLines(TextStream *stream, size_t limit, const LineStops *stops);
-// Test switch: true makes StreamSkipLines take the steps that every host of
+// Test switch: true makes StreamPassLines take the steps that every host of
 // the processor family has, even where wider ones are at hand, so that both
 // walks can be held to the same results.
 void StreamNarrowStepsOnly(bool narrow);

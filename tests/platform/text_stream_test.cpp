@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include "platform/text_stream.h"
 #include "support/failing_reads.h"
+#include "support/reference_reader.h"
 
 namespace {
 struct TextStreamTest : ::testing::Test {
@@ -28,14 +30,16 @@ struct TextStreamTest : ::testing::Test {
     }
     return bytes;
   }
-  // Every piece read with the limit, in order.
+  // Every piece read with the limit, in order, each with its line feed
+  // when it ended in one.
   std::vector<std::string> ReadPieces(size_t limit) {
     std::vector<std::string> pieces;
     TextStream *stream = StreamOpen(path.c_str(), "r");
     if (stream == nullptr) return pieces;
     std::string buffer(limit + 1, '\0');
-    size_t got;
-    while ((got = StreamReadLine(stream, &buffer[0], limit)) > 0) pieces.emplace_back(buffer.data(), got);
+    LineRead got;
+    while ((got = StreamNextLine(stream, &buffer[0], limit, false)).status == LINE_READ)
+      pieces.push_back(std::string(got.text, got.length) + (got.line_end ? "\n" : ""));
     StreamClose(stream);
     return pieces;
   }
@@ -69,20 +73,22 @@ TEST_F(TextStreamTest, PositionsAreRawOffsetsAndSeekBackReadsAgain) {
   ASSERT_NE(stream, nullptr);
   char buffer[16];
   EXPECT_EQ(StreamTell(stream), 0);
-  StreamReadLine(stream, buffer, 15);
+  StreamNextLine(stream, buffer, 15, false);
   int32_t second = StreamTell(stream);
   EXPECT_EQ(second, 4);  // the CR counts
-  StreamReadLine(stream, buffer, 15);
+  StreamNextLine(stream, buffer, 15, false);
   EXPECT_EQ(StreamTell(stream), 8);
-  while (StreamReadLine(stream, buffer, 15) > 0) {
+  while (StreamNextLine(stream, buffer, 15, false).status == LINE_READ) {
   }
   EXPECT_TRUE(StreamAtEnd(stream));
   ASSERT_EQ(StreamSeek(stream, second), 0);
   EXPECT_FALSE(StreamAtEnd(stream));
-  ASSERT_EQ(StreamReadLine(stream, buffer, 15), 3u);
-  EXPECT_STREQ(buffer, "cd\n");
+  LineRead got = StreamNextLine(stream, buffer, 15, false);
+  ASSERT_EQ(got.status, LINE_READ);
+  EXPECT_EQ(std::string(got.text, got.length), "cd");
+  EXPECT_TRUE(got.line_end);
   EXPECT_EQ(StreamSeek(stream, -1), -1);
-  EXPECT_EQ(StreamReadLine(stream, buffer, 15), 0u);
+  EXPECT_EQ(StreamNextLine(stream, buffer, 15, false).status, LINE_END);
   StreamClose(stream);
 }
 
@@ -251,5 +257,48 @@ TEST_F(TextStreamTest, StreamEndsAtTheOffsetGiven) {
   size_t length;
   EXPECT_EQ(StreamPeekLines(stream, &length), nullptr);
   StreamClose(stream);
+}
+// The reads, in place, copied and both in turn, against the byte-at-a-time
+// reader: the same pieces, positions and end, over files that cross the
+// stream's buffer with carriage returns, 0x1A and zero bytes anywhere.
+TEST_F(TextStreamTest, NextLineAgreesWithTheByteAtATimeReader) {
+  const std::string alphabet = std::string("aaaaaaaaaaaa\n\n\n\r\0", 17);
+  std::mt19937 random(2024);
+  for (int round = 0; round < 24; ++round) {
+    std::string bytes;
+    size_t size = round % 4 == 0 ? 140000 : random() % 3000;
+    while (bytes.size() < size) {
+      if (random() % 40 == 0) bytes += std::string(random() % 5000, 'w');
+      else bytes += alphabet[random() % alphabet.size()];
+    }
+    if (round % 6 == 5) bytes.insert(random() % (bytes.size() + 1), 1, '\x1a');
+    Store(bytes);
+    const size_t limits[] = {1, 15, 100, 4094};
+    for (size_t limit : limits) {
+      if (limit == 1 && bytes.size() > 3000) continue;  // a read for each byte: the small files show it
+      for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", limit " + std::to_string(limit) + ", mode " +
+                     std::to_string(mode));
+        ReferenceReader reader;
+        ASSERT_TRUE(ReferenceOpen(path, &reader));
+        TextStream *stream = StreamOpen(path.c_str(), "r");
+        ASSERT_NE(stream, nullptr);
+        std::string buffer(limit + 1, '\0');
+        for (int piece = 0;; ++piece) {
+          std::string expected = ReferenceReadPiece(&reader, limit);
+          LineRead got = StreamNextLine(stream, &buffer[0], limit, mode == 1 || (mode == 2 && piece % 2 == 0));
+          ASSERT_EQ(got.status, expected.empty() ? LINE_END : LINE_READ) << "piece " << piece;
+          if (expected.empty()) break;
+          ASSERT_EQ(std::string(got.text, got.length) + (got.line_end ? "\n" : ""), expected) << "piece " << piece;
+          ASSERT_EQ(StreamTell(stream), ReferenceTell(reader)) << "piece " << piece;
+          // A read in place does not look past its line, so only a copied
+          // one can have met the end.
+          if (reader.at_end || mode == 0) { ASSERT_EQ(StreamAtEnd(stream), reader.at_end) << "piece " << piece; }
+        }
+        EXPECT_TRUE(StreamAtEnd(stream));
+        StreamClose(stream);
+      }
+    }
+  }
 }
 }  // namespace

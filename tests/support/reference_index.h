@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "document/text_format.h"
-#include "platform/text_stream.h"
+#include "support/reference_reader.h"
 #include "text/sjis.h"
 
 using ReferenceEntries = std::vector<std::pair<int64_t, std::string>>;
@@ -27,15 +27,13 @@ namespace reference_index {
 
 // One piece, or the rest of the line joined to it when `whole`; the line end
 // removed. False when nothing could be read.
-inline bool ReadPieceOrLine(TextStream *stream, bool whole, std::string *line) {
-  std::vector<char> piece(LINE_BUFFER_SIZE);
-  size_t length = StreamReadLine(stream, piece.data(), PIECE_LIMIT);
-  if (length == 0) return false;
-  line->assign(piece.data(), length);
-  while (whole && line->back() != '\n' && !StreamAtEnd(stream)) {
-    length = StreamReadLine(stream, piece.data(), PIECE_LIMIT);
-    if (length == 0) break;
-    line->append(piece.data(), length);
+inline bool ReadPieceOrLine(ReferenceReader *reader, bool whole, std::string *line) {
+  *line = ReferenceReadPiece(reader, PIECE_LIMIT);
+  if (line->empty()) return false;
+  while (whole && line->back() != '\n' && !reader->at_end) {
+    std::string piece = ReferenceReadPiece(reader, PIECE_LIMIT);
+    if (piece.empty()) break;
+    *line += piece;
   }
   if (line->back() == '\n') line->pop_back();
   return true;
@@ -65,20 +63,19 @@ inline int64_t Offset(const std::string &text) {
 inline ReferenceEntries ReferenceReadIndex(const std::string &path, std::string *title, size_t title_size) {
   using namespace reference_index;
   ReferenceEntries entries;
-  TextStream *stream = StreamOpen(path.c_str(), "r");
-  if (stream == nullptr) return entries;
+  ReferenceReader reader;
+  if (!ReferenceOpen(path, &reader)) return entries;
   std::string line;
-  if (!ReadPieceOrLine(stream, true, &line)) {
+  if (!ReadPieceOrLine(&reader, true, &line)) {
     title->clear();
   } else {
     *title = UpToZero(line).substr(0, title_size - 1);
-    while (!StreamAtEnd(stream) && ReadPieceOrLine(stream, true, &line)) {
+    while (!reader.at_end && ReadPieceOrLine(&reader, true, &line)) {
       std::string text = UpToZero(line);
       size_t colon = text.find(':');
       if (colon != std::string::npos) entries.push_back({Offset(text.substr(0, colon)), text.substr(colon + 1)});
     }
   }
-  StreamClose(stream);
   return entries;
 }
 
@@ -93,18 +90,17 @@ struct ReferenceLine {
 inline std::vector<ReferenceLine> ReferenceIndexLines(const std::string &path) {
   using namespace reference_index;
   std::vector<ReferenceLine> lines;
-  TextStream *stream = StreamOpen(path.c_str(), "r");
-  if (stream == nullptr) return lines;
+  ReferenceReader reader;
+  if (!ReferenceOpen(path, &reader)) return lines;
   std::string line;
-  if (ReadPieceOrLine(stream, true, &line)) {
-    while (!StreamAtEnd(stream) && ReadPieceOrLine(stream, true, &line)) {
+  if (ReadPieceOrLine(&reader, true, &line)) {
+    while (!reader.at_end && ReadPieceOrLine(&reader, true, &line)) {
       std::string text = UpToZero(line);
       size_t colon = text.find(':');
       if (colon == std::string::npos) lines.push_back({false, 0, ""});
       else lines.push_back({true, Offset(text.substr(0, colon)), text.substr(colon + 1)});
     }
   }
-  StreamClose(stream);
   return lines;
 }
 
@@ -124,24 +120,22 @@ inline int64_t ReferenceFindInIndex(const std::vector<ReferenceLine> &lines, con
 inline ReferenceEntries ReferenceScan(const std::string &path, std::string *title, size_t title_size) {
   using namespace reference_index;
   ReferenceEntries entries;
-  TextStream *stream = StreamOpen(path.c_str(), "r");
-  if (stream == nullptr) return entries;
-  std::vector<char> piece(LINE_BUFFER_SIZE);
-  while (!StreamAtEnd(stream)) {
-    size_t length = StreamReadLine(stream, piece.data(), PIECE_LIMIT);
-    if (length == 0) break;
-    std::string line(piece.data(), length);
+  ReferenceReader reader;
+  if (!ReferenceOpen(path, &reader)) return entries;
+  while (!reader.at_end) {
+    std::string line = ReferenceReadPiece(&reader, PIECE_LIMIT);
+    if (line.empty()) break;
+    MarkerKind kind = MarkerOf(line.c_str());
+    bool is_title = IsTitleLine(line.c_str());
     bool line_end = line.back() == '\n';
     if (line_end) line.pop_back();
-    MarkerKind kind = MarkerOf(piece.data());
-    if (IsTitleLine(piece.data())) {
+    if (is_title) {
       *title = UpToZero(line.substr(6)).substr(0, title_size - 1);
     } else if (kind == TOPIC_MARKER || kind == AT_MARKER) {
       std::string rest;
-      if (!line_end && !StreamAtEnd(stream) && ReadPieceOrLine(stream, true, &rest)) line += rest;
-      entries.push_back({StreamTell(stream), UpToZero(line.substr(kind == TOPIC_MARKER ? 6 : 1))});
+      if (!line_end && !reader.at_end && ReadPieceOrLine(&reader, true, &rest)) line += rest;
+      entries.push_back({ReferenceTell(reader), UpToZero(line.substr(kind == TOPIC_MARKER ? 6 : 1))});
     }
   }
-  StreamClose(stream);
   return entries;
 }
