@@ -11,15 +11,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "base/pool.h"
 #include "document/text_format.h"
 #include "document/topic_records.h"
 #include "text/sjis.h"
 
-// Each work buffer holds 1024 bytes: a pool block has room for the size asked
-// plus one byte. Asking for 1023 keeps the block within the heap's fast size
-// classes, which a load of many lines feels.
-static const uint16_t WORK_BUFFER_ASK = 1023;
 static const size_t DISPLAY_LIMIT = LINE_BUFFER_SIZE - 1;  // bytes of display text kept
 
 // The first "<", tab or backslash from `from` on, or `length`: 16 bytes at a
@@ -239,26 +234,6 @@ static int16_t ParseInBuffer(ChainBuilder *hotspots, LineIndex line_index, char 
   return ParseWith(hotspots, line_index, buffer, source, source_length, text, target, notes, targets, arena);
 }
 
-int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer) {
-  ScratchPool *pool = NewPool();
-  char *source = PoolAlloc(pool, WORK_BUFFER_ASK);
-  char *text = PoolAlloc(pool, WORK_BUFFER_ASK);
-  char *target = PoolAlloc(pool, WORK_BUFFER_ASK);
-  if (source == nullptr || text == nullptr || target == nullptr) {
-    FreePool(pool);
-    return 1;
-  }
-  ParseNotes notes;
-  int16_t result = ParseInBuffer(hotspots, line_index, buffer, source, text, target, &notes, nullptr, nullptr);
-  FreePool(pool);
-  return result;
-}
-
-int16_t ParseLineNoted(ChainBuilder *hotspots, LineIndex line_index, char *buffer, ParseWork *work,
-                       ParseNotes *notes) {
-  return ParseInBuffer(hotspots, line_index, buffer, work->source, work->text, work->target, notes, nullptr, nullptr);
-}
-
 int16_t ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line_index, char *buffer, ParseWork *work) {
   ParseNotes notes;
   return ParseInBuffer(hotspots, line_index, buffer, work->source, work->text, work->target, &notes, nullptr, arena);
@@ -266,12 +241,6 @@ int16_t ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line_in
 
 bool LineIsPlain(const char *line, size_t length) {
   return length <= PARSE_LIMIT && PlainRunEnd(line, 0, length, false) == length;
-}
-
-void ParseLineTargets(char *buffer, ParseWork *work, ParseNotes *notes, ParseTargets *targets) {
-  targets->used = 0;
-  targets->count = 0;
-  ParseInBuffer(nullptr, 0, buffer, work->source, work->text, work->target, notes, targets, nullptr);
 }
 
 void ParseSpanTargets(const char *line, size_t length, ParseWork *work, ParseNotes *notes, ParseTargets *targets) {
@@ -300,11 +269,6 @@ bool LineNeedsParse(const char *line, size_t length) {
   for (; i < length; ++i)
     if (line[i] == '<' || line[i] == '\t') return true;
   return false;
-}
-
-int16_t ParseLine(Chain *hotspots, LineIndex line_index, char *buffer) {
-  ChainBuilder builder = StartChain(hotspots);
-  return ParseLineInto(&builder, line_index, buffer);
 }
 
 size_t HotspotDisplayLength(const Hotspot *hotspot) {

@@ -12,14 +12,6 @@
 // Only this many bytes of a source line are parsed.
 constexpr size_t PARSE_LIMIT = 1023;
 
-// `buffer` holds the source line (no line end, zero-terminated) in a buffer
-// of LINE_BUFFER_SIZE bytes; on 0 it holds the display text. 1 when memory ran
-// out (the buffer then holds nothing usable; Hotspots added stay chained).
-int16_t ParseLine(Chain *hotspots, LineIndex line_index, char *buffer);
-// The same, appending through a builder that the caller keeps for the whole
-// topic, so that building a topic's hotspots stays linear in its length.
-int16_t ParseLineInto(ChainBuilder *hotspots, LineIndex line_index, char *buffer);
-
 // The three work buffers of a parse, for a caller that parses many lines and
 // keeps one set for all of them.
 struct ParseWork {
@@ -28,9 +20,11 @@ struct ParseWork {
   char target[PARSE_LIMIT + 1];
 };
 
-// ParseLineInto with the caller's work buffers, the Hotspots taken from the
-// arena: a load parses every line of a topic with one set of buffers and
-// keeps its records in a few blocks. 1 when the arena cannot grow.
+// `buffer` holds the source line (no line end, zero-terminated) in a buffer
+// of LINE_BUFFER_SIZE bytes; on 0 it holds the display text, and the
+// Hotspots, taken from the arena, are appended through the builder. 1 when
+// the arena cannot grow (the buffer then holds nothing usable; Hotspots
+// added stay chained).
 int16_t ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line_index, char *buffer, ParseWork *work);
 
 // True when the `length` bytes of a source line (no NUL among them) are no
@@ -48,11 +42,6 @@ struct ParseNotes {
                             // closed before the line ended, or -1
 };
 
-// ParseLineInto with the caller's work buffers, also filling the notes. The
-// display text and the hotspots are exactly those of ParseLineInto.
-int16_t ParseLineNoted(ChainBuilder *hotspots, LineIndex line_index, char *buffer, ParseWork *work,
-                       ParseNotes *notes);
-
 // The targets of a line's hotspots, each zero-terminated, one after another:
 // a line of PARSE_LIMIT bytes cannot hold more than this.
 struct ParseTargets {
@@ -61,13 +50,11 @@ struct ParseTargets {
   int count;
 };
 
-// The same parse for a reader that wants the targets of the hotspots the
-// viewer would make and no records: the display text and the notes as
-// ParseLineNoted gives them, the targets in order in `targets`. Never fails.
-void ParseLineTargets(char *buffer, ParseWork *work, ParseNotes *notes, ParseTargets *targets);
-// The same notes and targets for a line where it stands: `length` bytes, not
-// zero-terminated, left as they are (no display text is made). A reader that
-// only wants the targets needs no copy of the line.
+// The parse for a reader that wants the targets of the hotspots the viewer
+// would make and no records, for a line where it stands: `length` bytes, not
+// zero-terminated, left as they are (no display text is made), seen as the
+// line buffer would hold them (up to a zero byte, PARSE_LIMIT bytes at most).
+// The notes, and the targets in order in `targets`. Never fails.
 void ParseSpanTargets(const char *line, size_t length, ParseWork *work, ParseNotes *notes, ParseTargets *targets);
 
 // False when the `length` bytes of a source line hold no "<" and no tab and

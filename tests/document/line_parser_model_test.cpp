@@ -12,6 +12,7 @@
 #include "document/line_parser.h"
 #include "document/text_format.h"
 #include "document/topic_records.h"
+#include "support/parse_line.h"
 #include "support/reference_parser.h"
 #include "document/markup_steps.h"
 #include "text/sjis.h"

@@ -8,6 +8,7 @@
 
 #include "document/text_format.h"
 #include "document/topic_records.h"
+#include "support/parse_line.h"
 #include "platform/heap.h"
 
 namespace {
@@ -191,64 +192,37 @@ TEST(LineParser, HotspotBeyondTheCutIsLeftOut) {
   EXPECT_TRUE(parsed.spots.empty());
 }
 
-TEST(LineParser, SecondHotspotOutOfMemoryKeepsTheFirst) {
-  // One block for the pool, three for its buffers, then one per hotspot.
-  std::vector<char> buffer(LINE_BUFFER_SIZE);
-  std::strcpy(buffer.data(), "<a:b> and <c>");
-  Chain hotspots;
-  InitChain(&hotspots);
-  long live = HeapLiveBlocks();
-  HeapFailAt(6);
-  EXPECT_EQ(ParseLine(&hotspots, 0, buffer.data()), 1);
-  HeapFailNever();
-  ASSERT_EQ(Count(&hotspots), 1);
-  EXPECT_STREQ(RecordOf<Hotspot>(hotspots.link)->target, "b");
-  EXPECT_EQ(HeapLiveBlocks(), live + 1);  // the pool went back, the hotspot stays
-  FreeChain(&hotspots);
-}
-
-TEST(LineParser, EveryFailedAllocationReportsOne) {
-  for (long n = 1; n <= 4; ++n) {
+// Each allocation of the parse's arena failing in turn: the parse says so,
+// and once the arena is freed nothing is left.
+TEST(LineParser, ArenaThatCannotGrowReportsOne) {
+  for (long n = 1;; ++n) {
+    ASSERT_LT(n, 100);
     std::vector<char> buffer(LINE_BUFFER_SIZE);
-    std::strcpy(buffer.data(), "<a>");
+    std::strcpy(buffer.data(), "<a:b> and <c>");
+    Arena arena;
+    InitArena(&arena);
     Chain hotspots;
     InitChain(&hotspots);
+    ChainBuilder builder = StartChain(&hotspots);
+    ParseWork work;
     long live = HeapLiveBlocks();
     HeapFailAt(n);
-    EXPECT_EQ(ParseLine(&hotspots, 0, buffer.data()), 1) << n;
+    int16_t result = ParseLineInArena(&builder, &arena, 0, buffer.data(), &work);
     HeapFailNever();
-    EXPECT_EQ(Count(&hotspots), 0) << n;
+    FreeArena(&arena);
     EXPECT_EQ(HeapLiveBlocks(), live) << n;
+    if (result == 0) {
+      EXPECT_GT(n, 1);  // some allocation did fail
+      break;
+    }
+    EXPECT_EQ(result, 1) << n;
   }
 }
 
 }  // namespace
 
-namespace {
 
-// The parse on the caller's work buffers, with its notes.
-Parsed ParseNoted(const std::string &source, ParseNotes *notes) {
-  std::vector<char> buffer(LINE_BUFFER_SIZE, '\x7f');
-  std::memcpy(buffer.data(), source.c_str(), source.size() + 1);
-  Chain hotspots;
-  InitChain(&hotspots);
-  ChainBuilder builder = StartChain(&hotspots);
-  ParseWork work;
-  Parsed parsed;
-  parsed.result = ParseLineNoted(&builder, 0, buffer.data(), &work, notes);
-  if (parsed.result == 0) parsed.display = buffer.data();
-  for (Chain *at = hotspots.link; at != END_MARK; at = at->link) {
-    Hotspot *spot = RecordOf<Hotspot>(at);
-    parsed.spots.push_back({spot->column, spot->text, spot->target});
-  }
-  FreeChain(&hotspots);
-  return parsed;
-}
-
-}  // namespace
-
-// The parse of a line where it stands gives the targets and notes of the
-// parse in the line buffer.
+// Two parses of a line where it stands found the same targets and notes.
 static void ExpectSameParse(const ParseNotes &span_notes, const ParseTargets &span_targets, const ParseNotes &notes,
                             const ParseTargets &targets) {
   ASSERT_EQ(span_targets.count, targets.count);
@@ -259,8 +233,9 @@ static void ExpectSameParse(const ParseNotes &span_notes, const ParseTargets &sp
   EXPECT_EQ(span_notes.unclosed_column, notes.unclosed_column);
 }
 
-// The notes tell what the display text and the hotspots do not show, and
-// taking them changes neither.
+// The notes tell what the display text and the hotspots do not show; the
+// parse where the line stands gives them with the targets of the hotspots
+// that the parse makes.
 TEST(LineParser, NotesTellWhatTheResultsDoNotShow) {
   struct NoteCase {
     const char *id;
@@ -282,54 +257,33 @@ TEST(LineParser, NotesTellWhatTheResultsDoNotShow) {
   };
   for (const NoteCase &c : cases) {
     SCOPED_TRACE(c.id);
-    ParseNotes notes;
-    Parsed noted = ParseNoted(c.source, &notes);
     Parsed plain = Parse(c.source);
-    EXPECT_EQ(noted.result, 0);
-    EXPECT_EQ(noted.display, plain.display);
-    ASSERT_EQ(noted.spots.size(), plain.spots.size());
-    for (size_t i = 0; i < plain.spots.size(); ++i) {
-      EXPECT_EQ(noted.spots[i].column, plain.spots[i].column);
-      EXPECT_EQ(noted.spots[i].text, plain.spots[i].text);
-      EXPECT_EQ(noted.spots[i].target, plain.spots[i].target);
-    }
+    EXPECT_EQ(plain.result, 0);
+    // Not terminated: mark-up right after the line's end must not be read
+    // as part of it.
+    std::string span = c.source + "<z>";
+    ParseWork work;
+    ParseNotes notes;
+    ParseTargets targets;
+    ParseSpanTargets(span.data(), c.source.size(), &work, &notes, &targets);
     EXPECT_EQ(notes.source_cut, c.source_cut);
     EXPECT_EQ(notes.display_cut, c.display_cut);
     EXPECT_EQ(notes.lost_hotspots, c.lost_hotspots);
     EXPECT_EQ(notes.unclosed_column, c.unclosed_column);
-    // The targets alone: the same display text, notes and targets, no records.
-    std::vector<char> buffer(LINE_BUFFER_SIZE, '\x7f');
-    std::memcpy(buffer.data(), c.source.c_str(), c.source.size() + 1);
-    ParseWork work;
-    ParseNotes target_notes;
-    ParseTargets targets;
-    ParseLineTargets(buffer.data(), &work, &target_notes, &targets);
-    EXPECT_EQ(std::string(buffer.data()), plain.display);
     ASSERT_EQ(targets.count, static_cast<int>(plain.spots.size()));
     const char *target = targets.bytes;
     for (const Spot &spot : plain.spots) {
       EXPECT_EQ(std::string(target), spot.target);
       target += std::strlen(target) + 1;
     }
-    EXPECT_EQ(target_notes.source_cut, notes.source_cut);
-    EXPECT_EQ(target_notes.display_cut, notes.display_cut);
-    EXPECT_EQ(target_notes.lost_hotspots, notes.lost_hotspots);
-    EXPECT_EQ(target_notes.unclosed_column, notes.unclosed_column);
-    // Where the line stands, not terminated: mark-up right after its end must
-    // not be read as part of it.
-    std::string span = c.source + "<z>";
-    ParseNotes span_notes;
-    ParseTargets span_targets;
-    ParseSpanTargets(span.data(), c.source.size(), &work, &span_notes, &span_targets);
-    ExpectSameParse(span_notes, span_targets, notes, targets);
     bool needs_parse = LineNeedsParse(c.source.data(), c.source.size());
     if (!needs_parse) { EXPECT_TRUE(plain.spots.empty() && !notes.source_cut && notes.unclosed_column < 0); }
   }
 }
 
-// A zero byte ends the line for the parse where it stands as it does in the
-// buffer, where it is the terminator; a long line is cut at the same place.
-TEST(LineParser, SpanParseStopsWhereTheBufferParseStops) {
+// A zero byte ends the line for the parse where it stands, as the line's
+// end does; a long line is cut at the same place.
+TEST(LineParser, SpanParseStopsAtAZeroByte) {
   const std::string cases[] = {
       std::string("a <b> c\0<d> <e", 14),
       std::string(1022, 'x') + std::string("\0<y>", 4),
@@ -338,12 +292,10 @@ TEST(LineParser, SpanParseStopsWhereTheBufferParseStops) {
   };
   for (const std::string &line : cases) {
     SCOPED_TRACE(line.size());
-    std::vector<char> buffer(LINE_BUFFER_SIZE, '\0');
-    std::memcpy(buffer.data(), line.data(), line.size());
     ParseWork work;
     ParseNotes notes, span_notes;
     ParseTargets targets, span_targets;
-    ParseLineTargets(buffer.data(), &work, &notes, &targets);
+    ParseSpanTargets(line.data(), line.find('\0'), &work, &notes, &targets);
     ParseSpanTargets(line.data(), line.size(), &work, &span_notes, &span_targets);
     ExpectSameParse(span_notes, span_targets, notes, targets);
   }

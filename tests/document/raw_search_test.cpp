@@ -9,6 +9,7 @@
 
 #include "document/line_parser.h"
 #include "document/text_format.h"
+#include "support/parse_line.h"
 #include "document/topic_records.h"
 #include "support/test_files.h"
 

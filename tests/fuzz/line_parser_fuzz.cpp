@@ -10,6 +10,7 @@
 #include "document/line_parser.h"
 #include "document/text_format.h"
 #include "document/topic_records.h"
+#include "support/parse_line.h"
 #include "support/reference_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -14,6 +14,7 @@
 #include "document/line_parser.h"
 #include "document/text_format.h"
 #include "document/topic_records.h"
+#include "support/parse_line.h"
 #include "platform/text_stream.h"
 
 struct ReferenceSpot {
