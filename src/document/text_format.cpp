@@ -8,11 +8,6 @@
 
 #include <cstring>
 
-size_t RemoveLineEnd(char *piece, size_t length) {
-  if (length > 0 && piece[length - 1] == '\n') piece[--length] = '\0';
-  return length;
-}
-
 char *TakeLineBuffer() {
   auto *buffer = static_cast<char *>(HeapAlloc(LINE_BUFFER_SIZE));
   if (buffer == nullptr) EndOutOfMemory();

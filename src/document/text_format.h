@@ -30,10 +30,6 @@ inline MarkerKind MarkerOf(const char *piece) {
 // Begins with "Title:".
 inline bool IsTitleLine(const char *piece) { return StartsWithWord(piece, "Title:", 6); }
 
-// Drops the last byte of a piece of `length` bytes when it is a line feed;
-// returns the new length.
-size_t RemoveLineEnd(char *piece, size_t length);
-
 // The rest of a line whose first piece (`length` bytes, which did not end
 // in a line feed) was just read: `whole` gets a heap block (HeapFree) with
 // the whole line without its line end, zero-terminated, and `total` its

@@ -708,20 +708,6 @@ IndexEntry *PreviousEntryAt(Chain *index, int64_t offset, const char *name) {
   return FindEntryAt(index, offset, name, &before) == nullptr ? nullptr : before;
 }
 
-int16_t NextIndexName(Chain *index, const char *name, char *buffer, size_t size) {
-  const char *next = NextEntryName(index, name);
-  if (next == nullptr) return 0;
-  CopyBounded(buffer, size, next);
-  return 1;
-}
-
-int16_t PreviousIndexName(Chain *index, const char *name, char *buffer, size_t size) {
-  const char *previous = PreviousEntryName(index, name);
-  if (previous == nullptr) return 0;
-  CopyBounded(buffer, size, previous);
-  return 1;
-}
-
 int64_t ParseOffset(const char *text, const char *end) {
   const char *at = text;
   while (at < end && (*at == ' ' || (*at >= 0x09 && *at <= 0x0D))) ++at;

@@ -90,10 +90,6 @@ const char *PreviousEntryName(Chain *index, const char *name);
 // Null when there is no such neighbour.
 IndexEntry *NextEntryAt(Chain *index, int64_t offset, const char *name);
 IndexEntry *PreviousEntryAt(Chain *index, int64_t offset, const char *name);
-// Non-zero with the neighbour's name in `buffer` (cut to size - 1 bytes and
-// terminated); 0 with the buffer untouched when there is none.
-int16_t NextIndexName(Chain *index, const char *name, char *buffer, size_t size);
-int16_t PreviousIndexName(Chain *index, const char *name, char *buffer, size_t size);
 
 // The offset of an index file line: decimal digits after blanks and a sign,
 // read up to `end` (the line's ":"), saturating at the 64-bit limits.

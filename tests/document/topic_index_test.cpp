@@ -155,19 +155,14 @@ TEST_F(IndexLookup, SerchIndexIgnoresCaseOfLetterBytes) {
 }
 
 TEST_F(IndexLookup, NeighbourNames) {
-  char buffer[512] = "untouched";
-  EXPECT_NE(NextIndexName(&index, "main", buffer, sizeof buffer), 0);
-  EXPECT_STREQ(buffer, "options");
-  EXPECT_NE(NextIndexName(&index, "X", buffer, sizeof buffer), 0);
-  EXPECT_STREQ(buffer, "after x");
-  EXPECT_NE(PreviousIndexName(&index, "options", buffer, sizeof buffer), 0);
-  EXPECT_STREQ(buffer, "main");
-  std::strcpy(buffer, "untouched");
-  EXPECT_EQ(NextIndexName(&index, "\x83\x41", buffer, sizeof buffer), 0);
-  EXPECT_EQ(PreviousIndexName(&index, "main", buffer, sizeof buffer), 0);
-  EXPECT_EQ(NextIndexName(&index, "absent", buffer, sizeof buffer), 0);
-  EXPECT_EQ(PreviousIndexName(&index, "absent", buffer, sizeof buffer), 0);
-  EXPECT_STREQ(buffer, "untouched");
+  auto name_of = [](const char *name) { return name == nullptr ? std::string("(none)") : std::string(name); };
+  EXPECT_EQ(name_of(NextEntryName(&index, "main")), "options");
+  EXPECT_EQ(name_of(NextEntryName(&index, "X")), "after x");
+  EXPECT_EQ(name_of(PreviousEntryName(&index, "options")), "main");
+  EXPECT_EQ(NextEntryName(&index, "\x83\x41"), nullptr);
+  EXPECT_EQ(PreviousEntryName(&index, "main"), nullptr);
+  EXPECT_EQ(NextEntryName(&index, "absent"), nullptr);
+  EXPECT_EQ(PreviousEntryName(&index, "absent"), nullptr);
 }
 
 // Neighbours by a topic's own place pass two topics of one name one after
@@ -213,21 +208,6 @@ TEST(IndexLookupLongNames, NeighbourNamesComeWholeFromTheIndex) {
   FreeChain(&index);
 }
 
-TEST(IndexLookupLongNames, CopiesAreCutToTheBuffer) {
-  Chain index;
-  InitChain(&index);
-  std::string long_name(3000, 'L');
-  AddIndexEntry(&index, 10, "a");
-  AddIndexEntry(&index, 20, long_name.c_str());
-  AddIndexEntry(&index, 30, "b");
-  std::vector<char> buffer(600, '\x7f');
-  ASSERT_NE(NextIndexName(&index, "a", buffer.data(), 512), 0);
-  EXPECT_EQ(std::string(buffer.data()), std::string(511, 'L'));
-  EXPECT_EQ(buffer[512], '\x7f');
-  ASSERT_NE(PreviousIndexName(&index, "b", buffer.data(), 512), 0);
-  EXPECT_EQ(std::strlen(buffer.data()), 511u);
-  FreeChain(&index);
-}
 
 }  // namespace
 

@@ -22,15 +22,17 @@
 
 using Entries = ReferenceEntries;
 
+// Every neighbour's name is read whole, so that one the index does not hold
+// whole and terminated shows.
 static void WalkIndex(Chain *index) {
-  char neighbour[512] = "";
+  size_t read = 0;
   for (Chain *at = index->link; at != END_MARK; at = at->link) {
     IndexEntry *entry = RecordOf<IndexEntry>(at);
     SerchIndex(index, entry->name);
-    NextIndexName(index, entry->name, neighbour, sizeof neighbour);
-    PreviousIndexName(index, entry->name, neighbour, sizeof neighbour);
-    if (strnlen(neighbour, sizeof neighbour) >= sizeof neighbour) std::abort();
+    if (const char *next = NextEntryName(index, entry->name)) read += std::strlen(next);
+    if (const char *previous = PreviousEntryName(index, entry->name)) read += std::strlen(previous);
   }
+  if (read == SIZE_MAX) std::abort();  // keeps the reads
 }
 
 // The title read alone and the lookups through the file, against the
