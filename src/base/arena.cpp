@@ -1,3 +1,7 @@
+// Arenas, as a chain of blocks that grow by doubling: a record is a bump of
+// the newest block's free pointer, and freeing the arena walks the blocks
+// once. Blocks are sized to what the heap hands out anyway, so the room at a
+// block's end is used rather than wasted.
 #include "base/arena.h"
 
 #include "platform/heap.h"

@@ -1,3 +1,6 @@
+// Derived file names and the program's directory, from the bytes of a path
+// alone: a slash, a backslash and a colon all separate, so that DOS names
+// are cut where they always were. Nothing here asks the host.
 #include "base/file_names.h"
 
 #include <cstring>

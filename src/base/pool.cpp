@@ -1,3 +1,6 @@
+// Scratch pools, as a chain of heap blocks with a tag in the header: each
+// buffer is a block of its own behind its link, so freeing one is an unlink,
+// and the tag lets every call refuse a pool that was never made or is gone.
 #include "base/pool.h"
 
 #include "platform/heap.h"

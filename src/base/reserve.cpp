@@ -1,3 +1,6 @@
+// The memory reserve: a block that is held while nothing needs it, so that
+// when a load runs out of memory its release gives the load one more try
+// before the program has to end.
 #include "base/reserve.h"
 
 #include "base/messages.h"

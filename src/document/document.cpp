@@ -306,6 +306,9 @@ static Topic *FindTopicAtNamed(Document *document, int64_t offset, const char *n
                        document->pause_loads);
 }
 
+// A topic whose offset does not follow a marker line of its name is how an
+// index file that no longer matches the document shows; the lookup by name
+// then goes through a scan's index instead (FindTopicNamed).
 Topic *FindTopic(Document *document, const char *asked) {
   char short_name[LINE_BUFFER_SIZE];
   char *name = CopyWholeName(asked, short_name, sizeof short_name);

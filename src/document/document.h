@@ -55,13 +55,12 @@ const char *DocumentTitle();
 // than the document (`rescan_untold` is then set).
 Document *OpenDocument(const char *document_name, const char *index_name);
 void CloseDocument(Document *document);
-// The topic of that name, loaded and cached when it is not cached yet. The
-// first topic of the cache (the one on view, null when none is cached) when
-// the name is not in the index, or when a read error kept the topic from
-// loading; then `read_failed` is set until the next FindTopic. A topic whose
-// offset does not follow a marker line of its name shows that the index read
-// from a file no longer matches the document: the index is replaced by a
-// scan (once), and the topic is found through the new one.
+// The topic of that name, loaded and cached when it is not cached yet. When
+// the name is not in the index, or a read error kept the topic from loading:
+// the first topic of the cache (the one on view; null when none is cached),
+// and after a read error `read_failed` is set until the next FindTopic. An
+// index file that no longer matches the document is replaced by a scan of
+// the document, once, on the way.
 Topic *FindTopic(Document *document, const char *name);
 Topic *StepBack(Document *document);
 // Writes the index into a new file beside the named one and renames it over

@@ -238,6 +238,11 @@ static int ReadIndexLines(TextStream *file, Chain *index, Arena *entries, char *
   return status == LINE_ERROR ? -1 : 0;
 }
 
+// An index file line is the offset in decimal, of any width, then ":" and
+// the name; a line without ":" carries no entry. A line is taken whole
+// however long it is, as a marker line of the scan is, so that no name is
+// ever cut to a piece and two long names that share their first piece stay
+// two names.
 int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size, Arena *entries) {
   return ReadIndexLines(file, index, entries, title, size, false);
 }

@@ -20,15 +20,12 @@ IndexEntry *NewIndexEntry(int64_t offset, const char *name);
 IndexEntry *AddIndexEntry(Chain *index, int64_t offset, const char *name);
 
 // Fill the index (appended in order) and the title (at most size - 1 bytes,
-// always terminated). 0 when the file was read to its end, -1 when a read
-// failed: what was found up to there is in the index, but the file was not
-// seen whole. End the program with status 1 when the line buffer cannot be
-// had. A marker line, and any line of an index file, is taken whole however
-// long it is, so no name is ever cut to a piece. An index file line is the
-// offset in decimal, of any width, then ":" and the name; a line without a
-// ":" carries no entry.
-// With `entries`, the entries are taken from that arena and live and die
-// with it (never FreeChain them); without, each is a heap block of its own.
+// always terminated): 0 when the file was read to its end, -1 when a read
+// failed (the index holds what was found up to there). End the program with
+// status 1 when the line buffer cannot be had. Names come whole, however
+// long their lines. With `entries`, the entries are taken from that arena
+// and live and die with it (never FreeChain them); without, each is a heap
+// block of its own.
 int ScanTopics(TextStream *document, Chain *index, char *title, size_t size, Arena *entries = nullptr);
 int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size, Arena *entries = nullptr);
 // The offset of the first entry of that name that ReadIndexFile would give,

@@ -1,3 +1,6 @@
+// The display settings read from the store into the viewer's look: a setting
+// that is missing leaves the built-in value, and so does a buffer that
+// cannot be had, since the built-in look is a complete one.
 #include "driver/display_settings.h"
 
 #include <cstdint>

@@ -1,3 +1,8 @@
+// The navigation loop. The topic on view is always in the document's cache,
+// so each pass runs the view, looks the next topic up by a name copied out of
+// the record that named it (the lookup may drop that record from the cache),
+// and keeps the topic on view when the lookup fails, with the reason held on
+// the system line until the next key.
 #include "driver/navigation.h"
 
 #include <cstring>

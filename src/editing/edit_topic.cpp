@@ -1,3 +1,7 @@
+// The external edit as a sequence of steps over one set of buffers taken
+// from a scratch pool up front: once the buffers are had, no step needs
+// memory for its names, and once the document is closed every way out goes
+// through the finish, which opens it again whatever happened.
 #include "editing/edit_topic.h"
 
 #include <cstring>

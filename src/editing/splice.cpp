@@ -1,3 +1,8 @@
+// The splice. Before anything is written the document is read again and
+// compared piece by piece with the topic as it was copied out, so an edit
+// never lands on a document that changed meanwhile; the new text is written
+// beside the document and renamed over it, the old one kept under the backup
+// name, so that a crash at any point leaves one whole text under each name.
 #include "editing/splice.h"
 
 #include <cstdint>

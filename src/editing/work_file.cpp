@@ -1,3 +1,7 @@
+// The work file: made new and safely (never an existing file), in the
+// current directory or the temporary one, with a copy of the topic kept aside
+// so that an unchanged file is told by comparison rather than by its time
+// alone. A UTF-8 edit converts the copy on the way out and back.
 #include "editing/work_file.h"
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// Code conversion through iconv, with "CP932" as the Shift-JIS name: the
+// Microsoft form, which holds the NEC and IBM extensions beside JIS X 0208.
+// The converters are opened once and kept.
 #include "platform/code_conversion.h"
 
 #include <iconv.h>

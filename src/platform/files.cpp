@@ -1,3 +1,7 @@
+// Whole-file operations on POSIX calls. A call that a signal interrupts is
+// made again (close excepted: Linux frees the descriptor even then), writes
+// loop over short counts, and new files are made with O_EXCL, so that a name
+// that appears meanwhile is never written through.
 #include "platform/files.h"
 
 #include <cerrno>

@@ -1,3 +1,6 @@
+// The heap over the C library's allocator, with counts for the tests and the
+// failure switch; blocks of a megabyte and more are mapped on large pages
+// here, so that fresh memory costs one page fault per large page.
 #include "platform/heap.h"
 
 #include <atomic>

@@ -1,3 +1,7 @@
+// The one way out. It puts back what the program changed on the terminal in
+// the order the terminal needs (the screen, then the look, then the buffered
+// output, then the mode) and leaves with _exit, so that nothing registered
+// for the normal end runs on an abnormal one.
 #include "platform/lifecycle.h"
 
 #include <csignal>

@@ -1,3 +1,7 @@
+// Child programs through fork and exec, with a pipe to tell a program that
+// never started from one that failed: the output is flushed and the terminal
+// given its normal mode before the child runs, and raw mode taken again
+// after, whatever the child did.
 #include "platform/process.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The program's own path and the user's configuration directory, from
+// argv[0], /proc/self/exe and the environment (XDG_CONFIG_HOME, else HOME).
 #include "platform/program_path.h"
 
 #include <cstdio>

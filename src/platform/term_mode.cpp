@@ -1,3 +1,7 @@
+// The terminal's mode on termios. Its flags are sig_atomic_t, so that a
+// signal handler may give the mode back at any moment; the mode is saved
+// once, before the first raw mode, and never again, so that a second raw
+// mode cannot save a raw one.
 #include "platform/term_mode.h"
 
 #include <csignal>

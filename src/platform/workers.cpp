@@ -1,3 +1,7 @@
+// Workers on POSIX threads. The parts are handed out through one atomic
+// counter, so a thread that finishes early takes the next part, and the
+// caller's own thread works too; the number of threads is what the process
+// may be scheduled on, not the processors the machine has.
 #include "platform/workers.h"
 
 #include <pthread.h>

@@ -1,3 +1,6 @@
+// The settings store as a chain of key and value records in the order their
+// lines were read; a lookup takes the first record of the key, so the first
+// line of a key is the one that counts.
 #include "settings/settings_store.h"
 
 #include <cstring>

@@ -1,3 +1,7 @@
+// The Shift-JIS rules. A lead byte is only a lead where a character starts,
+// so every query that asks what a byte is walks from a known start; the
+// 64-byte validity check below finds the trail positions of a whole block
+// from its lead-set mask with additions instead of that walk.
 #include "text/sjis.h"
 
 #include <cstdint>

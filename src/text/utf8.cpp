@@ -1,3 +1,6 @@
+// UTF-8 decoding with the checks of the standard (shortest form only, no
+// surrogates, nothing past U+10FFFF), table-driven by the length that the
+// first byte gives.
 #include "text/utf8.h"
 
 size_t DecodeUtf8(const unsigned char *text, size_t count, uint32_t *code) {

@@ -1,3 +1,6 @@
+// Go to a topic: the input line with its own history, and completion from
+// the index's names, which shares the fold of the name comparison so that a
+// completed name finds the topic its prefix matched.
 #include "viewer/go_to.h"
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// Held messages as one flag: what was written is already on the normal
+// screen, so holding it only means that the next screen asks for a key first,
+// in raw mode, and takes no stop, continue or resize for that key.
 #include "viewer/held_messages.h"
 
 #include "base/messages.h"
