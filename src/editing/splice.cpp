@@ -388,6 +388,10 @@ static void DropRewrite(Rewrite *rewrite) {
   if (rewrite->kept_name[0] != '\0') FileDelete(rewrite->kept_name);
 }
 
+// The text outside the topic is copied as raw bytes; the new text goes into
+// a new file beside the document that takes the document's mode and owner
+// and is synced before it is renamed over the name: the rename is the one
+// moment the name changes from the old text to the new.
 int SpliceEdit(const EditFiles *files, const DocumentHold *hold) {
   OutMessage(MSG_CHANGING);
   Rewrite rewrite;

@@ -89,14 +89,12 @@ enum FitResult {
 FitResult FitEditedText(EditedText *text, bool crlf);
 
 // Rewrites the document from the text before the topic, the edited work file
-// and the text after it, keeping the old text under the backup name. The
-// text outside the topic is copied as raw bytes; the new text goes into a
-// new file beside the document that takes the document's mode and owner and
-// is synced before it is renamed over the name, so that the name holds a
-// whole old or a whole new text at every moment, and the backup name a
-// whole old one. A symbolic link stays a link: the file it points at is
-// replaced, and the backup is made beside the link. 1 when the document was
-// rewritten; 0 when it was left as it was, after a message. The document
-// must be held (HoldDocument, checks done): when the file under the name is
-// no longer the one held, as it was then, nothing is renamed.
+// and the text after it, keeping the old text under the backup name: 1 when
+// the document was rewritten; 0 when it was left as it was, after a message.
+// The document must be held (HoldDocument, checks done): when the file under
+// the name is no longer the one held, as it was then, nothing is renamed.
+// The name holds a whole old or a whole new text at every moment, and the
+// backup name a whole old one; the text outside the topic keeps its bytes,
+// and the file its mode and owner. A symbolic link stays a link: the file it
+// points at is replaced, and the backup is made beside the link.
 int SpliceEdit(const EditFiles *files, const DocumentHold *hold);
