@@ -180,7 +180,7 @@ TEST_F(EditE2e, IndexMadeStaleAfterOpeningRefusesTheSplice) {
   changed.insert(changed.find("Topic:beta"), "one more line of main\r\n");
   WriteBytes(Path("doc.txt"), changed);
   PtySend(&pty, "e");
-  ASSERT_TRUE(PtyWaitQuiet(&pty, 300));
+  ASSERT_TRUE(PtyWaitIdle(&pty, 300));
   EXPECT_TRUE(Printed("ファイルが編集開始時から変更されているため、書き換えを中止しました。")) << pty.output;
   EXPECT_EQ(ReadBytes(Path("doc.txt")), changed);
   EXPECT_FALSE(FileExists(Path("doc.BAK")));

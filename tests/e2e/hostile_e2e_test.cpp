@@ -248,7 +248,7 @@ TEST_P(Hostile, OpensScrollsFollowsExportsAndQuitsCleanly) {
 
   const char *first_system_line = GetParam().first_notice ? GetParam().first_notice : SYSTEM_LINE_UTF8;
   ASSERT_TRUE(PtyWaitText(&pty, first_system_line, 15000)) << PtyDump(&pty) << pty.output.substr(0, 2000);
-  PtyWaitQuiet(&pty, 80, 8000);
+  PtyWaitIdle(&pty, 80, 8000);
   ExpectFrame("first screen");
   if (GetParam().first_name != nullptr) {
     EXPECT_EQ(PtyRowText(&pty, 0), std::string(" ") + GetParam().title_utf8 + " :[" + GetParam().first_name + "]");
@@ -303,7 +303,7 @@ TEST_F(HostileSettings, EscapeSequencesInSettingsShowAsText) {
   VTermScreenCallbacks callbacks = EffectCallbacks();
   vterm_screen_set_callbacks(pty.screen, &callbacks, &effects);
   ASSERT_TRUE(PtyWaitText(&pty, "end", 8000)) << PtyDump(&pty);
-  PtyWaitQuiet(&pty, 80);
+  PtyWaitIdle(&pty, 80);
   EXPECT_EQ(PtyRowText(&pty, 23), " ?]0;pwned? ?[2J?[?1049h end") << PtyDump(&pty);
   EXPECT_EQ(PtyRowText(&pty, 0), " Plain :[main]");
   EXPECT_EQ(PtyRowText(&pty, 1), "line <main>");

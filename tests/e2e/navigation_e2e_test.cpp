@@ -62,7 +62,7 @@ TEST_F(NavigationE2e, CommandHotspotRunsAndTheTopicComesBackAsItWas) {
   WriteBytes(Path("doc.txt"), LINKS);
   Start({}, "main text");
   PtySend(&pty, NEXT_HOTSPOT);
-  PtyWaitQuiet(&pty, 100);
+  PtyWaitIdle(&pty, 100);
   ASSERT_TRUE(PtyCellReverse(&pty, 1, RUN_COLUMN + 1)) << PtyDump(&pty);
   // The command is shown and asked for first; any key but y leaves it.
   Press(ENTER, "touch ran.flag");
