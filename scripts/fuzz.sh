@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each one for a bounded time
-# (default 30 seconds, or the first argument) on its seed corpus. The targets
-# run side by side, as many at a time as there are processors, each for its
-# whole time: a machine with fewer processors takes longer, never less care.
+# (default 30 seconds of processor time, or the first argument) on its seed
+# corpus. The targets run side by side, as many at a time as there are
+# processors, each for its whole processor time: a machine with fewer
+# processors, or a busy one, takes longer, never less care.
 # Fails on any finding; a finding's input is left in build-fuzz/findings/.
 # The last line is "fuzz: N passed, N failed", a target being one each.
 set -euo pipefail
@@ -17,24 +18,47 @@ if ! { CXX=clang++ cmake -S . -B build-fuzz -DKOVEX_FUZZ=ON -DCMAKE_BUILD_TYPE=R
   echo "fuzz: 0 passed, 1 failed"
   exit 1
 fi
-# One target on a copy of its seeds; its verdict goes to build-fuzz/NAME.result
-# so that the lines come out in the targets' order whatever order they end in.
+# Sets `spent` to the processor time, in whole seconds, that the shell's
+# children have used: the times builtin, written to a file, since in a pipe
+# or a command substitution it would speak for a subshell of its own.
+count_spent() {
+  local sums
+  sums=$(mktemp)
+  times >"$sums"
+  spent=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; ++i) { split($i, p, "m"); t += p[1] * 60 + p[2] } printf "%d\n", t }' "$sums")
+  rm -f "$sums"
+}
+
+# One target on a copy of its seeds, for `seconds` of processor time: the
+# fuzzer's own limit is one of the clock, so on a busy machine it runs again
+# on the corpus it has grown until its processor time is all spent. Its
+# verdict goes to build-fuzz/NAME.result, so that the lines come out in the
+# targets' order whatever order they end in.
 run_target() {
-  local target=$1 name seeds work count runs
+  local target=$1 name seeds work count runs=0 round left=$seconds spent=0
   name=$(basename "$target")
   seeds=tests/fuzz/corpus/${name%_fuzz}
   work=$(mktemp -d)
   if [ -d "$seeds" ]; then cp -r "$seeds"/. "$work"/; fi
   count=$(find "$work" -type f | wc -l)
-  if "$target" "$work" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-       -artifact_prefix=build-fuzz/findings/"$name"- -print_final_stats=1 >build-fuzz/"$name".log 2>&1; then
-    runs=$(grep -m1 '^stat::number_of_executed_units' build-fuzz/"$name".log | awk '{print $2}')
-    echo "fuzz $name: clean, ${seconds}s, seed corpus $count, ${runs:-?} runs" >build-fuzz/"$name".result
-  else
-    { echo "fuzz $name: FINDING (see build-fuzz/$name.log)"; tail -n 30 build-fuzz/"$name".log; } \
-      >build-fuzz/"$name".result
-  fi
-  rm -rf "$work"
+  : >build-fuzz/"$name".log
+  while [ "$left" -gt 0 ]; do
+    if ! "$target" "$work" -max_total_time="$left" -timeout=10 -rss_limit_mb=2048 \
+         -artifact_prefix=build-fuzz/findings/"$name"- -print_final_stats=1 >build-fuzz/"$name".round 2>&1; then
+      cat build-fuzz/"$name".round >>build-fuzz/"$name".log
+      { echo "fuzz $name: FINDING (see build-fuzz/$name.log)"; tail -n 30 build-fuzz/"$name".log; } \
+        >build-fuzz/"$name".result
+      rm -rf "$work" build-fuzz/"$name".round
+      return
+    fi
+    cat build-fuzz/"$name".round >>build-fuzz/"$name".log
+    round=$(grep -m1 '^stat::number_of_executed_units' build-fuzz/"$name".round | awk '{print $2}' || true)
+    runs=$((runs + ${round:-0}))
+    count_spent
+    left=$((seconds - spent))
+  done
+  echo "fuzz $name: clean, ${seconds}s, seed corpus $count, $runs runs" >build-fuzz/"$name".result
+  rm -rf "$work" build-fuzz/"$name".round
 }
 
 targets=(build-fuzz/tests/fuzz/*_fuzz)
