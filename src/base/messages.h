@@ -43,7 +43,6 @@ extern const char MSG_EXPORTED[];  // the file's name and the count of lines fil
 
 // The edit
 extern const char MSG_WORK_FILE_ERROR[];
-extern const char MSG_HISTORY_LOST[];
 extern const char MSG_NOT_EDITED[];
 extern const char MSG_CHANGING[];
 extern const char MSG_MAKING_BACKUP[];
@@ -147,3 +146,21 @@ extern const char MSG_HELP_SEARCH_PREVIOUS[];
 extern const char MSG_HELP_GOTO_TOPIC[];
 extern const char MSG_HELP_TOPIC_LIST[];
 extern const char MSG_HELP_HELP[];
+extern const char MSG_HELP_FORWARD[];
+extern const char MSG_HELP_VISITED[];
+extern const char MSG_HELP_MARK[];
+extern const char MSG_HELP_GO_MARK[];
+// History, marks, the state file and the first screen (system line texts)
+extern const char MSG_NO_LINK_IN_VIEW[];
+extern const char MSG_HISTORY_OLDEST[];
+extern const char MSG_HISTORY_NEWEST[];
+extern const char MSG_MARK_SET[];
+extern const char MSG_MARK_NOT_SAVED[];
+extern const char MSG_MARK_NOT_SET[];
+extern const char MSG_NO_JUMP_YET[];
+extern const char MSG_STATE_BROKEN[];
+extern const char MSG_STATE_NOT_OWNED[];
+extern const char MSG_STATE_WRITABLE[];
+extern const char MSG_FIRST_HINT[];
+extern const char MSG_VISITED_TITLE[];
+extern const char MSG_HELP_KEYS[];

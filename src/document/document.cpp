@@ -358,6 +358,8 @@ static bool OffsetPastEnd(Document *document, int64_t offset) {
   return size >= 0 && offset > size;
 }
 
+bool DocumentHasTopic(Document *document, const char *name) { return IndexOffset(document, name) != 0; }
+
 static Topic *FindTopicNamed(Document *document, const char *name) {
   document->back_count = 0;
   document->read_failed = false;

@@ -100,6 +100,10 @@ Topic *KeepLoadedTopic(Document *document, Topic *topic);
 // are read, or the document scanned when the file cannot be read to its end.
 Chain *DocumentIndex(Document *document);
 
+// True when the index holds a topic of the name, looked up as FindTopic
+// looks it up (through the table of names once one lookup walked far).
+bool DocumentHasTopic(Document *document, const char *name);
+
 Document *NewDocument(TextStream *file, const char *name);
 Topic *FindCachedTopic(Document *document, const char *name);
 void FreeCachedTopics(Document *document);

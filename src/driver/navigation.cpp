@@ -5,6 +5,7 @@
 // the system line until the next key.
 #include "driver/navigation.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/messages.h"
@@ -21,6 +22,10 @@
 #include "viewer/go_to.h"
 #include "viewer/held_messages.h"
 #include "viewer/help.h"
+#include "viewer/history.h"
+#include "viewer/marks.h"
+#include "viewer/places.h"
+#include "viewer/visited_list.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
 #include "viewer/search.h"
@@ -76,6 +81,37 @@ static Topic *FindShownAt(Document *document, int64_t offset, const char *name) 
   return topic;
 }
 
+// A command's output stays on the screen until a key, unless the setting
+// "HoldCommandOutput" is 0: the viewer would draw over it at once.
+static bool HoldCommandOutput() {
+  char value[16];
+  return GetSetting("HoldCommandOutput", value, sizeof value) == nullptr || ParseNumber(value, 0) != 0;
+}
+
+// The topic a place names, with its window and current hotspot, looked up
+// by the name in the buffer (a copy of the place's, for the messages).
+static Topic *FindPlace(Document *document, const Place *place, char **name) {
+  CopyName(name, place->name);
+  Topic *topic = FindTopicAt(document, place->offset, *name);
+  if (topic != nullptr && NamesEqual(topic->name, *name)) PutPlace(topic, place);
+  return topic;
+}
+
+// A step through the history: the topic of the entry stepped to, or the
+// topic on view with a word on the system line at either end of the
+// history, or when the entry's topic could not be shown (the step is then
+// taken back).
+static Topic *StepThrough(Document *document, History *history, Topic *current, int direction, char **name) {
+  const Place *place = StepHistory(history, direction);
+  if (place == nullptr) {
+    HoldSystemMessage(direction < 0 ? MSG_HISTORY_OLDEST : MSG_HISTORY_NEWEST);
+    return current;
+  }
+  Topic *next = FindPlace(document, place, name);
+  if (next == nullptr || !NamesEqual(next->name, *name)) StepHistory(history, -direction);
+  return next;
+}
+
 void ShowDocumentNews(Document *document) {
   if (DocumentTitle()[0] != '\0') SetTitle(DocumentTitle());
   if (document->index_refused == READ_NOT_A_FILE) PostSystemNoticeWith(MSG_NOT_A_FILE_IGNORED, document->refused_index);
@@ -86,15 +122,29 @@ void ShowDocumentNews(Document *document) {
   document->rescan_untold = false;
 }
 
-Document *RunNavigation(Document *document, const char *first_name) {
+Document *RunNavigation(Document *document, const char *first_name, bool resume) {
   char *name = nullptr;
   ApplyDisplaySettings();
+  OpenMarks(document->path);
+  auto *history = static_cast<History *>(HeapAlloc(sizeof(History)));
+  if (history == nullptr) EndOutOfMemory();
+  InitHistory(history);
+  Place jump_from = NoPlace();  // where the last jump came from
+  Place before = NoPlace();     // the place on view when the view ended
 
+  // Where the reader left the document, when its topic is still there.
+  Topic *current = nullptr;
+  const Place *last = resume ? LastPlace() : nullptr;
+  if (last != nullptr) {
+    current = FindPlace(document, last, &name);
+    if (current != nullptr && !NamesEqual(current->name, last->name)) current = nullptr;
+    document->read_failed = false;
+  }
   // The first lookup goes by the index as it was opened: a name it does not
   // hold gives no topic, no read error and no rescan. A name that an index
   // file holds but the document does not (the rescan found it out) is as
   // missing as one no index holds.
-  Topic *current = FindShown(document, first_name);
+  if (current == nullptr) current = FindShown(document, first_name);
   if (current == nullptr && !document->read_failed) {
     // No first screen will show what start-up found (the index file that
     // did not match above all): it goes before the message.
@@ -115,21 +165,28 @@ Document *RunNavigation(Document *document, const char *first_name) {
     ExitProgram(1);
   }
 
+  ArriveAt(history, current);
   bool viewed = false;  // a topic has been on view whole
   for (;;) {
     AcquireReserve();
     // Any lookup, scan or edit of the last pass may have changed them.
     ShowDocumentNews(document);
+    if (!viewed) PostHelpHint();
     Command exit = RunViewer(current);
     if (exit != TOPIC_CUT) viewed = true;
     document->read_failed = false;  // only a lookup of this pass may set it
+    KeepPlace(history, current);
+    TakePlace(current, &before);
     Topic *next = current;
-    bool link = false;  // a name from the document was looked up
+    bool link = false;     // a name from the document was looked up
+    bool jump = false;     // a jump: the place before it is where '' goes back to
+    bool stepped = false;  // a step through the history, which it does not add to
     switch (exit) {
       case MAIN_TOPIC:
         CopyName(&name, MAIN_TOPIC_NAME);
         next = FindShown(document, name);
         link = true;
+        jump = true;
         break;
       case ENTER_HOTSPOT: {
         Hotspot *hotspot = current->current_hotspot;
@@ -141,17 +198,42 @@ Document *RunNavigation(Document *document, const char *first_name) {
           if (CommandNotStarted(RunCommand(hotspot->target + 1))) {
             OutFormat(MSG_COMMAND_NOT_STARTED, hotspot->target + 1);
             HoldMessages();
+          } else if (HoldCommandOutput()) {
+            HoldMessages();
           }
         } else {
           // The copy outlives the hotspot if the lookup drops its topic.
           CopyName(&name, hotspot->target);
           next = FindShown(document, name);
           link = true;
+          jump = true;
         }
         break;
       }
       case RETURN_TOPIC:
-        next = StepBack(document);
+      case FORWARD:
+        next = StepThrough(document, history, current, exit == RETURN_TOPIC ? -1 : 1, &name);
+        stepped = true;
+        break;
+      case VISITED: {
+        const Place *place = GoToEntry(history, RunVisitedList(history));
+        if (place != nullptr) next = FindPlace(document, place, &name);
+        stepped = true;
+        break;
+      }
+      case GO_MARK: {
+        const Place *mark = MarkOf(AskedMark());
+        if (mark != nullptr) next = FindPlace(document, mark, &name);
+        jump = true;
+        break;
+      }
+      case JUMP_BACK:
+        if (!PlaceSet(&jump_from)) {
+          HoldSystemMessage(MSG_NO_JUMP_YET);
+          break;
+        }
+        next = FindPlace(document, &jump_from, &name);
+        jump = true;
         break;
       case NEXT_TOPIC:
       case PREVIOS_TOPIC: {
@@ -174,6 +256,12 @@ Document *RunNavigation(Document *document, const char *first_name) {
         break;
       }
       case EXIT:
+        LeaveAt(current);
+        CloseMarks();
+        FreeHistory(history);
+        HeapFree(history);
+        ClearPlace(&jump_from);
+        ClearPlace(&before);
         HeapFree(name);
         return document;
       case EDIT_TOPIC: {
@@ -189,6 +277,11 @@ Document *RunNavigation(Document *document, const char *first_name) {
           OutFormatHost(MSG_TOPIC_NOT_LOADED, first_name);
           ExitProgram(1);
         }
+        // The history and the way back go by names: what the edit removed
+        // goes from them, the rest stays.
+        ForgetMissingTopics(history, document);
+        if (PlaceSet(&jump_from) && !DocumentHasTopic(document, jump_from.name)) ClearPlace(&jump_from);
+        current = nullptr;  // freed with the old document
         break;
       }
       case SYSTEM:
@@ -198,12 +291,12 @@ Document *RunNavigation(Document *document, const char *first_name) {
           HoldMessages();
         }
         break;
-      case SEARCH: next = RunSearch(document, current, SEARCH_FORWARD); break;
-      case SEARCH_BACK: next = RunSearch(document, current, SEARCH_BACKWARD); break;
-      case SEARCH_NEXT: next = RunSearch(document, current, SEARCH_SAME_WAY); break;
-      case SEARCH_PREVIOUS: next = RunSearch(document, current, SEARCH_OTHER_WAY); break;
-      case GOTO_TOPIC: next = RunGoTo(document, current); break;
-      case TOPIC_LIST: next = RunTopicList(document, current, nullptr); break;
+      case SEARCH: next = RunSearch(document, current, SEARCH_FORWARD); jump = true; break;
+      case SEARCH_BACK: next = RunSearch(document, current, SEARCH_BACKWARD); jump = true; break;
+      case SEARCH_NEXT: next = RunSearch(document, current, SEARCH_SAME_WAY); jump = true; break;
+      case SEARCH_PREVIOUS: next = RunSearch(document, current, SEARCH_OTHER_WAY); jump = true; break;
+      case GOTO_TOPIC: next = RunGoTo(document, current); jump = true; break;
+      case TOPIC_LIST: next = RunTopicList(document, current, nullptr); jump = true; break;
       case HELP: RunHelp(); break;
       case TOPIC_CUT:
         // As a lookup whose load failed: its name for the messages below.
@@ -232,6 +325,9 @@ Document *RunNavigation(Document *document, const char *first_name) {
     }
     // A lookup that finds nothing on an empty cache cannot happen outside
     // the edit: the topic on the screen is always cached.
-    if (next != nullptr) current = next;
+    if (next == nullptr) continue;
+    if (jump && !TopicAtPlace(next, &before)) CopyPlace(&jump_from, &before);
+    if (!stepped) ArriveAt(history, next);
+    current = next;
   }
 }

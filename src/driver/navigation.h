@@ -8,7 +8,9 @@
 // Returns the document open at the end: after an edit, another one than the
 // document passed in. Ends the program with status 1 when the first name is
 // not in the index, or when no topic can be shown after an edit.
-Document *RunNavigation(Document *document, const char *first_name);
+// With `resume`, the document opens where the reader left it last time
+// (when that topic is still there), otherwise at the first name.
+Document *RunNavigation(Document *document, const char *first_name, bool resume = false);
 
 // Puts what the document has come to know where the next screen shows it:
 // its title on the title line (one without a title leaves the line's title

@@ -44,6 +44,7 @@ int ParseCommandLine(int argc, char **argv, CommandLine *line) {
   line->document_name = "";
   line->first_topic = "main";
   line->write_index = false;
+  line->topic_given = false;
   bool options_ended = false;  // after "--" even a name that begins with "-" is a document's
   for (int i = 1; i < argc; ++i) {
     const char *argument = argv[i];
@@ -56,7 +57,10 @@ int ParseCommandLine(int argc, char **argv, CommandLine *line) {
       continue;
     }
     switch (FoldByte(static_cast<unsigned char>(argument[1]))) {
-      case 'T': line->first_topic = argument + 2; break;
+      case 'T':
+        line->first_topic = argument + 2;
+        line->topic_given = true;
+        break;
       case 'I': line->index_name = argument + 2; break;
       case 'M': line->write_index = true; break;
       case '?':
@@ -128,6 +132,13 @@ static bool StartOnPlainTerminal() {
   }
 }
 
+// The setting "Resume" with a value other than 0 opens a document where the
+// reader left it.
+static bool ResumeAsked() {
+  char value[16];
+  return GetSetting("Resume", value, sizeof value) != nullptr && ParseNumber(value, 0) != 0;
+}
+
 int RunProgram(int argc, char **argv) {
   TermIgnoreWriteSignals();
   OutUseLocale();
@@ -147,7 +158,7 @@ int RunProgram(int argc, char **argv) {
     FreePool(pool);
     ExitProgram(1);
   }
-  CommandLine line{"", "", "main", false};
+  CommandLine line{"", "", "main", false, false};
   if (ParseCommandLine(argc, argv, &line) != 0) {
     FreePool(pool);
     ExitProgram(1);
@@ -182,7 +193,7 @@ int RunProgram(int argc, char **argv) {
     return 0;
   }
   // After an edit the loop hands back another document than it was given.
-  document = RunNavigation(document, line.first_topic);
+  document = RunNavigation(document, line.first_topic, !line.topic_given && ResumeAsked());
 
   if (line.write_index && SaveIndexFile(document, index_name) != 0) {
     // The old index file is as it was; a cut one would be trusted next time.

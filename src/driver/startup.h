@@ -18,6 +18,7 @@ struct CommandLine {
   const char *document_name;  // the last argument not beginning with "-"
   const char *first_topic;    // "-T" value; "main" when none was given
   bool write_index;           // "-M" was given
+  bool topic_given;           // "-T" was given: it wins over the last position
 };
 
 // Writes the banner line.

@@ -248,7 +248,6 @@ void RunEditor(const EditFiles *files, const char *editor, char *command, Editor
   std::strcpy(command + editor_length + 1, files->work_name);
   ResetScreen();
 
-  OutMessage(MSG_HISTORY_LOST);
   int status = RunCommand(command);
   if (CommandNotStarted(status)) {
     OutFormat(MSG_EDITOR_NOT_STARTED, editor);

@@ -365,3 +365,40 @@ int FileWriteAll(const char *path, const char *bytes, size_t size) {
   int closed = CloseRetried(fd);
   return written == 0 && closed == 0 ? 0 : -1;
 }
+
+int FileOpenPrivate(const char *path, PrivateFile *found) {
+  int fd;
+  do fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *found = errno == ENOENT ? PRIVATE_MISSING : PRIVATE_UNREADABLE;
+    return -1;
+  }
+  // The checks are made on the file opened, so that nothing can be put in
+  // its place between the check and the read.
+  struct stat info;
+  *found = PRIVATE_OPEN;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) *found = PRIVATE_UNREADABLE;
+  else if (info.st_uid != geteuid()) *found = PRIVATE_FOREIGN;
+  else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) *found = PRIVATE_SHARED;
+  if (*found == PRIVATE_OPEN) return fd;
+  CloseRetried(fd);
+  return -1;
+}
+
+int MakePrivateDirectories(const char *path) {
+  char partial[HOST_PATH_SIZE];
+  size_t length = std::strlen(path);
+  if (length == 0 || length >= sizeof partial) return -1;
+  std::memcpy(partial, path, length + 1);
+  // Each directory from the top down; one that is there already is passed.
+  for (size_t at = 1; at <= length; ++at) {
+    if (partial[at] != '/' && partial[at] != '\0') continue;
+    char kept = partial[at];
+    partial[at] = '\0';
+    if (mkdir(partial, 0700) != 0 && errno != EEXIST) return -1;
+    partial[at] = kept;
+  }
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode) ? 0 : -1;
+}

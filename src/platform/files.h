@@ -171,3 +171,21 @@ int FileIdentityAt(int directory, const char *name, FileIdentity *identity);
 // exactly these bytes. 0 done; -1 when it cannot be opened, or a write or
 // the close fails.
 int FileWriteAll(const char *path, const char *bytes, size_t size);
+
+// What FileOpenPrivate found under the name.
+enum PrivateFile {
+  PRIVATE_OPEN,        // opened: a regular file of the user's that no one else may write
+  PRIVATE_MISSING,     // nothing is there
+  PRIVATE_UNREADABLE,  // something is there that cannot be read as a file
+  PRIVATE_FOREIGN,     // another user's (root's included)
+  PRIVATE_SHARED,      // the user's, but its group or every user may write it
+};
+// Opens for reading a file that only the user can have written (the
+// program's own state, kept between runs): the handle, or -1 with the
+// reason in `found`. Unlike FileOpenOwnRegular, a missing file is told
+// apart, and a file others may write is refused too. A symbolic link is
+// not followed, and the open never waits.
+int FileOpenPrivate(const char *path, PrivateFile *found);
+// Makes the directory and every missing one above it, each for the user
+// alone (mode 0700). 0 when the directory is there afterwards, -1 otherwise.
+int MakePrivateDirectories(const char *path);

@@ -30,3 +30,16 @@ bool UserConfigPath(char *destination, size_t size, const char *name) {
   int length = std::snprintf(destination, size, "%s%s%s", base, below, name);
   return length > 0 && static_cast<size_t>(length) < size;
 }
+
+bool UserStatePath(char *destination, size_t size, const char *name) {
+  // As for the configuration: a relative or empty value is no place at all.
+  const char *base = std::getenv("XDG_STATE_HOME");
+  const char *below = "/";
+  if (base == nullptr || base[0] != '/') {
+    base = std::getenv("HOME");
+    below = "/.local/state/";
+    if (base == nullptr || base[0] == '\0') return false;
+  }
+  int length = std::snprintf(destination, size, "%s%s%s", base, below, name);
+  return length > 0 && static_cast<size_t>(length) < size;
+}

@@ -17,3 +17,8 @@ const char *ProgramPath(const char *argument0);
 // $HOME/.config. False when neither gives a directory or the path would not
 // fit in `size` bytes; the destination is then left unfinished.
 bool UserConfigPath(char *destination, size_t size, const char *name);
+
+// The same in the user's state directory, for what the program keeps between
+// runs: $XDG_STATE_HOME when it holds an absolute path, else
+// $HOME/.local/state.
+bool UserStatePath(char *destination, size_t size, const char *name);

@@ -2,10 +2,12 @@
 // shows is what the keys do.
 #include "viewer/help.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/messages.h"
 #include "platform/terminal.h"
+#include "settings/settings_store.h"
 #include "viewer/key_names.h"
 #include "viewer/keyboard.h"
 #include "viewer/look.h"
@@ -20,8 +22,30 @@ static const char *const DESCRIPTIONS[COMMAND_COUNT] = {
     MSG_HELP_PREVIOS_HOTSPOT, MSG_HELP_NEXT_HOTSPOT, MSG_HELP_PAGE_UP, MSG_HELP_PAGE_DOWN, MSG_HELP_PAGE_TOP,
     MSG_HELP_PAGE_END, MSG_HELP_WIN_TOP_HOTSPOT, MSG_HELP_WIN_END_HOTSPOT, MSG_HELP_WRITE_FILE_TOPIC,
     MSG_HELP_EDIT_TOPIC, MSG_HELP_REDRAW, MSG_HELP_SEARCH, MSG_HELP_SEARCH_BACK, MSG_HELP_SEARCH_NEXT, MSG_HELP_SEARCH_PREVIOUS,
-    MSG_HELP_GOTO_TOPIC, MSG_HELP_TOPIC_LIST, MSG_HELP_HELP,
+    MSG_HELP_GOTO_TOPIC, MSG_HELP_TOPIC_LIST, MSG_HELP_HELP, MSG_HELP_FORWARD, MSG_HELP_VISITED,
+    MSG_HELP_MARK, MSG_HELP_GO_MARK,
 };
+
+// The rows in the order a reader looks for them: the ways through the
+// document together, the way forward beside the way back, the help last.
+static constexpr Command ROW_ORDER[COMMAND_COUNT] = {
+    EXIT, MAIN_TOPIC, PREVIOS_TOPIC, NEXT_TOPIC, ENTER_HOTSPOT, RETURN_TOPIC, FORWARD, VISITED, MARK, GO_MARK,
+    SYSTEM, LEFT_SCROLL, RIGHT_SCROLL, PREVIOS_HOTSPOT, NEXT_HOTSPOT, PAGE_UP, PAGE_DOWN, PAGE_TOP, PAGE_END,
+    WIN_TOP_HOTSPOT, WIN_END_HOTSPOT, WRITE_FILE_TOPIC, EDIT_TOPIC, REDRAW, SEARCH, SEARCH_BACK, SEARCH_NEXT,
+    SEARCH_PREVIOUS, GOTO_TOPIC, TOPIC_LIST, HELP,
+};
+
+// Every command once: a command added without its row would be missing
+// from the list.
+static constexpr bool EveryCommandOnce() {
+  for (int c = 0; c < COMMAND_COUNT; ++c) {
+    int seen = 0;
+    for (Command row : ROW_ORDER) seen += row == c ? 1 : 0;
+    if (seen != 1) return false;
+  }
+  return true;
+}
+static_assert(EveryCommandOnce(), "one help row per command");
 
 static const size_t KEYS_COLUMN = 38;  // where the keys begin on a row
 static const int KEYS_LIMIT = 64;      // keys named for one command
@@ -29,15 +53,15 @@ static const int KEYS_LIMIT = 64;      // keys named for one command
 Topic *MakeHelpTopic() {
   Topic *topic = NewTopic("help");
   if (topic == nullptr) return nullptr;
-  for (int c = 0; c < COMMAND_COUNT; ++c) {
-    char row[KEYS_COLUMN + KEYS_LIMIT * (KEY_NAME_SIZE + 2) + 4];
+  for (Command c : ROW_ORDER) {
+    char row[KEYS_COLUMN + KEYS_LIMIT * (KEY_NAME_SIZE + 2) + 64];
     size_t length = 0;
     row[length++] = ' ';
     row[length++] = ' ';
     for (const char *d = DESCRIPTIONS[c]; *d != '\0' && length < KEYS_COLUMN - 1; ++d) row[length++] = *d;
     while (length < KEYS_COLUMN) row[length++] = ' ';
     int16_t keys[KEYS_LIMIT];
-    int count = KeysOfCommand(static_cast<Command>(c), keys, KEYS_LIMIT);
+    int count = KeysOfCommand(c, keys, KEYS_LIMIT);
     for (int k = 0; k < count && k < KEYS_LIMIT; ++k) {
       char name[KEY_NAME_SIZE];
       NameKey(keys[k], name);
@@ -49,6 +73,8 @@ Topic *MakeHelpTopic() {
       std::memcpy(row + length, name, name_length);
       length += name_length;
     }
+    // The settings key that gives the command a key of one's own.
+    length += static_cast<size_t>(std::snprintf(row + length, sizeof row - length, "  (%s)", KeySettingTable[c].name));
     row[length] = '\0';
     if (AddLine(&topic->lines, row) == nullptr) {
       FreeTopic(topic);
@@ -62,7 +88,7 @@ Topic *MakeHelpTopic() {
 static void DrawHelp(Topic *topic) {
   DrawTextRow(TITLE_LINE_ROW, MSG_HELP_TITLE, TitleLineColor());
   DrawWindow(topic);
-  DrawSystemLine(nullptr);
+  DrawTextRow(SystemLineRow(), MSG_HELP_KEYS, SystemLineColor());
 }
 
 void RunHelp() {
@@ -96,4 +122,19 @@ void RunHelp() {
     }
   }
   FreeTopic(topic);
+}
+
+// The first screen says how to reach the help, in place of the key guide,
+// when the settings give no key guide of their own: a word after any
+// notice of that screen.
+void PostHelpHint() {
+  char value[4];
+  if (GetSetting("SystemLine", value, sizeof value) != nullptr) return;
+  int16_t keys[KEYS_LIMIT];
+  if (KeysOfCommand(HELP, keys, KEYS_LIMIT) == 0) return;
+  char name[KEY_NAME_SIZE];
+  NameKey(keys[0], name);
+  char hint[STATUS_TEXT_SIZE];
+  std::snprintf(hint, sizeof hint, MSG_FIRST_HINT, name);
+  PostSystemNotice(hint);
 }

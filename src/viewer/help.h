@@ -10,3 +10,7 @@
 Topic *MakeHelpTopic();
 // Shows the list until Esc, q or h (or the end of the input).
 void RunHelp();
+// Posts the first screen's word on how to reach the help ("h でキーの一覧",
+// with the key the help has now), unless the settings give a key guide of
+// their own.
+void PostHelpHint();

@@ -255,6 +255,28 @@ static void MakeCurrent(Topic *topic, Hotspot *hotspot) {
   HighlightHotspot(topic);
 }
 
+bool HotspotInView(const Topic *topic, const Hotspot *hotspot) {
+  if (hotspot == nullptr || hotspot->line < topic->top_line || hotspot->line >= WindowEnd(topic)) return false;
+  long first = hotspot->column;
+  long end = first + static_cast<long>(HotspotDisplayLength(hotspot));
+  if (end == first) ++end;  // an empty one still stands at its column
+  long left = topic->left_column;
+  return end > left && first < left + ScreenColumns();
+}
+
+bool SelectFirstInView(Topic *topic) {
+  // The window's hotspots in order; those wholly left or right of the
+  // columns on view are passed over.
+  LineIndex end = WindowEnd(topic);
+  for (Hotspot *h = ForwardInTopic(topic, nullptr, topic->top_line, end); h != nullptr;
+       h = ForwardInTopic(topic, h, topic->top_line, end)) {
+    if (!HotspotInView(topic, h)) continue;
+    MakeCurrent(topic, h);
+    return true;
+  }
+  return false;
+}
+
 void NextHotspot(Topic *topic) {
   Hotspot *found = topic->current_hotspot == nullptr
                        ? nullptr

@@ -13,6 +13,12 @@ void DrawHotspot(Topic *topic, uint8_t attribute);
 void HighlightHotspot(Topic *topic);
 void UnhighlightHotspot(Topic *topic);
 Hotspot *SelectFirstHotspot(Topic *topic);
+// A hotspot is in view when its line is in the window and at least one of
+// its columns is: only such a hotspot is followed by a key.
+bool HotspotInView(const Topic *topic, const Hotspot *hotspot);
+// Makes the first hotspot in view current and draws it; false, with
+// nothing changed, when no hotspot is in view.
+bool SelectFirstInView(Topic *topic);
 void NextHotspot(Topic *topic);
 void PreviousHotspot(Topic *topic);
 void WindowTopHotspot(Topic *topic);

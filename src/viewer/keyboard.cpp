@@ -52,6 +52,10 @@ constexpr KeySetting KeySettingTable[COMMAND_COUNT] = {
     {GOTO_TOPIC, "GOTO_TOPIC_KEY"},
     {TOPIC_LIST, "TOPIC_LIST_KEY"},
     {HELP, "HELP_KEY"},
+    {FORWARD, "FORWARD_KEY"},
+    {VISITED, "VISITED_KEY"},
+    {MARK, "MARK_KEY"},
+    {GO_MARK, "GO_MARK_KEY"},
 };
 
 static const DefaultKey DefaultKeyTable[] = {
@@ -99,6 +103,11 @@ static const DefaultKey DefaultKeyTable[] = {
     {0x006C, TOPIC_LIST},        // l
     {0x0068, HELP},              // h
     {0x013B, HELP},              // F1
+    {0x0174, FORWARD},           // Ctrl+Right, the way back's other way
+    {0x001D, FORWARD},           // Ctrl+], where Ctrl+Right does not reach the program
+    {0x0056, VISITED},           // V
+    {0x006D, MARK},              // m
+    {0x0027, GO_MARK},           // '
 };
 
 // A row out of place would bind every later setting to the wrong command.
@@ -179,11 +188,21 @@ Command LookupKey(int16_t key) {
 }
 
 Command ReadCommand() {
-  int16_t key = ReadKey();
-  if (key == KEY_INPUT_END) return EXIT;
-  if (key == KEY_REDRAW) return REDRAW_SCREEN;
-  if (key == KEY_RESIZE) return RESIZE_SCREEN;
-  return LookupKey(key);
+  int16_t key;
+  return ReadCommandKey(&key);
+}
+
+Command ReadCommandKey(int16_t *key) {
+  *key = ReadKey();
+  Command command = *key == KEY_INPUT_END ? EXIT
+                    : *key == KEY_REDRAW  ? REDRAW_SCREEN
+                    : *key == KEY_RESIZE  ? RESIZE_SCREEN
+                                          : NO_COMMAND;
+  if (command != NO_COMMAND) {
+    *key = 0;
+    return command;
+  }
+  return LookupKey(*key);
 }
 
 int KeyBindingCount() { return Count(KeyBindings()); }

@@ -14,6 +14,10 @@ enum Command : int16_t {
   PAGE_TOP, PAGE_END, WIN_TOP_HOTSPOT, WIN_END_HOTSPOT, WRITE_FILE_TOPIC, EDIT_TOPIC,
   REDRAW,         // draws the whole screen anew (Ctrl+L)
   SEARCH, SEARCH_BACK, SEARCH_NEXT, SEARCH_PREVIOUS, GOTO_TOPIC, TOPIC_LIST, HELP,
+  FORWARD,        // steps forward again through the history of visits
+  VISITED,        // the list of visits
+  MARK,           // sets the mark named by the next key
+  GO_MARK,        // goes to the mark named by the next key
   COMMAND_COUNT,  // not a command: how many there are
   // What ReadCommand gives besides commands; no key can be bound to these.
   NO_COMMAND,     // a key that is bound to nothing
@@ -21,6 +25,7 @@ enum Command : int16_t {
   RESIZE_SCREEN,  // the window changed size: lay out and draw anew
   // What RunViewer gives besides the commands that end a view.
   TOPIC_CUT,      // the rest of a paused topic could not be read
+  JUMP_BACK,      // '' after the mark key: back to where the last jump came from
 };
 
 // What the console gives besides keys. ReadRawKey and ReadKey pass them on;
@@ -64,6 +69,8 @@ Command LookupKey(int16_t key);
 // A Command, NO_COMMAND for an unbound key, EXIT at the end of input,
 // REDRAW_SCREEN after a continue, RESIZE_SCREEN after a change of size.
 Command ReadCommand();
+// The same, with the key that gave it in `key` (0 for what no key gave).
+Command ReadCommandKey(int16_t *key);
 int KeyBindingCount();
 // The keys that give the command now (a key bound again to another command
 // later gives that one instead), in the order they were added (the

@@ -47,6 +47,20 @@ static void Refilter(TopicList *list, bool narrowing) {
   list->top = 0;
 }
 
+// The filter empty, every entry shown, the entry `current` selected (the
+// first when it is -1).
+static void StartList(TopicList *list, long current, long marked, const char *title) {
+  StartInput(&list->filter);
+  list->selected = -1;
+  list->shown_count = 0;
+  list->marked = marked;
+  list->title = title;
+  Refilter(list, false);
+  list->base_count = list->shown_count;
+  for (long i = 0; i < list->shown_count && current >= 0; ++i)
+    if (list->shown[i] == current) list->selected = i;
+}
+
 bool OpenTopicList(TopicList *list, Chain *index, const char *prefix, int64_t offset, const char *name) {
   long count = 0;
   for (IndexEntry *e = FirstIndexEntry(index); e != nullptr; e = NextIndexEntry(index, e)) ++count;
@@ -65,13 +79,20 @@ bool OpenTopicList(TopicList *list, Chain *index, const char *prefix, int64_t of
     list->entries[list->count++] = e;
   }
   std::snprintf(list->prefix, sizeof list->prefix, "%s", prefix != nullptr ? prefix : "");
-  StartInput(&list->filter);
-  list->selected = -1;
-  list->shown_count = 0;
-  Refilter(list, false);
-  list->base_count = list->shown_count;
-  for (long i = 0; i < list->shown_count && current >= 0; ++i)
-    if (list->shown[i] == current) list->selected = i;
+  StartList(list, current, -1, MSG_TOPIC_LIST_TITLE);
+  return true;
+}
+
+bool OpenListOf(TopicList *list, IndexEntry **entries, long count, long selected, long marked, const char *title) {
+  list->entries = entries;
+  list->shown = static_cast<long *>(HeapAlloc(sizeof(long) * static_cast<size_t>(count > 0 ? count : 1)));
+  if (list->shown == nullptr) {
+    HeapFree(entries);
+    return false;
+  }
+  list->count = count;
+  list->prefix[0] = '\0';
+  StartList(list, selected, marked, title);
   return true;
 }
 
@@ -129,7 +150,7 @@ ListResult TopicListKey(TopicList *list, int16_t key, int rows) {
 
 void DrawTopicList(const TopicList *list) {
   char row_text[INPUT_SIZE + 96];
-  std::snprintf(row_text, sizeof row_text, MSG_TOPIC_LIST_TITLE, list->base_count);
+  std::snprintf(row_text, sizeof row_text, list->title, list->base_count);
   DrawTextRow(TITLE_LINE_ROW, row_text, TitleLineColor());
   int16_t rows = WindowHeight();
   for (int16_t row = 0; row < rows; ++row) {
@@ -138,40 +159,47 @@ void DrawTopicList(const TopicList *list) {
       EraseToEnd(static_cast<int16_t>(WINDOW_TOP_ROW + row), 0, TextColor());
       continue;
     }
-    DrawTextRow(static_cast<int16_t>(WINDOW_TOP_ROW + row), list->entries[list->shown[at]]->name,
-                at == list->selected ? HighLightColor() : TextColor());
+    const char *name = list->entries[list->shown[at]]->name;
+    uint8_t look = at == list->selected ? HighLightColor() : TextColor();
+    if (list->marked < 0) {
+      DrawTextRow(static_cast<int16_t>(WINDOW_TOP_ROW + row), name, look);
+      continue;
+    }
+    char marked_row[2 * INPUT_SIZE];
+    std::snprintf(marked_row, sizeof marked_row, "%s%s", list->shown[at] == list->marked ? "* " : "  ", name);
+    DrawTextRow(static_cast<int16_t>(WINDOW_TOP_ROW + row), marked_row, look);
   }
   std::snprintf(row_text, sizeof row_text, MSG_TOPIC_LIST_FILTER, list->filter.text, list->shown_count);
   DrawTextRow(SystemLineRow(), row_text, SystemLineColor());
 }
 
-Topic *RunTopicList(Document *document, Topic *current, const char *prefix) {
-  TopicList list;
-  if (!OpenTopicList(&list, DocumentIndex(document), prefix, current->offset, current->name)) return current;
+IndexEntry *RunList(TopicList *list) {
   int rows = WindowHeight();
-  MoveSelection(&list, 0, rows);
+  MoveSelection(list, 0, rows);
   // The selected row a little down the window, so that the names before it show.
-  if (list.selected > rows / 2) list.top = list.selected - rows / 2;
-  Topic *next = current;
+  if (list->selected > rows / 2) list->top = list->selected - rows / 2;
   for (;;) {
-    DrawTopicList(&list);
+    DrawTopicList(list);
     int16_t key = ReadLineKey();
     if (key == KEY_REDRAW) continue;
     if (key == KEY_RESIZE) {
       TermTakeWindowSize();
       ClearScreen();
       rows = WindowHeight();
-      MoveSelection(&list, 0, rows);
+      MoveSelection(list, 0, rows);
       continue;
     }
-    ListResult result = TopicListKey(&list, key, rows);
-    if (result == LIST_CANCELLED) break;
-    if (result == LIST_CHOSEN) {
-      IndexEntry *entry = SelectedEntry(&list);
-      next = FindTopicAt(document, entry->offset, entry->name);
-      break;
-    }
+    ListResult result = TopicListKey(list, key, rows);
+    if (result == LIST_CANCELLED) return nullptr;
+    if (result == LIST_CHOSEN) return SelectedEntry(list);
   }
+}
+
+Topic *RunTopicList(Document *document, Topic *current, const char *prefix) {
+  TopicList list;
+  if (!OpenTopicList(&list, DocumentIndex(document), prefix, current->offset, current->name)) return current;
+  IndexEntry *entry = RunList(&list);
+  Topic *next = entry != nullptr ? FindTopicAt(document, entry->offset, entry->name) : current;
   CloseTopicList(&list);
   return next;
 }

@@ -23,6 +23,10 @@ struct TopicList {
   InputLine filter;       // the text typed, which names must hold
   long selected;          // index into shown, -1 when nothing shows
   long top;               // index into shown of the window's first row
+  long marked;            // index into entries of the row marked with "*"
+                          // (the visited list's place on view); -1 for a
+                          // list that marks none and draws no mark column
+  const char *title;      // the title line's format, "%ld" for base_count
 };
 
 enum ListResult { LIST_GOING, LIST_CHOSEN, LIST_CANCELLED };
@@ -31,6 +35,11 @@ enum ListResult { LIST_GOING, LIST_CHOSEN, LIST_CANCELLED };
 // (by offset and name; the first entry when it is not there). Null prefix
 // for every topic. False when memory runs out (nothing to close then).
 bool OpenTopicList(TopicList *list, Chain *index, const char *prefix, int64_t offset, const char *name);
+// Fills the list from entries that the caller made (the list takes the
+// array, from HeapAlloc, and frees it on close; the entries stay the
+// caller's), with entry `selected` selected and entry `marked` marked.
+// False when memory runs out (the array is freed).
+bool OpenListOf(TopicList *list, IndexEntry **entries, long count, long selected, long marked, const char *title);
 void CloseTopicList(TopicList *list);
 // One key code applied to the list, `rows` rows on view.
 ListResult TopicListKey(TopicList *list, int16_t key, int rows);
@@ -40,6 +49,8 @@ IndexEntry *SelectedEntry(const TopicList *list);
 // The title line, the rows of names and the system line with the filter.
 void DrawTopicList(const TopicList *list);
 
+// The list on the screen until Enter or Esc: the entry chosen, or null.
+IndexEntry *RunList(TopicList *list);
 // The list on the screen until Enter or Esc: the topic to show next (the one
 // chosen, through the cache, or `current`).
 Topic *RunTopicList(Document *document, Topic *current, const char *prefix);

@@ -13,7 +13,9 @@
 #include "viewer/held_messages.h"
 #include "viewer/hotspot_selection.h"
 #include "viewer/keyboard.h"
+#include "settings/document_places.h"
 #include "viewer/look.h"
+#include "viewer/marks.h"
 #include "viewer/screen.h"
 #include "viewer/search_marks.h"
 #include "viewer/status_lines.h"
@@ -46,6 +48,52 @@ void DrawTopicAnew(Topic *topic) {
   DrawSearchMarks(topic);
 }
 
+static int asked_mark = 0;
+
+int AskedMark() { return asked_mark; }
+
+// What the system line says after a mark key: a word on the state file
+// read for it comes first, as its own notice would.
+static void HoldMarkMessage(const char *format, int key) {
+  const char *notice = TakeSystemNotice();
+  char letter[2] = {static_cast<char>(key), '\0'};
+  if (notice != nullptr) HoldSystemMessage(notice);
+  else HoldSystemMessageWith(format, letter);
+  DrawSystemLine(nullptr);
+}
+
+// The key after a mark key; 0 for a stop, a new size or the end of the
+// input, which end the wait with no mark named (the screen drawn anew when
+// it may have been lost).
+static int16_t ReadMarkKey(Topic *topic) {
+  int16_t key = ReadKey();
+  if (key == KEY_REDRAW || key == KEY_RESIZE) {
+    if (key == KEY_RESIZE) TermTakeWindowSize();
+    DrawTopicAnew(topic);
+    return 0;
+  }
+  return key < 0 ? 0 : key;
+}
+
+// Enter and Space follow only a link the reader can see. With the current
+// hotspot out of view, Space reads on, a page down; Enter (or another key
+// of the command) makes the first hotspot in view current, or says that
+// there is none. True when the current hotspot is to be followed.
+static bool EnterInView(Topic *topic, int16_t key) {
+  if (HotspotInView(topic, topic->current_hotspot)) return true;
+  if (key == ' ') {
+    PageDown(topic);
+    SelectFirstHotspot(topic);
+    HighlightHotspot(topic);
+    return false;
+  }
+  if (!SelectFirstInView(topic)) {
+    HoldSystemMessage(MSG_NO_LINK_IN_VIEW);
+    DrawSystemLine(nullptr);
+  }
+  return false;
+}
+
 Command RunViewer(Topic *topic) {
   TermRaw();
   WaitForHeldMessages();
@@ -73,7 +121,8 @@ Command RunViewer(Topic *topic) {
     PositionWindow(topic, topic->top_line);  // the Lines may have moved
   }
   for (;;) {
-    Command command = ReadCommand();
+    int16_t key;
+    Command command = ReadCommandKey(&key);
     if (command == RESIZE_SCREEN) {
       TermTakeWindowSize();
       DrawTopicAnew(topic);
@@ -104,7 +153,9 @@ Command RunViewer(Topic *topic) {
       case MAIN_TOPIC: return MAIN_TOPIC;
       case PREVIOS_TOPIC: return PREVIOS_TOPIC;
       case NEXT_TOPIC: return NEXT_TOPIC;
-      case ENTER_HOTSPOT: return ENTER_HOTSPOT;
+      case ENTER_HOTSPOT:
+        if (EnterInView(topic, key)) return ENTER_HOTSPOT;
+        break;
       case SYSTEM: return SYSTEM;
       case RETURN_TOPIC: return RETURN_TOPIC;
       case LEFT_SCROLL: ScrollLeft(topic); break;
@@ -144,9 +195,29 @@ Command RunViewer(Topic *topic) {
       case GOTO_TOPIC: return GOTO_TOPIC;
       case TOPIC_LIST: return TOPIC_LIST;
       case HELP: return HELP;
+      case FORWARD: return FORWARD;
+      case VISITED: return VISITED;
+      case MARK: {
+        int16_t letter = ReadMarkKey(topic);
+        MarkSetting set = SetMark(letter, topic);
+        if (set != MARK_NO_LETTER) HoldMarkMessage(set == MARK_KEPT ? MSG_MARK_SET : MSG_MARK_NOT_SAVED, letter);
+        break;
+      }
+      case GO_MARK: {
+        int16_t letter = ReadMarkKey(topic);
+        if (letter == '\'' || (letter != 0 && LookupKey(letter) == GO_MARK)) return JUMP_BACK;
+        if (MarkSlot(letter) < 0) break;
+        if (MarkOf(letter) != nullptr) {
+          asked_mark = letter;
+          return GO_MARK;
+        }
+        HoldMarkMessage(MSG_MARK_NOT_SET, letter);
+        break;
+      }
       case NO_COMMAND: break;  // an unbound key
       case COMMAND_COUNT: break;  // not a command
       case TOPIC_CUT: break;      // never read, only handed back
+      case JUMP_BACK: break;      // the same
     }
   }
 }

@@ -12,6 +12,8 @@
 // the rest of a topic that came paused could not be read (FinishTopicLoad),
 // so that the topic, cut short, is replaced (ReplaceCutTopic).
 Command RunViewer(Topic *topic);
+// The key that named the mark of the last GO_MARK.
+int AskedMark();
 
 // Draws everything anew at the size the screen has now, or the one row that
 // says the terminal is too small: after a stop, a change of size or a redraw

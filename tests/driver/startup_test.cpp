@@ -149,7 +149,7 @@ TEST(StartupBinary, MissingDocumentEndsWithStatusOne) {
 }
 
 struct CommandLineTest : ::testing::Test {
-  CommandLine line{"junk", "junk", "junk", true};
+  CommandLine line{"junk", "junk", "junk", true, true};
   std::string captured;
   void SetUp() override { OutSetCapture(&captured); }
   void TearDown() override { OutSetCapture(nullptr); }
@@ -188,12 +188,16 @@ TEST_F(CommandLineTest, Cases) {
   };
   for (const ParseCase &c : cases) {
     SCOPED_TRACE(c.id);
-    line = CommandLine{"junk", "junk", "junk", true};
+    line = CommandLine{"junk", "junk", "junk", true, true};
     EXPECT_EQ(Parse(c.arguments), 0);
     EXPECT_STREQ(line.index_name, c.index_name);
     EXPECT_STREQ(line.document_name, c.document_name);
     EXPECT_STREQ(line.first_topic, c.first_topic);
     EXPECT_EQ(line.write_index, c.write_index);
+    // Only a -T of the command line keeps the last position from opening.
+    bool topic_given = false;
+    for (const std::string &argument : c.arguments) topic_given = topic_given || argument.rfind("-T", 0) == 0 || argument.rfind("-t", 0) == 0;
+    EXPECT_EQ(line.topic_given, topic_given);
   }
   EXPECT_EQ(captured, "");
 }

@@ -21,12 +21,16 @@ void E2eTest::SetUp() {
   std::string pattern = (base / "kovex-e2e-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   directory = pattern;
+  std::string state_pattern = (base / "kovex-e2e-state-XXXXXX").string();
+  ASSERT_NE(mkdtemp(state_pattern.data()), nullptr);
+  state_directory = state_pattern;
 }
 
 void E2eTest::TearDown() {
   PtyStop(&pty);
-  if (directory.empty()) return;
   std::error_code error;
+  if (!state_directory.empty()) fs::remove_all(state_directory, error);
+  if (directory.empty()) return;
   // A test may have taken away the owner's rights on something it made.
   for (auto it = fs::recursive_directory_iterator(directory, error); !error && it != fs::end(it);
        it.increment(error))
@@ -62,6 +66,9 @@ void E2eTest::StartSpawn(PtySpawn spawn) {
     pty = PtyScreen();
   }
   if (spawn.directory.empty()) spawn.directory = directory;
+  bool state_named = false;
+  for (const std::string &entry : spawn.environment) state_named = state_named || entry.rfind("XDG_STATE_HOME=", 0) == 0;
+  if (!state_named) spawn.environment.push_back("XDG_STATE_HOME=" + state_directory);
   ASSERT_TRUE(PtyStart(&pty, spawn)) << spawn.args[0];
 }
 

@@ -14,6 +14,11 @@
 
 struct E2eTest : ::testing::Test {
   std::string directory;  // the test's own, made fresh for each test
+  // The state directory the program is given ($XDG_STATE_HOME) unless the
+  // spawn names one: apart from `directory`, so that what a test finds
+  // there is what it made, and made fresh too, so that no test reads the
+  // marks or last positions another left.
+  std::string state_directory;
   PtyScreen pty;
 
   void SetUp() override;

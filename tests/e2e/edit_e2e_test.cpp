@@ -76,7 +76,9 @@ TEST_F(EditE2e, EditIsSplicedBackedUpAndTheTopicReloaded) {
   EXPECT_TRUE(WorkFile().empty());
   // The messages in their order; the progress ones overwrite each other. The
   // terminal's output processing puts a CR before each line feed.
-  const char *messages[] = {"編集後ヒストリーの情報が失われます。\r\n", "\nファイルを変更します。",
+  // The history lives on through the edit: nothing says it is lost.
+  EXPECT_FALSE(Printed("ヒストリー"));
+  const char *messages[] = {"\nファイルを変更します。",
                             "\nバックアップを作成します。", "\n前半部分の複写中", "\r編集部分の複写中",
                             "\r後半部分の複写中", "\r変更が終了しました。", "\n編集一時ファイルを消去します。",
                             "\n編集一時ファイルのバックアップファイルを消去します。", "\nファイルを読み直します。",

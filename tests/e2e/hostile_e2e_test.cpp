@@ -197,6 +197,10 @@ void PrintTo(const HostileCase &hostile, std::ostream *out) { *out << hostile.id
 
 struct Hostile : E2eTest, ::testing::WithParamInterface<HostileCase> {
   // The lines outside the window are the viewer's own after every key.
+  // The first screen's notice, if any, and the word on the help after it.
+  std::string FirstSystemLine() const {
+    return GetParam().first_notice ? std::string(GetParam().first_notice) + "  " + HELP_HINT_UTF8 : HELP_HINT_UTF8;
+  }
   void ExpectFrame(const std::string &when) {
     std::string title = PtyRowText(&pty, 0);
     std::string prefix = std::string(" ") + GetParam().title_utf8;
@@ -206,8 +210,7 @@ struct Hostile : E2eTest, ::testing::WithParamInterface<HostileCase> {
         ADD_FAILURE() << when << ": title line column " << column << " not reverse\n" << PtyDump(&pty);
         break;
       }
-    const char *expected = when == "first screen" && GetParam().first_notice ? GetParam().first_notice
-                                                                              : SYSTEM_LINE_UTF8;
+    std::string expected = when == "first screen" ? FirstSystemLine() : SYSTEM_LINE_UTF8;
     // After a link to a topic the document lacks, the system line names it
     // until the next key.
     std::string system_line = PtyRowText(&pty, 23);
@@ -216,9 +219,11 @@ struct Hostile : E2eTest, ::testing::WithParamInterface<HostileCase> {
                          system_line.compare(system_line.size() - MISSING_TAIL.size(), MISSING_TAIL.size(),
                                              MISSING_TAIL) == 0;
     // The export says what it wrote, and a step past the first or the last
-    // topic says why nothing happened, until the next key.
+    // topic says why nothing happened, until the next key; so do a step back
+    // at the oldest visit and Enter with no link in view.
     bool notice = system_line.compare(0, EXPORT_HEAD.size(), EXPORT_HEAD) == 0 ||
-                  system_line == FIRST_TOPIC || system_line == LAST_TOPIC;
+                  system_line == FIRST_TOPIC || system_line == LAST_TOPIC ||
+                  system_line == HISTORY_OLDEST_UTF8 || system_line == NO_LINK_IN_VIEW_UTF8;
     if (!missing_topic && !notice) {
       EXPECT_EQ(system_line, expected) << when << "\n" << PtyDump(&pty);
     }
@@ -246,7 +251,7 @@ TEST_P(Hostile, OpensScrollsFollowsExportsAndQuitsCleanly) {
   struct termios before, after;
   ASSERT_TRUE(PtyInitialMode(&pty, &before));
 
-  const char *first_system_line = GetParam().first_notice ? GetParam().first_notice : SYSTEM_LINE_UTF8;
+  std::string first_system_line = FirstSystemLine();
   ASSERT_TRUE(PtyWaitText(&pty, first_system_line, 15000)) << PtyDump(&pty) << pty.output.substr(0, 2000);
   PtyWaitIdle(&pty, 80, 8000);
   ExpectFrame("first screen");

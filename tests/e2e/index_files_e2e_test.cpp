@@ -55,7 +55,7 @@ TEST_F(IndexFilesE2e, DocumentEditedAfterTheIndexWasWritten) {
     Start({"-M", "doc.txt"});
     WaitScreen("main text");
     EXPECT_EQ(PtyRowText(&pty, 1), "main text <intro>");  // not a line cut in the middle
-    EXPECT_EQ(PtyRowText(&pty, 23), INDEX_RESCANNED_UTF8);
+    EXPECT_EQ(PtyRowText(&pty, 23), std::string(INDEX_RESCANNED_UTF8) + "  " + HELP_HINT_UTF8);
     Press(ENTER, "intro text");
     EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);  // once
     EXPECT_EQ(Quit(), 0);
@@ -64,7 +64,7 @@ TEST_F(IndexFilesE2e, DocumentEditedAfterTheIndexWasWritten) {
     AgeFile(Path("doc.txt"), 200);
     Start({"doc.txt"});
     WaitScreen("main text");
-    EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
+    EXPECT_EQ(PtyRowText(&pty, 23), HELP_HINT_UTF8);
     Press(NEXT_TOPIC, "intro text");
     EXPECT_EQ(Quit(), 0);
   }
@@ -173,7 +173,7 @@ TEST_F(IndexFilesE2e, LongPathsAndNamesAreNeverCut) {
   AgeFile(path, 100);
   Start({"-T" + long_topic, path});  // now through the index file
   WaitScreen("long topic text");
-  EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
+  EXPECT_EQ(PtyRowText(&pty, 23), HELP_HINT_UTF8);
   EXPECT_EQ(Quit(), 0);
 
   BinaryRun too_long = Run({directory + "/" + std::string(5000, 'x') + ".txt"});

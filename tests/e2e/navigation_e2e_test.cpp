@@ -70,7 +70,9 @@ TEST_F(NavigationE2e, CommandHotspotRunsAndTheTopicComesBackAsItWas) {
   Press("n", SYSTEM_LINE_UTF8);
   EXPECT_FALSE(FileExists(Path("ran.flag")));
   Press(ENTER, "touch ran.flag");
-  Press("y", "main text");
+  // Its output stays until a key, which does nothing else.
+  Press("y", HOLD_PROMPT_UTF8);
+  Press("x", "main text");
   EXPECT_TRUE(FileExists(Path("ran.flag")));
   EXPECT_TRUE(PtyCellReverse(&pty, 1, RUN_COLUMN + 1));
   EXPECT_FALSE(PtyCellReverse(&pty, 1, ALPHA_COLUMN + 1));
@@ -90,7 +92,8 @@ TEST_F(NavigationE2e, CommandLongerThanTheRowIsShownWholeOrNotRun) {
   Press("n", "Read <the next page> first.");
   EXPECT_FALSE(FileExists(Path("ran.flag")));
   Press(ENTER, "; touch ran.flag");
-  Press("y", "Read <the next page> first.");
+  Press("y", HOLD_PROMPT_UTF8);
+  Press("x", "Read <the next page> first.");
   EXPECT_TRUE(FileExists(Path("ran.flag")));
   ASSERT_EQ(unlink(Path("ran.flag").c_str()), 0);
   // At 40 x 8 the seven rows above the system line hold 280 bytes.
@@ -150,21 +153,70 @@ TEST_F(NavigationE2e, MainKeyWithoutAMainTopicKeepsTheTopic) {
   Press(TAB, "two text");
 }
 
-TEST_F(NavigationE2e, BackStepsWalkTheCacheAndTurnAround) {
-  WriteBytes(Path("doc.txt"),
-           "Topic:A\r\ntext of A\r\nTopic:B\r\ntext of B\r\nTopic:C\r\ntext of C\r\nTopic:D\r\ntext of D\r\n");
-  // D, C, B, A shown in turn leave the cache A B C D with A on the screen.
-  Start({"-TD"}, "text of D");
-  Press(PREVIOUS_TOPIC, "text of C");
-  Press(PREVIOUS_TOPIC, "text of B");
-  Press(PREVIOUS_TOPIC, "text of A");
-  for (const char *expected : {"B", "C", "D", "D", "C", "B", "A", "A"}) {
-    SCOPED_TRACE(expected);
-    Press(BACK, std::string("text of ") + expected);
+// Five topics, each of 40 lines with links on lines 25 and 35, below the
+// first window, so that Down scrolls until one comes into view.
+std::string FiveTopics() {
+  std::string document;
+  for (int t = 1; t <= 5; ++t) {
+    document += "Topic:T" + std::to_string(t) + "\r\n";
+    for (int line = 0; line < 40; ++line)
+      document += "T" + std::to_string(t) + " line " + std::to_string(line) +
+                  (line == 25 || line == 35 ? " <T" + std::to_string(t % 5 + 1) + ">" : "") + "\r\n";
   }
-  // A lookup in between starts the walk over.
-  Press(NEXT_TOPIC, "text of B");
-  Press(BACK, "text of A");
+  return document;
+}
+
+TEST_F(NavigationE2e, HistoryGoesBothWaysAndKeepsEachWindow) {
+  WriteBytes(Path("doc.txt"), FiveTopics());
+  Start({"-TT1"}, "T1 line 0");
+  // Topic t is left with its window t lines down.
+  for (int t = 1; t <= 5; ++t) {
+    std::string name = "T" + std::to_string(t);
+    for (int down = 0; down < t; ++down) SendAndSettle(keys::DOWN);
+    ASSERT_EQ(PtyRowText(&pty, 1).rfind(name + " line " + std::to_string(t), 0), 0u) << PtyDump(&pty);
+    if (t < 5) Press(NEXT_TOPIC, "T" + std::to_string(t + 1) + " line 0");
+  }
+  // The first screen of each, back to T1, as it was left; then no further.
+  for (int t = 4; t >= 1; --t) {
+    SCOPED_TRACE(t);
+    Press(BACK, "T" + std::to_string(t) + " line " + std::to_string(t + 21));
+    EXPECT_EQ(PtyRowText(&pty, 1).rfind("T" + std::to_string(t) + " line " + std::to_string(t), 0), 0u);
+  }
+  Press(BACK, HISTORY_OLDEST_UTF8);
+  EXPECT_EQ(PtyRowText(&pty, 1), "T1 line 1");
+  // Forward again with both keys, each window as it was.
+  for (int t = 2; t <= 5; ++t) {
+    SCOPED_TRACE(t);
+    Press(t % 2 == 0 ? "\x1d" : "\x1b[1;5C", "T" + std::to_string(t) + " line " + std::to_string(t + 21));
+    EXPECT_EQ(PtyRowText(&pty, 1).rfind("T" + std::to_string(t) + " line " + std::to_string(t), 0), 0u);
+  }
+  Press("\x1d", "これより先の履歴はありません");
+  // The current hotspot comes back with the window: T5's link on line 25,
+  // in view on row 21.
+  EXPECT_EQ(PtyRowText(&pty, 21), "T5 line 25 <T1>");
+  EXPECT_TRUE(PtyCellReverse(&pty, 21, 12)) << PtyDump(&pty);
+
+  // A visit made from the middle drops the forward part.
+  Press(BACK, "T4 line 25");
+  Press(BACK, "T3 line 24");
+  Press(NEXT_TOPIC, "T4 line 4");
+  Press("\x1d", "これより先の履歴はありません");
+
+  // The visited list: newest first, the place on view marked; a filter and
+  // Enter go to the entry chosen, where it was.
+  Press("V", "訪れたトピック (全4件");
+  EXPECT_EQ(PtyRowText(&pty, 1), "* T4");
+  EXPECT_EQ(PtyRowText(&pty, 2), "  T3");
+  EXPECT_EQ(PtyRowText(&pty, 4), "  T1");
+  EXPECT_TRUE(PtyCellReverse(&pty, 1, 2));
+  Press("2", "[2] 1件");
+  EXPECT_EQ(PtyRowText(&pty, 1), "  T2");
+  Press(ENTER, "T2 line 23");
+  EXPECT_EQ(PtyRowText(&pty, 1).rfind("T2 line 2", 0), 0u);
+  // It is a step in the history: the visit after it is still ahead.
+  Press("\x1d", "T3 line 24");
+  Press("V", "訪れたトピック");
+  Press("\x1b", "T3 line 24");
 }
 
 TEST_F(NavigationE2e, EleventhTopicDropsTheFirstWhichComesBackAtItsTop) {

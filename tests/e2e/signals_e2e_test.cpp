@@ -156,6 +156,9 @@ TEST_F(Signals, InterruptFromOutsideWhileACommandRunsIsSatOut) {
   PtySend(&pty, "y");
   ASSERT_TRUE(PtyWaitText(&pty, "command-started")) << PtyDump(&pty);
   PtySignal(&pty, SIGINT);
+  // The command's output is held until a key.
+  ASSERT_TRUE(PtyWaitText(&pty, HOLD_PROMPT_UTF8, 8000)) << PtyDump(&pty);
+  PtySend(&pty, "x");
   ASSERT_TRUE(PtyWaitText(&pty, "main text", 8000)) << PtyDump(&pty);
   EXPECT_NE(pty.output.find("command-done"), std::string::npos);
   EXPECT_LT(pty.status, 0);

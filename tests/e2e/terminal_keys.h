@@ -31,6 +31,16 @@ inline constexpr char INDEX_RESCANNED_UTF8[] = "インデックスファイル�
 inline constexpr char SYSTEM_LINE_UTF8[] =
     " [Tab]目次  [BS]直前へ戻る　[Enter]トピックの移動  [^E][^X]選択 [Esc]終了";
 
+// What the first screen shows on the system line in place of the key guide
+// until the first key, after any notice of its own.
+inline constexpr char HELP_HINT_UTF8[] = "h でキーの一覧";
+
+// What Backspace says at the oldest visit.
+inline constexpr char HISTORY_OLDEST_UTF8[] = "これより前の履歴はありません";
+
+// What Enter says when no link is in view.
+inline constexpr char NO_LINK_IN_VIEW_UTF8[] = "画面にリンクがありません";
+
 // The prompt of a wait for a key after a message that must be read.
 inline constexpr char HOLD_PROMPT_UTF8[] = "何かキーを押してください";
 

@@ -68,7 +68,8 @@ TEST_F(TrustE2e, PlantedSettingsFileIsIgnoredAndTheFirstScreenSaysWhy) {
     if (kind == "file") { ASSERT_EQ(chmod(Path("kovex.ini").c_str(), c.mode), 0); }
     if (c.nobody) { ASSERT_EQ(lchown(Path("kovex.ini").c_str(), NOBODY, NOBODY), 0); }
     StartViewer();
-    EXPECT_EQ(PtyRowText(&pty, 23), c.notice);
+    // The notice first, the word on the help after it as far as the row has room.
+    EXPECT_EQ(PtyRowText(&pty, 23).rfind(c.notice, 0), 0u) << PtyDump(&pty);
     SendAndSettle(DOWN);
     SendAndSettle(ENTER);
     EXPECT_EQ(PtyRowText(&pty, 23), std::string("コマンドを実行しますか? [y/N] touch ran.flag"));
@@ -146,8 +147,9 @@ TEST_F(TrustE2e, DocumentAndIndexFileThatAreNoPlainFileOfTheUsersAreRefused) {
 TEST_F(TrustE2e, OwnSettingsMayRunCommandsAtOnce) {
   WriteFile("kovex.ini", "ConfirmCommands=0\r\n");
   StartViewer();
-  EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
-  Press(ENTER, "Welcome.");
+  EXPECT_EQ(PtyRowText(&pty, 23), HELP_HINT_UTF8);
+  Press(ENTER, HOLD_PROMPT_UTF8);
+  Press("x", "Welcome.");
   EXPECT_TRUE(FileExists(Path("ran.flag")));
   EXPECT_EQ(Quit(), 0);
 }

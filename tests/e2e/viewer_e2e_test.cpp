@@ -84,13 +84,15 @@ TEST_F(Viewer, FirstScreenOfTheUserGuide) {
   for (int column = 14; column < 26; ++column) EXPECT_TRUE(PtyCellReverse(&pty, 1, column)) << column;
   EXPECT_FALSE(PtyCellReverse(&pty, 1, 26));
   EXPECT_FALSE(PtyCellReverse(&pty, 1, 33));
-  EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
+  EXPECT_EQ(PtyRowText(&pty, 23), HELP_HINT_UTF8);
   EXPECT_TRUE(PtyCellReverse(&pty, 23, 0));
   EXPECT_TRUE(PtyCellReverse(&pty, 23, 79));
   // Down selects the next hotspot of the window: only attributes change
   SendAndSettle(DOWN);
   EXPECT_FALSE(PtyCellReverse(&pty, 1, 14));
   EXPECT_TRUE(PtyCellReverse(&pty, 1, 33));
+  // The word on the help stands until the first key; the key guide after it.
+  EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
   EXPECT_EQ(Quit(), 0);
 }
 
@@ -203,7 +205,7 @@ TEST_F(Viewer, ControlBytesInTheDocumentChangeOnlyTheirRow) {
   EXPECT_EQ(PtyRowText(&pty, 0), " Guard :[main]");
   EXPECT_EQ(PtyRowText(&pty, 1), "before");
   EXPECT_EQ(PtyRowText(&pty, 3), "after");
-  EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);
+  EXPECT_EQ(PtyRowText(&pty, 23), HELP_HINT_UTF8);
   std::string row = PtyRowText(&pty, 2);
   EXPECT_NE(row.find("[2J"), std::string::npos) << row;
   EXPECT_NE(row.find("pwned"), std::string::npos) << row;

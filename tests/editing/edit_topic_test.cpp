@@ -74,7 +74,6 @@ std::vector<std::string> NamesStarting(const std::string &prefix) {
 
 // The edit's messages, as they must appear.
 const std::string NOT_EDITED = Sjis("\nファイルが編集されていません。");
-const std::string HISTORY_LOST = Sjis("\n編集後ヒストリーの情報が失われます。\n");
 const std::string CHANGING = Sjis("\nファイルを変更します。");
 const std::string MAKING_BACKUP = Sjis("\nバックアップを作成します。");
 const std::string COPY_FIRST = Sjis("\n前半部分の複写中");
@@ -205,7 +204,7 @@ TEST_F(EditTopicTest, AppendedLinesAreSplicedWithBackupAndRenewedIndex) {
             "      29:main\r\n"
             "      62:alpha\r\n"
             "     103:beta\r\n");
-  EXPECT_EQ(printed, HISTORY_LOST + CHANGING + MAKING_BACKUP + COPY_FIRST + COPY_EDITED + COPY_REST + CHANGED +
+  EXPECT_EQ(printed, CHANGING + MAKING_BACKUP + COPY_FIRST + COPY_EDITED + COPY_REST + CHANGED +
                          DELETING_WORK + DELETING_WORK_BACKUP + REOPENING + NEW_INDEX + "\n");
   ASSERT_NE(reopened, nullptr);
   Topic *topic = FindTopic(reopened, "alpha");
@@ -328,7 +327,7 @@ TEST_F(EditTopicTest, SaveWithoutAChangeOfContentIsNoEdit) {
   WriteScript("resave.sh", "cp \"$1\" copy.tmp\nsleep 0.01\ncat copy.tmp > \"$1\"\nrm copy.tmp\n");
   UseEditor("sh resave.sh");
   std::string printed = Edit("alpha");
-  EXPECT_EQ(printed, HISTORY_LOST + NOT_EDITED + DELETING_WORK + DELETING_WORK_BACKUP + REOPENING + "\n");
+  EXPECT_EQ(printed, NOT_EDITED + DELETING_WORK + DELETING_WORK_BACKUP + REOPENING + "\n");
   EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
   EXPECT_EQ(ReadBytes("doc.BAK"), "older backup");
   EXPECT_EQ(ReadBytes("doc.IDX"), "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
@@ -342,7 +341,7 @@ TEST_F(EditTopicTest, SaveWithoutAChangeOfContentIsNoEdit) {
   UseEditor("sh habits.sh");
   AddSetting("EditEncoding", "utf-8");
   printed = Edit("alpha");
-  EXPECT_EQ(printed, HISTORY_LOST + NOT_EDITED + DELETING_WORK + DELETING_WORK_BACKUP + REOPENING + "\n");
+  EXPECT_EQ(printed, NOT_EDITED + DELETING_WORK + DELETING_WORK_BACKUP + REOPENING + "\n");
   EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
   EXPECT_EQ(ReadBytes("doc.BAK"), "older backup");
   EXPECT_TRUE(NamesStarting("KV").empty());
@@ -547,7 +546,7 @@ TEST_F(EditTopicTest, EditorThatLeavesTheFileAloneChangesNothing) {
   WriteBytes("doc.IDX", "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
   UseEditor("sh leave.sh");
   std::string printed = Edit("alpha");
-  EXPECT_EQ(printed, HISTORY_LOST + NOT_EDITED + DELETING_WORK + DELETING_WORK_BACKUP + REOPENING + "\n");
+  EXPECT_EQ(printed, NOT_EDITED + DELETING_WORK + DELETING_WORK_BACKUP + REOPENING + "\n");
   EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
   EXPECT_EQ(ReadBytes("doc.BAK"), "older backup");
   EXPECT_EQ(ReadBytes("doc.IDX"), "Edit book\r\n      29:main\r\n      62:alpha\r\n      96:beta\r\n");
@@ -754,7 +753,7 @@ TEST_F(EditTopicTest, FailedRenameLeavesTheDocumentAndKeepsTheEdit) {
   ASSERT_FALSE(work.empty());
   // The work file as the editor left it: UTF-8 with LF ends.
   EXPECT_EQ(ReadBytes(work), "alpha one\nalpha two\nadded\n");
-  EXPECT_EQ(printed, HISTORY_LOST + CHANGING + MAKING_BACKUP + NO_BACKUP + WorkKept(work) + DELETING_WORK_BACKUP +
+  EXPECT_EQ(printed, CHANGING + MAKING_BACKUP + NO_BACKUP + WorkKept(work) + DELETING_WORK_BACKUP +
                          REOPENING + "\n");
   TearDownDocument();
 }
@@ -772,7 +771,7 @@ TEST_F(EditTopicTest, CopyThatFailsPartWayPutsTheDocumentBack) {
   std::string work = WorkFileName();
   ASSERT_FALSE(work.empty());
   EXPECT_EQ(ReadBytes(work), "alpha one\nadded\n");
-  EXPECT_EQ(printed, HISTORY_LOST + CHANGING + MAKING_BACKUP + COPY_FIRST + "Error doc.txt" + COPY_FAILED_RESTORED +
+  EXPECT_EQ(printed, CHANGING + MAKING_BACKUP + COPY_FIRST + "Error doc.txt" + COPY_FAILED_RESTORED +
                          WorkKept(work) + DELETING_WORK_BACKUP + REOPENING + "\n");
   EXPECT_EQ(printed.find(CHANGED), std::string::npos);
   TearDownDocument();

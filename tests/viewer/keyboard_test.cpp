@@ -30,6 +30,8 @@ TEST_F(Bindings, DefaultsAloneGiveTheTable) {
       {'q', EXIT}, {'Q', NO_COMMAND}, {'F', WRITE_FILE_TOPIC}, {'f', NO_COMMAND}, {'e', EDIT_TOPIC},
       {'E', EDIT_TOPIC}, {3, PAGE_DOWN}, {0x151, PAGE_DOWN}, {'x', NO_COMMAND}, {0x184, PREVIOS_TOPIC},
       {0x0C, REDRAW}, {0x100, NO_COMMAND},  // Ctrl+L; an Alt key
+      {0x174, FORWARD}, {0x1D, FORWARD}, {'V', VISITED}, {'v', NO_COMMAND}, {'m', MARK}, {'\'', GO_MARK},
+      {'M', NO_COMMAND}, {';', NO_COMMAND}, {'R', NO_COMMAND},  // left for keys to come
   };
   for (auto &check : spot_checks) EXPECT_EQ(LookupKey(check.key), check.command) << check.key;
 }
@@ -51,7 +53,8 @@ TEST_F(Bindings, EverySettingBindsItsCommand) {
       {"EDIT_TOPIC_KEY", EDIT_TOPIC}, {"REDRAW_KEY", REDRAW},
       {"SEARCH_KEY", SEARCH}, {"SEARCH_BACK_KEY", SEARCH_BACK},
       {"SEARCH_NEXT_KEY", SEARCH_NEXT}, {"SEARCH_PREVIOUS_KEY", SEARCH_PREVIOUS}, {"GOTO_TOPIC_KEY", GOTO_TOPIC},
-      {"TOPIC_LIST_KEY", TOPIC_LIST}, {"HELP_KEY", HELP},
+      {"TOPIC_LIST_KEY", TOPIC_LIST}, {"HELP_KEY", HELP}, {"FORWARD_KEY", FORWARD},
+      {"VISITED_KEY", VISITED}, {"MARK_KEY", MARK}, {"GO_MARK_KEY", GO_MARK},
   };
   // Keys no default uses, one per setting.
   std::string keys;
