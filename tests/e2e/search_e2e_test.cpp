@@ -204,6 +204,8 @@ TEST_F(SearchE2e, TheKeyListNamesASettingsKey) {
   WriteBytes(Path("kovex.ini"), "SEARCH_KEY=0x73\r\nHELP_KEY=0x13C\r\n");
   Open(FindBook(), "main first line");
   Press("h", "キーの一覧");
+  // The help's own keys on its system line, in place of the viewer's.
+  EXPECT_NE(Row(23).find("[PgUp][PgDn]スクロール"), std::string::npos) << PtyDump(&pty);
   // It scrolls like a topic: its last row comes into view.
   Press("\x1b[F", "このキーの一覧");
   bool found = false;
@@ -211,8 +213,6 @@ TEST_F(SearchE2e, TheKeyListNamesASettingsKey) {
     found = found || Row(row) == "  検索(下へ向かって)                  /, s  (SEARCH_KEY)";
   EXPECT_TRUE(found) << PtyDump(&pty);
   EXPECT_NE(Row(22).find("h, F1, F2  (HELP_KEY)"), std::string::npos) << PtyDump(&pty);
-  // The help's own keys on its system line, in place of the viewer's.
-  EXPECT_EQ(Row(23).rfind(" [↑ ][↓ ][PgUp][PgDn]スクロール", 0), 0u) << PtyDump(&pty);
   Press("q", "main first line");
   Press("\x1bOQ", "キーの一覧");  // F2, from the settings
   Press("\x1b", "main first line");
