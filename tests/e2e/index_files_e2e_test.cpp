@@ -246,7 +246,7 @@ TEST_F(IndexFilesE2e, MarkerAtAPieceOfALongLineIsFoundThroughTheIndexFile) {
       EXPECT_EQ(check.output.find("doc.IDX"), std::string::npos) << check.output;
       Start({"-Treal", "doc.txt"});
       WaitScreen("real text");
-      EXPECT_EQ(PtyRowText(&pty, 23), SYSTEM_LINE_UTF8);  // the index file was taken as it is
+      EXPECT_EQ(PtyRowText(&pty, 23), HELP_HINT_UTF8);  // the index file was taken as it is: no notice
       EXPECT_EQ(Quit(), 0);
     } else {
       EXPECT_NE(check.output.find("entry \"real\" names no topic"), std::string::npos) << check.output;
@@ -282,7 +282,7 @@ TEST_F(IndexFilesE2e, IndexFileThatDoesNotMatchIsScannedAlikeGivenOrNot) {
     arguments.push_back("doc.txt");
     Start(arguments);
     WaitScreen("main text");
-    EXPECT_EQ(PtyRowText(&pty, 23), INDEX_RESCANNED_UTF8);
+    EXPECT_EQ(PtyRowText(&pty, 23), std::string(INDEX_RESCANNED_UTF8) + "  " + HELP_HINT_UTF8);
     Press(ENTER, "intro text");
     EXPECT_EQ(Quit(), 0);
     EXPECT_EQ(ReadFile(c.index_file), swapped);  // not rewritten without -M

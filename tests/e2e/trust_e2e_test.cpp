@@ -134,7 +134,7 @@ TEST_F(TrustE2e, DocumentAndIndexFileThatAreNoPlainFileOfTheUsersAreRefused) {
       ASSERT_EQ(lchown(Path("doc.IDX").c_str(), NOBODY, NOBODY), 0);
     }
     StartViewer();
-    EXPECT_EQ(PtyRowText(&pty, 23), c.notice);
+    EXPECT_EQ(PtyRowText(&pty, 23), std::string(c.notice) + "  " + HELP_HINT_UTF8);
     Press(keys::NEXT_TOPIC, "next text");  // the scan's index, not the file's
     EXPECT_EQ(Quit(), 0);
     BinaryRun check = RunKovex(directory, {"--check", "doc.txt"}, "exec timeout 10");
