@@ -95,6 +95,9 @@ extern const char MSG_NOT_A_FILE[];
 extern const char MSG_FOREIGN_LINK[];
 extern const char MSG_CONFIRM_COMMAND[];       // system line; the command follows
 extern const char MSG_COMMAND_TOO_LONG[];      // system line
+// System line: snprintf fills the code, then the character's bytes fill "%s".
+extern const char MSG_COMMAND_NO_FORM[];
+extern const char MSG_COMMAND_SHELL_TRAIL[];
 extern const char MSG_EXPORT_NOT_A_FILE[];     // system line
 extern const char MSG_EXPORT_LINK_REFUSED[];   // system line
 extern const char MSG_EXPORT_WRITE_FAILED[];   // system line

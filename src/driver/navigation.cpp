@@ -13,6 +13,7 @@
 #include "document/topic_index.h"
 #include "driver/display_settings.h"
 #include "editing/edit_topic.h"
+#include "platform/command_text.h"
 #include "platform/heap.h"
 #include "platform/lifecycle.h"
 #include "platform/output.h"
@@ -62,6 +63,29 @@ static bool CommandConfirmed(const char *command) {
   char value[16];
   if (GetSetting("ConfirmCommands", value, sizeof value) != nullptr && ParseNumber(value, 0) == 0) return true;
   return AskOnSystemLine(MSG_CONFIRM_COMMAND, command);
+}
+
+// A document's command goes to the shell in the form that makes the shell
+// parse the text the confirmation shows; one that no form can give so is
+// refused before anything is asked.
+static void RunHotspotCommand(const char *command) {
+  HostCommand host;
+  CommandCheck check = CommandForHost(command, std::strlen(command), &host);
+  if (check != COMMAND_READY) {
+    HoldCommandRefused(command, &host, check);
+    return;
+  }
+  if (CommandConfirmed(command)) {
+    // The command runs on the viewer's screen, cleared for it.
+    ClearScreen();
+    if (CommandNotStarted(RunCommand(host.text))) {
+      OutFormat(MSG_COMMAND_NOT_STARTED, command);
+      HoldMessages();
+    } else if (HoldCommandOutput()) {
+      HoldMessages();
+    }
+  }
+  FreeHostCommand(&host);
 }
 
 // The lookups of topics that go straight to the screen: a long one may come
@@ -192,15 +216,7 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
         Hotspot *hotspot = current->current_hotspot;
         if (hotspot == nullptr) break;
         if (hotspot->target[0] == '@') {
-          if (!CommandConfirmed(hotspot->target + 1)) break;
-          // The command runs on the viewer's screen, cleared for it.
-          ClearScreen();
-          if (CommandNotStarted(RunCommand(hotspot->target + 1))) {
-            OutFormat(MSG_COMMAND_NOT_STARTED, hotspot->target + 1);
-            HoldMessages();
-          } else if (HoldCommandOutput()) {
-            HoldMessages();
-          }
+          RunHotspotCommand(hotspot->target + 1);
         } else {
           // The copy outlives the hotspot if the lookup drops its topic.
           CopyName(&name, hotspot->target);

@@ -14,6 +14,7 @@
 #include "editing/edit_files.h"
 #include "editing/splice.h"
 #include "editing/work_file.h"
+#include "platform/command_text.h"
 #include "platform/files.h"
 #include "platform/lifecycle.h"
 #include "platform/output.h"
@@ -183,14 +184,10 @@ static Document *FinishEdit(Edit *edit, EditOutcome outcome) {
   return reopened;
 }
 
-Document *EditTopic(Document *document, const char *topic_name, int64_t offset) {
-  const char *editor = EditorProgram();
-  // Nothing is made: the system line says how to name an editor.
-  if (editor == nullptr) {
-    HoldSystemMessage(MSG_NO_EDITOR);
-    return document;
-  }
-  size_t editor_length = std::strlen(editor);
+// The edit with its editor, `host_editor` being the form the shell gets.
+static Document *EditWith(Document *document, const char *topic_name, int64_t offset, const char *editor,
+                          const char *host_editor) {
+  size_t editor_length = std::strlen(host_editor);
   if (editor_length > EDITOR_LIMIT) return document;
   Edit edit;
   if (!TakeBuffers(&edit, editor_length)) return document;
@@ -221,7 +218,7 @@ Document *EditTopic(Document *document, const char *topic_name, int64_t offset) 
 
   // Run the editor.
   EditorResult result;
-  RunEditor(&edit.files, editor, edit.command, &result);
+  RunEditor(&edit.files, editor, host_editor, edit.command, &result);
   // What the editor left under the work file's name is read only when it
   // is still a file of the user's own.
   bool trusted = result == EDITOR_NO_CHANGE || WorkFileTrusted(&edit.files);
@@ -247,4 +244,27 @@ Document *EditTopic(Document *document, const char *topic_name, int64_t offset) 
 
   // Finish.
   return FinishEdit(&edit, outcome);
+}
+
+Document *EditTopic(Document *document, const char *topic_name, int64_t offset) {
+  bool from_settings = false;
+  const char *editor = EditorProgram(&from_settings);
+  // Nothing is made: the system line says how to name an editor.
+  if (editor == nullptr) {
+    HoldSystemMessage(MSG_NO_EDITOR);
+    return document;
+  }
+  // The setting is the program's own text, which the shell must parse as the
+  // screen shows it, as a document's command; a name from the host's
+  // environment is in the host's form already.
+  if (!from_settings) return EditWith(document, topic_name, offset, editor, editor);
+  HostCommand host;
+  CommandCheck check = CommandForHost(editor, std::strlen(editor), &host);
+  if (check != COMMAND_READY) {
+    HoldCommandRefused(editor, &host, check);
+    return document;
+  }
+  Document *edited = EditWith(document, topic_name, offset, editor, host.text);
+  FreeHostCommand(&host);
+  return edited;
 }

@@ -28,11 +28,12 @@ static const char TEXT_PREFIX[] = "KVS";    // a UTF-8 work file's text in Shift
 // then the host's own choice of editor and two that nearly every host has.
 static const char *const USUAL_EDITORS[] = {"Vz", "sensible-editor", "editor", "nano", "vi"};
 
-const char *EditorProgram() {
+const char *EditorProgram(bool *from_settings) {
   // An empty value counts as none: the command line would otherwise start
   // with the work file's name and run it.
   Setting *setting = FindSetting("Editor");
-  if (setting != nullptr && setting->value[0] != '\0') return setting->value;
+  *from_settings = setting != nullptr && setting->value[0] != '\0';
+  if (*from_settings) return setting->value;
   const char *editor = EnvironmentValue("VISUAL");
   if (editor == nullptr) editor = EnvironmentValue("EDITOR");
   if (editor != nullptr) return editor;
@@ -241,9 +242,10 @@ void FreeEditedText(EditedText *text) {
   text->length = 0;
 }
 
-void RunEditor(const EditFiles *files, const char *editor, char *command, EditorResult *result) {
-  size_t editor_length = std::strlen(editor);
-  std::memcpy(command, editor, editor_length);
+void RunEditor(const EditFiles *files, const char *editor, const char *host_editor, char *command,
+               EditorResult *result) {
+  size_t editor_length = std::strlen(host_editor);
+  std::memcpy(command, host_editor, editor_length);
   command[editor_length] = ' ';
   std::strcpy(command + editor_length + 1, files->work_name);
   ResetScreen();

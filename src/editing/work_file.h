@@ -8,7 +8,9 @@
 // The editor command: the "Editor" setting, else $VISUAL, else $EDITOR;
 // else the built-in default "Vz" when the PATH holds it, else the first of
 // the host's usual editors that the PATH holds. Null when there is none.
-const char *EditorProgram();
+// `from_settings` tells whether it is the setting's value, the program's
+// own text, or a name from the host.
+const char *EditorProgram(bool *from_settings);
 
 // Whether the work file is UTF-8: the "EditEncoding" setting ("sjis" or
 // "utf-8"), else what the terminal takes: Shift-JIS under a Shift-JIS
@@ -44,10 +46,12 @@ enum EditorResult {
   EDITOR_FAILED_CHANGED,  // failed or was killed after changing the work file
 };
 
-// Runs the editor command line (the command, one blank, the work file's
-// name; `command` has room for it) with the terminal in its normal mode, and
-// tells from the work file's full stamp what came of it.
-void RunEditor(const EditFiles *files, const char *editor, char *command, EditorResult *result);
+// Runs the editor command line (`host_editor`, the editor in the host's
+// form, one blank, the work file's name; `command` has room for it) with the
+// terminal in its normal mode, and tells from the work file's full stamp
+// what came of it. `editor` is the editor as the messages name it.
+void RunEditor(const EditFiles *files, const char *editor, const char *host_editor, char *command,
+               EditorResult *result);
 
 // True when what stands under the work file's name after the editor may be
 // read: a regular file of the user's own. A symbolic link (whose target's

@@ -56,6 +56,29 @@ void HoldSystemMessageWith(const char *format, const char *argument) {
   HoldSystemMessage(message);
 }
 
+void HoldCommandRefused(const char *sjis, const HostCommand *command, CommandCheck check) {
+  if (check == COMMAND_NO_MEMORY) {
+    // The line feed that begins the message has no place on the system line.
+    HoldSystemMessage(MSG_NO_MEMORY + 1);
+    return;
+  }
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(sjis + command->refused_at);
+  char character[3] = {};
+  unsigned long code = 0;
+  for (size_t i = 0; i < command->refused_length && i < 2; ++i) {
+    character[i] = static_cast<char>(bytes[i]);
+    code = code << 8 | bytes[i];
+  }
+  // A lead byte without its trail would take the "]" after it for one; a
+  // byte that is no character shows as the output's placeholder, and its
+  // code names it.
+  if (command->refused_length == 1 && IsLeadByte(bytes[0])) character[0] = '?';
+  char format[STATUS_TEXT_SIZE];
+  std::snprintf(format, sizeof format, check == COMMAND_SHELL_TRAIL ? MSG_COMMAND_SHELL_TRAIL : MSG_COMMAND_NO_FORM,
+                code);
+  HoldSystemMessageWith(format, character);
+}
+
 bool ReleaseSystemMessage() {
   if (held_message[0] == '\0') return false;
   held_message[0] = '\0';

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "document/topic_records.h"
+#include "platform/command_text.h"
 
 void DrawTitleLine(const char *title, const char *topic_name);  // title may be null
 void DrawSystemLine(const char *text);                           // text may be null
@@ -13,6 +14,10 @@ void HoldSystemMessage(const char *text);
 // The same for a message of the program's with one "%s" filled with text
 // from outside (a typed text, a name).
 void HoldSystemMessageWith(const char *format, const char *argument);
+// Why a command line (`sjis`, as the document or the settings give it) was
+// not run, as CommandForHost refused it: the character it stopped at, as
+// the screen shows it and by its code.
+void HoldCommandRefused(const char *sjis, const HostCommand *command, CommandCheck check);
 // Ends a held message; true when there was one (the line must be drawn again).
 bool ReleaseSystemMessage();
 void ExportTopic(Topic *topic);
