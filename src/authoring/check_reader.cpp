@@ -6,6 +6,7 @@
 // of interest, and most lines with mark-up a walk over its few mark-up bytes.
 #include "authoring/check_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "document/markup_steps.h"
@@ -308,7 +309,7 @@ bool PieceInBlock(CheckReader *reader, bool parse, CheckedPiece *piece) {
                 ParseMarkedTargets(reader->block, reader->acting.data(), start, end, &reader->targets);
   reader->at = feed + 1;
   *piece = CheckedPiece{reader->line++, LINE_READ, reader->block + start, length, true,
-                        reader->block_position + static_cast<int64_t>(feed + 1), clean, plain, parsed};
+                        reader->block_position + static_cast<int64_t>(feed + 1), clean, plain, parsed, 0};
   return true;
 }
 
@@ -327,6 +328,25 @@ uint64_t TakeNumber(const char **at) {
     value |= static_cast<uint64_t>(byte & 0x7F) << shift;
     if (byte < 0x80) return value;
   }
+}
+
+// The column (from 1) of the first carriage return in the stored bytes from
+// `from` up to `to` that no line feed follows, or 0. Only pieces read the
+// ordinary way that lost more than their line end's CR come here.
+size_t LoneReturnIn(TextStream *stream, int64_t from, int64_t to) {
+  const size_t CHUNK = 4096;
+  char bytes[CHUNK + 1];
+  for (int64_t at = from; at < to;) {
+    size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(CHUNK), to - at));
+    // One byte more, for the line feed that may follow the last.
+    long got = StreamReadAt(stream, at, bytes, want + 1);
+    if (got <= 0) return 0;
+    size_t held = static_cast<size_t>(got);
+    for (size_t i = 0; i < want && i < held; ++i)
+      if (bytes[i] == '\r' && (i + 1 >= held || bytes[i + 1] != '\n')) return static_cast<size_t>(at - from) + i + 1;
+    at += static_cast<int64_t>(want);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -404,10 +424,19 @@ CheckedPiece NextCheckedPiece(CheckReader *reader, bool parse) {
     if (PieceInBlock(reader, parse, &piece)) return piece;
     break;
   }
+  int64_t before = StreamTell(reader->stream);
   LineRead got = StreamNextLine(reader->stream, reader->buffer, PIECE_LIMIT, true);
   reader->in_line = got.status == LINE_READ && !got.line_end;
-  CheckedPiece piece{reader->line, got.status, got.text, got.length, got.line_end, StreamTell(reader->stream),
-                     false, false, false};
+  int64_t after = StreamTell(reader->stream);
+  CheckedPiece piece{reader->line, got.status, got.text, got.length, got.line_end, after, false, false, false, 0};
+  // More bytes stored than given: carriage returns were dropped, and one
+  // beyond the line end's own may stand inside the line.
+  int64_t dropped = after - before - static_cast<int64_t>(got.length) - (got.line_end ? 1 : 0);
+  char before_feed = 0;
+  bool line_end_only = dropped == 1 && got.line_end && StreamReadAt(reader->stream, after - 2, &before_feed, 1) == 1 &&
+                       before_feed == '\r';
+  if (got.status == LINE_READ && dropped > 0 && !line_end_only)
+    piece.lone_return = LoneReturnIn(reader->stream, before, after);
   if (got.line_end) ++reader->line;
   return piece;
 }

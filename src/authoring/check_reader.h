@@ -59,6 +59,9 @@ struct CheckedPiece {
   // The reader's targets are those ParseSpanTargets gives, and its notes
   // are all clear.
   bool parsed;
+  // The column (from 1, in the piece as stored) of its first carriage
+  // return that no line feed follows, which every read drops; 0 for none.
+  size_t lone_return;
 };
 
 struct CheckReader {

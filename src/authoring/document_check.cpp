@@ -382,6 +382,10 @@ int ReadDocument(Check *check, TextStream *document) {
       Add(check, 0, line, REPORT_ERROR,
           "line longer than " + Number(static_cast<long>(PIECE_LIMIT)) +
               " bytes: the viewer reads it as several lines");
+    if (got.lone_return != 0)
+      Add(check, 0, line, REPORT_ERROR,
+          "a carriage return at column " + Number(static_cast<long>(got.lone_return)) +
+              " ends no line: the viewer drops it");
     CheckPiece(check, reader, got, line);
     continued = !got.line_end;
   }

@@ -142,6 +142,8 @@ struct OldLine {
 struct EditedLine {
   size_t text;    // offset in the edited text
   size_t length;  // its bytes, the line end not counted
+  bool cr_end;    // a CR stands before its LF and is counted in `length`
+  bool cr_dropped;  // that CR was taken for the editor's line end
 };
 
 // How a line of the edited text comes back.
@@ -188,35 +190,33 @@ static OldLine *SplitTopic(const char *topic, size_t size, size_t *count, WorkBy
   return lines;
 }
 
-// The edited text's lines after its byte order mark. With a CR before every
-// LF the editor wrote DOS line ends, and those CRs are no part of the lines;
-// where the work text had one at the end of every line itself (`crs_given`),
-// it takes two CRs before every LF.
-static EditedLine *SplitEdited(const char *edited, size_t size, bool crs_given, size_t *count) {
+// The edited text's lines after its byte order mark. A CR before a LF is
+// noted: whether it is the line's own or the end of a DOS line is told once
+// the old lines have their numbers.
+static EditedLine *SplitEdited(const char *edited, size_t size, size_t *count) {
   size_t start = 0;
   if (size >= 3 && std::memcmp(edited, BYTE_ORDER_MARK, 3) == 0) start = 3;
   *count = CountLines(edited + start, size - start);
   EditedLine *lines = static_cast<EditedLine *>(HeapAlloc((*count + 1) * sizeof(EditedLine)));
   if (lines == nullptr) return nullptr;
-  bool dos = true;
-  size_t ended = 0;  // lines with a LF
   size_t at = start;
   for (size_t i = 0; i < *count; ++i) {
     const char *feed = static_cast<const char *>(std::memchr(edited + at, '\n', size - at));
     size_t stop = feed == nullptr ? size : static_cast<size_t>(feed - edited);
-    if (feed != nullptr) {
-      ++ended;
-      // Where the text's own lines end in a CR, DOS ends give two.
-      size_t crs = crs_given ? 2 : 1;
-      if (stop - at < crs || edited[stop - 1] != '\r' || edited[stop - crs] != '\r') dos = false;
-    }
     lines[i].text = at;
     lines[i].length = stop - at;
+    lines[i].cr_end = feed != nullptr && stop > at && edited[stop - 1] == '\r';
+    lines[i].cr_dropped = false;
     at = feed == nullptr ? size : stop + 1;
   }
-  if (dos && ended > 0)
-    for (size_t i = 0; i < ended; ++i) --lines[i].length;
   return lines;
+}
+
+// The edited line is the old one's work form, a DOS end after it allowed.
+static bool SameAsOld(const EditedLine *line, const OldLine *old, const char *edited, const char *work) {
+  size_t length = line->length;
+  if (line->cr_end && length == old->work_length + 1) --length;
+  return length == old->work_length && std::memcmp(edited + line->text, work + old->work, length) == 0;
 }
 
 // ---- Line identities ----
@@ -272,22 +272,36 @@ static void CloseTable(LineTable *table) {
   HeapFree(table->lengths);
 }
 
-static int32_t LineId(LineTable *table, const char *text, size_t length) {
+// The slot of the text: the one that holds its number, or the free one where
+// its number would go.
+static LineSlot *SlotOf(const LineTable *table, const char *text, size_t length, uint32_t *part) {
   uint64_t hash = HashBytes(text, length);
-  uint32_t part = static_cast<uint32_t>(hash);
+  *part = static_cast<uint32_t>(hash);
   for (size_t i = (hash >> 32) & table->mask;; i = (i + 1) & table->mask) {
     LineSlot *slot = &table->slots[i];
-    if (slot->id == -1) {
-      int32_t id = table->next_id++;
-      *slot = LineSlot{part, id};
-      table->texts[id] = text;
-      table->lengths[id] = length;
-      return id;
-    }
-    if (slot->hash == part && table->lengths[slot->id] == length &&
+    if (slot->id == -1) return slot;
+    if (slot->hash == *part && table->lengths[slot->id] == length &&
         std::memcmp(table->texts[slot->id], text, length) == 0)
-      return slot->id;
+      return slot;
   }
+}
+
+static int32_t LineId(LineTable *table, const char *text, size_t length) {
+  uint32_t part;
+  LineSlot *slot = SlotOf(table, text, length, &part);
+  if (slot->id == -1) {
+    int32_t id = table->next_id++;
+    *slot = LineSlot{part, id};
+    table->texts[id] = text;
+    table->lengths[id] = length;
+  }
+  return slot->id;
+}
+
+// The text's number, or -1 when no line has been given one.
+static int32_t KnownLineId(const LineTable *table, const char *text, size_t length) {
+  uint32_t part;
+  return SlotOf(table, text, length, &part)->id;
 }
 
 // ---- The line diff ----
@@ -565,7 +579,7 @@ WorkOutcome TakeWorkText(const char *topic, size_t topic_size, const char *edite
   int32_t *partner = nullptr;
   Rebuild rebuild{topic, nullptr, nullptr, edited, sjis, refusal};
   size_t line_end_length = std::strlen(line_end);
-  bool crs_given;
+  int32_t old_ids = 0;
 
   old_lines = SplitTopic(topic, topic_size, &old_count, &work);
   if (old_lines == nullptr) goto done;
@@ -574,16 +588,11 @@ WorkOutcome TakeWorkText(const char *topic, size_t topic_size, const char *edite
     outcome = WORK_UNCHANGED;
     goto done;
   }
-  crs_given = old_count > 0;
-  for (size_t i = 0; i < old_count && crs_given; ++i)
-    crs_given = old_lines[i].work_length > 0 && work.bytes[old_lines[i].work + old_lines[i].work_length - 1] == '\r';
-  new_lines = SplitEdited(edited, edited_size, crs_given, &new_count);
+  new_lines = SplitEdited(edited, edited_size, &new_count);
   if (new_lines == nullptr) goto done;
   if (old_count == new_count) {
     size_t same = 0;
-    while (same < new_count && new_lines[same].length == old_lines[same].work_length &&
-           std::memcmp(edited + new_lines[same].text, work.bytes + old_lines[same].work, new_lines[same].length) == 0)
-      ++same;
+    while (same < new_count && SameAsOld(&new_lines[same], &old_lines[same], edited, work.bytes)) ++same;
     if (same == new_count) {
       outcome = WORK_UNCHANGED;
       goto done;
@@ -595,8 +604,19 @@ WorkOutcome TakeWorkText(const char *topic, size_t topic_size, const char *edite
   if (ids == nullptr || source == nullptr || partner == nullptr || !OpenTable(&table, old_count + new_count))
     goto done;
   for (size_t i = 0; i < old_count; ++i) ids[i] = LineId(&table, work.bytes + old_lines[i].work, old_lines[i].work_length);
-  for (size_t j = 0; j < new_count; ++j)
-    ids[old_count + j] = LineId(&table, edited + new_lines[j].text, new_lines[j].length);
+  old_ids = table.next_id;  // the old lines' numbers are those below
+  for (size_t j = 0; j < new_count; ++j) {
+    // A CR before a LF is the end of a DOS line, written so by the editor,
+    // pasted in or read in from a DOS file, line by line: no part of the
+    // text, unless the line is an old one whose text ends in a CR.
+    EditedLine *line = &new_lines[j];
+    int32_t known = line->cr_end ? KnownLineId(&table, edited + line->text, line->length) : -1;
+    if (line->cr_end && (known < 0 || known >= old_ids)) {
+      --line->length;
+      line->cr_dropped = true;
+    }
+    ids[old_count + j] = LineId(&table, edited + line->text, line->length);
+  }
   first_old = static_cast<int32_t *>(HeapAlloc((static_cast<size_t>(table.next_id) + 1) * sizeof(int32_t)));
   if (first_old == nullptr) goto done;
   for (int32_t id = 0; id < table.next_id; ++id) first_old[id] = -1;
@@ -621,7 +641,12 @@ WorkOutcome TakeWorkText(const char *topic, size_t topic_size, const char *edite
     if (source[j] == FROM_OLD) {
       result = Append(sjis, topic + old->text, old->length) ? 1 : -1;
     } else if (source[j] == FROM_CHANGED) {
-      result = RebuildChanged(&rebuild, old, &new_lines[j], line_number);
+      // A changed line whose old text ended in a CR keeps that CR.
+      EditedLine line = new_lines[j];
+      if (line.cr_dropped && old->work_length > 0 && work.bytes[old->work + old->work_length - 1] == '\r' &&
+          (line.length == 0 || edited[line.text + line.length - 1] != '\r'))
+        ++line.length;
+      result = RebuildChanged(&rebuild, old, &line, line_number);
     } else {
       result = ConvertWritten(&rebuild, edited + new_lines[j].text, new_lines[j].length, line_number, nullptr, 0);
     }

@@ -43,8 +43,10 @@ struct WorkRefusal {
 
 // Brings the edited work text back to Shift-JIS against the topic it was
 // made from (the same bytes MakeWorkText was given). A byte order mark at
-// the start, CR LF ends on every line and a missing final newline are taken
-// as the editor's habits, not as changes. Lines found equal by a line diff
+// the start, CR LF ends (on every line or on some: DOS lines pasted in) and
+// a missing final newline are taken as the editor's habits, not as changes;
+// a CR before a LF stays the line's own only where the old line's text
+// ended in one. Lines found equal by a line diff
 // come back as their original bytes (line end included), as does a new line
 // that repeats an old one; in a changed line the beginning and end it shares
 // with its old form keep their old codes, U+FFFD there and in between takes

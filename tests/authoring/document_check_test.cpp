@@ -65,8 +65,15 @@ TEST(DocumentCheck, EachFaultIsReportedWhereItStands) {
       {"zero-byte", Lines({"Topic:main", std::string("ab\0cd", 5)}), "",
        "doc.txt:2: error: a zero byte at column 3: the viewer shows nothing after it\n", 1},
       {"long-piece-read-not-in-place", Lines({"Topic:main", "x\ry" + std::string(1100, 'a') + "<main>"}), "",
+       "doc.txt:2: error: a carriage return at column 2 ends no line: the viewer drops it\n"
        "doc.txt:2: error: line of 1108 bytes: the viewer shows only its first 1023, and the mark-up after them is "
        "lost\n",
+       1},
+      // A CR LF line pasted among others came back from an edit as CR CR LF.
+      {"lone-carriage-returns", Lines({"Topic:main", "doubled\r", "inside\rit", "\r", "fine"}), "",
+       "doc.txt:2: error: a carriage return at column 8 ends no line: the viewer drops it\n"
+       "doc.txt:3: error: a carriage return at column 7 ends no line: the viewer drops it\n"
+       "doc.txt:4: error: a carriage return at column 1 ends no line: the viewer drops it\n",
        1},
       {"unclosed-hotspot", Lines({"Topic:main", "see <main and more"}), "",
        "doc.txt:2: error: hotspot at column 5 has no closing \">\": it shows as text\n", 1},

@@ -152,6 +152,10 @@ TEST(WorkEncoding, UnchangedTextIsRecognisedThroughTheEditorsHabits) {
   EXPECT_EQ(MakeWork(crs), "a\r\nb\r\n");
   EXPECT_EQ(TakeBack(crs, "a\r\nb\r\n").outcome, WORK_UNCHANGED);
   EXPECT_EQ(TakeBack(crs, "a\r\r\nb\r\r\n").outcome, WORK_UNCHANGED);
+  // Some lines only in CR LF: the editor's habit too, line by line.
+  EXPECT_EQ(TakeBack("a\r\nb\r\nc\r\n", "a\nb\r\nc\n").outcome, WORK_UNCHANGED);
+  EXPECT_EQ(TakeBack("a\r\r\nb\r\n", "a\r\r\nb\n").outcome, WORK_UNCHANGED);
+  EXPECT_EQ(TakeBack("a\r\r\nb\r\n", "a\r\nb\r\n").outcome, WORK_UNCHANGED);
 }
 
 TEST(WorkEncoding, LineEnds) {
@@ -166,6 +170,15 @@ TEST(WorkEncoding, LineEnds) {
       {"the topic's last line had no end: a change keeps it so", "a\r\nb", "a\nc\n", "\r\n", "a\r\nc"},
       {"a line added after it gives it an end", "a\r\nb", "a\nb\nd", "\r\n", "a\r\nb\r\nd\r\n"},
       {"lines added to an empty topic", "", "x\ny", "\r\n", "x\r\ny\r\n"},
+      // DOS lines among LF lines (pasted, read in from a DOS file, or a
+      // line whose end the editor turned into CR LF): the CR is that line's
+      // end, not its text, and gives no second CR.
+      {"DOS lines pasted into a DOS topic", "a\r\nb\r\n", "a\nx\r\ny\r\nb\n", "\r\n", "a\r\nx\r\ny\r\nb\r\n"},
+      {"DOS lines pasted into an LF topic", "a\nb\n", "a\nx\r\nb\n", "\n", "a\nx\nb\n"},
+      {"a changed line that the editor ended in CR LF", "a\r\nb\r\n", "A\r\nb\n", "\r\n", "A\r\nb\r\n"},
+      {"an old line whose text ends in a CR keeps it when changed", "a\r\r\nb\r\n", "aX\r\nb\np\r\n", "\r\n",
+       "aX\r\r\nb\r\np\r\n"},
+      {"and a DOS end on top of that CR", "a\r\r\nb\r\n", "aX\r\r\nb\n", "\r\n", "aX\r\r\nb\r\n"},
   };
   for (const Case &c : cases) {
     Back back = TakeBack(c.topic, c.edited, c.line_end);
