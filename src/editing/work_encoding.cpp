@@ -129,6 +129,26 @@ static bool AppendWorkLine(WorkBytes *work, const char *line, size_t length) {
   return true;
 }
 
+// Where the first U+FFFD of the text begins, or null.
+static const char *FindReplacement(const char *text, size_t length) {
+  for (const char *at = text, *end = text + length;;) {
+    at = static_cast<const char *>(std::memchr(at, REPLACEMENT[0], static_cast<size_t>(end - at)));
+    if (at == nullptr || static_cast<size_t>(end - at) < REPLACEMENT_LENGTH) return nullptr;
+    if (std::memcmp(at, REPLACEMENT, REPLACEMENT_LENGTH) == 0) return at;
+    ++at;
+  }
+}
+
+static bool HoldsReplacement(const char *text, size_t length) { return FindReplacement(text, length) != nullptr; }
+
+static size_t CountReplacements(const char *text, size_t length) {
+  size_t count = 0;
+  for (const char *at = text, *end = text + length; (at = FindReplacement(at, static_cast<size_t>(end - at)));
+       at += REPLACEMENT_LENGTH)
+    ++count;
+  return count;
+}
+
 // ---- Lines ----
 
 struct OldLine {
@@ -137,6 +157,7 @@ struct OldLine {
   size_t end;          // bytes of its line end: 0 (the topic's last), 1 (LF) or 2 (CR LF)
   size_t work;         // offset of its work form in the work text
   size_t work_length;  // the work form's bytes, the LF not counted
+  bool unmapped;       // it holds bytes with no Unicode form
 };
 
 struct EditedLine {
@@ -185,6 +206,7 @@ static OldLine *SplitTopic(const char *topic, size_t size, size_t *count, WorkBy
       return nullptr;
     }
     line->work_length = work->length - line->work - 1;
+    line->unmapped = HoldsReplacement(work->bytes + line->work, line->work_length);
     at = feed == nullptr ? size : stop + 1;
   }
   return lines;
@@ -468,7 +490,7 @@ struct UnmappedBytes {
   size_t length;  // 1 or 2
 };
 
-// Converts what the user wrote; each U+FFFD takes the next of the old line's
+// Converts what the user wrote; each U+FFFD takes the next of the given
 // unmapped runs back. 1 done, 0 refused (with the refusal filled), -1 out of
 // memory.
 static int ConvertWritten(Rebuild *rebuild, const char *text, size_t length, int32_t line_number,
@@ -476,12 +498,7 @@ static int ConvertWritten(Rebuild *rebuild, const char *text, size_t length, int
   size_t next_run = 0;
   size_t at = 0;
   while (at < length) {
-    const char *mark = nullptr;
-    for (size_t i = at; i + REPLACEMENT_LENGTH <= length; ++i)
-      if (std::memcmp(text + i, REPLACEMENT, REPLACEMENT_LENGTH) == 0) {
-        mark = text + i;
-        break;
-      }
+    const char *mark = FindReplacement(text + at, length - at);
     size_t stop = mark == nullptr ? length : static_cast<size_t>(mark - text);
     if (!Reserve(rebuild->out, stop - at)) return -1;
     size_t taken, written;
@@ -510,9 +527,18 @@ static int ConvertWritten(Rebuild *rebuild, const char *text, size_t length, int
   return 1;
 }
 
-// A changed line: the old codes of the beginning and end it shares with its
-// old form, character by character, and what lies between converted.
-static int RebuildChanged(Rebuild *rebuild, const OldLine *old, const EditedLine *line, int32_t line_number) {
+// Where a changed line and its old form part: the work-form bytes they share
+// at the start and at the end, and the old bytes that stand for those.
+struct SharedEnds {
+  size_t head, tail;              // bytes of the work forms
+  size_t head_bytes, tail_start;  // in the old line's bytes
+};
+
+// The shared ends, character by character, with the old line's unmapped runs
+// between them in `runs` (room for the old line's length), their count in
+// *run_count.
+static void FindSharedEnds(const Rebuild *rebuild, const OldLine *old, const EditedLine *line, SharedEnds *ends,
+                           UnmappedBytes *runs, size_t *run_count) {
   const unsigned char *was = reinterpret_cast<const unsigned char *>(rebuild->work + old->work);
   const unsigned char *now = reinterpret_cast<const unsigned char *>(rebuild->edited + line->text);
   size_t was_length = old->work_length, now_length = line->length;
@@ -530,9 +556,7 @@ static int RebuildChanged(Rebuild *rebuild, const OldLine *old, const EditedLine
 
   // Where the shared ends lie in the old bytes, and the unmapped runs between.
   const unsigned char *old_text = reinterpret_cast<const unsigned char *>(rebuild->topic + old->text);
-  UnmappedBytes *runs = static_cast<UnmappedBytes *>(HeapAlloc((old->length + 1) * sizeof(UnmappedBytes)));
-  if (runs == nullptr) return -1;
-  size_t run_count = 0;
+  *run_count = 0;
   size_t head_bytes = 0, tail_start = old->length;
   bool head_found = false;
   size_t form_at = 0;  // work form bytes of the characters passed
@@ -549,20 +573,182 @@ static int RebuildChanged(Rebuild *rebuild, const OldLine *old, const EditedLine
     size_t bytes = OldCharacter(old_text, at, old->length, &form);
     if (form == 0) {
       form = REPLACEMENT_LENGTH;
-      if (head_found) runs[run_count++] = UnmappedBytes{old->text + at, bytes};
+      if (head_found) runs[(*run_count)++] = UnmappedBytes{old->text + at, bytes};
     }
     form_at += form;
     at += bytes;
   }
+  *ends = SharedEnds{head, tail, head_bytes, tail_start};
+}
 
-  int result = Append(rebuild->out, rebuild->topic + old->text, head_bytes) ? 1 : -1;
+// A changed line: the old codes of the beginning and end it shares with its
+// old form, and what lies between converted, its U+FFFDs taking the old
+// line's unmapped runs between the two ends, then the `extra` ones.
+static int RebuildChanged(Rebuild *rebuild, const OldLine *old, const EditedLine *line, int32_t line_number,
+                          const UnmappedBytes *extra, size_t extra_count) {
+  UnmappedBytes *runs =
+      static_cast<UnmappedBytes *>(HeapAlloc((old->length + extra_count + 1) * sizeof(UnmappedBytes)));
+  if (runs == nullptr) return -1;
+  SharedEnds ends;
+  size_t run_count;
+  FindSharedEnds(rebuild, old, line, &ends, runs, &run_count);
+  for (size_t i = 0; i < extra_count; ++i) runs[run_count++] = extra[i];
+  int result = Append(rebuild->out, rebuild->topic + old->text, ends.head_bytes) ? 1 : -1;
   if (result == 1)
-    result = ConvertWritten(rebuild, rebuild->edited + line->text + head, now_length - head - tail, line_number,
-                            runs, run_count);
-  if (result == 1 && !Append(rebuild->out, rebuild->topic + old->text + tail_start, old->length - tail_start))
+    result = ConvertWritten(rebuild, rebuild->edited + line->text + ends.head, line->length - ends.head - ends.tail,
+                            line_number, runs, run_count);
+  if (result == 1 && !Append(rebuild->out, rebuild->topic + old->text + ends.tail_start, old->length - ends.tail_start))
     result = -1;
   HeapFree(runs);
   return result;
+}
+
+// A stretch of the diff: the new lines between two lines the diff kept, in
+// place of the old lines between those two lines' old places. A U+FFFD that
+// the old line of its own cannot account for (a line joined to the one
+// before, a word moved to another line) takes the next unmapped run that
+// no line of the stretch keeps, from the old lines changed or removed there,
+// in their order.
+struct Stretch {
+  size_t end;                       // the stretch's new lines end here
+  std::vector<UnmappedBytes> runs;  // the runs handed on, line after line
+  std::vector<size_t> first;        // by new line from the stretch's start: its first in `runs`
+};
+
+// Plans the stretch of new lines [begin, end) and old lines [old_from, old_to).
+static bool PlanStretch(const Rebuild *rebuild, const EditedLine *new_lines, const LineSource *source,
+                        const int32_t *partner, size_t begin, size_t end, size_t old_from, size_t old_to,
+                        Stretch *stretch) {
+  size_t lines = end - begin;
+  stretch->end = end;
+  stretch->runs.clear();
+  stretch->first.assign(lines + 1, 0);
+  bool old_unmapped = false;
+  for (size_t i = old_from; i < old_to && !old_unmapped; ++i) old_unmapped = rebuild->old_lines[i].unmapped;
+  if (!old_unmapped) return true;
+  bool new_marks = false;
+  for (size_t j = begin; j < end && !new_marks; ++j)
+    new_marks = source[j] != FROM_OLD && HoldsReplacement(rebuild->edited + new_lines[j].text, new_lines[j].length);
+  if (!new_marks) return true;
+
+  // What each line of the stretch needs beyond its own old line's runs, and
+  // what the old lines leave over.
+  std::vector<size_t> need(lines, 0);
+  std::vector<int32_t> changed_into(old_to - old_from, -1);  // the new line that changes it
+  for (size_t j = begin; j < end; ++j) {
+    const EditedLine *line = &new_lines[j];
+    if (source[j] == FROM_NEW) need[j - begin] = CountReplacements(rebuild->edited + line->text, line->length);
+    if (source[j] == FROM_CHANGED && static_cast<size_t>(partner[j]) >= old_from &&
+        static_cast<size_t>(partner[j]) < old_to)
+      changed_into[static_cast<size_t>(partner[j]) - old_from] = static_cast<int32_t>(j);
+  }
+  std::vector<UnmappedBytes> left;  // the runs no line keeps, in order
+  for (size_t i = old_from; i < old_to; ++i) {
+    const OldLine *old = &rebuild->old_lines[i];
+    if (!old->unmapped && changed_into[i - old_from] < 0) continue;
+    UnmappedBytes *runs = static_cast<UnmappedBytes *>(HeapAlloc((old->length + 1) * sizeof(UnmappedBytes)));
+    if (runs == nullptr) return false;
+    size_t run_count = 0, kept = 0;
+    if (changed_into[i - old_from] >= 0) {
+      size_t j = static_cast<size_t>(changed_into[i - old_from]);
+      const EditedLine *line = &new_lines[j];
+      SharedEnds ends;
+      FindSharedEnds(rebuild, old, line, &ends, runs, &run_count);
+      size_t marks = CountReplacements(rebuild->edited + line->text + ends.head, line->length - ends.head - ends.tail);
+      kept = marks < run_count ? marks : run_count;
+      need[j - begin] = marks - kept;
+    } else {
+      const unsigned char *text = reinterpret_cast<const unsigned char *>(rebuild->topic + old->text);
+      for (size_t at = 0; at < old->length;) {
+        size_t form;
+        size_t bytes = OldCharacter(text, at, old->length, &form);
+        if (form == 0) runs[run_count++] = UnmappedBytes{old->text + at, bytes};
+        at += bytes;
+      }
+    }
+    left.insert(left.end(), runs + kept, runs + run_count);
+    HeapFree(runs);
+  }
+  size_t next = 0;
+  for (size_t k = 0; k < lines; ++k) {
+    stretch->first[k] = stretch->runs.size();
+    for (size_t n = 0; n < need[k] && next < left.size(); ++n) stretch->runs.push_back(left[next++]);
+  }
+  stretch->first[lines] = stretch->runs.size();
+  return true;
+}
+
+// The new topic, line by line, into the rebuild's output: 1 done, 0 refused,
+// -1 out of memory. `kept` tells the lines the diff kept.
+static int RebuildLines(Rebuild *rebuild, const EditedLine *new_lines, size_t new_count, size_t old_count,
+                        const LineSource *source, const int32_t *partner, const std::vector<bool> &kept,
+                        const char *line_end, size_t line_end_length) {
+  Stretch stretch{0, {}, {}};
+  size_t stretch_begin = 0;
+  for (size_t j = 0; j < new_count; ++j) {
+    if (!kept[j] && (j == 0 || kept[j - 1])) {
+      size_t end = j;
+      while (end < new_count && !kept[end]) ++end;
+      size_t old_from = j == 0 ? 0 : static_cast<size_t>(partner[j - 1]) + 1;
+      size_t old_to = end < new_count ? static_cast<size_t>(partner[end]) : old_count;
+      if (!PlanStretch(rebuild, new_lines, source, partner, j, end, old_from, old_to, &stretch)) return -1;
+      stretch_begin = j;
+    }
+    const UnmappedBytes *extra = nullptr;
+    size_t extra_count = 0;
+    if (!kept[j]) {
+      size_t k = j - stretch_begin;
+      extra = stretch.runs.data() + stretch.first[k];
+      extra_count = stretch.first[k + 1] - stretch.first[k];
+    }
+    const OldLine *old = partner[j] >= 0 ? &rebuild->old_lines[partner[j]] : nullptr;
+    const EditedLine *line = &new_lines[j];
+    int32_t line_number = static_cast<int32_t>(j + 1);
+    int result = 1;
+    if (source[j] == FROM_OLD) {
+      result = Append(rebuild->out, rebuild->topic + old->text, old->length) ? 1 : -1;
+    } else if (source[j] == FROM_CHANGED) {
+      result = RebuildChanged(rebuild, old, line, line_number, extra, extra_count);
+    } else {
+      result = ConvertWritten(rebuild, rebuild->edited + line->text, line->length, line_number, extra, extra_count);
+    }
+    if (result <= 0) return result;
+    // Each line keeps its own end; a new line, and one that no longer ends
+    // the text, takes the document's.
+    bool last = j + 1 == new_count;
+    const char *end = line_end;
+    size_t end_length = line_end_length;
+    if (old != nullptr && (old->end != 0 || last)) {
+      end = rebuild->topic + old->text + old->length;
+      end_length = old->end;
+    }
+    if (!Append(rebuild->out, end, end_length)) return -1;
+  }
+  return 1;
+}
+
+// After the diff: `kept` gets the lines it kept; a line it did not keep but
+// that repeats an old one (a line moved, or copied) is that old line's bytes,
+// unmapped ones included; a changed line whose old text ended in a CR keeps
+// that CR. 1 done, -1 out of memory.
+static int PrepareSources(const Rebuild *rebuild, EditedLine *new_lines, size_t new_count, const int32_t *new_ids,
+                          const int32_t *first_old, LineSource *source, int32_t *partner, std::vector<bool> *kept) {
+  kept->assign(new_count, false);
+  for (size_t j = 0; j < new_count; ++j) {
+    (*kept)[j] = source[j] == FROM_OLD;
+    if (source[j] != FROM_OLD && first_old[new_ids[j]] >= 0) {
+      source[j] = FROM_OLD;
+      partner[j] = first_old[new_ids[j]];
+    }
+    EditedLine *line = &new_lines[j];
+    if (source[j] == FROM_CHANGED && line->cr_dropped) {
+      const OldLine *old = &rebuild->old_lines[partner[j]];
+      if (old->work_length > 0 && rebuild->work[old->work + old->work_length - 1] == '\r' &&
+          (line->length == 0 || rebuild->edited[line->text + line->length - 1] != '\r'))
+        ++line->length;
+    }
+  }
+  return 1;
 }
 
 WorkOutcome TakeWorkText(const char *topic, size_t topic_size, const char *edited, size_t edited_size,
@@ -580,6 +766,8 @@ WorkOutcome TakeWorkText(const char *topic, size_t topic_size, const char *edite
   Rebuild rebuild{topic, nullptr, nullptr, edited, sjis, refusal};
   size_t line_end_length = std::strlen(line_end);
   int32_t old_ids = 0;
+  int result = -1;
+  std::vector<bool> kept;
 
   old_lines = SplitTopic(topic, topic_size, &old_count, &work);
   if (old_lines == nullptr) goto done;
@@ -628,44 +816,11 @@ WorkOutcome TakeWorkText(const char *topic, size_t topic_size, const char *edite
   if (!Reserve(sjis, topic_size + topic_size / 16 + 64)) goto done;
   rebuild.old_lines = old_lines;
   rebuild.work = work.bytes;
-  for (size_t j = 0; j < new_count; ++j) {
-    // A line the diff did not keep but that repeats an old one (a line moved,
-    // or copied) is that old line's bytes, unmapped ones included.
-    if (source[j] != FROM_OLD && first_old[ids[old_count + j]] >= 0) {
-      source[j] = FROM_OLD;
-      partner[j] = first_old[ids[old_count + j]];
-    }
-    const OldLine *old = partner[j] >= 0 ? &old_lines[partner[j]] : nullptr;
-    int32_t line_number = static_cast<int32_t>(j + 1);
-    int result = 1;
-    if (source[j] == FROM_OLD) {
-      result = Append(sjis, topic + old->text, old->length) ? 1 : -1;
-    } else if (source[j] == FROM_CHANGED) {
-      // A changed line whose old text ended in a CR keeps that CR.
-      EditedLine line = new_lines[j];
-      if (line.cr_dropped && old->work_length > 0 && work.bytes[old->work + old->work_length - 1] == '\r' &&
-          (line.length == 0 || edited[line.text + line.length - 1] != '\r'))
-        ++line.length;
-      result = RebuildChanged(&rebuild, old, &line, line_number);
-    } else {
-      result = ConvertWritten(&rebuild, edited + new_lines[j].text, new_lines[j].length, line_number, nullptr, 0);
-    }
-    if (result == 0) {
-      outcome = WORK_REFUSED;
-      goto done;
-    }
-    if (result < 0) goto done;
-    // Each line keeps its own end; a new line, and one that no longer ends
-    // the text, takes the document's.
-    bool last = j + 1 == new_count;
-    const char *end = line_end;
-    size_t end_length = line_end_length;
-    if (old != nullptr && (old->end != 0 || last)) {
-      end = topic + old->text + old->length;
-      end_length = old->end;
-    }
-    if (!Append(sjis, end, end_length)) goto done;
-  }
+  result = PrepareSources(&rebuild, new_lines, new_count, ids + old_count, first_old, source, partner, &kept);
+  if (result == 1)
+    result = RebuildLines(&rebuild, new_lines, new_count, old_count, source, partner, kept, line_end, line_end_length);
+  if (result == 0) outcome = WORK_REFUSED;
+  if (result <= 0) goto done;
   outcome = sjis->length == topic_size && (topic_size == 0 || std::memcmp(sjis->bytes, topic, topic_size) == 0)
                 ? WORK_UNCHANGED
                 : WORK_CHANGED;

@@ -11,6 +11,7 @@
 
 #include "editing/work_encoding.h"
 #include "platform/heap.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -218,6 +219,55 @@ TEST(WorkEncoding, CharacterWithNoShiftJisFormIsRefused) {
   }
 }
 
+// A line with bytes that have no Unicode form holds U+FFFD in the work
+// file. Joined with a line next to it, or with the word moved to a line
+// changed or added in the same place, the U+FFFD takes back those bytes:
+// the old lines changed or removed there hand theirs on in order. Only a
+// U+FFFD with nothing left to take is refused.
+TEST(WorkEncoding, UnmappedBytesFollowTheirTextWithinAChange) {
+  const std::string topic = CrLf({"start", "odd \x85\x40 byte", "next line", "\x80 and \x85\x41", "end"});
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    const char *name;
+    Lines edited;
+    std::string expected;  // empty: refused
+  } cases[] = {
+      {"joined with the next line",
+       {"start", "odd " + fffd + " byte next line", fffd + " and " + fffd, "end"},
+       CrLf({"start", "odd \x85\x40 byte next line", "\x80 and \x85\x41", "end"})},
+      {"joined with the line before",
+       {"start odd " + fffd + " byte", "next line", fffd + " and " + fffd, "end"},
+       CrLf({"start odd \x85\x40 byte", "next line", "\x80 and \x85\x41", "end"})},
+      {"three lines joined into one",
+       {"start", "odd " + fffd + " byte next line " + fffd + " and " + fffd, "end"},
+       CrLf({"start", "odd \x85\x40 byte next line \x80 and \x85\x41", "end"})},
+      {"the word moved to the next line",
+       {"start", "odd byte", "next " + fffd + " line", fffd + " and " + fffd, "end"},
+       CrLf({"start", "odd byte", "next \x85\x40 line", "\x80 and \x85\x41", "end"})},
+      {"the word moved to a new line",
+       {"start", "odd byte", "new " + fffd, "next line", fffd + " and " + fffd, "end"},
+       CrLf({"start", "odd byte", "new \x85\x40", "next line", "\x80 and \x85\x41", "end"})},
+      {"a word moved back from a later line",
+       {"start", "odd " + fffd + " " + fffd + " byte", "next line!", "and " + fffd, "end"},
+       CrLf({"start", "odd \x85\x40 \x80 byte", "next line!", "and \x85\x41", "end"})},
+      {"but not past a line left alone",
+       {"start", "odd " + fffd + " " + fffd + " byte", "next line", "and " + fffd, "end"}, ""},
+      {"one U+FFFD more than the place had", {"start", "odd " + fffd + fffd + " byte", "next line", fffd + " and " + fffd, "end"}, ""},
+      {"a U+FFFD typed where no line with such bytes changed",
+       {"start", "odd " + fffd + " byte", "next line", fffd + " and " + fffd, "end " + fffd}, ""},
+  };
+  for (const Case &c : cases) {
+    Back back = TakeBack(topic, Join(c.edited, "\n"));
+    if (c.expected.empty()) {
+      EXPECT_EQ(back.outcome, WORK_REFUSED) << c.name;
+      EXPECT_EQ(back.refusal.character, 0xFFFDu) << c.name;
+    } else {
+      EXPECT_EQ(back.outcome, WORK_CHANGED) << c.name;
+      EXPECT_EQ(back.sjis, c.expected) << c.name;
+    }
+  }
+}
+
 // Twins of one text in a row beside a changed line: the one the user left
 // alone keeps its code, whichever of the two was changed, also where the
 // beginning and the end of the topic changed too (so no trimming of equal
@@ -281,6 +331,9 @@ TEST(WorkEncoding, EachFailedAllocationFailsCleanly) {
   const std::string topic = Join(TOPIC, "\r\n");
   Lines work = WORK;
   work[3] = "￢ x ￢";
+  // A line with unmapped bytes joined to the one before: its runs are handed on.
+  work[6] += work[7];
+  work.erase(work.begin() + 7);
   work.insert(work.begin() + 2, "new");
   const std::string edited = Join(work, "\n");
   for (long n = 1;; ++n) {

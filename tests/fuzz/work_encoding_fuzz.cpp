@@ -2,7 +2,8 @@
 // a zero byte, and a replacement line. The topic's own work text always comes
 // back as no change; the work text with one line replaced by the replacement
 // comes back (when it converts) as the topic's bytes with only that line's
-// bytes different: every other line keeps its bytes, its line end included.
+// bytes different: every other line keeps its bytes, its line end included;
+// and that line joined with the next is never refused for a U+FFFD.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (const std::string &line : edited_lines) edited += line;
   std::string back = Take(topic, edited, &outcome);
   if (outcome == WORK_FAILED) std::abort();
+
+  // Line k joined with the next: every U+FFFD of the two still has its
+  // unmapped bytes to take back, so the join is never refused for one.
+  if (work_lines.size() >= 2) {
+    size_t first = k + 1 < work_lines.size() ? k : k - 1;
+    std::vector<std::string> joined = work_lines;
+    joined[first].pop_back();
+    joined[first] += joined[first + 1];
+    joined.erase(joined.begin() + static_cast<long>(first) + 1);
+    std::string text;
+    for (const std::string &line : joined) text += line;
+    WorkBytes sjis{nullptr, 0, 0};
+    WorkRefusal refusal{0, 0, false};
+    WorkOutcome join = TakeWorkText(topic.data(), topic.size(), text.data(), text.size(), "\r\n", &sjis, &refusal);
+    FreeWorkBytes(&sjis);
+    if (join == WORK_FAILED || (join == WORK_REFUSED && refusal.character == 0xFFFD && !refusal.not_utf8)) std::abort();
+  }
   if (outcome != WORK_CHANGED) return 0;
   std::string before, after;
   for (size_t i = 0; i < k; ++i) before += old_lines[i];
