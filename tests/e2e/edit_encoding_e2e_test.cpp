@@ -119,4 +119,30 @@ TEST_F(EditEncodingE2e, NoEditorToBeFoundLeavesEverythingAsItWas) {
   EXPECT_EQ(Quit(), 0);
 }
 
+// Lines pasted from a DOS file come with CR LF among the LF lines of the
+// work file: each comes back with the document's one CR, not with two.
+TEST_F(EditEncodingE2e, PastedDosLinesComeBackWithOneCarriageReturn) {
+  UseEditor("printf 'pasted one\\r\\npasted two\\r\\n' >> \"$1\"\n");
+  Start({"-Tbeta", "doc.txt"});
+  WaitScreen("NEC");
+  Press("e", "pasted two");
+  std::string expected = DOCUMENT;
+  expected.insert(expected.find("Topic:gamma"), "pasted one\r\npasted two\r\n");
+  EXPECT_EQ(ReadBytes(Path("doc.txt")), expected);
+  EXPECT_EQ(ReadBytes(Path("doc.BAK")), DOCUMENT);
+}
+
+// The line with a code that has no Unicode form joined to the line before:
+// its U+FFFD takes back the code the joined line had.
+TEST_F(EditEncodingE2e, JoiningTheLineWithUnmappedBytesKeepsThem) {
+  UseEditor("sed -i '2{N;s/\\n/ /}' \"$1\"\n");
+  Start({"-Tbeta", "doc.txt"});
+  WaitScreen("NEC");
+  Press("e", "line odd");
+  std::string expected = DOCUMENT;
+  expected.replace(expected.find("line\r\nodd"), 9, "line odd");
+  EXPECT_EQ(ReadBytes(Path("doc.txt")), expected);
+  EXPECT_TRUE(FileStarting("KV").empty());
+}
+
 }  // namespace
