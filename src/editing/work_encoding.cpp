@@ -106,9 +106,11 @@ static size_t OldCharacter(const unsigned char *text, size_t at, size_t end, siz
   return UnmappedRun(text, at, end);
 }
 
-// The work form of one line, with its LF. False when memory ran out or the
-// host cannot convert.
-static bool AppendWorkLine(WorkBytes *work, const char *line, size_t length) {
+// The work form of one line, with its LF; *unmapped tells whether a byte
+// of it had no Unicode form. False when memory ran out or the host cannot
+// convert.
+static bool AppendWorkLine(WorkBytes *work, const char *line, size_t length, bool *unmapped) {
+  *unmapped = false;
   // No byte grows past three, an unmapped run's U+FFFD included.
   if (!Reserve(work, 3 * length + 1)) return false;
   const unsigned char *text = reinterpret_cast<const unsigned char *>(line);
@@ -121,6 +123,7 @@ static bool AppendWorkLine(WorkBytes *work, const char *line, size_t length) {
     at += taken;
     if (at < length) {
       at += UnmappedRun(text, at, length);
+      *unmapped = true;
       std::memcpy(work->bytes + work->length, REPLACEMENT, REPLACEMENT_LENGTH);
       work->length += REPLACEMENT_LENGTH;
     }
@@ -138,8 +141,6 @@ static const char *FindReplacement(const char *text, size_t length) {
     ++at;
   }
 }
-
-static bool HoldsReplacement(const char *text, size_t length) { return FindReplacement(text, length) != nullptr; }
 
 static size_t CountReplacements(const char *text, size_t length) {
   size_t count = 0;
@@ -201,12 +202,11 @@ static OldLine *SplitTopic(const char *topic, size_t size, size_t *count, WorkBy
     if (feed != nullptr) line->end = (stop > at && topic[stop - 1] == '\r') ? 2 : 1;
     line->length = stop - at - (line->end == 2 ? 1 : 0);
     line->work = work->length;
-    if (!AppendWorkLine(work, topic + line->text, line->length)) {
+    if (!AppendWorkLine(work, topic + line->text, line->length, &line->unmapped)) {
       HeapFree(lines);
       return nullptr;
     }
     line->work_length = work->length - line->work - 1;
-    line->unmapped = HoldsReplacement(work->bytes + line->work, line->work_length);
     at = feed == nullptr ? size : stop + 1;
   }
   return lines;
@@ -620,16 +620,11 @@ static bool PlanStretch(const Rebuild *rebuild, const EditedLine *new_lines, con
                         const int32_t *partner, size_t begin, size_t end, size_t old_from, size_t old_to,
                         Stretch *stretch) {
   size_t lines = end - begin;
-  stretch->end = end;
   stretch->runs.clear();
   stretch->first.assign(lines + 1, 0);
   bool old_unmapped = false;
   for (size_t i = old_from; i < old_to && !old_unmapped; ++i) old_unmapped = rebuild->old_lines[i].unmapped;
   if (!old_unmapped) return true;
-  bool new_marks = false;
-  for (size_t j = begin; j < end && !new_marks; ++j)
-    new_marks = source[j] != FROM_OLD && HoldsReplacement(rebuild->edited + new_lines[j].text, new_lines[j].length);
-  if (!new_marks) return true;
 
   // What each line of the stretch needs beyond its own old line's runs, and
   // what the old lines leave over.
@@ -683,34 +678,48 @@ static bool PlanStretch(const Rebuild *rebuild, const EditedLine *new_lines, con
 static int RebuildLines(Rebuild *rebuild, const EditedLine *new_lines, size_t new_count, size_t old_count,
                         const LineSource *source, const int32_t *partner, const std::vector<bool> &kept,
                         const char *line_end, size_t line_end_length) {
+  // A stretch is planned only when one of its lines has a U+FFFD that its
+  // own old line cannot account for: the lines before it in the stretch took
+  // nothing from the others, as the plan has it.
   Stretch stretch{0, {}, {}};
-  size_t stretch_begin = 0;
+  size_t stretch_begin = 0, old_from = 0, old_to = 0;
+  bool planned = false;
   for (size_t j = 0; j < new_count; ++j) {
     if (!kept[j] && (j == 0 || kept[j - 1])) {
-      size_t end = j;
-      while (end < new_count && !kept[end]) ++end;
-      size_t old_from = j == 0 ? 0 : static_cast<size_t>(partner[j - 1]) + 1;
-      size_t old_to = end < new_count ? static_cast<size_t>(partner[end]) : old_count;
-      if (!PlanStretch(rebuild, new_lines, source, partner, j, end, old_from, old_to, &stretch)) return -1;
       stretch_begin = j;
-    }
-    const UnmappedBytes *extra = nullptr;
-    size_t extra_count = 0;
-    if (!kept[j]) {
-      size_t k = j - stretch_begin;
-      extra = stretch.runs.data() + stretch.first[k];
-      extra_count = stretch.first[k + 1] - stretch.first[k];
+      stretch.end = j;
+      while (stretch.end < new_count && !kept[stretch.end]) ++stretch.end;
+      old_from = j == 0 ? 0 : static_cast<size_t>(partner[j - 1]) + 1;
+      old_to = stretch.end < new_count ? static_cast<size_t>(partner[stretch.end]) : old_count;
+      planned = false;
     }
     const OldLine *old = partner[j] >= 0 ? &rebuild->old_lines[partner[j]] : nullptr;
     const EditedLine *line = &new_lines[j];
     int32_t line_number = static_cast<int32_t>(j + 1);
+    size_t line_start = rebuild->out->length;
     int result = 1;
-    if (source[j] == FROM_OLD) {
-      result = Append(rebuild->out, rebuild->topic + old->text, old->length) ? 1 : -1;
-    } else if (source[j] == FROM_CHANGED) {
-      result = RebuildChanged(rebuild, old, line, line_number, extra, extra_count);
-    } else {
-      result = ConvertWritten(rebuild, rebuild->edited + line->text, line->length, line_number, extra, extra_count);
+    for (;;) {
+      const UnmappedBytes *extra = nullptr;
+      size_t extra_count = 0;
+      if (planned) {
+        size_t k = j - stretch_begin;
+        extra = stretch.runs.data() + stretch.first[k];
+        extra_count = stretch.first[k + 1] - stretch.first[k];
+      }
+      if (source[j] == FROM_OLD) {
+        result = Append(rebuild->out, rebuild->topic + old->text, old->length) ? 1 : -1;
+      } else if (source[j] == FROM_CHANGED) {
+        result = RebuildChanged(rebuild, old, line, line_number, extra, extra_count);
+      } else {
+        result = ConvertWritten(rebuild, rebuild->edited + line->text, line->length, line_number, extra, extra_count);
+      }
+      // A U+FFFD refused is one that found no unmapped run left.
+      bool runs_short = result == 0 && rebuild->refusal->character == 0xFFFD && !rebuild->refusal->not_utf8;
+      if (!runs_short || planned || kept[j]) break;
+      if (!PlanStretch(rebuild, new_lines, source, partner, stretch_begin, stretch.end, old_from, old_to, &stretch))
+        return -1;
+      planned = true;
+      rebuild->out->length = line_start;
     }
     if (result <= 0) return result;
     // Each line keeps its own end; a new line, and one that no longer ends
