@@ -701,7 +701,7 @@ static int RebuildLines(Rebuild *rebuild, const EditedLine *new_lines, size_t ne
     for (;;) {
       const UnmappedBytes *extra = nullptr;
       size_t extra_count = 0;
-      if (planned) {
+      if (planned && !kept[j]) {
         size_t k = j - stretch_begin;
         extra = stretch.runs.data() + stretch.first[k];
         extra_count = stretch.first[k + 1] - stretch.first[k];

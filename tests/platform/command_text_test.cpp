@@ -112,7 +112,9 @@ TEST_F(CommandText, TheShellRunsWhatTheScreenShows) {
   OutUseCodeset("UTF-8");
   char pattern[] = "kovex-command-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string directory = std::string(getcwd(nullptr, 0)) + "/" + pattern;
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  std::string directory = std::string(here) + "/" + pattern;
   for (const Trail &t : TRAILS) {
     SCOPED_TRACE(t.character);
     std::string shown = std::string("cd ") + directory + " && echo \"" + t.character + "touch RAN #" + t.character +
