@@ -65,29 +65,6 @@ static bool CommandConfirmed(const char *command) {
   return AskOnSystemLine(MSG_CONFIRM_COMMAND, command);
 }
 
-// A document's command goes to the shell in the form that makes the shell
-// parse the text the confirmation shows; one that no form can give so is
-// refused before anything is asked.
-static void RunHotspotCommand(const char *command) {
-  HostCommand host;
-  CommandCheck check = CommandForHost(command, std::strlen(command), &host);
-  if (check != COMMAND_READY) {
-    HoldCommandRefused(command, &host, check);
-    return;
-  }
-  if (CommandConfirmed(command)) {
-    // The command runs on the viewer's screen, cleared for it.
-    ClearScreen();
-    if (CommandNotStarted(RunCommand(host.text))) {
-      OutFormat(MSG_COMMAND_NOT_STARTED, command);
-      HoldMessages();
-    } else if (HoldCommandOutput()) {
-      HoldMessages();
-    }
-  }
-  FreeHostCommand(&host);
-}
-
 // The lookups of topics that go straight to the screen: a long one may come
 // paused after its first Lines, which RunViewer draws before it reads the
 // rest, so that the first window comes before the whole topic is read.
@@ -110,6 +87,29 @@ static Topic *FindShownAt(Document *document, int64_t offset, const char *name) 
 static bool HoldCommandOutput() {
   char value[16];
   return GetSetting("HoldCommandOutput", value, sizeof value) == nullptr || ParseNumber(value, 0) != 0;
+}
+
+// A document's command goes to the shell in the form that makes the shell
+// parse the text the confirmation shows; one that no form can give so is
+// refused before anything is asked.
+static void RunHotspotCommand(const char *command) {
+  HostCommand host;
+  CommandCheck check = CommandForHost(command, std::strlen(command), &host);
+  if (check != COMMAND_READY) {
+    HoldCommandRefused(command, &host, check);
+    return;
+  }
+  if (CommandConfirmed(command)) {
+    // The command runs on the viewer's screen, cleared for it.
+    ClearScreen();
+    if (CommandNotStarted(RunCommand(host.text))) {
+      OutFormat(MSG_COMMAND_NOT_STARTED, command);
+      HoldMessages();
+    } else if (HoldCommandOutput()) {
+      HoldMessages();
+    }
+  }
+  FreeHostCommand(&host);
 }
 
 // The topic a place names, with its window and current hotspot, looked up

@@ -39,7 +39,9 @@ TEST_F(CommandE2e, TheConfirmedCommandIsTheOneThatRuns) {
   Press(ENTER, CONFIRM);
   EXPECT_EQ(PtyRowText(&pty, 23), std::string(CONFIRM) + ATTACK_SHOWN);
   Press("y", "Ａtouch RAN #Ａ");
-  WaitScreen("now.");
+  // The command's output is held until a key.
+  WaitScreen("何かキーを押してください");
+  Press(ENTER, "now.");
   EXPECT_FALSE(FileExists(Path("RAN")));
   EXPECT_EQ(Quit(), 0);
 }
@@ -121,6 +123,7 @@ TEST_F(ShiftJisCommandE2e, ShellSyntaxInASecondByteRefusesTheCommand) {
     } else {
       SendAndSettle(ENTER);
       EXPECT_TRUE(FileExists(Path(name)));
+      SendAndSettle(ENTER);  // past the command's held output
     }
     EXPECT_EQ(Quit(), 0);
     std::remove(Path(name).c_str());
