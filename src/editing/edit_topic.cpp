@@ -56,7 +56,7 @@ static bool TakeBuffers(Edit *edit, size_t editor_length) {
   edit->pool = NewPool();
   ScratchPool *pool = edit->pool;
   EditFiles *files = &edit->files;
-  edit->command = PoolAlloc(pool, static_cast<uint16_t>(editor_length + 1 + EDIT_NAME_SIZE));
+  edit->command = PoolAlloc(pool, static_cast<uint16_t>(editor_length + 1 + QUOTED_NAME_SIZE));
   files->work_name = PoolAlloc(pool, EDIT_NAME_SIZE);
   files->copied_name = PoolAlloc(pool, EDIT_NAME_SIZE);
   files->text_name = PoolAlloc(pool, EDIT_NAME_SIZE);

@@ -242,12 +242,41 @@ void FreeEditedText(EditedText *text) {
   text->length = 0;
 }
 
+// The work file's name reaches the shell as one word whatever $TMPDIR puts
+// in front of it: a directory with a blank, a quote or a "$" in its name
+// must not split the name or run anything. A name of plain characters, as
+// the current directory's always is, goes as it is.
+static void QuoteForShell(const char *name, char *out) {
+  bool plain = *name != '\0';
+  for (const char *p = name; *p != '\0'; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                c == '.' || c == '/' || c == '-' || c == '+' || c == ',';
+    if (!safe) plain = false;
+  }
+  if (plain) {
+    std::strcpy(out, name);
+    return;
+  }
+  *out++ = '\'';
+  for (const char *p = name; *p != '\0'; ++p) {
+    if (*p == '\'') {
+      std::memcpy(out, "'\\''", 4);
+      out += 4;
+    } else {
+      *out++ = *p;
+    }
+  }
+  *out++ = '\'';
+  *out = '\0';
+}
+
 void RunEditor(const EditFiles *files, const char *editor, const char *host_editor, char *command,
                EditorResult *result) {
   size_t editor_length = std::strlen(host_editor);
   std::memcpy(command, host_editor, editor_length);
   command[editor_length] = ' ';
-  std::strcpy(command + editor_length + 1, files->work_name);
+  QuoteForShell(files->work_name, command + editor_length + 1);
   ResetScreen();
 
   int status = RunCommand(command);

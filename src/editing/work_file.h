@@ -40,6 +40,10 @@ enum WorkFileText {
 // same text.
 WorkFileText TakeWorkFile(EditFiles *files, char *notice, size_t size);
 
+// Room for the work file's name as the shell gets it: every byte a quote
+// at worst, each one four bytes, between two quotes.
+constexpr size_t QUOTED_NAME_SIZE = 4 * EDIT_NAME_SIZE + 3;
+
 enum EditorResult {
   EDITOR_NO_CHANGE,       // the work file is as it was given
   EDITOR_CHANGED,         // ended normally with the work file changed
@@ -47,7 +51,9 @@ enum EditorResult {
 };
 
 // Runs the editor command line (`host_editor`, the editor in the host's
-// form, one blank, the work file's name; `command` has room for it) with the
+// form, one blank, the work file's name quoted for the shell where it holds more
+// than plain characters; `command` has room for the editor, a blank and
+// QUOTED_NAME_SIZE) with the
 // terminal in its normal mode, and tells from the work file's full stamp
 // what came of it. `editor` is the editor as the messages name it.
 void RunEditor(const EditFiles *files, const char *editor, const char *host_editor, char *command,

@@ -481,10 +481,13 @@ TEST_F(EditTopicTest, OlderBackupStaysWhenTheRewriteFails) {
 TEST_F(EditTopicTest, WorkFileGoesToTheTemporaryDirectoryWhenTheCurrentOneCannotTakeIt) {
   std::string document = directory_ + "/doc.txt";
   ASSERT_EQ(mkdir("temporary", 0700), 0);
+  // A temporary directory whose name the shell would split or expand.
+  const char *odd = "temp dir $HOME 'q' `x`";
+  ASSERT_EQ(mkdir(odd, 0700), 0);
   ASSERT_EQ(mkdir("gone", 0700), 0);
   WriteScript("where.sh", "printf '%s' \"$1\" > " + directory_ + "/where.log\nprintf 'added\\n' >> \"$1\"\n");
   UseEditor("sh " + directory_ + "/where.sh");
-  const char *temporary_places[] = {"temporary", nullptr};
+  const char *temporary_places[] = {"temporary", odd, nullptr};
   for (const char *place : temporary_places) {
     SCOPED_TRACE(place ? place : "no TMPDIR");
     WriteBytes(document, DOCUMENT);
