@@ -37,6 +37,7 @@ Topic *NewTopic(const char *name) {
   topic->last_shown = &topic->lines;  // set by the window before any use
   topic->top_line = 0;
   topic->left_column = 0;
+  topic->top_row = 0;
   InitChain(&topic->hotspots);
   topic->current_hotspot = nullptr;
   topic->line_links = nullptr;

@@ -51,6 +51,8 @@ struct Topic {
   Chain *last_shown;        // the last link drawn in the window
   LineIndex top_line;       // index of the first Line in the window
   int16_t left_column;      // horizontal offset of the window in bytes
+  int32_t top_row;          // with wrapping: the row of the first Line's text in
+                            // window row 1, from 0; 0 without wrapping
   Chain hotspots;           // head of the Hotspots, in document order
   Hotspot *current_hotspot; // the selected Hotspot, or null
   char *name;               // the name the topic was asked for by, in the block

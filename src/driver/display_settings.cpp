@@ -11,6 +11,7 @@
 #include "text/sjis.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
+#include "viewer/window.h"
 
 static constexpr uint16_t VALUE_SIZE = 128;
 
@@ -36,5 +37,9 @@ void ApplyDisplaySettings() {
   SetColorMode(colors && EnvironmentValue("NO_COLOR") == nullptr);
   // The alternate screen unless the setting says 0.
   SetAlternateScreen(GetSetting("AlternateScreen", value, VALUE_SIZE) == nullptr || ParseNumber(value, 0) != 0);
+  // Long lines cut at the window's edge unless the setting says 1; the
+  // sideways keys by a column unless it says "half".
+  SetWindowWraps(GetSetting("Wrap", value, VALUE_SIZE) != nullptr && ParseNumber(value, 0) != 0);
+  SetHalfWindowStep(GetSetting("HorizontalStep", value, VALUE_SIZE) != nullptr && NamesEqual(value, "half"));
   FreePool(pool);
 }

@@ -88,6 +88,18 @@ inline size_t TextBytesInColumns(const char *, size_t columns) { return columns;
 // The columns of one double-byte character on the screen.
 constexpr int DOUBLE_BYTE_COLUMNS = 2;
 
+// One character of a text as the screen lays it out: its bytes and the
+// columns it takes. Wrapping measures its rows by this alone, so a document
+// encoding with other widths changes this one place.
+struct CharacterCell {
+  uint8_t bytes;
+  uint8_t columns;
+};
+inline CharacterCell CellAt(const char *at) {
+  uint8_t bytes = static_cast<uint8_t>(CharacterBytes(at));
+  return CharacterCell{bytes, bytes};
+}
+
 // ---- Names ----
 
 // Only a to z fold, byte by byte, also where such a byte is the second byte

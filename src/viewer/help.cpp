@@ -23,14 +23,14 @@ static const char *const DESCRIPTIONS[COMMAND_COUNT] = {
     MSG_HELP_PAGE_END, MSG_HELP_WIN_TOP_HOTSPOT, MSG_HELP_WIN_END_HOTSPOT, MSG_HELP_WRITE_FILE_TOPIC,
     MSG_HELP_EDIT_TOPIC, MSG_HELP_REDRAW, MSG_HELP_SEARCH, MSG_HELP_SEARCH_BACK, MSG_HELP_SEARCH_NEXT, MSG_HELP_SEARCH_PREVIOUS,
     MSG_HELP_GOTO_TOPIC, MSG_HELP_TOPIC_LIST, MSG_HELP_HELP, MSG_HELP_FORWARD, MSG_HELP_VISITED,
-    MSG_HELP_MARK, MSG_HELP_GO_MARK,
+    MSG_HELP_MARK, MSG_HELP_GO_MARK, MSG_HELP_WRAP, MSG_HELP_COLUMN0,
 };
 
 // The rows in the order a reader looks for them: the ways through the
 // document together, the way forward beside the way back, the help last.
 static constexpr Command ROW_ORDER[COMMAND_COUNT] = {
     EXIT, MAIN_TOPIC, PREVIOS_TOPIC, NEXT_TOPIC, ENTER_HOTSPOT, RETURN_TOPIC, FORWARD, VISITED, MARK, GO_MARK,
-    SYSTEM, LEFT_SCROLL, RIGHT_SCROLL, PREVIOS_HOTSPOT, NEXT_HOTSPOT, PAGE_UP, PAGE_DOWN, PAGE_TOP, PAGE_END,
+    SYSTEM, LEFT_SCROLL, RIGHT_SCROLL, COLUMN0, WRAP, PREVIOS_HOTSPOT, NEXT_HOTSPOT, PAGE_UP, PAGE_DOWN, PAGE_TOP, PAGE_END,
     WIN_TOP_HOTSPOT, WIN_END_HOTSPOT, WRITE_FILE_TOPIC, EDIT_TOPIC, REDRAW, SEARCH, SEARCH_BACK, SEARCH_NEXT,
     SEARCH_PREVIOUS, GOTO_TOPIC, TOPIC_LIST, HELP,
 };
@@ -47,6 +47,13 @@ static constexpr bool EveryCommandOnce() {
 }
 static_assert(EveryCommandOnce(), "one help row per command");
 
+// The sideways keys move as far as the setting says.
+static const char *Description(int command) {
+  if (HalfWindowStep() && command == LEFT_SCROLL) return MSG_HELP_LEFT_SCROLL_HALF;
+  if (HalfWindowStep() && command == RIGHT_SCROLL) return MSG_HELP_RIGHT_SCROLL_HALF;
+  return DESCRIPTIONS[command];
+}
+
 static const size_t KEYS_COLUMN = 38;  // where the keys begin on a row
 static const int KEYS_LIMIT = 64;      // keys named for one command
 
@@ -58,7 +65,7 @@ Topic *MakeHelpTopic() {
     size_t length = 0;
     row[length++] = ' ';
     row[length++] = ' ';
-    for (const char *d = DESCRIPTIONS[c]; *d != '\0' && length < KEYS_COLUMN - 1; ++d) row[length++] = *d;
+    for (const char *d = Description(c); *d != '\0' && length < KEYS_COLUMN - 1; ++d) row[length++] = *d;
     while (length < KEYS_COLUMN) row[length++] = ' ';
     int16_t keys[KEYS_LIMIT];
     int count = KeysOfCommand(c, keys, KEYS_LIMIT);
@@ -117,6 +124,10 @@ void RunHelp() {
       case PAGE_END: PageEnd(topic); break;
       case LEFT_SCROLL: ScrollLeft(topic); break;
       case RIGHT_SCROLL: ScrollRight(topic); break;
+      case COLUMN0:
+        topic->left_column = 0;
+        DrawWindow(topic);
+        break;
       case HELP: done = true; break;  // F1 again, or a key the settings gave the list
       default: break;
     }

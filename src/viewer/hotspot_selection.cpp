@@ -19,6 +19,11 @@ static Hotspot *HotspotOf(Chain *link) { return RecordOf<Hotspot>(link); }
 void DrawHotspot(Topic *topic, uint8_t attribute) {
   Hotspot *hotspot = topic->current_hotspot;
   if (hotspot == nullptr) return;
+  if (WindowWraps()) {
+    // Every row it runs over shows it, whole.
+    DrawWindowText(topic, hotspot->line, hotspot->column, static_cast<long>(HotspotDisplayLength(hotspot)), attribute);
+    return;
+  }
   int row = hotspot->line - topic->top_line + WINDOW_TOP_ROW;
   if (row < WINDOW_TOP_ROW || row > WindowBottomRow()) return;
   int column = hotspot->column - topic->left_column;
@@ -243,20 +248,84 @@ static Hotspot *LastInTopic(Topic *topic, Hotspot *start, LineIndex first_line, 
   return end - 1 >= from ? topic->hotspot_order[end - 1] : nullptr;
 }
 
+// With wrapping the window shows the text from one place to another, which
+// may begin and end inside Lines: a hotspot is in the window when any of its
+// bytes is. The searches above pick by whole Lines; those below keep to the
+// hotspots the rows show.
+struct Shown {
+  TextPlace first, end;
+};
+
+static Shown WindowShown(Topic *topic) {
+  Shown shown;
+  WindowSpan(topic, &shown.first, &shown.end);
+  return shown;
+}
+
+static bool EndsBefore(const Hotspot *h, TextPlace place) {
+  return h->line < place.line ||
+         (h->line == place.line && h->column + static_cast<long>(HotspotDisplayLength(h)) <= place.column);
+}
+
+static bool StartsFrom(const Hotspot *h, TextPlace place) {
+  return h->line > place.line || (h->line == place.line && h->column >= place.column);
+}
+
+// The Line after the last that the window shows a byte of.
+static LineIndex EndLine(const Shown &shown) {
+  return shown.end.column > 0 ? shown.end.line + 1 : shown.end.line;
+}
+
+static int16_t ColumnOf(long column) { return static_cast<int16_t>(column < INT16_MAX ? column : INT16_MAX); }
+
+// The first hotspot after `start` (after the head when null) that the rows show.
+static Hotspot *ForwardShown(Topic *topic, Hotspot *start, const Shown &shown) {
+  LineIndex end_line = EndLine(shown);
+  for (Hotspot *h = ForwardInTopic(topic, start, shown.first.line, end_line); h != nullptr;
+       h = ForwardInTopic(topic, h, shown.first.line, end_line)) {
+    if (StartsFrom(h, shown.end)) return nullptr;
+    if (!EndsBefore(h, shown.first)) return h;
+  }
+  return nullptr;
+}
+
+// The last hotspot before the place that the rows show.
+static Hotspot *BackwardShown(Topic *topic, TextPlace before, const Shown &shown) {
+  if (shown.end.line < before.line || (shown.end.line == before.line && shown.end.column < before.column))
+    before = shown.end;
+  Hotspot *h = BackwardInTopic(topic, shown.first.line, before.line, ColumnOf(before.column));
+  return h == nullptr || EndsBefore(h, shown.first) ? nullptr : h;
+}
+
 Hotspot *SelectFirstHotspot(Topic *topic) {
-  Hotspot *found = ForwardInTopic(topic, nullptr, topic->top_line, WindowEnd(topic));
+  Hotspot *found = WindowWraps() ? ForwardShown(topic, nullptr, WindowShown(topic))
+                                 : ForwardInTopic(topic, nullptr, topic->top_line, WindowEnd(topic));
   if (found != nullptr) topic->current_hotspot = found;
   return found;
+}
+
+bool HotspotBringsBack(Topic *topic) {
+  Hotspot *h = topic->current_hotspot;
+  if (WindowWraps() || h == nullptr || topic->left_column == 0) return false;
+  if (h->column + static_cast<long>(HotspotDisplayLength(h)) > ScreenColumns()) return false;
+  topic->left_column = 0;
+  return true;
 }
 
 static void MakeCurrent(Topic *topic, Hotspot *hotspot) {
   UnhighlightHotspot(topic);
   topic->current_hotspot = hotspot;
+  if (HotspotBringsBack(topic)) DrawWindow(topic);
   HighlightHotspot(topic);
 }
 
-bool HotspotInView(const Topic *topic, const Hotspot *hotspot) {
-  if (hotspot == nullptr || hotspot->line < topic->top_line || hotspot->line >= WindowEnd(topic)) return false;
+bool HotspotInView(Topic *topic, const Hotspot *hotspot) {
+  if (hotspot == nullptr) return false;
+  if (WindowWraps()) {
+    Shown shown = WindowShown(topic);
+    return !EndsBefore(hotspot, shown.first) && !StartsFrom(hotspot, shown.end);
+  }
+  if (hotspot->line < topic->top_line || hotspot->line >= WindowEnd(topic)) return false;
   long first = hotspot->column;
   long end = first + static_cast<long>(HotspotDisplayLength(hotspot));
   if (end == first) ++end;  // an empty one still stands at its column
@@ -265,6 +334,11 @@ bool HotspotInView(const Topic *topic, const Hotspot *hotspot) {
 }
 
 bool SelectFirstInView(Topic *topic) {
+  if (WindowWraps()) {
+    Hotspot *h = ForwardShown(topic, nullptr, WindowShown(topic));
+    if (h != nullptr) MakeCurrent(topic, h);
+    return h != nullptr;
+  }
   // The window's hotspots in order; those wholly left or right of the
   // columns on view are passed over.
   LineIndex end = WindowEnd(topic);
@@ -278,9 +352,10 @@ bool SelectFirstInView(Topic *topic) {
 }
 
 void NextHotspot(Topic *topic) {
-  Hotspot *found = topic->current_hotspot == nullptr
-                       ? nullptr
-                       : ForwardInTopic(topic, topic->current_hotspot, topic->top_line, WindowEnd(topic));
+  Hotspot *found = nullptr;
+  if (topic->current_hotspot != nullptr)
+    found = WindowWraps() ? ForwardShown(topic, topic->current_hotspot, WindowShown(topic))
+                          : ForwardInTopic(topic, topic->current_hotspot, topic->top_line, WindowEnd(topic));
   if (found != nullptr) {
     MakeCurrent(topic, found);
     return;
@@ -292,7 +367,9 @@ void NextHotspot(Topic *topic) {
 void PreviousHotspot(Topic *topic) {
   Hotspot *current = topic->current_hotspot;
   Hotspot *found = nullptr;
-  if (current != nullptr) found = BackwardInTopic(topic, topic->top_line, current->line, current->column);
+  if (current != nullptr)
+    found = WindowWraps() ? BackwardShown(topic, TextPlace{current->line, current->column}, WindowShown(topic))
+                          : BackwardInTopic(topic, topic->top_line, current->line, current->column);
   if (found != nullptr) {
     MakeCurrent(topic, found);
     return;
@@ -302,16 +379,23 @@ void PreviousHotspot(Topic *topic) {
 }
 
 void WindowTopHotspot(Topic *topic) {
-  PositionWindow(topic, topic->top_line);
+  PositionWindowRow(topic, topic->top_line, topic->top_row);
   DrawWindow(topic);
   SelectFirstHotspot(topic);
   HighlightHotspot(topic);
 }
 
 void WindowEndHotspot(Topic *topic) {
-  Hotspot *found = topic->current_hotspot == nullptr
-                       ? nullptr
-                       : LastInTopic(topic, topic->current_hotspot, topic->top_line, WindowEnd(topic));
+  Hotspot *current = topic->current_hotspot;
+  if (current == nullptr) return;
+  Hotspot *found;
+  if (WindowWraps()) {
+    Shown shown = WindowShown(topic);
+    found = BackwardShown(topic, shown.end, shown);
+    if (found != nullptr && !Before(current, found->line, found->column)) found = nullptr;
+  } else {
+    found = LastInTopic(topic, current, topic->top_line, WindowEnd(topic));
+  }
   if (found != nullptr) MakeCurrent(topic, found);
 }
 

@@ -14,8 +14,9 @@ void HighlightHotspot(Topic *topic);
 void UnhighlightHotspot(Topic *topic);
 Hotspot *SelectFirstHotspot(Topic *topic);
 // A hotspot is in view when its line is in the window and at least one of
-// its columns is: only such a hotspot is followed by a key.
-bool HotspotInView(const Topic *topic, const Hotspot *hotspot);
+// its columns is (wrapped, when a row shows any of it): only such a hotspot
+// is followed by a key.
+bool HotspotInView(Topic *topic, const Hotspot *hotspot);
 // Makes the first hotspot in view current and draws it; false, with
 // nothing changed, when no hotspot is in view.
 bool SelectFirstInView(Topic *topic);
@@ -23,6 +24,9 @@ void NextHotspot(Topic *topic);
 void PreviousHotspot(Topic *topic);
 void WindowTopHotspot(Topic *topic);
 void WindowEndHotspot(Topic *topic);
+// A window shifted sideways goes back to column 0 when the current hotspot
+// shows whole there: true when it did (the caller draws it anew).
+bool HotspotBringsBack(Topic *topic);
 // A start of null yields null; the walk begins after the start link.
 Hotspot *FindHotspotForward(Chain *start, LineIndex first_line, LineIndex end_line, int16_t column);
 Hotspot *FindHotspotBackward(Chain *hotspots, LineIndex first_line, LineIndex line, int16_t column);

@@ -56,6 +56,8 @@ constexpr KeySetting KeySettingTable[COMMAND_COUNT] = {
     {VISITED, "VISITED_KEY"},
     {MARK, "MARK_KEY"},
     {GO_MARK, "GO_MARK_KEY"},
+    {WRAP, "WRAP_KEY"},
+    {COLUMN0, "COLUMN0_KEY"},
 };
 
 static const DefaultKey DefaultKeyTable[] = {
@@ -108,6 +110,8 @@ static const DefaultKey DefaultKeyTable[] = {
     {0x0056, VISITED},           // V
     {0x006D, MARK},              // m
     {0x0027, GO_MARK},           // '
+    {0x0077, WRAP},              // w
+    {0x0030, COLUMN0},           // 0
 };
 
 // A row out of place would bind every later setting to the wrong command.

@@ -18,6 +18,8 @@ enum Command : int16_t {
   VISITED,        // the list of visits
   MARK,           // sets the mark named by the next key
   GO_MARK,        // goes to the mark named by the next key
+  WRAP,           // long lines wrapped over the rows below, or cut at the edge
+  COLUMN0,        // the window back to column 0
   COMMAND_COUNT,  // not a command: how many there are
   // What ReadCommand gives besides commands; no key can be bound to these.
   NO_COMMAND,     // a key that is bound to nothing

@@ -9,6 +9,7 @@
 #include "viewer/search.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "base/messages.h"
@@ -264,28 +265,57 @@ SearchOutcome SearchDocument(Document *document, Topic *current, const SearchTex
   return found ? SEARCH_FOUND : SEARCH_MISSED;
 }
 
-// The match's line in the window, and the window moved sideways so that the
-// whole match shows.
-static void BringIntoView(const SearchHit *hit) {
+// Columns of text kept in view on a match's left when the window shifts to it.
+static const long MATCH_CONTEXT = 8;
+
+// The match brought into the window. With wrapping, the rows from its
+// Line's first, or from the row it begins on when it would not show whole
+// from there.
+static bool BringIntoWrappedView(const SearchHit *hit) {
+  Topic *topic = hit->topic;
+  TextPlace first, end;
+  WindowSpan(topic, &first, &end);
+  bool starts_in = hit->line > first.line || (hit->line == first.line && hit->column >= first.column);
+  long match_end = hit->column + hit->length;
+  bool ends_in = hit->line < end.line || (hit->line == end.line && match_end <= end.column);
+  if (starts_in && ends_in) return false;
+  int32_t last_row = RowOfColumn(topic, hit->line, match_end > hit->column ? match_end - 1 : hit->column);
+  int32_t row = last_row < WindowHeight() ? 0 : RowOfColumn(topic, hit->line, hit->column);
+  PositionWindowRow(topic, hit->line, row);
+  return true;
+}
+
+// Without wrapping, the match's Line in the window, and the window moved
+// sideways only as far as the whole match shows with some text on its left;
+// a match that shows whole from column 0 brings the window back there.
+static bool BringIntoLineView(const SearchHit *hit) {
   Topic *topic = hit->topic;
   bool moved = false;
   if (hit->line < topic->top_line || hit->line >= topic->top_line + WindowHeight()) {
     PositionWindow(topic, hit->line);
     moved = true;
   }
-  // A match out of view sideways comes to the middle of the row, so that
-  // the text around it shows too; one longer than the row starts at its left.
   long columns = ScreenColumns();
   long left = topic->left_column;
-  if (hit->column < left || hit->column + hit->length > left + columns) {
-    left = hit->length >= columns ? hit->column : hit->column - (columns - hit->length) / 2;
+  long match_end = hit->column + hit->length;
+  if (match_end <= columns) {
+    left = 0;
+  } else {
+    if (match_end > left + columns) left = match_end - columns;
+    if (hit->column - MATCH_CONTEXT < left) left = hit->column - MATCH_CONTEXT;
     if (left < 0) left = 0;
+    if (left > INT16_MAX) left = INT16_MAX;
   }
   if (left != topic->left_column) {
     topic->left_column = static_cast<int16_t>(left);
     moved = true;
   }
-  if (moved) SelectFirstHotspot(topic);
+  return moved;
+}
+
+static void BringIntoView(const SearchHit *hit) {
+  bool moved = WindowWraps() ? BringIntoWrappedView(hit) : BringIntoLineView(hit);
+  if (moved) SelectFirstHotspot(hit->topic);
 }
 
 Topic *RunSearch(Document *document, Topic *current, SearchKind kind) {

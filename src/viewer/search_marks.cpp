@@ -39,8 +39,31 @@ static void MarkMatch(int16_t row, const char *text, long start, long length, lo
   WriteClipped(row, static_cast<int16_t>(from - left), shown, HighLightColor());
 }
 
+// With wrapping each row marks the parts of the matches that stand on it.
+static void MarkWrappedRows(Topic *topic) {
+  WindowRow row;
+  bool more = FirstWindowRow(topic, &row);
+  for (int16_t screen_row = WINDOW_TOP_ROW; more && screen_row <= WindowBottomRow();
+       ++screen_row, more = NextWindowRow(topic, &row)) {
+    long length;
+    for (long found = 0; (found = FindInDisplay(match.text, row.text, found, &length)) >= 0; found += length) {
+      if (found >= static_cast<long>(row.end)) break;
+      long from = found > static_cast<long>(row.start) ? found : static_cast<long>(row.start);
+      long to = found + length < static_cast<long>(row.end) ? found + length : static_cast<long>(row.end);
+      if (from < to)
+        WriteClippedRun(screen_row, RowColumn(row, static_cast<size_t>(from)), row.text + from,
+                        static_cast<size_t>(to - from), HighLightColor());
+    }
+  }
+}
+
 void DrawSearchMarks(Topic *topic) {
   if (!active || match.topic != topic) return;
+  if (WindowWraps()) {
+    MarkWrappedRows(topic);
+    marks_shown = true;
+    return;
+  }
   Chain *at = topic->first_shown;
   for (int16_t row = WINDOW_TOP_ROW; row <= WindowBottomRow() && at->link != END_MARK; ++row) {
     at = at->link;

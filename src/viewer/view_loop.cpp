@@ -94,6 +94,23 @@ static bool EnterInView(Topic *topic, int16_t key) {
   return false;
 }
 
+// After a page move: the first hotspot of the new window, and the window back
+// at column 0 when that shows it whole.
+static void SelectAfterMove(Topic *topic) {
+  if (SelectFirstHotspot(topic) != nullptr && HotspotBringsBack(topic)) DrawWindow(topic);
+  HighlightHotspot(topic);
+}
+
+// The Line at the top stays at the top, from its first row.
+static void ToggleWrap(Topic *topic) {
+  SetWindowWraps(!WindowWraps());
+  PositionWindow(topic, topic->top_line);
+  DrawWindow(topic);
+  HighlightHotspot(topic);
+  HoldSystemMessage(WindowWraps() ? MSG_WRAP_ON : MSG_WRAP_OFF);
+  DrawSystemLine(nullptr);
+}
+
 Command RunViewer(Topic *topic) {
   TermRaw();
   WaitForHeldMessages();
@@ -118,7 +135,7 @@ Command RunViewer(Topic *topic) {
   if (TopicLoadPaused(topic)) {
     OutFlush();  // the first window is on the screen while the rest is read
     if (!FinishTopicLoad(topic)) return TOPIC_CUT;
-    PositionWindow(topic, topic->top_line);  // the Lines may have moved
+    PositionWindowRow(topic, topic->top_line, topic->top_row);  // the Lines may have moved
   }
   for (;;) {
     int16_t key;
@@ -164,25 +181,32 @@ Command RunViewer(Topic *topic) {
       case NEXT_HOTSPOT: NextHotspot(topic); break;
       case PAGE_UP:
         PageUp(topic);
-        SelectFirstHotspot(topic);
-        HighlightHotspot(topic);
+        SelectAfterMove(topic);
         break;
       case PAGE_DOWN:
         PageDown(topic);
-        SelectFirstHotspot(topic);
-        HighlightHotspot(topic);
+        SelectAfterMove(topic);
         break;
       case PAGE_TOP:
-        if (topic->top_line != 0) {
+        // The first line and column 0: the start of the topic, wherever the
+        // window was.
+        if (topic->top_line != 0 || topic->top_row != 0 || topic->left_column != 0) {
+          topic->left_column = 0;
           PageTop(topic);
-          SelectFirstHotspot(topic);
-          HighlightHotspot(topic);
+          SelectAfterMove(topic);
         }
         break;
       case PAGE_END:
         PageEnd(topic);
-        SelectFirstHotspot(topic);
-        HighlightHotspot(topic);
+        SelectAfterMove(topic);
+        break;
+      case WRAP: ToggleWrap(topic); break;
+      case COLUMN0:
+        if (topic->left_column != 0 && !WindowWraps()) {
+          topic->left_column = 0;
+          DrawWindow(topic);
+          HighlightHotspot(topic);
+        }
         break;
       case WIN_TOP_HOTSPOT: WindowTopHotspot(topic); break;
       case WIN_END_HOTSPOT: WindowEndHotspot(topic); break;

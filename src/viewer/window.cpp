@@ -8,6 +8,7 @@
 
 #include "document/topic_lines.h"
 #include "platform/heap.h"
+#include "text/line_breaking.h"
 #include "text/sjis.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
@@ -84,15 +85,16 @@ LineIndex TopicLineCount(Topic *topic) {
   return LineTable(topic) ? topic->line_count : Count(&topic->lines);
 }
 
-void PositionWindow(Topic *topic, LineIndex line_index) {
+// False when the index is out of the topic and the window stays as it was.
+static bool PlaceWindow(Topic *topic, LineIndex line_index) {
   if (LineTable(topic)) {
     // A negative index, or one past the end, leaves the window as it is.
-    if (line_index < 0 || line_index > topic->line_count) return;
+    if (line_index < 0 || line_index > topic->line_count) return false;
     LineIndex bottom = line_index + WindowHeight();
     topic->top_line = line_index;
     topic->first_shown = LinkBefore(topic, line_index);
     topic->last_shown = LinkBefore(topic, bottom < topic->line_count ? bottom : topic->line_count);
-    return;
+    return true;
   }
   Chain *at;
   int steps;
@@ -103,18 +105,204 @@ void PositionWindow(Topic *topic, LineIndex line_index) {
     at = &topic->lines;
     steps = line_index;
   }
-  if (steps < 0) return;  // a negative index leaves the window as it is
+  if (steps < 0) return false;  // a negative index leaves the window as it is
   for (; steps > 0; --steps) {
-    if (at->link == END_MARK) return;
+    if (at->link == END_MARK) return false;
     at = at->link;
   }
   topic->top_line = line_index;
   topic->first_shown = at;
   for (int16_t rows = WindowHeight(); rows > 0 && at->link != END_MARK; --rows) at = at->link;
   topic->last_shown = at;
+  return true;
 }
 
+void PositionWindow(Topic *topic, LineIndex line_index) {
+  if (PlaceWindow(topic, line_index)) topic->top_row = 0;
+}
+
+void PositionWindowRow(Topic *topic, LineIndex line_index, int32_t row) {
+  if (PlaceWindow(topic, line_index)) topic->top_row = row < 0 ? 0 : row;
+}
+
+// ---- Wrapping ----
+
+static bool wraps = false;          // long Lines go on over the rows below
+static bool half_window_step = false;  // the sideways keys move half a window
+
+bool WindowWraps() { return wraps; }
+void SetWindowWraps(bool on) { wraps = on; }
+void SetHalfWindowStep(bool on) { half_window_step = on; }
+bool HalfWindowStep() { return half_window_step; }
+
+static size_t RowWidth() { return static_cast<size_t>(ScreenColumns()); }
+
+// The link before Line `index`, or null when the topic has no such Line
+// (one past the last is the last Line's link).
+static Chain *LinkBeforeLine(Topic *topic, LineIndex index) {
+  if (index < 0) return nullptr;
+  if (LineTable(topic)) return index <= topic->line_count ? LinkBefore(topic, index) : nullptr;
+  Chain *at = &topic->lines;
+  for (; index > 0 && at->link != END_MARK; --index) at = at->link;
+  return index == 0 ? at : nullptr;
+}
+
+// The first row of the Line at `link`.
+static void BeginLine(Topic *topic, Chain *link, LineIndex index, WindowRow *row) {
+  row->link = link;
+  row->line = index;
+  row->text = DisplayText(topic, link);
+  row->length = std::strlen(row->text);
+  row->start = 0;
+  row->end = RowEnd(row->text, row->length, 0, RowWidth());
+  row->part = 0;
+}
+
+static bool NextRowOfLine(WindowRow *row) {
+  if (row->end >= row->length) return false;
+  row->start = row->end;
+  row->end = RowEnd(row->text, row->length, row->start, RowWidth());
+  ++row->part;
+  return true;
+}
+
+// Row `part` of Line `index`, or its last row when it has fewer.
+static bool LineRow(Topic *topic, LineIndex index, int32_t part, WindowRow *row) {
+  Chain *before = LinkBeforeLine(topic, index);
+  if (before == nullptr || before->link == END_MARK) return false;
+  BeginLine(topic, before->link, index, row);
+  while (row->part < part && NextRowOfLine(row)) {
+  }
+  return true;
+}
+
+bool FirstWindowRow(Topic *topic, WindowRow *row) {
+  if (topic->first_shown->link == END_MARK) return false;
+  BeginLine(topic, topic->first_shown->link, topic->top_line, row);
+  while (row->part < topic->top_row && NextRowOfLine(row)) {
+  }
+  return true;
+}
+
+bool NextWindowRow(Topic *topic, WindowRow *row) {
+  if (NextRowOfLine(row)) return true;
+  if (row->link->link == END_MARK) return false;
+  BeginLine(topic, row->link->link, row->line + 1, row);
+  return true;
+}
+
+static bool PreviousWindowRow(Topic *topic, WindowRow *row) {
+  if (row->part > 0) return LineRow(topic, row->line, row->part - 1, row);
+  return row->line > 0 && LineRow(topic, row->line - 1, INT32_MAX, row);
+}
+
+int32_t RowOfColumn(Topic *topic, LineIndex line_index, long column) {
+  WindowRow row;
+  if (!LineRow(topic, line_index, 0, &row)) return 0;
+  while (static_cast<long>(row.end) <= column && NextRowOfLine(&row)) {
+  }
+  return row.part;
+}
+
+int16_t RowColumn(const WindowRow &row, size_t at) {
+  return static_cast<int16_t>(TextColumns(row.text + row.start, at - row.start));
+}
+
+// The row is the window's first.
+static void SetTop(Topic *topic, const WindowRow &row) {
+  if (row.line != topic->top_line || topic->first_shown->link != row.link) {
+    topic->top_line = row.line;
+    topic->first_shown = LinkBeforeLine(topic, row.line);
+  }
+  topic->top_row = row.part;
+}
+
+// A row never cuts a character, so it needs no care at its edges.
+static void DrawRow(int16_t screen_row, const WindowRow &row) {
+  size_t bytes = row.end - row.start;
+  if (bytes > 0) WriteClippedRun(screen_row, 0, row.text + row.start, bytes, TextColor());
+  size_t columns = TextColumns(row.text + row.start, bytes);
+  if (columns < RowWidth()) EraseToEnd(screen_row, static_cast<int16_t>(columns), TextColor());
+}
+
+static void DrawWrappedWindow(Topic *topic) {
+  WindowRow row;
+  bool more = FirstWindowRow(topic, &row);
+  if (more) topic->top_row = row.part;  // a Line with fewer rows at this width
+  topic->last_shown = topic->first_shown;
+  for (int16_t screen_row = WINDOW_TOP_ROW; screen_row <= WindowBottomRow(); ++screen_row) {
+    if (!more) {
+      EraseToEnd(screen_row, 0, TextColor());
+      continue;
+    }
+    DrawRow(screen_row, row);
+    topic->last_shown = row.link;
+    more = NextWindowRow(topic, &row);
+  }
+}
+
+// The row `count` rows after the first (false, with `row` at the topic's
+// last row, when the topic ends before it; false and `row` unset when the
+// window shows no row).
+static bool RowAfterFirst(Topic *topic, int count, WindowRow *row) {
+  if (!FirstWindowRow(topic, row)) return false;
+  for (int i = 0; i < count; ++i) {
+    WindowRow next = *row;
+    if (!NextWindowRow(topic, &next)) return false;
+    *row = next;
+  }
+  return true;
+}
+
+// Up to `count` rows back from the row; false when not one was there.
+static bool RowsBack(Topic *topic, int count, WindowRow *row) {
+  bool moved = false;
+  for (int i = 0; i < count; ++i) {
+    WindowRow previous = *row;
+    if (!PreviousWindowRow(topic, &previous)) break;
+    *row = previous;
+    moved = true;
+  }
+  return moved;
+}
+
+void WindowSpan(Topic *topic, TextPlace *first, TextPlace *end) {
+  if (!wraps) {
+    *first = TextPlace{topic->top_line, 0};
+    *end = TextPlace{topic->top_line + WindowHeight(), 0};
+    return;
+  }
+  WindowRow row;
+  if (!FirstWindowRow(topic, &row)) {
+    *first = *end = TextPlace{topic->top_line, 0};
+    return;
+  }
+  *first = TextPlace{row.line, static_cast<long>(row.start)};
+  RowAfterFirst(topic, WindowHeight() - 1, &row);
+  *end = TextPlace{row.line, static_cast<long>(row.end)};
+}
+
+void DrawWindowText(Topic *topic, LineIndex line_index, long column, long length, uint8_t attribute) {
+  WindowRow row;
+  bool more = FirstWindowRow(topic, &row);
+  for (int16_t screen_row = WINDOW_TOP_ROW; more && screen_row <= WindowBottomRow() && row.line <= line_index;
+       ++screen_row, more = NextWindowRow(topic, &row)) {
+    if (row.line != line_index) continue;
+    long from = column > static_cast<long>(row.start) ? column : static_cast<long>(row.start);
+    long to = column + length < static_cast<long>(row.end) ? column + length : static_cast<long>(row.end);
+    if (from >= to) continue;
+    WriteClippedRun(screen_row, RowColumn(row, static_cast<size_t>(from)), row.text + from,
+                    static_cast<size_t>(to - from), attribute);
+  }
+}
+
+// ---- Drawing and scrolling ----
+
 void DrawWindow(Topic *topic) {
+  if (wraps) {
+    DrawWrappedWindow(topic);
+    return;
+  }
   Chain *at = topic->first_shown;
   int16_t height = WindowHeight();
   for (int16_t row = WINDOW_TOP_ROW; row < WINDOW_TOP_ROW + height; ++row) {
@@ -130,6 +318,14 @@ void DrawWindow(Topic *topic) {
 }
 
 void LineUp(Topic *topic) {
+  if (wraps) {
+    WindowRow row;
+    if (!FirstWindowRow(topic, &row) || !PreviousWindowRow(topic, &row)) return;
+    SetTop(topic, row);
+    ShiftRegionDown(WINDOW_TOP_ROW, 0, static_cast<int16_t>(WindowHeight() - 1), ScreenColumns(), 1);
+    DrawRow(WINDOW_TOP_ROW, row);
+    return;
+  }
   if (topic->top_line == 0) return;
   PositionWindow(topic, topic->top_line - 1);
   ShiftRegionDown(WINDOW_TOP_ROW, 0, static_cast<int16_t>(WindowHeight() - 1), ScreenColumns(), 1);
@@ -137,6 +333,19 @@ void LineUp(Topic *topic) {
 }
 
 void LineDown(Topic *topic) {
+  if (wraps) {
+    // The row that comes in below the window's last.
+    WindowRow bottom;
+    if (!RowAfterFirst(topic, WindowHeight(), &bottom)) return;
+    WindowRow top;
+    FirstWindowRow(topic, &top);
+    NextWindowRow(topic, &top);
+    SetTop(topic, top);
+    ShiftRegionUp(WINDOW_TOP_ROW, 0, static_cast<int16_t>(WindowHeight() - 1), ScreenColumns(), 1);
+    DrawRow(WindowBottomRow(), bottom);
+    topic->last_shown = bottom.link;
+    return;
+  }
   if (topic->last_shown->link == END_MARK) return;
   ++topic->top_line;
   topic->last_shown = topic->last_shown->link;
@@ -146,6 +355,12 @@ void LineDown(Topic *topic) {
 }
 
 void PageUp(Topic *topic) {
+  if (wraps) {
+    WindowRow row;
+    if (FirstWindowRow(topic, &row) && RowsBack(topic, WindowHeight(), &row)) SetTop(topic, row);
+    DrawWindow(topic);
+    return;
+  }
   int n = topic->top_line - WindowHeight();
   if (n < 0) n = 0;
   PositionWindow(topic, n);
@@ -153,6 +368,20 @@ void PageUp(Topic *topic) {
 }
 
 void PageDown(Topic *topic) {
+  if (wraps) {
+    // On by a window's height; from a start at or past the end, the last
+    // three rows at the top.
+    WindowRow row;
+    if (FirstWindowRow(topic, &row)) {
+      if (RowAfterFirst(topic, WindowHeight(), &row)) {
+        SetTop(topic, row);
+      } else if (PreviousWindowRow(topic, &row) && PreviousWindowRow(topic, &row)) {
+        SetTop(topic, row);  // `row` stood at the topic's last row
+      }
+    }
+    DrawWindow(topic);
+    return;
+  }
   int count = TopicLineCount(topic);
   int n = topic->top_line + WindowHeight();
   if (n >= count) n = count - 3;
@@ -166,19 +395,38 @@ void PageTop(Topic *topic) {
 }
 
 void PageEnd(Topic *topic) {
+  if (wraps) {
+    // The last row on the window's last row, or the topic from its start.
+    WindowRow row;
+    LineIndex count = TopicLineCount(topic);
+    if (count > 0 && LineRow(topic, count - 1, INT32_MAX, &row)) {
+      RowsBack(topic, WindowHeight() - 1, &row);
+      SetTop(topic, row);
+    }
+    DrawWindow(topic);
+    return;
+  }
   int n = TopicLineCount(topic) - WindowHeight();
   if (n < 0) n = 0;
   PositionWindow(topic, n);
   DrawWindow(topic);
 }
 
+static int16_t SideStep() {
+  int16_t half = static_cast<int16_t>(ScreenColumns() / 2);
+  return half_window_step && half > 0 ? half : 1;
+}
+
 void ScrollLeft(Topic *topic) {
-  if (topic->left_column == 0) return;
-  --topic->left_column;
+  if (wraps || topic->left_column == 0) return;
+  int16_t step = SideStep();
+  topic->left_column = static_cast<int16_t>(topic->left_column > step ? topic->left_column - step : 0);
   DrawWindow(topic);
 }
 
 void ScrollRight(Topic *topic) {
-  ++topic->left_column;
+  if (wraps) return;
+  int16_t step = SideStep();
+  topic->left_column = static_cast<int16_t>(topic->left_column < INT16_MAX - step ? topic->left_column + step : INT16_MAX);
   DrawWindow(topic);
 }

@@ -55,6 +55,7 @@ TEST_F(Bindings, EverySettingBindsItsCommand) {
       {"SEARCH_NEXT_KEY", SEARCH_NEXT}, {"SEARCH_PREVIOUS_KEY", SEARCH_PREVIOUS}, {"GOTO_TOPIC_KEY", GOTO_TOPIC},
       {"TOPIC_LIST_KEY", TOPIC_LIST}, {"HELP_KEY", HELP}, {"FORWARD_KEY", FORWARD},
       {"VISITED_KEY", VISITED}, {"MARK_KEY", MARK}, {"GO_MARK_KEY", GO_MARK},
+      {"WRAP_KEY", WRAP}, {"COLUMN0_KEY", COLUMN0},
   };
   // Keys no default uses, one per setting.
   std::string keys;
