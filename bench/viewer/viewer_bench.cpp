@@ -7,12 +7,21 @@
 // previous one's new bottom line has arrived) and in one burst.
 //
 //   viewer_bench KOVEX PAGER SJIS_DOCUMENT UTF8_DOCUMENT
+//   viewer_bench --wrapped KOVEX PAGER SJIS_DOCUMENT UTF8_DOCUMENT DIRECTORY ROWS
 //
 // Every line of the documents begins with "L" and its 0-based index in four
 // digits, so the arrival of a line on the screen is seen in the output.
+//
+// With --wrapped, both programs wrap long lines (the viewer by the settings
+// file in DIRECTORY, where both run; the pager as it does without -S), in a
+// 24 x 80 terminal. Every row of 80 columns begins with "R" and its index
+// among all ROWS rows in seven digits, so that each row's arrival is seen;
+// the times per key are those of a row forward, a page forward, and the end
+// and the start of the text in turn.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,11 +38,14 @@ struct Size {
   int rows, columns;
 };
 
+std::string directory;  // where the programs run; empty: where the benchmark runs
+
 bool Start(PtyScreen *child, const std::vector<std::string> &args, Size size) {
   PtyStop(child);
   *child = PtyScreen();
   PtySpawn spawn;
   spawn.args = args;
+  spawn.directory = directory;
   spawn.rows = size.rows;
   spawn.columns = size.columns;
   spawn.environment = {"LESS=", "LESSHISTFILE=-"};
@@ -185,9 +197,147 @@ void Report(const char *what, double viewer, double pager) {
   std::printf("%-28s %12.1f %12.1f %8.2f\n", what, viewer, pager, viewer / pager);
 }
 
+std::string RowMarker(long row) {
+  char text[32];
+  std::snprintf(text, sizeof text, "R%07ld", row);
+  return text;
+}
+
+struct WrappedProgram {
+  const char *name;
+  std::vector<std::string> args;
+  std::string row_key, page_key, end_key, home_key, row_back_key, page_back_key, quit;
+  int text_rows;  // rows of text on its screen
+};
+
+struct WrappedFigures {
+  double row_us, page_us, row_back_us, page_back_us, end_us, burst_us;
+};
+
+// Paced: each key once the row it brings to the bottom (or to the top, going
+// back) has arrived.
+bool TimeWrappedKeys(const WrappedProgram &program, long rows, int keys, WrappedFigures *figures) {
+  double *row_us = &figures->row_us, *page_us = &figures->page_us, *end_us = &figures->end_us;
+  Size size{24, 80};
+  PtyScreen child;
+  auto start_at_top = [&]() {
+    if (!Start(&child, program.args, size)) return false;
+    if (!WaitFor(&child, RowMarker(program.text_rows - 1), 0)) return false;
+    WaitQuiet(&child, 300);
+    return true;
+  };
+  if (!start_at_top()) return false;
+  double start = NowSeconds();
+  for (int i = 1; i <= keys; ++i) {
+    size_t from = child.output.size();
+    Send(&child, program.row_key);
+    if (!WaitFor(&child, RowMarker(program.text_rows - 1 + i), from)) return false;
+  }
+  *row_us = (NowSeconds() - start) * 1e6 / keys;
+  Finish(&child, program.quit);
+
+  // The same keys in one burst, until the last row has arrived.
+  if (!start_at_top()) return false;
+  std::string burst;
+  for (int i = 0; i < keys; ++i) burst += program.row_key;
+  size_t burst_from = child.output.size();
+  start = NowSeconds();
+  Send(&child, burst);
+  if (!WaitFor(&child, RowMarker(program.text_rows - 1 + keys), burst_from)) return false;
+  figures->burst_us = (NowSeconds() - start) * 1e6 / keys;
+  Finish(&child, program.quit);
+
+  if (!start_at_top()) return false;
+  int pages = keys / 10;
+  start = NowSeconds();
+  for (int i = 1; i <= pages; ++i) {
+    size_t from = child.output.size();
+    Send(&child, program.page_key);
+    if (!WaitFor(&child, RowMarker(static_cast<long>(program.text_rows) * (i + 1) - 1), from)) return false;
+  }
+  *page_us = (NowSeconds() - start) * 1e6 / pages;
+  Finish(&child, program.quit);
+
+  if (!start_at_top()) return false;
+  int ends = 10;
+  start = NowSeconds();
+  for (int i = 0; i < ends; ++i) {
+    size_t from = child.output.size();
+    Send(&child, program.end_key);
+    if (!WaitFor(&child, RowMarker(rows - 1), from)) return false;
+    from = child.output.size();
+    Send(&child, program.home_key);
+    if (!WaitFor(&child, RowMarker(program.text_rows - 1), from)) return false;
+  }
+  *end_us = (NowSeconds() - start) * 1e6 / (2 * ends);
+
+  // Back from the end, by rows and by pages.
+  size_t from = child.output.size();
+  Send(&child, program.end_key);
+  if (!WaitFor(&child, RowMarker(rows - 1), from)) return false;
+  WaitQuiet(&child, 100);
+  long top = rows - program.text_rows;
+  start = NowSeconds();
+  for (int i = 1; i <= keys; ++i) {
+    from = child.output.size();
+    Send(&child, program.row_back_key);
+    if (!WaitFor(&child, RowMarker(top - i), from)) return false;
+  }
+  figures->row_back_us = (NowSeconds() - start) * 1e6 / keys;
+  top -= keys;
+  start = NowSeconds();
+  for (int i = 1; i <= pages; ++i) {
+    from = child.output.size();
+    Send(&child, program.page_back_key);
+    if (!WaitFor(&child, RowMarker(top - static_cast<long>(program.text_rows) * i), from)) return false;
+  }
+  figures->page_back_us = (NowSeconds() - start) * 1e6 / pages;
+  Finish(&child, program.quit);
+  return true;
+}
+
+int RunWrapped(char **argv) {
+  directory = argv[6];
+  long rows = std::atol(argv[7]);
+  const int keys = 1000;
+  const int rounds = 7;
+  WrappedProgram viewer{"kovex", {argv[2], argv[4]}, "\x1b[B", "\x1b[6~", "\x1b[F", "\x1b[H", "\x1b[A",
+                        "\x1b[5~", "q", 22};
+  WrappedProgram pager{"less", {argv[3], argv[5]}, "j", " ", "G", "g", "k", "b", "q", 23};
+  std::vector<WrappedFigures> v, p;
+  for (int round = 0; round < rounds; ++round) {
+    WrappedFigures figures;
+    if (!TimeWrappedKeys(viewer, rows, keys, &figures)) return 1;
+    v.push_back(figures);
+    if (!TimeWrappedKeys(pager, rows, keys, &figures)) return 1;
+    p.push_back(figures);
+  }
+  auto median = [](const std::vector<WrappedFigures> &all, double WrappedFigures::*field) {
+    std::vector<double> values;
+    for (const WrappedFigures &f : all) values.push_back(f.*field);
+    return Median(values);
+  };
+  std::printf("Wrapped long lines, %ld rows of 80 columns in one topic; terminal 80x24, paced keys, median of %d "
+              "alternating rounds\n",
+              rows, rounds);
+  std::printf("%-28s %12s %12s %8s\n", "", "kovex", "less", "ratio");
+  Report("us per row forward", median(v, &WrappedFigures::row_us), median(p, &WrappedFigures::row_us));
+  Report("us per row forward, burst", median(v, &WrappedFigures::burst_us), median(p, &WrappedFigures::burst_us));
+  Report("us per page forward", median(v, &WrappedFigures::page_us), median(p, &WrappedFigures::page_us));
+  Report("us per row back", median(v, &WrappedFigures::row_back_us), median(p, &WrappedFigures::row_back_us));
+  Report("us per page back", median(v, &WrappedFigures::page_back_us), median(p, &WrappedFigures::page_back_us));
+  Report("us per End or Home", median(v, &WrappedFigures::end_us), median(p, &WrappedFigures::end_us));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 8 && std::string(argv[1]) == "--wrapped") {
+    int status = RunWrapped(argv);
+    if (status != 0) std::fprintf(stderr, "viewer_bench: a program did not show what was expected\n");
+    return status;
+  }
   if (argc != 5) {
     std::fprintf(stderr, "usage: viewer_bench KOVEX PAGER SJIS_DOCUMENT UTF8_DOCUMENT\n");
     return 2;

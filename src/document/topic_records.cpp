@@ -38,6 +38,8 @@ Topic *NewTopic(const char *name) {
   topic->top_line = 0;
   topic->left_column = 0;
   topic->top_row = 0;
+  static uint32_t topics_made = 0;
+  topic->serial = ++topics_made;
   InitChain(&topic->hotspots);
   topic->current_hotspot = nullptr;
   topic->line_links = nullptr;

@@ -74,6 +74,8 @@ struct Topic {
   Arena records;            // the source text, the Hotspots and the display texts of a
                             // loaded topic; empty for a topic built with AddLine and
                             // AddHotspot (never both)
+  uint32_t serial;          // given in order of creation: what is kept about a topic
+                            // is never taken for a later one's at the same address
   TopicRead *paused_read;   // the reading of a load that paused after its first
                             // Lines (topic_loading.h), a block of its own; null
                             // once the topic is whole

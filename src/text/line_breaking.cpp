@@ -65,20 +65,28 @@ bool NoRowEnd(const char *at) {
 }
 
 size_t RowEnd(const char *text, size_t length, size_t start, size_t width) {
-  // The last break the rules allow, found on the way to where the row is
-  // full: a break between `before` and the character at `at` is allowed
-  // when neither rule forbids it.
-  size_t at = start, used = 0, allowed = start;
+  // Where the row is full: each row of a wrapped window is measured here,
+  // so the rules are looked at only where the break falls.
+  size_t at = start, used = 0;
   const char *before = nullptr;
   while (at < length) {
     CharacterCell cell = CellAt(text + at);
     if (at + cell.bytes > length) cell = CharacterCell{1, 1};  // a lead byte cut by the length
-    if (before != nullptr && !NoRowStart(text + at) && !NoRowEnd(before)) allowed = at;
     if (used + cell.columns > width && at > start) break;
     used += cell.columns;
     before = text + at;
     at += cell.bytes;
   }
   if (at >= length) return length;
-  return allowed > start ? allowed : at;
+  if (!NoRowStart(text + at) && !NoRowEnd(before)) return at;
+  // The last break before it that the rules allow: one between `before` and
+  // the character at `next` where neither rule forbids it. Where there is
+  // none, the row breaks where it is full.
+  size_t full = at, allowed = start;
+  before = nullptr;
+  for (size_t next = start; next < full; next += CellAt(text + next).bytes) {
+    if (before != nullptr && !NoRowStart(text + next) && !NoRowEnd(before)) allowed = next;
+    before = text + next;
+  }
+  return allowed > start ? allowed : full;
 }

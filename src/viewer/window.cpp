@@ -85,8 +85,11 @@ LineIndex TopicLineCount(Topic *topic) {
   return LineTable(topic) ? topic->line_count : Count(&topic->lines);
 }
 
+static void ForgetLayout();
+
 // False when the index is out of the topic and the window stays as it was.
 static bool PlaceWindow(Topic *topic, LineIndex line_index) {
+  ForgetLayout();  // its Lines may have moved since the window was laid out
   if (LineTable(topic)) {
     // A negative index, or one past the end, leaves the window as it is.
     if (line_index < 0 || line_index > topic->line_count) return false;
@@ -225,20 +228,70 @@ static void DrawRow(int16_t screen_row, const WindowRow &row) {
   if (columns < RowWidth()) EraseToEnd(screen_row, static_cast<int16_t>(columns), TextColor());
 }
 
+// The window's first and last rows as last laid out, so that a key that
+// moves by one row measures the one row that comes in, not the whole window.
+// Every topic that comes on view is drawn whole first, which lays it out
+// anew; the window's fields and size must still be those it was laid out
+// for.
+struct Layout {
+  const Topic *topic;  // null: none
+  uint32_t serial;
+  Chain *first_shown;
+  LineIndex top_line;
+  int32_t top_row;
+  int16_t width, height;
+  int rows;               // rows with text, from the first: up to the height
+  WindowRow first, last;  // valid when rows > 0
+};
+static Layout layout = {};
+
+static void ForgetLayout() { layout.topic = nullptr; }
+
+static void KeepLayout(const Topic *topic, const WindowRow &first, const WindowRow &last, int rows) {
+  layout = Layout{topic, topic->serial, topic->first_shown, topic->top_line, topic->top_row, ScreenColumns(), WindowHeight(), rows,
+                  first, last};
+}
+
+static bool LayoutHolds(const Topic *topic) {
+  return layout.topic == topic && layout.serial == topic->serial && layout.first_shown == topic->first_shown && layout.top_line == topic->top_line &&
+         layout.top_row == topic->top_row && layout.width == ScreenColumns() && layout.height == WindowHeight();
+}
+
 static void DrawWrappedWindow(Topic *topic) {
-  WindowRow row;
+  WindowRow row, first{}, last{};
   bool more = FirstWindowRow(topic, &row);
   if (more) topic->top_row = row.part;  // a Line with fewer rows at this width
   topic->last_shown = topic->first_shown;
+  int rows = 0;
   for (int16_t screen_row = WINDOW_TOP_ROW; screen_row <= WindowBottomRow(); ++screen_row) {
     if (!more) {
       EraseToEnd(screen_row, 0, TextColor());
       continue;
     }
     DrawRow(screen_row, row);
+    if (rows++ == 0) first = row;
+    last = row;
     topic->last_shown = row.link;
     more = NextWindowRow(topic, &row);
   }
+  KeepLayout(topic, first, last, rows);
+}
+
+// The layout of the window as it stands, measured anew when it is not the
+// one kept.
+static const Layout &CurrentLayout(Topic *topic) {
+  if (LayoutHolds(topic)) return layout;
+  WindowRow row, first{}, last{};
+  int rows = 0;
+  for (bool more = FirstWindowRow(topic, &row); more && rows < WindowHeight(); more = NextWindowRow(topic, &row)) {
+    if (rows++ == 0) {
+      topic->top_row = row.part;
+      first = row;
+    }
+    last = row;
+  }
+  KeepLayout(topic, first, last, rows);
+  return layout;
 }
 
 // The row `count` rows after the first (false, with `row` at the topic's
@@ -272,14 +325,13 @@ void WindowSpan(Topic *topic, TextPlace *first, TextPlace *end) {
     *end = TextPlace{topic->top_line + WindowHeight(), 0};
     return;
   }
-  WindowRow row;
-  if (!FirstWindowRow(topic, &row)) {
+  const Layout &shown = CurrentLayout(topic);
+  if (shown.rows == 0) {
     *first = *end = TextPlace{topic->top_line, 0};
     return;
   }
-  *first = TextPlace{row.line, static_cast<long>(row.start)};
-  RowAfterFirst(topic, WindowHeight() - 1, &row);
-  *end = TextPlace{row.line, static_cast<long>(row.end)};
+  *first = TextPlace{shown.first.line, static_cast<long>(shown.first.start)};
+  *end = TextPlace{shown.last.line, static_cast<long>(shown.last.end)};
 }
 
 void DrawWindowText(Topic *topic, LineIndex line_index, long column, long length, uint8_t attribute) {
@@ -319,11 +371,18 @@ void DrawWindow(Topic *topic) {
 
 void LineUp(Topic *topic) {
   if (wraps) {
-    WindowRow row;
-    if (!FirstWindowRow(topic, &row) || !PreviousWindowRow(topic, &row)) return;
-    SetTop(topic, row);
+    const Layout &shown = CurrentLayout(topic);
+    WindowRow first = shown.first, last = shown.last;
+    int rows = shown.rows;
+    if (rows == 0 || !PreviousWindowRow(topic, &first)) return;
+    // A full window loses its last row; one that ends with the topic keeps it.
+    if (rows == WindowHeight()) PreviousWindowRow(topic, &last);
+    else ++rows;
+    SetTop(topic, first);
     ShiftRegionDown(WINDOW_TOP_ROW, 0, static_cast<int16_t>(WindowHeight() - 1), ScreenColumns(), 1);
-    DrawRow(WINDOW_TOP_ROW, row);
+    DrawRow(WINDOW_TOP_ROW, first);
+    topic->last_shown = last.link;
+    KeepLayout(topic, first, last, rows);
     return;
   }
   if (topic->top_line == 0) return;
@@ -335,15 +394,16 @@ void LineUp(Topic *topic) {
 void LineDown(Topic *topic) {
   if (wraps) {
     // The row that comes in below the window's last.
-    WindowRow bottom;
-    if (!RowAfterFirst(topic, WindowHeight(), &bottom)) return;
-    WindowRow top;
-    FirstWindowRow(topic, &top);
-    NextWindowRow(topic, &top);
-    SetTop(topic, top);
+    const Layout &shown = CurrentLayout(topic);
+    if (shown.rows < WindowHeight()) return;  // the topic ends in the window
+    WindowRow first = shown.first, last = shown.last;
+    if (!NextWindowRow(topic, &last)) return;
+    NextWindowRow(topic, &first);
+    SetTop(topic, first);
     ShiftRegionUp(WINDOW_TOP_ROW, 0, static_cast<int16_t>(WindowHeight() - 1), ScreenColumns(), 1);
-    DrawRow(WindowBottomRow(), bottom);
-    topic->last_shown = bottom.link;
+    DrawRow(WindowBottomRow(), last);
+    topic->last_shown = last.link;
+    KeepLayout(topic, first, last, shown.rows);
     return;
   }
   if (topic->last_shown->link == END_MARK) return;
