@@ -120,7 +120,10 @@ void RunHelp() {
       case NEXT_HOTSPOT: LineDown(topic); break;
       case PAGE_UP: PageUp(topic); break;
       case PAGE_DOWN: PageDown(topic); break;
-      case PAGE_TOP: PageTop(topic); break;
+      case PAGE_TOP:
+        topic->left_column = 0;
+        PageTop(topic);
+        break;
       case PAGE_END: PageEnd(topic); break;
       case LEFT_SCROLL: ScrollLeft(topic); break;
       case RIGHT_SCROLL: ScrollRight(topic); break;

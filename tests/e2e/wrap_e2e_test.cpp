@@ -102,6 +102,33 @@ TEST_F(Wrap, AHotspotOverTwoRowsIsOneLink) {
   EXPECT_EQ(Row(0).find(":[other]") != std::string::npos, true) << PtyDump(&pty);
 }
 
+TEST_F(Wrap, HotspotKeysPickOnlyWhatTheRowsShow) {
+  // One Line of three rows: hotspot A on its first row, B on its last.
+  std::vector<std::string> lines = {"Topic:main",
+                                    "<A:other>" + std::string(77, '-') + std::string(80, '=') + "<B:other> after"};
+  for (int i = 0; i < 30; ++i) lines.push_back("short line " + std::to_string(i));
+  lines.push_back("Topic:other");
+  lines.push_back("other");
+  Open(lines);
+  ExpectReverse(1, 1, 2, true);  // A, selected at the start
+  PressUntilRow(DOWN, 3, "<B> after");
+  ExpectReverse(3, 1, 2, true);
+  ExpectReverse(1, 1, 2, false);
+  // No further hotspot in the window: one row on, and A's row is gone.
+  PressUntilRow(DOWN, 1, std::string(80, '='));
+  // The first hotspot the window shows is B, not A above it.
+  PressUntilRow("\x17", 2, "<B> after");  // Ctrl+W
+  ExpectReverse(2, 1, 2, true);
+  // Back: A is not in the window, so the window moves a row, and then A.
+  PressUntilRow(UP, 1, "<A>" + std::string(77, '-'));
+  ExpectReverse(3, 1, 2, true);
+  PressUntilRow(UP, 1, "<A>" + std::string(77, '-'));
+  PtyWaitQuiet(&pty, 100);
+  ExpectReverse(1, 1, 2, true);
+  ExpectReverse(3, 1, 2, false);
+  Press(ENTER, "other");
+}
+
 TEST_F(Wrap, SearchMarksFollowTheRows) {
   Open({"Topic:main", std::string(76, 'a') + "検索語句 and the rest"});
   Press("/", "/");
