@@ -9,85 +9,18 @@
 #include <algorithm>
 #include <cstring>
 
-#include "document/markup_steps.h"
 #include "document/text_format.h"
 #include "document/topic_index.h"
 #include "platform/heap.h"
+#include "text/block_scan.h"
 #include "text/sjis.h"
-#include "text/sjis_steps.h"
 
 namespace {
 
-// The line feeds, the carriage returns and the first bytes of the marker
-// words and "Title:" (MayHoldIndexRole) of 64 bytes.
-struct LineEnds {
-  uint64_t line_feeds, returns, role_bytes;
-};
-
-#if defined(__SSE2__)
-inline LineEnds LineEndsOf(const char *block) {
-  LineEnds ends{0, 0, 0};
-  const __m128i line_feed = _mm_set1_epi8('\n'), carriage_return = _mm_set1_epi8('\r');
-  const __m128i lower = _mm_set1_epi8(0x20), t = _mm_set1_epi8('t'), h = _mm_set1_epi8('h'), at = _mm_set1_epi8('@');
-  for (int part = 0; part < 4; ++part) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * part));
-    auto bits = [&](__m128i m) {
-      return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * part);
-    };
-    ends.line_feeds |= bits(_mm_cmpeq_epi8(v, line_feed));
-    ends.returns |= bits(_mm_cmpeq_epi8(v, carriage_return));
-    __m128i folded = _mm_or_si128(v, lower);  // only T and t give t, only H and h give h
-    ends.role_bytes |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, t), _mm_cmpeq_epi8(folded, h)),
-                                         _mm_cmpeq_epi8(v, at)));
-  }
-  return ends;
-}
-#else
-inline LineEnds LineEndsOf(const char *block) {
-  LineEnds ends{0, 0, 0};
-  for (int i = 0; i < 64; ++i) {
-    if (block[i] == '\n') ends.line_feeds |= 1ULL << i;
-    if (block[i] == '\r') ends.returns |= 1ULL << i;
-    if (MayHoldIndexRole(block + i, 1)) ends.role_bytes |= 1ULL << i;
-  }
-  return ends;
-}
-#endif
-
-#if defined(KOVEX_WIDE_STEPS)
-__attribute__((target("avx2"))) inline LineEnds LineEndsOfWide(const char *block) {
-  LineEnds ends{0, 0, 0};
-  const __m256i line_feed = _mm256_set1_epi8('\n'), carriage_return = _mm256_set1_epi8('\r');
-  const __m256i lower = _mm256_set1_epi8(0x20), t = _mm256_set1_epi8('t'), h = _mm256_set1_epi8('h');
-  const __m256i at = _mm256_set1_epi8('@');
-  for (int half = 0; half < 2; ++half) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * half));
-    int shift = 32 * half;
-    ends.line_feeds |= WideBits(_mm256_cmpeq_epi8(v, line_feed), shift);
-    ends.returns |= WideBits(_mm256_cmpeq_epi8(v, carriage_return), shift);
-    __m256i folded = _mm256_or_si256(v, lower);
-    ends.role_bytes |= WideBits(
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(folded, t), _mm256_cmpeq_epi8(folded, h)),
-                        _mm256_cmpeq_epi8(v, at)),
-        shift);
-  }
-  return ends;
-}
-#endif
-
-// The bits set in a word, by halves, quarters and bytes: the host's own
-// count needs a processor option the build does not assume.
-inline size_t BitsIn(uint64_t bits) {
-  bits -= (bits >> 1) & 0x5555555555555555ULL;
-  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
-  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<size_t>((bits * 0x0101010101010101ULL) >> 56);
-}
-
 // A line longer than a piece, or than the parse limit, spans at least this
 // many words without a line feed.
-const size_t PIECE_LINE_WORDS = (PIECE_LIMIT - 1 - 63) / 64;
-const size_t PARSED_LINE_WORDS = (PARSE_LIMIT + 1 - 63) / 64;
+const size_t PIECE_LINE_WORDS = WordsWithoutFeedPast(PIECE_LIMIT - 1);
+const size_t PARSED_LINE_WORDS = WordsWithoutFeedPast(PARSE_LIMIT);
 
 // What the pass carries from one word to the next.
 struct WordCarry {
@@ -97,68 +30,64 @@ struct WordCarry {
   bool escape;     // its first byte is escaped
 };
 
-// A word of the block from its bytes' classes, `next_feed` saying that the
-// next word begins with a line feed and `feeds` the line feeds counted.
-__attribute__((always_inline)) inline void FinishWord(CheckReader *reader, size_t word, const ByteClassMasks &classes, const MarkupBytes &markup,
-                       const LineEnds &ends, bool next_feed, size_t feeds, WordCarry *carry) {
-  uint64_t trails = TrailPositions(classes.lead_set, carry->trail, &carry->trail);
+// A word of the block from its bytes' masks, `next_feed` saying that the
+// next word begins with a line feed.
+__attribute__((always_inline)) inline void FinishWord(CheckReader *reader, size_t word, const BlockMasks &masks,
+                                                      bool next_feed, WordCarry *carry) {
+  uint64_t trails = TrailPositions(masks.lead_set, carry->trail, &carry->trail);
   // A carriage return before a line feed is the line end as stored; any
   // other is dropped by a read, so the line is not what stands here.
-  uint64_t feed_after = (ends.line_feeds >> 1) | (static_cast<uint64_t>(next_feed) << 63);
-  uint64_t attention = InvalidPositions(classes, trails) | classes.zero | (ends.returns & ~feed_after);
-  uint64_t starts = (ends.line_feeds << 1) | carry->start;
-  carry->start = ends.line_feeds >> 63;
+  uint64_t feed_after = (masks.line_feeds >> 1) | (static_cast<uint64_t>(next_feed) << 63);
+  uint64_t attention = InvalidPositions(masks, trails) | masks.zero | (masks.returns & ~feed_after);
+  uint64_t starts = (masks.line_feeds << 1) | carry->start;
+  carry->start = masks.line_feeds >> 63;
   // The end of a line that may pass the piece limit or the parse limit: a
   // closer look tells.
   uint64_t piece_end = 0, parse_end = 0;
-  if (ends.line_feeds == 0) {
+  if (masks.line_feeds == 0) {
     ++carry->words_without_feed;
   } else {
-    uint64_t first_feed = ends.line_feeds & (0 - ends.line_feeds);
+    uint64_t first_feed = masks.line_feeds & (0 - masks.line_feeds);
     if (carry->words_without_feed >= PIECE_LINE_WORDS) piece_end = first_feed;
     if (carry->words_without_feed >= PARSED_LINE_WORDS) parse_end = first_feed;
     carry->words_without_feed = 0;
   }
-  reader->line_feeds[word] = ends.line_feeds;
+  reader->line_feeds[word] = masks.line_feeds;
   reader->attention[word] = attention;
-  reader->interest[word] = attention | (ends.role_bytes & starts) | piece_end;
-  reader->parse_needed[word] = markup.needed | parse_end;
-  reader->acting[word] = ActingMarkup(markup, trails, &carry->escape);
-  reader->feeds_before[word + 1] = reader->feeds_before[word] + feeds;
+  // The first bytes of the marker words and "Title:" (MayHoldIndexRole)
+  // where a line begins.
+  reader->interest[word] = attention | (masks.roles & starts) | piece_end;
+  reader->parse_needed[word] = masks.needed | parse_end;
+  reader->acting[word] = ActingMarkup(masks, trails, &carry->escape);
+  reader->feeds_before[word + 1] = reader->feeds_before[word] + masks.feed_count;
 }
 
 inline bool NextWordBeginsWithFeed(const char *block, size_t word, size_t length) {
   return 64 * (word + 1) < length && block[64 * (word + 1)] == '\n';
 }
 
-void ClassWords(const char *block, size_t words, size_t length, CheckReader *reader, WordCarry *carry) {
-  for (size_t word = 0; word < words; ++word) {
-    const char *at = block + 64 * word;
-    LineEnds ends = LineEndsOf(at);
-    FinishWord(reader, word, ClassesOf64(at), MarkupBytesOf(at), ends, NextWordBeginsWithFeed(block, word, length),
-               BitsIn(ends.line_feeds), carry);
-  }
+const LineStops &RoleStops() {
+  static const LineStops stops = LineStopsOf(ROLE_FIRST_BYTES.bytes);
+  return stops;
 }
 
-#if defined(KOVEX_WIDE_STEPS)
-// Every host with these steps counts bits in one instruction too.
-__attribute__((target("avx2,popcnt"))) void ClassWordsWide(const char *block, size_t words, size_t length,
-                                                          CheckReader *reader, WordCarry *carry) {
-  for (size_t word = 0; word < words; ++word) {
-    const char *at = block + 64 * word;
-    LineEnds ends = LineEndsOfWide(at);
-    FinishWord(reader, word, ClassesOf64Wide(at), MarkupBytesOfWide(at), ends,
-               NextWordBeginsWithFeed(block, word, length),
-               static_cast<size_t>(__builtin_popcountll(ends.line_feeds)), carry);
+// The words' masks come from the scanner a batch at a time.
+void ClassWords(const char *block, size_t words, size_t length, CheckReader *reader, WordCarry *carry) {
+  const size_t BATCH = 32;
+  BlockMasks masks[BATCH];
+  for (size_t first = 0; first < words; first += BATCH) {
+    size_t count = words - first < BATCH ? words - first : BATCH;
+    ScanBlocks(block + 64 * first, count, &RoleStops(), masks);
+    for (size_t i = 0; i < count; ++i)
+      FinishWord(reader, first + i, masks[i], NextWordBeginsWithFeed(block, first + i, length), carry);
   }
 }
-#endif
 
 // The line feeds of the block before byte `at`.
 inline size_t FeedsBefore(const CheckReader *reader, size_t at) {
   size_t word = at / 64;
   size_t count = reader->feeds_before[word];
-  if (at % 64 != 0) count += BitsIn(reader->line_feeds[word] & ((1ULL << (at % 64)) - 1));
+  if (at % 64 != 0) count += CountBits(reader->line_feeds[word] & ((1ULL << (at % 64)) - 1));
   return count;
 }
 
@@ -196,17 +125,14 @@ void ClassBlock(CheckReader *reader) {
   reader->feeds_before[0] = 0;
   WordCarry carry{1, 0, false, false};  // the block begins a line
   size_t full = length / 64;
-#if defined(KOVEX_WIDE_STEPS)
-  if (WideTextSteps()) ClassWordsWide(block, full, length, reader, &carry);
-  else
-#endif
-    ClassWords(block, full, length, reader, &carry);
+  ClassWords(block, full, length, reader, &carry);
   if (length % 64 != 0) {
     // Only the block's own bytes are read; the bits of the rest are dropped.
     char last[64] = {};
     std::memcpy(last, block + 64 * full, length % 64);
-    LineEnds ends = LineEndsOf(last);
-    FinishWord(reader, full, ClassesOf64(last), MarkupBytesOf(last), ends, false, BitsIn(ends.line_feeds), &carry);
+    BlockMasks masks;
+    ScanBlocks(last, 1, &RoleStops(), &masks);
+    FinishWord(reader, full, masks, false, &carry);
     uint64_t kept = (1ULL << (length % 64)) - 1;
     for (std::vector<uint64_t> *bits :
          {&reader->line_feeds, &reader->attention, &reader->interest, &reader->parse_needed, &reader->acting})
@@ -246,7 +172,7 @@ bool PassLines(CheckReader *reader, bool parse) {
     if (!to_parse) return true;
     size_t feed = NextBit(reader->line_feeds, found);
     if (reader->next_interest <= feed) return true;  // the line is to be looked at
-    size_t end = feed > line && reader->block[feed - 1] == '\r' ? feed - 1 : feed;
+    size_t end = LineTextEnd(reader->block, line, feed);
     if (!ParseMarkedTargets(reader->block, reader->acting.data(), line, end, &reader->targets)) return true;
     StoreLinks(reader->links, &reader->targets, reader->line);
     reader->at = feed + 1;
@@ -291,9 +217,9 @@ void TakeBlock(CheckReader *reader) {
 bool PieceInBlock(CheckReader *reader, bool parse, CheckedPiece *piece) {
   size_t start = reader->at;
   size_t feed = NextBit(reader->line_feeds, start);  // the block ends with one
-  size_t end = feed > start && reader->block[feed - 1] == '\r' ? feed - 1 : feed;
+  size_t end = LineTextEnd(reader->block, start, feed);
   size_t length = end - start;
-  if (length + 1 > PIECE_LIMIT) {
+  if (!TextFitsOnePiece(length, PIECE_LIMIT)) {
     LeaveBlock(reader);
     return false;
   }

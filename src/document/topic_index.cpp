@@ -10,7 +10,7 @@
 #include "document/text_format.h"
 #include "platform/heap.h"
 #include "text/sjis.h"
-#include "text/sjis_steps.h"
+#include "text/block_scan.h"
 
 
 // A new entry whose name is the first `length` bytes at `name`, from the
@@ -65,20 +65,9 @@ static void BuildEntryFromLine(IndexBuild *builder, const char *line, size_t len
   BuildEntry(builder, ParseOffset(line, colon), name, text - static_cast<size_t>(name - line));
 }
 
-// The first bytes of the lines the scan takes something from, "Topic:",
-// "Title:" (in either case) and "@", and a carriage return, which reading
-// drops so that the byte after it leads. A "Hidden:" line gives the scan
-// nothing, so it is passed over with the text.
-static const char SCAN_FIRST_BYTES[] = "Tt@\r";
-
 bool MayHoldIndexRole(const char *line, size_t length) {
-  // The first bytes above without the carriage return, which a piece never
-  // begins with.
-  if (length == 0) return false;
-  switch (line[0]) {
-    case 'T': case 't': case 'H': case 'h': case '@': return true;
-    default: return false;
-  }
+  // A piece never begins with the carriage return a scan stops at.
+  return length > 0 && ROLE_FIRST_BYTES.holds[static_cast<unsigned char>(line[0])];
 }
 
 // One line of the document, `length` bytes without its line end, after the
@@ -97,15 +86,15 @@ static inline size_t TextLength(const char *text, size_t length) {
 // may hold a role.
 static inline bool TitleIn(const char *line, size_t length, const char **title, size_t *title_length) {
   if (!IsTitleLine(line)) return false;
-  *title = line + 6;
-  *title_length = TextLength(line + 6, length - 6);
+  *title = line + TITLE_WORD_LENGTH;
+  *title_length = TextLength(*title, length - TITLE_WORD_LENGTH);
   return true;
 }
 
 static inline bool IndexNameIn(const char *line, size_t length, const char **name, size_t *name_length) {
   MarkerKind kind = MarkerOf(line);
   if (kind != TOPIC_MARKER && kind != AT_MARKER) return false;
-  size_t skip = kind == TOPIC_MARKER ? 6 : 1;
+  size_t skip = kind == TOPIC_MARKER ? TOPIC_WORD_LENGTH : sizeof AT_WORD - 1;
   *name = line + skip;
   *name_length = TextLength(line + skip, length - skip);
   return true;
@@ -136,7 +125,7 @@ static void ScanLine(IndexBuild *builder, TextStream *document, const char *line
 int ScanTopics(TextStream *document, Chain *index, char *title, size_t size, Arena *entries) {
   char *piece = TakeLineBuffer();
   IndexBuild builder = {StartChain(index), entries};
-  const LineStops stops = LineStopsOf(SCAN_FIRST_BYTES);
+  const LineStops stops = LineStopsOf(SCAN_FIRST_BYTES.bytes);
   StreamSeek(document, 0);
   LineRead got;
   do {
@@ -266,26 +255,12 @@ int ReadIndexTitle(TextStream *file, char *title, size_t size) {
 // feed) or that may be longer than a piece, and the last lines of the
 // buffer, where a step's bytes run past the lines given, are read one by one
 // as before, so the result is the reading's own.
-static const size_t PROBE_STEP = 64;
-static const int PROBE_BYTES = 7;  // the name's first four and last three
-
-struct NameProbe {
-  size_t length;  // the name's bytes
-  int count;      // how many of them are compared
-  // Each compared byte: where it stands after the ":" (1 for the name's
-  // first), its value with 0x20 set when it is a letter, and 0x20 then (a
-  // byte of either case matches) or 0.
-  size_t at[PROBE_BYTES];
-  unsigned char byte[PROBE_BYTES];
-  unsigned char fold[PROBE_BYTES];
-};
-
-static NameProbe ProbeOf(const char *name) {
-  NameProbe probe = {};
+static NameAnchors ProbeOf(const char *name) {
+  NameAnchors probe = {};
   probe.length = std::strlen(name);
-  // The last bytes first: names that share their beginning (a run of
-  // numbered topics) part at their end, where the narrow steps' compares
-  // then mostly stop.
+  // The name's first four and last three bytes, the last first: names that
+  // share their beginning (a run of numbered topics) part at their end,
+  // where the narrow steps' compares then mostly stop.
   size_t places[PROBE_BYTES];
   int count = 0;
   for (size_t back = 0; back < 3 && back < probe.length; ++back) places[count++] = probe.length - back;
@@ -315,35 +290,19 @@ struct LinesLook {
   int64_t offset;  // the entry's, when found
 };
 
-// The masks of one step: places of the probe, line feeds, and carriage
-// returns that stand before no line feed.
-struct ProbeMasks {
-  uint64_t hits;
-  uint64_t feeds;
-  uint64_t strays;
-};
-
-// The bits of a mask, counted without the processor's own instruction,
-// which not every host of the family has.
-static inline size_t FeedsIn(uint64_t mask) {
-  mask = mask - ((mask >> 1) & 0x5555555555555555ull);
-  mask = (mask & 0x3333333333333333ull) + ((mask >> 2) & 0x3333333333333333ull);
-  return static_cast<size_t>((((mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Full) * 0x0101010101010101ull) >> 56);
-}
-
 static inline size_t LowBit(uint64_t mask) { return static_cast<size_t>(__builtin_ctzll(mask)); }
 // The place after the highest bit: where the line after a step's last line
 // feed begins, counted from the step.
 static inline size_t AfterHighBit(uint64_t mask) { return PROBE_STEP - static_cast<size_t>(__builtin_clzll(mask)); }
 
 // A step with no place of the probe and no stray carriage return, in which
-// no line can pass a piece, moves the walk on by its line feeds alone: most
+// every line fits a piece, moves the walk on by its line feeds alone: most
 // steps. `floor` is a place at or before the start of the line that runs
 // into the step (the walk's start, or the last step that held a line feed),
 // which bounds the length of the lines that end in it. False for any other
 // step, which StepSettles takes.
-static inline bool QuietStep(size_t at, ProbeMasks masks, size_t floor) {
-  return (masks.hits | masks.strays) == 0 && at + PROBE_STEP - floor <= PIECE_LIMIT;
+static inline bool QuietStep(size_t at, const ProbeMasks &masks, size_t floor) {
+  return (masks.hits | masks.strays) == 0 && StoredFitsOnePiece(at + PROBE_STEP - floor, PIECE_LIMIT);
 }
 
 // Where the line that runs into the step at `at` begins: after the last line
@@ -355,12 +314,12 @@ static inline size_t LineStartBefore(const char *block, size_t floor, size_t at)
 
 // The lines of a step that QuietStep did not take: true when the walk ends
 // there, with `look` set. `lines` is the count of lines before `at`.
-static bool StepSettles(const char *block, size_t end, size_t at, ProbeMasks masks, const char *name, size_t floor,
-                        size_t lines, LinesLook *look) {
+static bool StepSettles(const char *block, size_t end, size_t at, const ProbeMasks &masks, const char *name,
+                        size_t floor, size_t lines, LinesLook *look) {
   size_t line = LineStartBefore(block, floor, at);
   size_t first = masks.feeds != 0 ? LowBit(masks.feeds) : PROBE_STEP;
-  // A line that may be longer than a piece is cut into pieces by a read.
-  if (at + first + 1 - line > PIECE_LIMIT) {
+  // A line that may not fit a piece is cut into pieces by a read.
+  if (!StoredFitsOnePiece(at + first + 1 - line, PIECE_LIMIT)) {
     const void *feed = std::memchr(block + at, '\n', end - at);
     *look = {line, lines, static_cast<size_t>(static_cast<const char *>(feed) - block) + 1 - line, false, 0};
     return true;
@@ -370,18 +329,15 @@ static bool StepSettles(const char *block, size_t end, size_t at, ProbeMasks mas
     size_t place = at + bit;
     uint64_t before = masks.feeds & ((1ull << bit) - 1);
     size_t start = before != 0 ? at + AfterHighBit(before) : line;
-    size_t passed_lines = lines + FeedsIn(before);
+    size_t passed_lines = lines + CountBits(before);
     const char *feed = static_cast<const char *>(std::memchr(block + place, '\n', end - place));
     size_t stop = static_cast<size_t>(feed - block);  // the block ends with a line feed
-    size_t text = stop > start && block[stop - 1] == '\r' ? stop - 1 : stop;
-    bool plain = (masks.strays >> bit & 1) == 0 && stop + 1 - start <= PIECE_LIMIT &&
-                 std::memchr(block + start, '\r', text - start) == nullptr;
-    if (!plain) {
+    if ((masks.strays >> bit & 1) != 0 || !IsCleanPiece(block, start, stop, PIECE_LIMIT)) {
       *look = {start, passed_lines, stop + 1 - start, false, 0};
       return true;
     }
     int64_t offset;
-    if (LineIsEntryOf(block + start, text - start, name, &offset)) {
+    if (LineIsEntryOf(block + start, LineTextEnd(block, start, stop) - start, name, &offset)) {
       *look = {stop + 1, passed_lines + 1, 0, true, offset};
       return true;
     }
@@ -389,129 +345,26 @@ static bool StepSettles(const char *block, size_t end, size_t at, ProbeMasks mas
   return false;
 }
 
-// Where a walk that ran out of whole steps hands over: the line it is in and
-// those after it are read one by one.
-static LinesLook HandOver(const char *block, size_t end, size_t floor, size_t at, size_t lines) {
+// The look through `end` bytes of whole lines as stored, the last ending
+// with a line feed, a batch of steps' masks at a time. Where it runs out of
+// whole steps, the line it is in and those after it are read one by one.
+static LinesLook LookThroughLines(const char *block, size_t end, const char *name, const NameAnchors *probe) {
+  const size_t BATCH = 16;
+  ProbeMasks steps[BATCH];
+  size_t floor = 0, lines = 0, at = 0;
+  LinesLook look;
+  for (;;) {
+    size_t count = ProbeSteps(block, at, end, probe, steps, BATCH);
+    for (size_t i = 0; i < count; ++i, at += PROBE_STEP) {
+      const ProbeMasks &masks = steps[i];
+      if (!QuietStep(at, masks, floor) && StepSettles(block, end, at, masks, name, floor, lines, &look)) return look;
+      if (masks.feeds != 0) floor = at;
+      lines += masks.feed_count;
+    }
+    if (count < BATCH) break;
+  }
   size_t line = LineStartBefore(block, floor, at);
   return {line, lines, end - line, false, 0};
-}
-
-// Whether a step may be taken at `at`: its bytes, the one after it, and the
-// probe's bytes after each of its places all lie in the block.
-static inline bool StepFits(size_t at, size_t end, const NameProbe *probe) {
-  return at + PROBE_STEP + probe->length + 1 < end;
-}
-
-#if defined(__SSE2__)
-static inline uint64_t BitsOf(__m128i mask, int part) {
-  return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(mask))) << (16 * part);
-}
-
-// Sixteen bytes at a time, with what every host of the family has.
-static inline ProbeMasks NarrowProbe(const char *step, const NameProbe *probe) {
-  ProbeMasks masks = {0, 0, 0};
-  const __m128i line_feed = _mm_set1_epi8('\n'), carriage_return = _mm_set1_epi8('\r');
-  const __m128i colon = _mm_set1_epi8(':'), low_bytes = _mm_set1_epi8(0x0D);
-  for (int part = 0; part < 4; ++part) {
-    const char *place = step + 16 * part;
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(place));
-    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(place + 1));
-    __m128i ending = _mm_loadu_si128(reinterpret_cast<const __m128i *>(place + probe->length + 1));
-    __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(bytes, colon), _mm_cmpeq_epi8(_mm_min_epu8(ending, low_bytes), ending));
-    for (int k = 0; k < probe->count && _mm_movemask_epi8(hits) != 0; ++k) {
-      __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i *>(place + probe->at[k]));
-      at = _mm_or_si128(at, _mm_set1_epi8(static_cast<char>(probe->fold[k])));
-      hits = _mm_and_si128(hits, _mm_cmpeq_epi8(at, _mm_set1_epi8(static_cast<char>(probe->byte[k]))));
-    }
-    masks.hits |= BitsOf(hits, part);
-    masks.feeds |= BitsOf(_mm_cmpeq_epi8(bytes, line_feed), part);
-    masks.strays |= BitsOf(_mm_andnot_si128(_mm_cmpeq_epi8(next, line_feed), _mm_cmpeq_epi8(bytes, carriage_return)), part);
-  }
-  return masks;
-}
-
-static LinesLook LookNarrow(const char *block, size_t end, const char *name, const NameProbe *probe) {
-  size_t floor = 0, lines = 0, at = 0;
-  LinesLook look;
-  for (; StepFits(at, end, probe); at += PROBE_STEP) {
-    ProbeMasks masks = NarrowProbe(block + at, probe);
-    if (!QuietStep(at, masks, floor) && StepSettles(block, end, at, masks, name, floor, lines, &look)) return look;
-    if (masks.feeds != 0) floor = at;
-    lines += FeedsIn(masks.feeds);
-  }
-  return HandOver(block, end, floor, at, lines);
-}
-#endif
-
-#if defined(KOVEX_WIDE_STEPS)
-// Thirty-two bytes at a time, two to a step, with the probe's bytes made
-// vectors once for the whole walk. They are compared only in a half where a
-// ":" stands before a byte that may end the text, and only while some place
-// is left.
-struct WideAnchors {
-  __m256i byte[PROBE_BYTES];
-  __m256i fold[PROBE_BYTES];
-  size_t at[PROBE_BYTES];
-  int count;
-  size_t ending;  // where the byte after the name stands, after the ":"
-};
-
-__attribute__((target("avx2"))) static inline uint64_t WideHalf(const char *place, const WideAnchors &anchors,
-                                                               uint64_t *feeds, uint64_t *strays) {
-  const __m256i line_feed = _mm256_set1_epi8('\n'), carriage_return = _mm256_set1_epi8('\r');
-  __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(place));
-  __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(place + 1));
-  __m256i ending = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(place + anchors.ending));
-  *feeds = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, line_feed)));
-  *strays = static_cast<uint32_t>(_mm256_movemask_epi8(
-      _mm256_andnot_si256(_mm256_cmpeq_epi8(next, line_feed), _mm256_cmpeq_epi8(bytes, carriage_return))));
-  __m256i hits = _mm256_and_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(':')),
-                                  _mm256_cmpeq_epi8(_mm256_min_epu8(ending, _mm256_set1_epi8(0x0D)), ending));
-  for (int k = 0; k < anchors.count; ++k) {
-    if (_mm256_testz_si256(hits, hits)) return 0;
-    __m256i at = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(place + anchors.at[k])),
-                                 anchors.fold[k]);
-    hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(at, anchors.byte[k]));
-  }
-  return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
-}
-
-__attribute__((target("avx2,popcnt"))) static LinesLook LookWide(const char *block, size_t end, const char *name,
-                                                                  const NameProbe *probe) {
-  WideAnchors anchors;
-  for (int k = 0; k < probe->count; ++k) {
-    anchors.byte[k] = _mm256_set1_epi8(static_cast<char>(probe->byte[k]));
-    anchors.fold[k] = _mm256_set1_epi8(static_cast<char>(probe->fold[k]));
-    anchors.at[k] = probe->at[k];
-  }
-  anchors.count = probe->count;
-  anchors.ending = probe->length + 1;
-  size_t floor = 0, lines = 0, at = 0;
-  LinesLook look;
-  for (; StepFits(at, end, probe); at += PROBE_STEP) {
-    uint64_t feeds_low, feeds_high, strays_low, strays_high;
-    uint64_t hits_low = WideHalf(block + at, anchors, &feeds_low, &strays_low);
-    uint64_t hits_high = WideHalf(block + at + 32, anchors, &feeds_high, &strays_high);
-    ProbeMasks masks = {hits_low | hits_high << 32, feeds_low | feeds_high << 32, strays_low | strays_high << 32};
-    if (!QuietStep(at, masks, floor) && StepSettles(block, end, at, masks, name, floor, lines, &look)) return look;
-    if (masks.feeds != 0) floor = at;
-    lines += static_cast<size_t>(_mm_popcnt_u64(masks.feeds));
-  }
-  return HandOver(block, end, floor, at, lines);
-}
-#endif
-
-// The look through `length` bytes of whole lines as stored, the last ending
-// with a line feed.
-static LinesLook LookThroughLines(const char *block, size_t length, const char *name, const NameProbe *probe) {
-#if defined(KOVEX_WIDE_STEPS)
-  if (WideTextSteps()) return LookWide(block, length, name, probe);
-#endif
-#if defined(__SSE2__)
-  return LookNarrow(block, length, name, probe);
-#else
-  return HandOver(block, length, 0, 0, 0);
-#endif
 }
 
 int FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t *lines) {
@@ -520,7 +373,7 @@ int FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t 
   char *piece = TakeLineBuffer();
   char title[1];
   LineStatus status = ReadTitleLine(file, piece, title, sizeof title);
-  const NameProbe probe = ProbeOf(name);
+  const NameAnchors probe = ProbeOf(name);
   int64_t one_by_one_to = 0;  // the lines before this place are read one by one
   while (status == LINE_READ) {
     if (StreamTell(file) >= one_by_one_to) {

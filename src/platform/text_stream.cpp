@@ -13,11 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include <cstdlib>
+
+#include "text/block_scan.h"
 
 static const size_t STREAM_BUFFER = 65536;
 
@@ -330,59 +328,24 @@ static size_t CopyPiece(TextStream *stream, char *out, size_t limit) {
 }
 
 // The next line's bytes as stored, through its line feed, when they lie whole
-// in the buffer, hold no 0x1A and are at most `limit` bytes: exactly one
-// piece of any read limit >= `limit`. Null otherwise.
-static const char *PeekLine(TextStream *stream, size_t limit, size_t *raw_length, bool *inner_return) {
+// in the buffer, hold no 0x1A and are one clean piece of a read of `limit`.
+// Null otherwise.
+static const char *PeekLine(TextStream *stream, size_t limit, size_t *raw_length, size_t *text_length) {
   if (stream->writing || stream->at_end) return nullptr;
   if (stream->next == stream->used && !Refill(stream)) return nullptr;
   if (stream->next >= stream->stop) return nullptr;
   const char *from = stream->buffer + stream->next;
-  size_t span = stream->stop - stream->next;
-  if (span > limit) span = limit;
-#if defined(__x86_64__)
-  // The lines a reader takes one by one are mostly short (marker lines, index
-  // file lines): one look at their first 32 bytes finds the line feed and
-  // any carriage return before it, with no call.
-  if (span >= 32) {
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16));
-    const __m128i line_feed = _mm_set1_epi8('\n');
-    const __m128i carriage_return = _mm_set1_epi8('\r');
-    auto feeds = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, line_feed))) |
-                 static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, line_feed))) << 16;
-    if (feeds != 0) {
-      auto returns = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, carriage_return))) |
-                     static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, carriage_return))) << 16;
-      auto plain = static_cast<unsigned>(__builtin_ctz(feeds));
-      *raw_length = plain + 1;
-      if (plain > 0 && from[plain - 1] == '\r') --plain;
-      *inner_return = (returns & ((1u << plain) - 1)) != 0;
-      return from;
-    }
-  }
-#endif
-  const void *line_feed = std::memchr(from, '\n', span);
-  if (line_feed == nullptr) return nullptr;
-  *raw_length = static_cast<size_t>(static_cast<const char *>(line_feed) - from) + 1;
-  size_t plain = *raw_length - 1;
-  if (plain > 0 && from[plain - 1] == '\r') --plain;
-  *inner_return = std::memchr(from, '\r', plain) != nullptr;
-  return from;
+  return CleanLineAt(from, stream->stop - stream->next, limit, raw_length, text_length) ? from : nullptr;
 }
 
 LineRead StreamNextLine(TextStream *stream, char *buffer, size_t limit, bool in_place) {
   LineRead got = {LINE_END, buffer, 0, false};
   if (in_place) {
-    size_t raw_length;
-    bool inner_return;
-    const char *line = PeekLine(stream, limit, &raw_length, &inner_return);
-    // A carriage return inside is dropped by a read: the stored bytes are
-    // not the piece then.
-    if (line != nullptr && !inner_return) {
-      size_t plain = raw_length - 1;
-      if (plain > 0 && line[plain - 1] == '\r') --plain;
+    size_t raw_length, text_length;
+    const char *line = PeekLine(stream, limit, &raw_length, &text_length);
+    if (line != nullptr) {
       stream->next += raw_length;
-      return {LINE_READ, line, plain, true};
+      return {LINE_READ, line, text_length, true};
     }
   }
   size_t stored = CopyPiece(stream, buffer, limit);
@@ -399,216 +362,15 @@ LineRead StreamNextLine(TextStream *stream, char *buffer, size_t limit, bool in_
   return got;
 }
 
-LineStops LineStopsOf(const char *stops) {
-  // Each stop has a bit of its own, set in the entry of its low four bits in
-  // one table and of its high four bits in the other, so a byte is a stop
-  // exactly when its two entries share a bit.
-  LineStops table = {};
-  table.bytes = stops;
-  int count = 0;
-  for (const char *s = stops; *s != '\0'; ++s, ++count) {
-    if (count == 8) return table;
-    auto byte = static_cast<unsigned char>(*s);
-    table.low[byte & 15] |= static_cast<uint8_t>(1u << count);
-    table.high[byte >> 4] |= static_cast<uint8_t>(1u << count);
-  }
-  table.fits = true;
-  return table;
-}
-
-static bool IsStop(const LineStops *table, char byte) {
-  auto b = static_cast<unsigned char>(byte);
-  if (table->fits) return (table->low[b & 15] & table->high[b >> 4]) != 0;
-  return b != 0 && std::strchr(table->bytes, byte) != nullptr;
-}
-
-// A walk over the lines of a buffer in steps of 64 bytes. Each step gives a
-// mask of its line feeds and one of its stop bytes; a line begins after each
-// line feed, so the lines that begin with a stop are the line feeds shifted
-// by one against the stops, with the last line feed of the step before
-// carried in. Only the line that runs into a step from before can be longer
-// than a piece: the others begin and end inside its 64 bytes.
-struct LineWalk {
-  size_t line;     // where the line now passed begins
-  uint64_t carry;  // 1 when the step before ended with a line feed
-};
-
-static const size_t STEP = 64;
-
-// True when the walk ends in the step at `at`, with where in `reached`: the
-// first line that begins with a stop, or the line that may be longer than
-// `limit` (at least STEP).
-static inline bool StepEnds(LineWalk *walk, size_t at, uint64_t feeds, uint64_t stops, size_t limit,
-                            size_t *reached) {
-  uint64_t hits = ((feeds << 1) | walk->carry) & stops;
-  size_t first = feeds != 0 ? static_cast<size_t>(__builtin_ctzll(feeds)) : STEP;
-  if (at + first + 1 - walk->line > limit) {
-    *reached = walk->line;
-    return true;
-  }
-  if (hits != 0) {
-    *reached = at + static_cast<size_t>(__builtin_ctzll(hits));
-    return true;
-  }
-  if (feeds != 0) walk->line = at + STEP - static_cast<size_t>(__builtin_clzll(feeds));
-  walk->carry = feeds >> 63;
-  return false;
-}
-
-// The walk's last bytes, fewer than a step, one by one.
-static size_t FinishWalk(const char *buffer, size_t at, size_t end, size_t limit, const LineStops *table,
-                         LineWalk walk) {
-  size_t line = walk.line;
-  if (walk.carry != 0 && at < end && IsStop(table, buffer[at])) return at;
-  for (; at < end; ++at) {
-    if (buffer[at] != '\n') continue;
-    if (at - line + 1 > limit) return line;
-    line = at + 1;
-    if (line < end && IsStop(table, buffer[line])) return line;
-  }
-  // The rest of the buffer holds no whole line, or ends with a line feed.
-  return line;
-}
-
-#if defined(__x86_64__)
-static inline uint64_t MaskOf(__m128i a, __m128i b, __m128i c, __m128i d) {
-  return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(a)) & 0xFFFFu) |
-         static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(b)) & 0xFFFFu) << 16 |
-         static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(c)) & 0xFFFFu) << 32 |
-         static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(d)) & 0xFFFFu) << 48;
-}
-
-static inline __m128i StopsIn(__m128i bytes, const __m128i *stop_bytes, int count) {
-  __m128i stop = _mm_setzero_si128();
-  for (int i = 0; i < count; ++i) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, stop_bytes[i]));
-  return stop;
-}
-
-// Sixteen bytes at a time, each stop compared on its own.
-static size_t WalkNarrow(const char *buffer, size_t start, size_t end, size_t limit, const LineStops *table) {
-  LineWalk walk = {start, 0};
-  size_t at = start;
-  __m128i stop_bytes[8];
-  int count = 0;
-  for (const char *s = table->bytes; *s != '\0' && count < 8; ++s) stop_bytes[count++] = _mm_set1_epi8(*s);
-  const __m128i line_feed = _mm_set1_epi8('\n');
-  for (; at + STEP <= end; at += STEP) {
-    const char *step = buffer + at;
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(step));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(step + 16));
-    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(step + 32));
-    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(step + 48));
-    uint64_t feeds = MaskOf(_mm_cmpeq_epi8(a, line_feed), _mm_cmpeq_epi8(b, line_feed),
-                            _mm_cmpeq_epi8(c, line_feed), _mm_cmpeq_epi8(d, line_feed));
-    uint64_t stops = MaskOf(StopsIn(a, stop_bytes, count), StopsIn(b, stop_bytes, count),
-                            StopsIn(c, stop_bytes, count), StopsIn(d, stop_bytes, count));
-    size_t reached;
-    if (StepEnds(&walk, at, feeds, stops, limit, &reached)) return reached;
-  }
-  return FinishWalk(buffer, at, end, limit, table, walk);
-}
-
-// Thirty-two bytes at a time, and no mask of the line feeds: the bytes
-// that follow a line feed are those whose byte before is one, so a load one
-// byte back gives them, and they meet the stops (found through the two
-// tables, one byte shuffle each, whatever their number) in the vector. A step
-// ends the walk only when some line begins in it with a stop; otherwise all
-// the same bytes tell is whether a line feed stands there, which bounds
-// where the line now passed began.
-__attribute__((target("avx2"))) static inline __m256i WideStopsIn(__m256i bytes, __m256i low, __m256i high) {
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  return _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(bytes, nibble)),
-                          _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
-}
-
-// Where the line now passed begins: after the last line feed from `floor`
-// (a step that held one, or the walk's start) up to `at`.
-static size_t LineStartAfter(const char *buffer, size_t floor, size_t at) {
-  const void *feed = memrchr(buffer + floor, '\n', at - floor);
-  return feed == nullptr ? floor : static_cast<size_t>(static_cast<const char *>(feed) - buffer) + 1;
-}
-
-__attribute__((target("avx2"))) static size_t WalkWide(const char *buffer, size_t start, size_t end, size_t limit,
-                                                       const LineStops *table) {
-  size_t at = start;
-  if (at == 0) {
-    // No byte stands before the buffer to be looked at: its first line alone.
-    const void *feed = std::memchr(buffer, '\n', end < limit ? end : limit);
-    if (feed == nullptr) return 0;
-    at = static_cast<size_t>(static_cast<const char *>(feed) - buffer) + 1;
-  }
-  // The line now passed begins at `floor` or after a line feed between it
-  // and `at`.
-  size_t floor = at;
-  const __m256i low = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(table->low)));
-  const __m256i high = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(table->high)));
-  const __m256i line_feed = _mm256_set1_epi8('\n');
-  const __m256i zero = _mm256_setzero_si256();
-  for (; at + STEP <= end; at += STEP) {
-    // Every line that ends in this step began at `floor` or later: while
-    // that is no more than a piece, so is each of them.
-    if (at + STEP - floor > limit) return LineStartAfter(buffer, floor, at);
-    const char *step = buffer + at;
-    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(step));
-    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(step + 32));
-    __m256i after_a = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(step - 1)), line_feed);
-    __m256i after_b = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(step + 31)), line_feed);
-    __m256i hits_a = _mm256_andnot_si256(_mm256_cmpeq_epi8(WideStopsIn(a, low, high), zero), after_a);
-    __m256i hits_b = _mm256_andnot_si256(_mm256_cmpeq_epi8(WideStopsIn(b, low, high), zero), after_b);
-    __m256i hits = _mm256_or_si256(hits_a, hits_b);
-    if (!_mm256_testz_si256(hits, hits)) {
-      // The first byte of the walk is no stop, whatever stands before it.
-      uint64_t found = (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hits_a))) |
-                        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hits_b))) << 32) &
-                       ~static_cast<uint64_t>(at == start);
-      if (found != 0) return at + static_cast<size_t>(__builtin_ctzll(found));
-    }
-    // A line feed from the byte before the step to the one before its last
-    // (the last is the next step's byte before): the line now passed began
-    // at the step or later.
-    __m256i feeds = _mm256_or_si256(after_a, after_b);
-    if (!_mm256_testz_si256(feeds, feeds)) floor = at;
-  }
-  size_t line = LineStartAfter(buffer, floor, at);
-  return FinishWalk(buffer, at, end, limit, table, LineWalk{line, line == at && at != start ? 1u : 0u});
-}
-
-static bool narrow_steps_only = false;
-
-static bool WideStepsHere() {
-  static const bool wide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return wide && !narrow_steps_only;
-}
-#endif
-
-void StreamNarrowStepsOnly(bool narrow) { narrow_steps_only = narrow; }
-
-// Passes over the lines of the buffer from `start` (a line start whose first
-// byte is no stop) and gives the index where the walk ends: the first line
-// that begins with a stop byte, or that is not whole in the buffer or longer
-// than `limit`, or `end` after a last line feed. A line costs a few bit
-// operations and no call, so the scan of a document of short lines runs at
-// the speed of one pass over its bytes.
-static size_t SkipInBuffer(const char *buffer, size_t start, size_t end, size_t limit, const LineStops *table) {
-#if defined(__x86_64__)
-  if (table->fits && limit >= STEP) {
-    if (WideStepsHere()) return WalkWide(buffer, start, end, limit, table);
-    return WalkNarrow(buffer, start, end, limit, table);
-  }
-#endif
-  return FinishWalk(buffer, start, end, limit, table, LineWalk{start, 0});
-}
-
 void StreamPassLines(TextStream *stream, size_t limit, const LineStops *stops) {
   for (;;) {
     if (stream->writing || stream->at_end) return;
     if (stream->next == stream->used && !Refill(stream)) return;
     if (stream->next >= stream->stop) return;
     if (IsStop(stops, stream->buffer[stream->next])) return;
-    size_t reached = SkipInBuffer(stream->buffer, stream->next, stream->stop, limit, stops);
+    // A line costs a few bit operations and no call, so the scan of a
+    // document of short lines runs at the speed of one pass over its bytes.
+    size_t reached = PassLines(stream->buffer, stream->next, stream->stop, limit, stops);
     bool more = reached == stream->stop && reached == stream->used && reached > stream->next;
     stream->next = reached;
     // Only a walk that used up the buffer on a line feed goes on into the next.

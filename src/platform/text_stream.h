@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/files.h"
+#include "text/block_scan.h"
 
 struct TextStream;
 
@@ -77,26 +78,12 @@ struct LineRead {
 // stream. Otherwise it is copied into `buffer` (limit + 1 bytes) and
 // zero-terminated there. A piece cut short by a read error is never given.
 LineRead StreamNextLine(TextStream *stream, char *buffer, size_t limit, bool in_place);
-// The stops of StreamPassLines (a zero-terminated set of bytes), made ready
-// once for a reader that passes lines over again and again: at most eight
-// bytes in two tables of the low and the high four bits of a byte (with
-// more, the bytes are looked up one by one).
-struct LineStops {
-  alignas(16) uint8_t low[16];
-  alignas(16) uint8_t high[16];
-  const char *bytes;  // the stops as given, zero-terminated; kept, not copied
-  bool fits;          // the tables hold them all
-};
-LineStops LineStopsOf(const char *stops);
 // Passes over the lines that StreamNextLine would give in place, one after
-// another, as long as each begins with none of the stops; stops before the
-// first that does, or that could not be given in place. The scan of a large
-// document spends most of its time here.
+// another, as long as each begins with none of the stops (made ready once by
+// LineStopsOf, text/block_scan.h); stops before the first that does, or that
+// could not be given in place. The scan of a large document spends most of
+// its time here.
 void StreamPassLines(TextStream *stream, size_t limit, const LineStops *stops);
-// Test switch: true makes StreamPassLines take the steps that every host of
-// the processor family has, even where wider ones are at hand, so that both
-// walks can be held to the same results.
-void StreamNarrowStepsOnly(bool narrow);
 // The whole lines that the buffer holds from the next byte to be read on, as
 // stored (carriage returns included, pieces not cut): up to and including
 // the last line feed before a 0x1A byte, filling the buffer first when it

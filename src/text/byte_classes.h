@@ -1,7 +1,7 @@
 // The Shift-JIS byte classes: which bytes lead a double-byte character and
 // which may follow one. Kept apart from the character rules of text/sjis.h,
-// which build on them, so that the block steps (text/sjis_steps.h) can state
-// their plain form by them while sjis.cpp uses those steps.
+// which build on them, so that the block scanner (text/block_scan.h) can
+// state its plain form by them while sjis.cpp uses the scanner.
 #pragma once
 
 inline bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }

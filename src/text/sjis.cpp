@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/sjis_steps.h"
+#include "text/block_scan.h"
 
 int ByteClassAt(const char *text, long n) {
   if (n < 0) return BYTE_INVALID;
@@ -109,72 +109,14 @@ size_t AppendBounded(char *buffer, size_t size, size_t length, const char *text)
 
 // ---- Shift-JIS validity, 64 bytes at a time ----
 //
-// A byte that cannot be a lead byte is always followed by the start of a
-// character, so every run of bytes of the lead set begins at a character's
-// start; in it, leads and trails alternate, and the byte after a run of odd
-// length is a trail byte. The trail positions of a block therefore follow from
-// its lead-set mask with two additions, one for the runs that begin at even
-// positions and one for those at odd ones: the carry of each addition runs
-// through its runs and comes out just behind them.
-
-namespace {
-
-#if defined(__SSE2__)
-// The masks of the `used` bytes of a block (at most 64); the bytes after
-// them count as bytes of no class, like the line feed that ends a line.
-// `before` is how many bytes of the text stand before the block: a short
-// last part is read as the 16 bytes that end with the text, when the text
-// has them, and its masks shifted into place.
-ByteClassMasks MasksOf(const unsigned char *block, size_t used, size_t before) {
-  ByteClassMasks masks{0, 0, 0, 0};
-  for (size_t part = 0; part < 4 && 16 * part < used; ++part) {
-    size_t first = 16 * part;
-    size_t count = used - first < 16 ? used - first : 16;
-    const unsigned char *at = block + first;
-    unsigned drop = 0;  // bytes at the start of the load that belong to the part before
-    unsigned char padded[16];
-    if (count < 16) {
-      if (before + used >= 16) {
-        drop = static_cast<unsigned>(16 - count);
-        at = block + used - 16;
-      } else {
-        // Only the bytes of the text are read: the rest is a line feed.
-        std::memset(padded, '\n', sizeof padded);
-        for (size_t i = 0; i < count; ++i) padded[i] = at[i];
-        at = padded;
-      }
-    }
-    ClassesOf16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), static_cast<int>(first), drop,
-                count == 16 ? 0xFFFFu : (1u << count) - 1, &masks);
-  }
-  return masks;
-}
-#else
-ByteClassMasks MasksOf(const unsigned char *block, size_t used, size_t) { return ClassesOfBytes(block, used); }
-#endif
-
-bool narrow_steps_only = false;
-
-}  // namespace
-
-bool WideTextSteps() {
-#if defined(KOVEX_WIDE_STEPS)
-  static const bool wide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return wide && !narrow_steps_only;
-#else
-  return false;
-#endif
-}
-
-void NarrowTextStepsOnly(bool narrow) { narrow_steps_only = narrow; }
+// The classes come from the block scanner (TrailPositions tells the trail
+// positions from the lead-set mask); the text's last part is scanned from a
+// copy in which the bytes after the text are line feeds, a byte of no class.
 
 size_t FirstInvalidByte(const char *text, size_t length) { return FirstInvalidAndZero(text, length, nullptr); }
 
 size_t FirstInvalidAndZero(const char *text, size_t length, size_t *first_zero) {
-  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+  static const LineStops no_roles = LineStopsOf("");
   bool trail_first = false;
   size_t invalid = length;
   if (first_zero != nullptr) *first_zero = length;
@@ -183,7 +125,15 @@ size_t FirstInvalidAndZero(const char *text, size_t length, size_t *first_zero) 
     // Past the text's end the bytes count as a line feed, no trail byte, so a
     // lead byte at its end counts as one without a trail.
     size_t used = length - at < 64 ? length - at : 64;
-    ByteClassMasks masks = MasksOf(bytes + at, used, at);
+    BlockMasks masks;
+    if (used == 64) {
+      ScanBlocks(text + at, 1, &no_roles, &masks);
+    } else {
+      char last[64];
+      std::memset(last, '\n', sizeof last);
+      std::memcpy(last, text + at, used);
+      ScanBlocks(last, 1, &no_roles, &masks);
+    }
     bool lead_last;
     uint64_t trails = TrailPositions(masks.lead_set, trail_first, &lead_last);
     uint64_t bad = InvalidPositions(masks, trails);

@@ -39,44 +39,6 @@ size_t FirstInvalidByte(const char *text, size_t length);
 // `first_zero` (`length` when there is none).
 size_t FirstInvalidAndZero(const char *text, size_t length, size_t *first_zero);
 
-// For a reader that passes over whole blocks of lines and finds the lines in
-// them itself, 64 bytes to a word (bit i for byte i; text/sjis_steps.h has
-// the byte classes): the bytes that are the second byte of a character, as
-// a walk from a character's start takes them (the byte after a lead byte,
-// whatever it is). `lead_set` holds the bytes of the lead set: in a run of
-// them, which always begins a character, leads and trails alternate, and the
-// byte after a run of odd length is a trail. A line end is no lead byte, so
-// the walk of each line begins afresh, as FirstInvalidAndZero's does.
-// `trail_first` says that the word's first byte is the trail of a lead byte
-// that ended the word before; `lead_last` gets the same for the next word.
-// Two additions find every run's parity: the carry of each runs through the
-// runs that begin at even (or odd) places and comes out just behind them. The
-// same rule pairs a run of escaping backslashes.
-inline uint64_t TrailPositions(uint64_t lead_set, bool trail_first, bool *lead_last) {
-  const uint64_t even_bits = 0x5555555555555555ULL, odd_bits = ~even_bits;
-  // A first byte that is a trail takes no part in the runs: the byte after it
-  // begins a character, as after any byte outside the lead set.
-  uint64_t runs = trail_first ? lead_set & ~1ULL : lead_set;
-  uint64_t starts = runs & ~(runs << 1);
-  uint64_t even_sum = runs + (starts & even_bits);
-  uint64_t odd_sum = runs + (starts & odd_bits);
-  uint64_t even_members = runs & ~even_sum, odd_members = runs & ~odd_sum;
-  uint64_t even_after = even_sum & ~runs, odd_after = odd_sum & ~runs;
-  uint64_t trails = (even_members & odd_bits) | (odd_members & even_bits) | (even_after & odd_bits) |
-                    (odd_after & even_bits);
-  if (trail_first) trails |= 1ULL;
-  *lead_last = ((runs & ~trails) >> 63) != 0;
-  return trails;
-}
-
-// True when the processor takes 32-byte steps (AVX2) and they are not
-// switched off: the passes over whole blocks of text then take them.
-bool WideTextSteps();
-// Test switch: true makes those passes take the 16-byte steps that every
-// host of the processor family has, so that both can be held to the same
-// results.
-void NarrowTextStepsOnly(bool narrow);
-
 // ---- Columns ----
 
 // The screen columns that `count` bytes of text take, and the bytes from the
@@ -104,7 +66,7 @@ inline CharacterCell CellAt(const char *at) {
 
 // Only a to z fold, byte by byte, also where such a byte is the second byte
 // of a double-byte character.
-inline unsigned char FoldByte(unsigned char b) { return (b >= 0x61 && b <= 0x7A) ? b - 0x20 : b; }
+constexpr unsigned char FoldByte(unsigned char b) { return (b >= 0x61 && b <= 0x7A) ? b - 0x20 : b; }
 // Zero-terminated names, equal without regard to case.
 bool NamesEqual(const char *a, const char *b);
 // The name begins with the prefix, or holds the part starting on one of its

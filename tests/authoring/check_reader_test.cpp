@@ -15,6 +15,7 @@
 #include "document/text_format.h"
 #include "support/reference_check_reading.h"
 #include "support/test_files.h"
+#include "text/block_scan.h"
 #include "text/sjis.h"
 
 namespace {
@@ -67,10 +68,11 @@ TEST(CheckReaderModel, AgreesWithThePieceByPieceReading) {
   std::mt19937 random(2024);
   CheckReadingTally tally;
   for (unsigned round = 0; round < 300; ++round) {
-    // The wide steps where the processor has them, in turn with the narrow.
-    NarrowTextStepsOnly(round % 2 == 1);
+    // Every form of the scanner in turn (one the processor lacks is run as
+    // the widest it has).
+    UseScanForm(static_cast<ScanForm>(round % 3));
     ExpectSameReading(RandomDocument(&random), round, &tally);
-    NarrowTextStepsOnly(false);
+    UseScanForm(ChosenScanForm());
     if (HasFatalFailure()) return;
   }
   // The pass must have taken most lines itself, or the test shows nothing.

@@ -14,9 +14,8 @@
 #include "document/topic_records.h"
 #include "support/parse_line.h"
 #include "support/reference_parser.h"
-#include "document/markup_steps.h"
+#include "text/block_scan.h"
 #include "text/sjis.h"
-#include "text/sjis_steps.h"
 
 TEST(LineParserModel, AgreesWithTheByteAtATimeReference) {
   const std::string alphabet = std::string("<>:\\\t ax\x81\x82\x95\x5c\xe0\xfc\xa0\x40\x7f", 17) + std::string(1, '\0');
@@ -65,10 +64,12 @@ TEST(LineParserModel, AgreesWithTheByteAtATimeReference) {
     block.resize((block.size() + 63) / 64 * 64, '\n');
     std::vector<uint64_t> acting(block.size() / 64);
     bool trail_carry = false, escape_carry = false;
+    const LineStops no_roles = LineStopsOf("");
     for (size_t word = 0; word < acting.size(); ++word) {
-      const char *at = &block[64 * word];
-      uint64_t trails = TrailPositions(ClassesOf64(at).lead_set, trail_carry, &trail_carry);
-      acting[word] = ActingMarkup(MarkupBytesOf(at), trails, &escape_carry);
+      BlockMasks masks;
+      ScanBlocks(&block[64 * word], 1, &no_roles, &masks);
+      uint64_t trails = TrailPositions(masks.lead_set, trail_carry, &trail_carry);
+      acting[word] = ActingMarkup(masks, trails, &escape_carry);
     }
     ParseTargets marked;
     if (ParseMarkedTargets(block.data(), acting.data(), start, start + piece.size(), &marked)) {

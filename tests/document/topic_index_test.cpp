@@ -14,6 +14,7 @@
 #include "platform/heap.h"
 #include "support/reference_index.h"
 #include "support/test_files.h"
+#include "text/block_scan.h"
 #include "text/sjis.h"
 
 namespace {
@@ -223,18 +224,20 @@ Entries ScanPieceByPiece(const std::string &bytes, std::string *title) {
   return ReferenceScan("index_model.txt", title, 512);
 }
 
-// Each case runs with the widest steps the host has and with the narrow
-// ones every host of the family has, which the two walks must agree on.
-class ScanTopicsModel : public ::testing::TestWithParam<bool> {
+// Each case runs in every form of the scanner this host has (a form it
+// lacks is run as the widest it has), which the walks must agree on.
+class ScanTopicsModel : public ::testing::TestWithParam<ScanForm> {
  protected:
-  void SetUp() override { StreamNarrowStepsOnly(GetParam()); }
-  void TearDown() override { StreamNarrowStepsOnly(false); }
+  void SetUp() override { UseScanForm(GetParam()); }
+  void TearDown() override { UseScanForm(ChosenScanForm()); }
 };
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Steps, ScanTopicsModel, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "narrow" : "widest"; });
+INSTANTIATE_TEST_SUITE_P(Steps, ScanTopicsModel, ::testing::Values(SCAN_WIDE, SCAN_SSE2, SCAN_PLAIN),
+                         [](const ::testing::TestParamInfo<ScanForm> &info) {
+                           return info.param == SCAN_WIDE ? "wide" : info.param == SCAN_SSE2 ? "sse2" : "plain";
+                         });
 
 TEST_P(ScanTopicsModel, AgreesWithPieceByPieceScan) {
   std::string long_line(4093, '\x88');
@@ -379,19 +382,19 @@ void ExpectLookupsAgree(const std::string &bytes, const char *id, const std::vec
     names.push_back(entry.second + "x");
     if (!entry.second.empty()) names.push_back(entry.second.substr(0, entry.second.size() - 1));
   }
-  for (bool narrow : {false, true}) {
-    NarrowTextStepsOnly(narrow);
+  for (ScanForm form : {SCAN_WIDE, SCAN_SSE2, SCAN_PLAIN}) {
+    UseScanForm(form);
     for (const std::string &name : names) {
       size_t expected_lines = 0;
       int64_t expected = ReferenceFindInIndex(lines, name.c_str(), &expected_lines);
       int64_t offset = -1;
       size_t read = 0;
       EXPECT_EQ(FindInIndexFile(stream, name.c_str(), &offset, &read), 0) << id;
-      EXPECT_EQ(offset, expected) << id << (narrow ? " narrow " : " widest ") << name.substr(0, 20);
-      EXPECT_EQ(read, expected_lines) << id << (narrow ? " narrow " : " widest ") << name.substr(0, 20);
+      EXPECT_EQ(offset, expected) << id << " form " << form << " " << name.substr(0, 20);
+      EXPECT_EQ(read, expected_lines) << id << " form " << form << " " << name.substr(0, 20);
     }
   }
-  NarrowTextStepsOnly(false);
+  UseScanForm(ChosenScanForm());
   StreamClose(stream);
 }
 
@@ -505,8 +508,8 @@ TEST(FindInIndexFileModel, LineLostForWantOfMemory) {
       {"the entry on the lost line", "t\r\n" + lines + blanks + "1:big7\r\n" + lines + "  2:big7\r\n" + lines, 2, 201},
       {"another entry on the lost line", "t\r\n" + lines + blanks + "1:x\r\n" + lines + "  2:big7\r\n" + lines, 2, 201},
   };
-  for (bool narrow : {false, true}) {
-    NarrowTextStepsOnly(narrow);
+  for (ScanForm form : {SCAN_WIDE, SCAN_SSE2, SCAN_PLAIN}) {
+    UseScanForm(form);
     for (const Case &c : cases) {
       WriteBytes("index_lost.IDX", c.bytes);
       TextStream *stream = StreamOpen("index_lost.IDX", "r");
@@ -521,7 +524,7 @@ TEST(FindInIndexFileModel, LineLostForWantOfMemory) {
       StreamClose(stream);
     }
   }
-  NarrowTextStepsOnly(false);
+  UseScanForm(ChosenScanForm());
 }
 
 // The table of names gives what the walk from the head gives, for names that

@@ -7,6 +7,7 @@
 
 #include "fuzz_support.h"
 #include "support/reference_check_reading.h"
+#include "text/block_scan.h"
 #include "text/sjis.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -15,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The first byte, when there is one, tells how often a piece is asked for
   // without a parse, as a line outside a topic is.
   size_t unparsed_every = size > 0 ? data[0] % 8 : 0;
-  for (bool narrow : {false, true}) {
-    NarrowTextStepsOnly(narrow);
+  for (ScanForm form : {SCAN_WIDE, SCAN_SSE2, SCAN_PLAIN}) {
+    UseScanForm(form);
     CheckReadingTally tally;
     if (!CompareCheckReading(path, unparsed_every, &tally).empty()) std::abort();
   }
-  NarrowTextStepsOnly(false);
+  UseScanForm(ChosenScanForm());
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "fuzz_support.h"
 #include "support/reference_index.h"
 #include "platform/text_stream.h"
+#include "text/block_scan.h"
 #include "text/sjis.h"
 
 using Entries = ReferenceEntries;
@@ -55,8 +56,8 @@ static void LookThroughFile(const char *path, const Entries &expected, const std
     names.push_back(other);
     if (!other.empty()) names.push_back(other.substr(0, other.size() - 1));
   }
-  for (bool narrow : {false, true}) {
-    NarrowTextStepsOnly(narrow);
+  for (ScanForm form : {SCAN_WIDE, SCAN_SSE2, SCAN_PLAIN}) {
+    UseScanForm(form);
     for (const std::string &name : names) {
       size_t expected_lines = 0;
       int64_t first = ReferenceFindInIndex(lines, name.c_str(), &expected_lines);
@@ -66,7 +67,7 @@ static void LookThroughFile(const char *path, const Entries &expected, const std
         std::abort();
     }
   }
-  NarrowTextStepsOnly(false);
+  UseScanForm(ChosenScanForm());
   StreamClose(stream);
 }
 
@@ -74,19 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const char *path = WriteScratchFile(data, size);
   if (path == nullptr) return 0;
   char title[512];
-  // Read as an index file, then scanned with the widest steps the host has
-  // and with the narrow ones.
-  for (int pass = 0; pass < 3; ++pass) {
+  // Read as an index file, then scanned in each form of the scanner.
+  for (int pass = 0; pass < 4; ++pass) {
     TextStream *stream = StreamOpen(path, "r");
     if (stream == nullptr) return 0;
     Chain index;
     InitChain(&index);
     std::memset(title, 'x', sizeof title);
     title[0] = '\0';  // the caller empties the title first, as opening a document does
-    StreamNarrowStepsOnly(pass == 2);
+    UseScanForm(pass == 0 ? ChosenScanForm() : static_cast<ScanForm>(pass - 1));
     if (pass == 0) ReadIndexFile(stream, &index, title, sizeof title);
     else ScanTopics(stream, &index, title, sizeof title);
-    StreamNarrowStepsOnly(false);
+    UseScanForm(ChosenScanForm());
     StreamClose(stream);
     if (strnlen(title, sizeof title) >= sizeof title) std::abort();
     Entries entries;

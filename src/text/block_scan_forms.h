@@ -1,0 +1,159 @@
+// Inside the block scanner only: the table of one form's passes, and the
+// parts of the passes that every form shares, written over a form's own
+// step. Everything here is static, so that the form compiled for wider
+// processor options never lends a function to the others; that form uses
+// none of the inline functions of other headers for the same reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "text/block_scan.h"
+#include "text/byte_classes.h"
+
+struct ScanPasses {
+  bool (*clean_line_at)(const char *from, size_t span, size_t limit, size_t *stored, size_t *text);
+  const char *(*first_break)(const char *from, const char *to, const char *readable);
+  size_t (*pass_lines)(const char *buffer, size_t start, size_t end, size_t limit, const LineStops *stops);
+  void (*scan_blocks)(const char *bytes, size_t count, const LineStops *roles, BlockMasks *masks);
+  size_t (*markup_run_end)(const char *text, size_t from, size_t length, bool inside);
+  bool (*holds_parse_byte)(const char *text, size_t length);
+  size_t (*probe_steps)(const char *block, size_t at, size_t end, const NameAnchors *anchors, ProbeMasks *masks,
+                        size_t most);
+};
+
+// Each form's passes; a form this build or processor lacks gives null.
+const ScanPasses *PlainPasses();
+const ScanPasses *Sse2Passes();
+// The wide form writes its own passes over the SSE2 ones it builds on; false
+// when the build has no wide form. Called only on a processor that has it.
+bool WidePasses(ScanPasses *passes);
+
+// The Shift-JIS classes as ranges a vector compares: flipping bit 5 moves
+// the lead set's 0x81-0x9F to 0xA1-0xBF and its 0xE0-0xFC to 0xC0-0xDC, so
+// that it is one range; the trail set is one range but for 0x7F.
+constexpr unsigned char LEAD_FLIP = 0x20, FLIPPED_LEAD_FIRST = 0xA1, FLIPPED_LEAD_LAST = 0xDC;
+constexpr unsigned char TRAIL_FIRST = 0x40, TRAIL_LAST = 0xFC, NO_TRAIL_INSIDE = 0x7F;
+constexpr unsigned char NO_CHARACTER_FROM = 0xFD;  // and 0x80 and 0xA0
+// A byte below this may end a name's text in an index line.
+constexpr unsigned char TEXT_END_BELOW = 0x0E;
+
+// The tail of CleanLineAt once the line feed is found at `feed`.
+static inline bool CleanLineWithFeed(const char *from, size_t feed, size_t limit, size_t *stored, size_t *text) {
+  if (!IsCleanPiece(from, 0, feed, limit)) return false;
+  *stored = feed + 1;
+  *text = LineTextEnd(from, 0, feed);
+  return true;
+}
+
+// ---- The line walk ----
+//
+// A walk over the lines of a buffer in steps of 64 bytes. Each step gives a
+// mask of its line feeds and one of its stop bytes; a line begins after each
+// line feed, so the lines that begin with a stop are the line feeds shifted
+// by one against the stops, with the last line feed of the step before
+// carried in. Only the line that runs into a step from before can be longer
+// than a piece: the others begin and end inside its 64 bytes.
+struct LineWalk {
+  size_t line;     // where the line now passed begins
+  uint64_t carry;  // 1 when the step before ended with a line feed
+};
+
+static const size_t WALK_STEP = 64;
+
+// True when the walk ends in the step at `at`, with where in `reached`: the
+// first line that begins with a stop, or the line that may not fit a piece.
+static inline bool StepEnds(LineWalk *walk, size_t at, uint64_t feeds, uint64_t stops, size_t limit,
+                            size_t *reached) {
+  uint64_t hits = ((feeds << 1) | walk->carry) & stops;
+  size_t first = feeds != 0 ? static_cast<size_t>(__builtin_ctzll(feeds)) : WALK_STEP;
+  if (!StoredFitsOnePiece(at + first + 1 - walk->line, limit)) {
+    *reached = walk->line;
+    return true;
+  }
+  if (hits != 0) {
+    *reached = at + static_cast<size_t>(__builtin_ctzll(hits));
+    return true;
+  }
+  if (feeds != 0) walk->line = at + WALK_STEP - static_cast<size_t>(__builtin_clzll(feeds));
+  walk->carry = feeds >> 63;
+  return false;
+}
+
+// The walk's last bytes, fewer than a step, one by one.
+static inline size_t FinishWalk(const char *buffer, size_t at, size_t end, size_t limit, const LineStops *table,
+                                LineWalk walk) {
+  size_t line = walk.line;
+  if (walk.carry != 0 && at < end && IsStop(table, buffer[at])) return at;
+  for (; at < end; ++at) {
+    if (buffer[at] != '\n') continue;
+    if (!StoredFitsOnePiece(at - line + 1, limit)) return line;
+    line = at + 1;
+    if (line < end && IsStop(table, buffer[line])) return line;
+  }
+  // The rest of the buffer holds no whole line, or ends with a line feed.
+  return line;
+}
+
+// The walk over a form's masks of line feeds and stops (`StepMasks`).
+template <class StepMasks>
+static inline size_t WalkByMasks(const char *buffer, size_t start, size_t end, size_t limit, const LineStops *table,
+                                 StepMasks step_masks) {
+  if (!table->fits || limit < WALK_STEP) return FinishWalk(buffer, start, end, limit, table, LineWalk{start, 0});
+  LineWalk walk = {start, 0};
+  size_t at = start;
+  for (; at + WALK_STEP <= end; at += WALK_STEP) {
+    uint64_t feeds, stops;
+    step_masks(buffer + at, &feeds, &stops);
+    size_t reached;
+    if (StepEnds(&walk, at, feeds, stops, limit, &reached)) return reached;
+  }
+  return FinishWalk(buffer, at, end, limit, table, walk);
+}
+
+// Where the line now passed begins: after the last line feed from `floor`
+// up to `at`.
+static inline size_t LineStartAfter(const char *buffer, size_t floor, size_t at) {
+  const void *feed = memrchr(buffer + floor, '\n', at - floor);
+  return feed == nullptr ? floor : static_cast<size_t>(static_cast<const char *>(feed) - buffer) + 1;
+}
+
+// ---- Mark-up runs ----
+
+// MarkupRunEnd over a form's search for the next mark-up byte (`next`): a
+// byte outside the lead set always ends a character, so a mark-up byte
+// begins one exactly when an even number of lead-set bytes stands right
+// before it, counting back no further than the last place known to begin
+// one (`boundary`).
+template <class NextMarkup>
+static inline size_t MarkupRunFrom(const char *source, size_t i, size_t boundary, size_t length, bool inside,
+                                   NextMarkup next) {
+  for (;;) {
+    size_t found = next(source, i, length, inside);
+    if (found == length) return length;
+    size_t leads = 0;
+    while (found - leads > boundary && IsLeadByte(static_cast<unsigned char>(source[found - leads - 1]))) ++leads;
+    if (leads % 2 == 0) return found;
+    i = found + 1;  // the trail byte of a double-byte character
+    boundary = i;
+  }
+}
+
+static inline bool MarkupByte(char c, bool inside) {
+  return c == MARKUP_OPEN || c == '\t' || c == MARKUP_ESCAPE ||
+         (inside && (c == MARKUP_SPLIT || c == MARKUP_CLOSE));
+}
+
+// ---- The probe's walk over its steps ----
+
+template <class Step>
+static inline size_t ProbeStepsWith(const char *block, size_t at, size_t end, const NameAnchors *anchors,
+                                    ProbeMasks *masks, size_t most, Step step) {
+  size_t count = 0;
+  for (; count < most && ProbeStepFits(at, end, anchors); at += PROBE_STEP, ++count) {
+    masks[count] = step(block + at);
+    masks[count].feed_count = CountBits(masks[count].feeds);
+  }
+  return count;
+}
