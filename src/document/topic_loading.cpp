@@ -9,15 +9,13 @@
 
 #include <cstring>
 #include <initializer_list>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "base/reserve.h"
 #include "document/line_parser.h"
 #include "document/text_format.h"
 #include "document/topic_lines.h"
 #include "platform/heap.h"
+#include "text/block_scan.h"
 #include "text/sjis.h"
 
 // Rooms are asked for at this size at least (the arena hands out larger ones
@@ -132,27 +130,6 @@ static bool TakePiece(TopicRead *read, char *text, char *kept_end) {
   return true;
 }
 
-// The first line feed, carriage return or 0x1A in [from, to), or `to`. Bytes
-// up to `readable` may be looked at.
-static char *NextBreak(char *from, char *to, const char *readable) {
-#if defined(__SSE2__)
-  const __m128i line_feed = _mm_set1_epi8('\n'), carriage = _mm_set1_epi8('\r'), end_byte = _mm_set1_epi8(0x1A);
-  for (; from < to && readable - from >= 16; from += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, line_feed), _mm_cmpeq_epi8(v, carriage)),
-                               _mm_cmpeq_epi8(v, end_byte));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask != 0) {
-      char *found = from + __builtin_ctz(mask);
-      return found < to ? found : to;
-    }
-  }
-#endif
-  for (; from < to; ++from)
-    if (*from == '\n' || *from == '\r' || *from == 0x1A) return from;
-  return to;
-}
-
 // One piece from `line` byte by byte, as the stream cuts it: carriage returns
 // dropped (the bytes after them move up), a line feed or PIECE_LIMIT bytes
 // ending it, 0x1A or the end of the file ending it and the topic. Where the
@@ -187,7 +164,7 @@ static char *SlowPiece(TopicRead *read, char *line) {
     }
     *out++ = c;
     // A full piece needs no zero: the parse reads less than its length.
-    if (out - line == static_cast<long>(PIECE_LIMIT)) return TakePiece(read, line, out) ? in : nullptr;
+    if (static_cast<size_t>(out - line) == WholePieceBytes(PIECE_LIMIT)) return TakePiece(read, line, out) ? in : nullptr;
   }
 }
 
@@ -200,9 +177,11 @@ static void CutPieces(TopicRead *read, char *line) {
       read->resume = line;
       return;
     }
-    char *limit = line + PIECE_LIMIT;
+    // A line end found before `limit` ends a piece; none there, the piece
+    // is whole at `limit`.
+    char *limit = line + WholePieceBytes(PIECE_LIMIT);
     char *to = read->end < limit ? read->end : limit;
-    char *found = NextBreak(line, to, read->end);
+    char *found = const_cast<char *>(FirstBreak(line, to, read->end));
     if (found < to) {
       if (*found == '\n') {
         *found = '\0';
