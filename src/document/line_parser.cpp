@@ -7,111 +7,13 @@
 #include "document/line_parser.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "document/text_format.h"
 #include "document/topic_records.h"
+#include "text/block_scan.h"
 #include "text/sjis.h"
 
 static const size_t DISPLAY_LIMIT = LINE_BUFFER_SIZE - 1;  // bytes of display text kept
-
-// The first "<", tab or backslash from `from` on, or `length`: 16 bytes at a
-// time where the host can compare them together.
-// Inside a hotspot, ":" and ">" are mark-up too.
-static size_t NextMarkupByte(const char *source, size_t from, size_t length, bool inside) {
-  size_t i = from;
-#if defined(__SSE2__)
-  const __m128i less = _mm_set1_epi8('<'), tab = _mm_set1_epi8('\t'), backslash = _mm_set1_epi8('\\');
-  const __m128i colon = _mm_set1_epi8(inside ? ':' : '<'), greater = _mm_set1_epi8(inside ? '>' : '<');
-  auto hit = [&](__m128i v) {
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, tab)),
-                        _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, colon), _mm_cmpeq_epi8(v, greater))));
-  };
-  for (; i + 16 <= length; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + i));
-    int mask = _mm_movemask_epi8(hit(v));
-    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
-  if (i < length && length >= 16) {
-    // The last few bytes in one step too: the sixteen bytes that end where
-    // the text ends, less those already looked at (a line is short, so its
-    // tail is much of it).
-    size_t start = length - 16;
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + start));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit(v))) & ~((1u << (i - start)) - 1u);
-    return mask != 0 ? start + static_cast<size_t>(__builtin_ctz(mask)) : length;
-  }
-#endif
-  for (; i < length; ++i) {
-    char c = source[i];
-    if (c == '<' || c == '\t' || c == '\\' || (inside && (c == ':' || c == '>'))) return i;
-  }
-  return length;
-}
-
-// Where the run of plain bytes that starts at `from` (the start of a
-// character) ends: at the first "<", tab or backslash that begins a
-// character, or at the end. The byte after a lead byte is never mark-up, and
-// a byte outside the lead set always ends a character, so such a byte begins
-// one exactly when an even number of lead-set bytes stands right before it
-// (counting back no further than the last place known to begin one: `from`,
-// or the byte after a trail byte found before, so that Japanese text full of
-// trail backslashes is not counted over again for each of them).
-static size_t PlainRunEnd(const char *source, size_t from, size_t length, bool inside) {
-  size_t i = from;
-  size_t boundary = from;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time, each mark-up byte of a step is taken in turn from
-  // the step's mask, and the lead-set bytes before it are counted on the
-  // step's mask of them: a text full of trail backslashes costs a few bit
-  // operations for each, not a new search. A count that reaches the step's
-  // start goes on byte by byte.
-  const __m128i less = _mm_set1_epi8('<'), tab = _mm_set1_epi8('\t'), backslash = _mm_set1_epi8('\\');
-  const __m128i colon = _mm_set1_epi8(inside ? ':' : '<'), greater = _mm_set1_epi8(inside ? '>' : '<');
-  const __m128i flip = _mm_set1_epi8(0x20), bias = _mm_set1_epi8(static_cast<char>(0x80));
-  const __m128i lead_first = _mm_set1_epi8(0xA1 - 0x80), lead_end = _mm_set1_epi8(0xDD - 0x80);
-  for (; i + 16 <= length; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, tab)),
-                               _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
-                                            _mm_or_si128(_mm_cmpeq_epi8(v, colon), _mm_cmpeq_epi8(v, greater))));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask == 0) continue;
-    // The lead set with bit 5 flipped is 0xA1 to 0xDC; compared as signed
-    // bytes after taking 0x80 off.
-    __m128i shifted = _mm_sub_epi8(_mm_xor_si128(v, flip), bias);
-    __m128i in_lead = _mm_andnot_si128(_mm_cmplt_epi8(shifted, lead_first), _mm_cmplt_epi8(shifted, lead_end));
-    unsigned leads_mask = static_cast<unsigned>(_mm_movemask_epi8(in_lead));
-    for (; mask != 0; mask &= mask - 1) {
-      unsigned at = static_cast<unsigned>(__builtin_ctz(mask));
-      size_t found = i + at;
-      unsigned others = ~leads_mask & ((1u << at) - 1u);  // bytes before it in the step that are no lead
-      size_t leads;
-      if (others != 0) {
-        leads = at - 1 - (31 - static_cast<unsigned>(__builtin_clz(others)));
-      } else {
-        leads = at;
-        while (found - leads > boundary && IsLeadByte(static_cast<unsigned char>(source[found - leads - 1]))) ++leads;
-      }
-      if (leads > found - boundary) leads = found - boundary;
-      if (leads % 2 == 0) return found;
-      boundary = found + 1;  // the trail byte of a double-byte character
-    }
-  }
-#endif
-  for (;;) {
-    size_t found = NextMarkupByte(source, i, length, inside);
-    if (found == length) return length;
-    size_t leads = 0;
-    while (found - leads > boundary && IsLeadByte(static_cast<unsigned char>(source[found - leads - 1]))) ++leads;
-    if (leads % 2 == 0) return found;
-    i = found + 1;  // the trail byte of a double-byte character
-    boundary = i;
-  }
-}
 
 // The parse itself, of the `source_length` bytes at `source` (no zero byte
 // among them), on work buffers of PARSE_LIMIT + 1 bytes each. The display
@@ -137,7 +39,7 @@ static int16_t ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buf
     // collectors and the display text, where each of its bytes would go.
     if (!lead_state) {
       bool inside = text_state || target_state;
-      size_t run_end = PlainRunEnd(source, i, source_length, inside);
+      size_t run_end = MarkupRunEnd(source, i, source_length, inside);
       size_t run = run_end - i;
       if (text_state) {
         std::memcpy(text + text_length, source + i, run);
@@ -240,7 +142,7 @@ int16_t ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line_in
 }
 
 bool LineIsPlain(const char *line, size_t length) {
-  return length <= PARSE_LIMIT && PlainRunEnd(line, 0, length, false) == length;
+  return length <= PARSE_LIMIT && MarkupRunEnd(line, 0, length, false) == length;
 }
 
 void ParseSpanTargets(const char *line, size_t length, ParseWork *work, ParseNotes *notes, ParseTargets *targets) {
@@ -257,18 +159,7 @@ void ParseSpanTargets(const char *line, size_t length, ParseWork *work, ParseNot
 }
 
 bool LineNeedsParse(const char *line, size_t length) {
-  if (length > PARSE_LIMIT) return true;
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i less = _mm_set1_epi8('<'), tab = _mm_set1_epi8('\t');
-  for (; i + 16 <= length; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + i));
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, tab))) != 0) return true;
-  }
-#endif
-  for (; i < length; ++i)
-    if (line[i] == '<' || line[i] == '\t') return true;
-  return false;
+  return length > PARSE_LIMIT || HoldsParseByte(line, length);
 }
 
 size_t HotspotDisplayLength(const Hotspot *hotspot) {

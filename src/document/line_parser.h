@@ -65,7 +65,7 @@ bool LineNeedsParse(const char *line, size_t length);
 
 // The targets of the hotspots of the line at `base` + `from` up to `to`
 // (no zero byte in it) from its acting mark-up bytes alone (ActingMarkup in
-// document/markup_steps.h): bit p of `acting` (word p / 64) for the byte at
+// text/block_scan.h): bit p of `acting` (word p / 64) for the byte at
 // `base` + p. True when they are the targets that ParseSpanTargets gives and
 // its notes would all be clear; false when the line needs that parse (a
 // hotspot left open, a line that may be cut).
