@@ -295,16 +295,6 @@ static inline size_t LowBit(uint64_t mask) { return static_cast<size_t>(__builti
 // feed begins, counted from the step.
 static inline size_t AfterHighBit(uint64_t mask) { return PROBE_STEP - static_cast<size_t>(__builtin_clzll(mask)); }
 
-// A step with no place of the probe and no stray carriage return, in which
-// every line fits a piece, moves the walk on by its line feeds alone: most
-// steps. `floor` is a place at or before the start of the line that runs
-// into the step (the walk's start, or the last step that held a line feed),
-// which bounds the length of the lines that end in it. False for any other
-// step, which StepSettles takes.
-static inline bool QuietStep(size_t at, const ProbeMasks &masks, size_t floor) {
-  return (masks.hits | masks.strays) == 0 && StoredFitsOnePiece(at + PROBE_STEP - floor, PIECE_LIMIT);
-}
-
 // Where the line that runs into the step at `at` begins: after the last line
 // feed from `floor` on.
 static inline size_t LineStartBefore(const char *block, size_t floor, size_t at) {
@@ -312,7 +302,7 @@ static inline size_t LineStartBefore(const char *block, size_t floor, size_t at)
   return feed == nullptr ? floor : static_cast<size_t>(static_cast<const char *>(feed) - block) + 1;
 }
 
-// The lines of a step that QuietStep did not take: true when the walk ends
+// The lines of a step that is not quiet (ProbeToEvent): true when the walk ends
 // there, with `look` set. `lines` is the count of lines before `at`.
 static bool StepSettles(const char *block, size_t end, size_t at, const ProbeMasks &masks, const char *name,
                         size_t floor, size_t lines, LinesLook *look) {
@@ -346,25 +336,18 @@ static bool StepSettles(const char *block, size_t end, size_t at, const ProbeMas
 }
 
 // The look through `end` bytes of whole lines as stored, the last ending
-// with a line feed, a batch of steps' masks at a time. Where it runs out of
-// whole steps, the line it is in and those after it are read one by one.
+// with a line feed: the scanner passes the quiet steps, and each other step
+// is settled here. Where the steps run out, the line the look is in and
+// those after it are read one by one.
 static LinesLook LookThroughLines(const char *block, size_t end, const char *name, const NameAnchors *probe) {
-  const size_t BATCH = 16;
-  ProbeMasks steps[BATCH];
-  size_t floor = 0, lines = 0, at = 0;
+  ProbeWalk walk = {0, 0, 0, {}};
   LinesLook look;
-  for (;;) {
-    size_t count = ProbeSteps(block, at, end, probe, steps, BATCH);
-    for (size_t i = 0; i < count; ++i, at += PROBE_STEP) {
-      const ProbeMasks &masks = steps[i];
-      if (!QuietStep(at, masks, floor) && StepSettles(block, end, at, masks, name, floor, lines, &look)) return look;
-      if (masks.feeds != 0) floor = at;
-      lines += masks.feed_count;
-    }
-    if (count < BATCH) break;
+  while (ProbeToEvent(block, end, probe, PIECE_LIMIT, &walk)) {
+    if (StepSettles(block, end, walk.at, walk.masks, name, walk.floor, walk.lines, &look)) return look;
+    ProbePastStep(&walk);
   }
-  size_t line = LineStartBefore(block, floor, at);
-  return {line, lines, end - line, false, 0};
+  size_t line = LineStartBefore(block, walk.floor, walk.at);
+  return {line, walk.lines, end - line, false, 0};
 }
 
 int FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t *lines) {

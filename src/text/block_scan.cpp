@@ -82,9 +82,8 @@ bool PlainHoldsParseByte(const char *text, size_t length) {
   return false;
 }
 
-size_t PlainProbeSteps(const char *block, size_t at, size_t end, const NameAnchors *anchors, ProbeMasks *masks,
-                       size_t most) {
-  return ProbeStepsWith(block, at, end, anchors, masks, most, [anchors](const char *step) {
+bool PlainProbeToEvent(const char *block, size_t end, const NameAnchors *anchors, size_t limit, ProbeWalk *walk) {
+  return ProbeWith(block, end, anchors, limit, walk, [anchors](const char *step) {
     ProbeMasks m{0, 0, 0, 0};
     for (size_t i = 0; i < PROBE_STEP; ++i) {
       const char *place = step + i;
@@ -102,7 +101,7 @@ size_t PlainProbeSteps(const char *block, size_t at, size_t end, const NameAncho
 }
 
 const ScanPasses PLAIN_PASSES = {PlainCleanLineAt, PlainFirstBreak,  PlainPassLines,     PlainScanBlocks,
-                                 PlainMarkupRunEnd, PlainHoldsParseByte, PlainProbeSteps};
+                                 PlainMarkupRunEnd, PlainHoldsParseByte, PlainProbeToEvent};
 
 // ---- The choice ----
 
@@ -212,7 +211,6 @@ size_t MarkupRunEnd(const char *text, size_t from, size_t length, bool inside) {
 
 bool HoldsParseByte(const char *text, size_t length) { return Passes()->holds_parse_byte(text, length); }
 
-size_t ProbeSteps(const char *block, size_t at, size_t end, const NameAnchors *anchors, ProbeMasks *masks,
-                  size_t most) {
-  return Passes()->probe_steps(block, at, end, anchors, masks, most);
+bool ProbeToEvent(const char *block, size_t end, const NameAnchors *anchors, size_t limit, ProbeWalk *walk) {
+  return Passes()->probe_to_event(block, end, anchors, limit, walk);
 }

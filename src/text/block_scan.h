@@ -212,7 +212,22 @@ struct ProbeMasks {
 static inline bool ProbeStepFits(size_t at, size_t end, const NameAnchors *anchors) {
   return at + PROBE_STEP + anchors->length + 1 < end;
 }
-// The masks of the steps from `at` on while they fit, at most `most` of
-// them; gives how many.
-size_t ProbeSteps(const char *block, size_t at, size_t end, const NameAnchors *anchors, ProbeMasks *masks,
-                  size_t most);
+// A look through whole lines, step by step. `floor` is a place at or before
+// the start of the line that runs into the step at `at` (the look's start,
+// or the last step that held a line feed), which bounds the length of the
+// lines that end in it; `lines` counts the line feeds before `at`.
+struct ProbeWalk {
+  size_t at, floor, lines;
+  ProbeMasks masks;  // the step at `at`, once the walk stopped there
+};
+// Passes over the quiet steps from `walk->at` on: no place of the probe, no
+// stray carriage return, every line that ends in it fits a piece of `limit`
+// (most steps). True at the first step that is not quiet, its masks set;
+// false where the steps that fit run out.
+bool ProbeToEvent(const char *block, size_t end, const NameAnchors *anchors, size_t limit, ProbeWalk *walk);
+// The walk past the step it stopped at.
+static inline void ProbePastStep(ProbeWalk *walk) {
+  if (walk->masks.feeds != 0) walk->floor = walk->at;
+  walk->lines += walk->masks.feed_count;
+  walk->at += PROBE_STEP;
+}

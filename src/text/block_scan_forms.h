@@ -19,8 +19,7 @@ struct ScanPasses {
   void (*scan_blocks)(const char *bytes, size_t count, const LineStops *roles, BlockMasks *masks);
   size_t (*markup_run_end)(const char *text, size_t from, size_t length, bool inside);
   bool (*holds_parse_byte)(const char *text, size_t length);
-  size_t (*probe_steps)(const char *block, size_t at, size_t end, const NameAnchors *anchors, ProbeMasks *masks,
-                        size_t most);
+  bool (*probe_to_event)(const char *block, size_t end, const NameAnchors *anchors, size_t limit, ProbeWalk *walk);
 };
 
 // Each form's passes; a form this build or processor lacks gives null.
@@ -148,12 +147,23 @@ static inline bool MarkupByte(char c, bool inside) {
 // ---- The probe's walk over its steps ----
 
 template <class Step>
-static inline size_t ProbeStepsWith(const char *block, size_t at, size_t end, const NameAnchors *anchors,
-                                    ProbeMasks *masks, size_t most, Step step) {
-  size_t count = 0;
-  for (; count < most && ProbeStepFits(at, end, anchors); at += PROBE_STEP, ++count) {
-    masks[count] = step(block + at);
-    masks[count].feed_count = CountBits(masks[count].feeds);
+static inline bool ProbeWith(const char *block, size_t end, const NameAnchors *anchors, size_t limit,
+                             ProbeWalk *walk, Step step) {
+  size_t at = walk->at, floor = walk->floor, lines = walk->lines;
+  bool event = false;
+  for (; ProbeStepFits(at, end, anchors); at += PROBE_STEP) {
+    ProbeMasks masks = step(block + at);
+    masks.feed_count = CountBits(masks.feeds);
+    if ((masks.hits | masks.strays) != 0 || !StoredFitsOnePiece(at + PROBE_STEP - floor, limit)) {
+      walk->masks = masks;
+      event = true;
+      break;
+    }
+    if (masks.feeds != 0) floor = at;
+    lines += masks.feed_count;
   }
-  return count;
+  walk->at = at;
+  walk->floor = floor;
+  walk->lines = lines;
+  return event;
 }

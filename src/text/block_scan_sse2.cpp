@@ -208,11 +208,10 @@ bool Sse2HoldsParseByte(const char *text, size_t length) {
   return false;
 }
 
-size_t Sse2ProbeSteps(const char *block, size_t at, size_t end, const NameAnchors *anchors, ProbeMasks *masks,
-                      size_t most) {
+bool Sse2ProbeToEvent(const char *block, size_t end, const NameAnchors *anchors, size_t limit, ProbeWalk *walk) {
   const __m128i line_feed = _mm_set1_epi8('\n'), carriage_return = _mm_set1_epi8('\r');
   const __m128i colon = _mm_set1_epi8(':'), low_bytes = _mm_set1_epi8(TEXT_END_BELOW - 1);
-  return ProbeStepsWith(block, at, end, anchors, masks, most, [&](const char *step) {
+  return ProbeWith(block, end, anchors, limit, walk, [&](const char *step) {
     ProbeMasks m = {0, 0, 0, 0};
     for (int part = 0; part < 4; ++part) {
       const char *place = step + 16 * part;
@@ -236,7 +235,7 @@ size_t Sse2ProbeSteps(const char *block, size_t at, size_t end, const NameAnchor
 }
 
 const ScanPasses SSE2_PASSES = {Sse2CleanLineAt,  Sse2FirstBreak,     Sse2PassLines, Sse2ScanBlocks,
-                                Sse2MarkupRunEnd, Sse2HoldsParseByte, Sse2ProbeSteps};
+                                Sse2MarkupRunEnd, Sse2HoldsParseByte, Sse2ProbeToEvent};
 
 }  // namespace
 

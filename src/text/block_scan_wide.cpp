@@ -153,8 +153,7 @@ inline uint64_t WideHalf(const char *place, const WideAnchors &anchors, uint64_t
   return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
 }
 
-size_t WideProbeSteps(const char *block, size_t at, size_t end, const NameAnchors *probe, ProbeMasks *masks,
-                      size_t most) {
+bool WideProbeToEvent(const char *block, size_t end, const NameAnchors *probe, size_t limit, ProbeWalk *walk) {
   WideAnchors anchors;
   for (int k = 0; k < probe->count; ++k) {
     anchors.byte[k] = _mm256_set1_epi8(static_cast<char>(probe->byte[k]));
@@ -163,7 +162,7 @@ size_t WideProbeSteps(const char *block, size_t at, size_t end, const NameAnchor
   }
   anchors.count = probe->count;
   anchors.ending = probe->length + 1;
-  return ProbeStepsWith(block, at, end, probe, masks, most, [&anchors](const char *step) {
+  return ProbeWith(block, end, probe, limit, walk, [&anchors](const char *step) {
     uint64_t feeds_low, feeds_high, strays_low, strays_high;
     uint64_t hits_low = WideHalf(step, anchors, &feeds_low, &strays_low);
     uint64_t hits_high = WideHalf(step + 32, anchors, &feeds_high, &strays_high);
@@ -176,7 +175,7 @@ size_t WideProbeSteps(const char *block, size_t at, size_t end, const NameAnchor
 bool WidePasses(ScanPasses *passes) {
   passes->pass_lines = WidePassLines;
   passes->scan_blocks = WideScanBlocks;
-  passes->probe_steps = WideProbeSteps;
+  passes->probe_to_event = WideProbeToEvent;
   return true;
 }
 #else
