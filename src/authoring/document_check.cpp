@@ -21,6 +21,7 @@
 #include "authoring/check_reader.h"
 #include "base/chain.h"
 #include "base/file_names.h"
+#include "base/name_table.h"
 #include "base/reserve.h"
 #include "document/line_parser.h"
 #include "document/text_format.h"
@@ -170,93 +171,7 @@ std::string IndexLine(int64_t offset, const std::string &name) {
   return "\"" + std::string(number) + name + "\"";
 }
 
-// Names compared as the index compares them: a to z taken as A to Z. A
-// name's key is its hash and its first eight bytes folded (zeros after a
-// shorter name), so that a short name is compared in its table slot alone.
-struct NameKey {
-  uint64_t hash;
-  uint64_t prefix;
-};
-
-// Eight bytes of a name folded at once: the bytes 0x61 to 0x7A, and only
-// they, lose 0x20. No sum below carries out of its byte.
-uint64_t FoldWord(uint64_t bytes) {
-  const uint64_t high = 0x8080808080808080ULL;
-  uint64_t low = bytes & ~high;
-  uint64_t from_a = low + 0x1F1F1F1F1F1F1F1FULL;  // the high bit where the rest is 0x61 or more
-  uint64_t past_z = low + 0x0505050505050505ULL;  // and where it is 0x7B or more
-  return bytes - (((from_a & ~past_z & ~bytes & high)) >> 2);
-}
-
-NameKey KeyOf(std::string_view name) {
-  uint64_t hash = 0xCBF29CE484222325ULL ^ name.size(), prefix = 0;
-  for (size_t at = 0; at < name.size(); at += 8) {
-    uint64_t word = 0;
-    size_t rest = name.size() - at;
-    if (rest >= 8) {
-      std::memcpy(&word, name.data() + at, 8);
-    } else {
-      // The last bytes in at most three loads of fixed size.
-      const char *from = name.data() + at;
-      size_t taken = 0;
-      if (rest & 4) {
-        uint32_t four;
-        std::memcpy(&four, from, 4);
-        word = four;
-        taken = 4;
-      }
-      if (rest & 2) {
-        uint16_t two;
-        std::memcpy(&two, from + taken, 2);
-        word |= static_cast<uint64_t>(two) << (8 * taken);
-        taken += 2;
-      }
-      if (rest & 1) word |= static_cast<uint64_t>(static_cast<unsigned char>(from[taken])) << (8 * taken);
-    }
-    word = FoldWord(word);
-    if (at == 0) prefix = word;
-    hash = (hash ^ word) * 0x100000001B3ULL;
-    hash ^= hash >> 29;
-  }
-  // The low bits of that product hold only the low bits of each byte, and
-  // the table takes the low bits: names like "t000001" would crowd together.
-  hash ^= hash >> 33;
-  hash *= 0xFF51AFD7ED558CCDULL;
-  hash ^= hash >> 33;
-  return NameKey{hash, prefix};
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldByte(static_cast<unsigned char>(a[i])) != FoldByte(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 const size_t NO_TOPIC = SIZE_MAX;
-
-// The first topic of each name, in an open-addressed table of topic numbers:
-// a manual of 200,000 topics and a million links is looked up in a blink.
-// A slot holds what tells names apart without the name store: the key's
-// prefix, the name's length and a tag of the hash; only names longer than
-// the prefix are compared in the store too.
-struct NameSlot {
-  uint64_t prefix;
-  uint32_t topic;   // topic number, or EMPTY_SLOT
-  uint16_t tag;     // the hash's top bits
-  uint16_t length;  // the name's length, 0xFFFF for any longer
-};
-const uint32_t EMPTY_SLOT = UINT32_MAX;
-// The slots are a heap block of whole large pages: a table of 200,000
-// names is megabytes, and taken a small page at a time from the host it
-// would cost as much as filling it.
-struct NameTable {
-  NameSlot *slots = nullptr;
-  size_t mask = 0;
-};
-
-uint16_t TagOf(const NameKey &key) { return static_cast<uint16_t>(key.hash >> 48); }
-uint16_t SlotLength(size_t length) { return static_cast<uint16_t>(std::min<size_t>(length, 0xFFFF)); }
 
 void CheckBytes(Check *check, const char *text, size_t length, long line) {
   // A line's text ends at a zero byte wherever the viewer keeps it.
@@ -402,22 +317,25 @@ LinkCursor LinksOf(const Check &check, size_t topic) {
   return LinkCursor{bytes + check.topics[topic].links_at, bytes + end, check.topics[topic].line};
 }
 
-// The slot of that name: the first topic's, or the empty slot where it would go.
-size_t SlotOf(const Check &check, const NameTable &table, std::string_view name, const NameKey &key) {
-  uint16_t tag = TagOf(key), length = SlotLength(name.size());
-  for (size_t slot = key.hash & table.mask;; slot = (slot + 1) & table.mask) {
-    const NameSlot &at = table.slots[slot];
-    if (at.topic == EMPTY_SLOT) return slot;
-    if (at.tag == tag && at.length == length && at.prefix == key.prefix &&
-        (name.size() <= 8 || SameName(TopicName(check, at.topic), name)))
-      return slot;
+// The names of the topics, as the name table asks for them.
+struct TopicNames {
+  const Check *check;
+  const char *operator()(uint32_t topic, size_t *length) const {
+    std::string_view name = TopicName(*check, topic);
+    *length = name.size();
+    return name.data();
   }
+};
+
+// The first topic of that name (NO_NAME: none).
+uint32_t FirstTopicOf(const Check &check, const NameTable &table, std::string_view name, const NameKey &key) {
+  return FindName(table, name.data(), name.size(), key, TopicNames{&check});
 }
 
 // The first topic of that name, or NO_TOPIC.
-size_t FindName(const Check &check, const NameTable &table, std::string_view name) {
-  uint32_t topic = table.slots[SlotOf(check, table, name, KeyOf(name))].topic;
-  return topic == EMPTY_SLOT ? NO_TOPIC : topic;
+size_t FindTopicNamed(const Check &check, const NameTable &table, std::string_view name) {
+  uint32_t topic = FirstTopicOf(check, table, name, NameKeyOf(name.data(), name.size()));
+  return topic == NO_NAME ? NO_TOPIC : topic;
 }
 
 // The links of topics `from` to `to` resolved: the first topic of each
@@ -449,9 +367,9 @@ void FindTargets(void *part_given) {
   size_t added = 0, resolved = 0;  // links taken from the store; those from `resolved` on are pending
   auto resolve = [&] {
     const Pending &link = pending[resolved % AHEAD];
-    uint32_t topic = table.slots[SlotOf(check, table, link.target, link.key)].topic;
+    uint32_t topic = FirstTopicOf(check, table, link.target, link.key);
     found[resolved++] = topic;
-    if (topic == EMPTY_SLOT) part->missing.emplace_back(link.line, link.target);
+    if (topic == NO_NAME) part->missing.emplace_back(link.line, link.target);
   };
   for (size_t topic = part->from; topic < part->to; ++topic) {
     part->links_from[topic] = static_cast<uint32_t>(part->first_link + added);
@@ -460,8 +378,8 @@ void FindTargets(void *part_given) {
       if (added - resolved == AHEAD) resolve();
       Pending &link = pending[added % AHEAD];
       if (!NextLink(&cursor, &link.target, &link.line)) break;
-      link.key = KeyOf(link.target);
-      __builtin_prefetch(&table.slots[link.key.hash & table.mask]);
+      link.key = NameKeyOf(link.target.data(), link.target.size());
+      PrefetchName(table, link.key);
       ++added;
     }
   }
@@ -501,30 +419,26 @@ uint32_t *FindAllTargets(Check *check, const NameTable &table, uint32_t **links_
 // topic of its name.
 NameTable MakeNameTable(const Check &check, std::vector<uint32_t> *first_of) {
   NameTable table;
-  size_t size = 16;
   size_t count = check.topic_count;
-  while (size < count + count / 4) size *= 2;
-  table.slots = static_cast<NameSlot *>(HeapAlloc(HeapBlockSize(size * sizeof(NameSlot))));
-  if (table.slots == nullptr) EndOutOfMemory();
-  std::fill(table.slots, table.slots + size, NameSlot{0, EMPTY_SLOT, 0, 0});
-  table.mask = size - 1;
+  if (!StartNameTable(&table, count)) EndOutOfMemory();
   first_of->resize(count);
   // The slots are fetched a few names ahead of their use, as for the links;
   // the keys wait in a ring of that many.
   const size_t AHEAD = 16;
   NameKey keys[AHEAD];
-  for (size_t i = 0; i < AHEAD && i < count; ++i) keys[i] = KeyOf(TopicName(check, i));
+  auto key_of = [&check](size_t topic) {
+    std::string_view name = TopicName(check, topic);
+    return NameKeyOf(name.data(), name.size());
+  };
+  for (size_t i = 0; i < AHEAD && i < count; ++i) keys[i] = key_of(i);
   for (size_t i = 0; i < count; ++i) {
     NameKey key = keys[i % AHEAD];
     if (i + AHEAD < count) {
-      keys[i % AHEAD] = KeyOf(TopicName(check, i + AHEAD));
-      __builtin_prefetch(&table.slots[keys[i % AHEAD].hash & table.mask]);
+      keys[i % AHEAD] = key_of(i + AHEAD);
+      PrefetchName(table, keys[i % AHEAD]);
     }
     std::string_view name = TopicName(check, i);
-    NameSlot &slot = table.slots[SlotOf(check, table, name, key)];
-    if (slot.topic == EMPTY_SLOT)
-      slot = NameSlot{key.prefix, static_cast<uint32_t>(i), TagOf(key), SlotLength(name.size())};
-    (*first_of)[i] = slot.topic;
+    (*first_of)[i] = AddName(&table, name.data(), name.size(), key, static_cast<uint32_t>(i), TopicNames{&check});
   }
   return table;
 }
@@ -540,7 +454,7 @@ void CheckNames(Check *check, const std::vector<uint32_t> &first_of) {
 }
 
 void CheckLinks(Check *check, const NameTable &table, const std::vector<uint32_t> &first_of) {
-  size_t main_topic = FindName(*check, table, "main");
+  size_t main_topic = FindTopicNamed(*check, table, "main");
   if (main_topic == NO_TOPIC)
     Add(check, 0, 1, REPORT_ERROR, "no topic is named \"main\": the viewer has nothing to show first");
   // The walk keeps what it touches small: a byte per topic and each topic's
@@ -570,7 +484,7 @@ void CheckLinks(Check *check, const NameTable &table, const std::vector<uint32_t
     uint32_t topic = waiting[next];
     for (uint32_t i = links_from[topic]; i < links_from[topic + 1]; ++i) {
       uint32_t target = target_of[i];
-      if (target == EMPTY_SLOT || reached[target]) continue;
+      if (target == NO_NAME || reached[target]) continue;
       reached[target] = 1;
       waiting.push_back(target);
     }
@@ -601,7 +515,7 @@ void CheckIndexFile(Check *check, TextStream *file, const NameTable &table, cons
   for (Chain *at = index.link; at != END_MARK; at = at->link, ++line) {
     const IndexEntry *entry = RecordOf<IndexEntry>(at);
     std::string_view name(entry->name);
-    size_t topic = FindName(*check, table, name);
+    size_t topic = FindTopicNamed(*check, table, name);
     if (topic == NO_TOPIC) {
       Add(check, 1, line, REPORT_ERROR,
           "entry " + Quoted(name.data(), name.size()) + " names no topic of the document; -M would write no line for it");
@@ -933,7 +847,7 @@ int CheckDocument(const char *document_name) {
     Add(&check, 1, 1, REPORT_ERROR,
         "a symbolic link of another user's; the viewer passes it over and scans the document");
   }
-  HeapFree(table.slots);
+  FreeNameTable(&table);
   WriteReports(&check, document_name, index_name);
   OutFlush();
   FreeLinks(&check.links);

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/chain.h"
 #include "base/file_names.h"
+#include "base/name_table.h"
 #include "base/reserve.h"
 #include "document/document.h"
 #include "document/text_format.h"
@@ -112,22 +112,26 @@ std::string PageFile(size_t place, const char *name) {
   return file + ".html";
 }
 
-// A name as lookups compare it: a to z taken as A to Z.
-std::string FoldedName(const char *name) {
-  std::string folded(name);
-  for (char &c : folded) c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
-  return folded;
-}
-
 struct Site {
-  std::vector<PageEntry> pages;                            // in index order
-  std::unordered_map<std::string, size_t> first_of_name;  // folded name: its first page
+  std::vector<PageEntry> pages;  // in index order
+  NameTable first_of_name;       // each name's first page
+};
+
+// The pages' names, as the name table asks for them.
+struct PageNames {
+  const std::vector<PageEntry> *pages;
+  const char *operator()(uint32_t place, size_t *length) const {
+    const char *name = (*pages)[place].entry->name;
+    *length = std::strlen(name);
+    return name;
+  }
 };
 
 // The page a lookup by that name reaches, as the viewer's index lookup does.
 const PageEntry *FindPage(const Site &site, const char *name) {
-  auto found = site.first_of_name.find(FoldedName(name));
-  return found == site.first_of_name.end() ? nullptr : &site.pages[found->second];
+  size_t length = std::strlen(name);
+  uint32_t place = FindName(site.first_of_name, name, length, NameKeyOf(name, length), PageNames{&site.pages});
+  return place == NO_NAME ? nullptr : &site.pages[place];
 }
 
 const char STYLE[] =
@@ -290,9 +294,18 @@ int ExportHtml(const char *out_directory, const char *document_name, bool force)
   Site site;
   std::vector<PageEntry> &pages = site.pages;
   bool main_given = false;
+  size_t entries = 0;
+  for (const Chain *at = DocumentIndex(document)->link; at != END_MARK; at = at->link) ++entries;
+  if (!StartNameTable(&site.first_of_name, entries)) EndOutOfMemory();
+  pages.reserve(entries);
   for (const Chain *at = DocumentIndex(document)->link; at != END_MARK; at = at->link) {
     const IndexEntry *entry = RecordOf<IndexEntry>(const_cast<Chain *>(at));
-    bool first = site.first_of_name.emplace(FoldedName(entry->name), pages.size()).second;
+    size_t length = std::strlen(entry->name);
+    // The page is named in the table before it is pushed: the table asks for
+    // the names of the pages already there only.
+    uint32_t place = static_cast<uint32_t>(pages.size());
+    bool first = AddName(&site.first_of_name, entry->name, length, NameKeyOf(entry->name, length), place,
+                         PageNames{&pages}) == place;
     std::string file = PageFile(pages.size(), entry->name);
     if (first && !main_given && NamesEqual(entry->name, "main")) {
       file = MAIN_PAGE;
@@ -345,6 +358,7 @@ int ExportHtml(const char *out_directory, const char *document_name, bool force)
     }
   }
   if (directory >= 0) FileClose(directory);
+  FreeNameTable(&site.first_of_name);
   CloseDocument(document);
   OutFlush();
   return status;

@@ -429,58 +429,35 @@ IndexEntry *WalkToEntry(Chain *index, const char *name, size_t *walked) {
   return nullptr;
 }
 
-// FNV-1a over the folded bytes: names that NamesEqual calls equal hash alike.
-static uint64_t NameHash(const char *name) {
-  uint64_t hash = 14695981039346656037ull;
-  for (const unsigned char *at = reinterpret_cast<const unsigned char *>(name); *at != 0; ++at) {
-    hash ^= FoldByte(*at);
-    hash *= 1099511628211ull;
+// The entries' names, as the name table asks for them.
+struct EntryNames {
+  IndexEntry *const *entries;
+  const char *operator()(uint32_t place, size_t *length) const {
+    *length = std::strlen(entries[place]->name);
+    return entries[place]->name;
   }
-  return hash ^ (hash >> 29);
-}
-
-static const uint32_t PLACE_BITS = 0x00FFFFFFu;  // up to 16 million entries
-
-// The slot that holds the name, or the empty one where it would go. The tag
-// spares most comparisons of names that share a slot but not a hash.
-static size_t SlotOf(const IndexNames *table, const char *name, uint64_t hash) {
-  uint32_t tag = static_cast<uint32_t>(hash >> 56) << 24;
-  size_t slot = static_cast<size_t>(hash) & table->mask;
-  for (;; slot = (slot + 1) & table->mask) {
-    uint32_t held = table->slots[slot];
-    if (held == 0) return slot;
-    if ((held & ~PLACE_BITS) == tag && NamesEqual(table->entries[(held & PLACE_BITS) - 1]->name, name)) return slot;
-  }
-}
+};
 
 bool BuildIndexNames(IndexNames *table, Chain *index) {
   FreeIndexNames(table);
   size_t count = 0;
   Chain *last = index;
   for (Chain *at = index->link; at != END_MARK; at = at->link, ++count) last = at;
-  if (count >= PLACE_BITS) return false;  // walks serve an index that large
-  size_t size = 16;
-  while (size < count + count / 4) size *= 2;  // at most four fifths full
+  if (count >= NO_NAME) return false;  // walks serve an index that large
   auto *entries = static_cast<IndexEntry **>(HeapAlloc((count + 1) * sizeof(IndexEntry *)));
-  auto *slots = static_cast<uint32_t *>(HeapAlloc(size * sizeof(uint32_t)));
-  if (entries == nullptr || slots == nullptr) {
+  if (entries == nullptr || !StartNameTable(&table->names, count)) {
     HeapFree(entries);
-    HeapFree(slots);
     return false;
   }
-  std::memset(slots, 0, size * sizeof(uint32_t));
   table->entries = entries;
-  table->slots = slots;
-  table->mask = size - 1;
   size_t place = 0;
   for (Chain *at = index->link; at != END_MARK; at = at->link, ++place) {
     IndexEntry *entry = RecordOf<IndexEntry>(at);
     entries[place] = entry;
-    uint64_t hash = NameHash(entry->name);
-    size_t slot = SlotOf(table, entry->name, hash);
     // Only the first entry of a name goes in: it is the one a walk finds.
-    if (slots[slot] == 0)
-      slots[slot] = (static_cast<uint32_t>(hash >> 56) << 24) | static_cast<uint32_t>(place + 1);
+    size_t length = std::strlen(entry->name);
+    AddName(&table->names, entry->name, length, NameKeyOf(entry->name, length), static_cast<uint32_t>(place),
+            EntryNames{entries});
   }
   table->first = index->link;
   table->last = last;
@@ -488,20 +465,19 @@ bool BuildIndexNames(IndexNames *table, Chain *index) {
 }
 
 bool IndexNamesHold(const IndexNames *table, const Chain *index) {
-  return table->slots != nullptr && table->first == index->link && table->last->link == END_MARK;
+  return table->entries != nullptr && table->first == index->link && table->last->link == END_MARK;
 }
 
 IndexEntry *LookUpIndexName(const IndexNames *table, const char *name) {
-  uint32_t held = table->slots[SlotOf(table, name, NameHash(name))];
-  return held == 0 ? nullptr : table->entries[(held & PLACE_BITS) - 1];
+  size_t length = std::strlen(name);
+  uint32_t place = FindName(table->names, name, length, NameKeyOf(name, length), EntryNames{table->entries});
+  return place == NO_NAME ? nullptr : table->entries[place];
 }
 
 void FreeIndexNames(IndexNames *table) {
   HeapFree(table->entries);
-  HeapFree(table->slots);
+  FreeNameTable(&table->names);
   table->entries = nullptr;
-  table->slots = nullptr;
-  table->mask = 0;
   table->first = table->last = nullptr;
 }
 

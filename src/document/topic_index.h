@@ -8,6 +8,7 @@
 
 #include "base/arena.h"
 #include "base/chain.h"
+#include "base/name_table.h"
 #include "platform/text_stream.h"
 
 struct IndexEntry {
@@ -63,9 +64,7 @@ int64_t SerchIndex(Chain *index, const char *name);
 // it was built makes it stale (IndexNamesHold answers false).
 struct IndexNames {
   IndexEntry **entries;  // every entry in order; null: no table
-  uint32_t *slots;       // open addressing: 0 empty, else a tag of the name's
-                         // hash in the top byte and 1 + the entry's place
-  size_t mask;           // slots - 1, a power of two less one
+  NameTable names;       // each name's first entry, by its place in `entries`
   Chain *first;          // the index's first link when the table was built
   Chain *last;           // its last link then
 };

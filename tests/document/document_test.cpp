@@ -527,7 +527,7 @@ TEST(Document, LookupsInALargeIndex) {
     std::string number = std::string(name).substr(1);
     EXPECT_EQ(std::string(RecordOf<Line>(topic->lines.link)->text), "text " + number) << name;
   }
-  EXPECT_NE(document->names.slots, nullptr);  // a lookup after the first walked far
+  EXPECT_NE(document->names.entries, nullptr);  // a lookup after the first walked far
   Topic *shown = FindTopic(document, "t1");
   EXPECT_EQ(FindTopic(document, "absent"), shown);
   CloseDocument(document);
