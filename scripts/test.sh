@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test, in this order: the
-# whole suite in the normal build, the whole suite built with
+# whole suite in the normal build, the same with the block scanner's plain
+# form forced (KOVEX_SCAN_FORM=plain), the whole suite built with
 # AddressSanitizer, UndefinedBehaviorSanitizer and leak checking, and the
 # fuzz targets for a bounded time each. Every stage runs even when one before
-# it failed. The last line sums up all three and is always of the form
+# it failed. The last line sums up all four and is always of the form
 #
 #   kovex: N passed, N failed
 #
@@ -115,6 +116,17 @@ echo "== normal build"
 if build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKOVEX_REQUIRE_TESTS=ON; then
   (cd build && ctest --output-on-failure -j "$jobs") 2>&1 | tee build/ctest.log
   count_ctest build/ctest.log
+fi
+
+# The block scanner takes the widest form the processor has; the suite runs
+# once more in the normal build with its plain form forced, so that the
+# paths another processor takes are run too (the run-command check, which
+# builds a copy of the tree, is left out: it scans nothing of its own).
+echo "== the plain scanner forced"
+if [ -x build/kovex ]; then
+  (cd build && KOVEX_SCAN_FORM=plain ctest --output-on-failure -j "$jobs" -E '^RunScriptWithoutTestLibraries$') \
+    2>&1 | tee build/ctest-plain.log
+  count_ctest build/ctest-plain.log
 fi
 
 echo "== sanitizer build (address, undefined, leak)"
