@@ -17,70 +17,18 @@
 
 namespace {
 
-// A line longer than a piece, or than the parse limit, spans at least this
-// many words without a line feed.
-const size_t PIECE_LINE_WORDS = WordsWithoutFeedPast(PIECE_LIMIT - 1);
-const size_t PARSED_LINE_WORDS = WordsWithoutFeedPast(PARSE_LIMIT);
-
-// What the pass carries from one word to the next.
-struct WordCarry {
-  uint64_t start;  // the word's first byte begins a line
-  size_t words_without_feed;
-  bool trail;      // its first byte is the second of a character
-  bool escape;     // its first byte is escaped
-};
-
-// A word of the block from its bytes' masks, `next_feed` saying that the
-// next word begins with a line feed.
-__attribute__((always_inline)) inline void FinishWord(CheckReader *reader, size_t word, const BlockMasks &masks,
-                                                      bool next_feed, WordCarry *carry) {
-  uint64_t trails = TrailPositions(masks.lead_set, carry->trail, &carry->trail);
-  // A carriage return before a line feed is the line end as stored; any
-  // other is dropped by a read, so the line is not what stands here.
-  uint64_t feed_after = (masks.line_feeds >> 1) | (static_cast<uint64_t>(next_feed) << 63);
-  uint64_t attention = InvalidPositions(masks, trails) | masks.zero | (masks.returns & ~feed_after);
-  uint64_t starts = (masks.line_feeds << 1) | carry->start;
-  carry->start = masks.line_feeds >> 63;
-  // The end of a line that may pass the piece limit or the parse limit: a
-  // closer look tells.
-  uint64_t piece_end = 0, parse_end = 0;
-  if (masks.line_feeds == 0) {
-    ++carry->words_without_feed;
-  } else {
-    uint64_t first_feed = masks.line_feeds & (0 - masks.line_feeds);
-    if (carry->words_without_feed >= PIECE_LINE_WORDS) piece_end = first_feed;
-    if (carry->words_without_feed >= PARSED_LINE_WORDS) parse_end = first_feed;
-    carry->words_without_feed = 0;
-  }
-  reader->line_feeds[word] = masks.line_feeds;
-  reader->attention[word] = attention;
-  // The first bytes of the marker words and "Title:" (MayHoldIndexRole)
-  // where a line begins.
-  reader->interest[word] = attention | (masks.roles & starts) | piece_end;
-  reader->parse_needed[word] = masks.needed | parse_end;
-  reader->acting[word] = ActingMarkup(masks, trails, &carry->escape);
-  reader->feeds_before[word + 1] = reader->feeds_before[word] + masks.feed_count;
-}
-
-inline bool NextWordBeginsWithFeed(const char *block, size_t word, size_t length) {
-  return 64 * (word + 1) < length && block[64 * (word + 1)] == '\n';
-}
-
 const LineStops &RoleStops() {
   static const LineStops stops = LineStopsOf(ROLE_FIRST_BYTES.bytes);
   return stops;
 }
 
-// The words' masks come from the scanner a batch at a time.
-void ClassWords(const char *block, size_t words, size_t length, CheckReader *reader, WordCarry *carry) {
-  const size_t BATCH = 32;
-  BlockMasks masks[BATCH];
-  for (size_t first = 0; first < words; first += BATCH) {
-    size_t count = words - first < BATCH ? words - first : BATCH;
-    ScanBlocks(block + 64 * first, count, &RoleStops(), masks);
-    for (size_t i = 0; i < count; ++i)
-      FinishWord(reader, first + i, masks[i], NextWordBeginsWithFeed(block, first + i, length), carry);
-  }
+// The block's words from `first` on into the reader's masks.
+void ClassWords(CheckReader *reader, const char *block, size_t first, size_t words, size_t length,
+                LineWordCarry *carry) {
+  LineWords out = {reader->line_feeds.data() + first, reader->attention.data() + first,
+                   reader->interest.data() + first,   reader->parse_needed.data() + first,
+                   reader->acting.data() + first,     reader->feeds_before.data() + first};
+  ClassLineWords(block, words, length, &RoleStops(), PIECE_LIMIT, PARSE_LIMIT, carry, &out);
 }
 
 // The line feeds of the block before byte `at`.
@@ -123,16 +71,14 @@ void ClassBlock(CheckReader *reader) {
     bits->resize(words);
   reader->feeds_before.resize(words + 1);
   reader->feeds_before[0] = 0;
-  WordCarry carry{1, 0, false, false};  // the block begins a line
+  LineWordCarry carry{1, 0, false, false};  // the block begins a line
   size_t full = length / 64;
-  ClassWords(block, full, length, reader, &carry);
+  ClassWords(reader, block, 0, full, length, &carry);
   if (length % 64 != 0) {
     // Only the block's own bytes are read; the bits of the rest are dropped.
     char last[64] = {};
     std::memcpy(last, block + 64 * full, length % 64);
-    BlockMasks masks;
-    ScanBlocks(last, 1, &RoleStops(), &masks);
-    FinishWord(reader, full, masks, false, &carry);
+    ClassWords(reader, last, full, 1, length % 64, &carry);
     uint64_t kept = (1ULL << (length % 64)) - 1;
     for (std::vector<uint64_t> *bits :
          {&reader->line_feeds, &reader->attention, &reader->interest, &reader->parse_needed, &reader->acting})

@@ -32,6 +32,7 @@
 #include "platform/output.h"
 #include "platform/text_stream.h"
 #include "platform/workers.h"
+#include "text/block_scan.h"
 #include "text/sjis.h"
 
 namespace {
@@ -293,7 +294,7 @@ int ReadDocument(Check *check, TextStream *document) {
       check->document_ends = StreamTell(document) < check->end;
       return 0;
     }
-    if (!got.line_end && !continued && got.length == PIECE_LIMIT)
+    if (!got.line_end && !continued && got.length == WholePieceBytes(PIECE_LIMIT))
       Add(check, 0, line, REPORT_ERROR,
           "line longer than " + Number(static_cast<long>(PIECE_LIMIT)) +
               " bytes: the viewer reads it as several lines");

@@ -14,9 +14,13 @@ NameKey NameKeyOf(const char *name, size_t length) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(name);
   uint64_t hash = 0xCBF29CE484222325ULL ^ length, prefix = 0;
   for (size_t at = 0; at < length; at += 8) {
-    size_t count = length - at < 8 ? length - at : 8;
     uint64_t word = 0;
-    for (size_t i = 0; i < count; ++i) word |= static_cast<uint64_t>(FoldByte(bytes[at + i])) << (8 * i);
+    if (length - at >= 8) {
+      // A whole word in a loop of fixed length, which the compiler unrolls.
+      for (size_t i = 0; i < 8; ++i) word |= static_cast<uint64_t>(FoldByte(bytes[at + i])) << (8 * i);
+    } else {
+      for (size_t i = 0; at + i < length; ++i) word |= static_cast<uint64_t>(FoldByte(bytes[at + i])) << (8 * i);
+    }
     if (at == 0) prefix = word;
     hash = (hash ^ word) * 0x100000001B3ULL;
     hash ^= hash >> 29;

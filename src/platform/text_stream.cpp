@@ -297,7 +297,7 @@ static size_t CopyPiece(TextStream *stream, char *out, size_t limit) {
     out[0] = '\0';
     return 0;
   }
-  while (stored < limit) {
+  while (stored < WholePieceBytes(limit)) {
     if (stream->next == stream->used && !Refill(stream)) {
       stream->at_end = true;
       break;
@@ -306,7 +306,7 @@ static size_t CopyPiece(TextStream *stream, char *out, size_t limit) {
     // decision (CR, LF, 0x1A) or at the limit.
     const char *from = stream->buffer + stream->next;
     size_t avail = stream->used - stream->next;
-    size_t room = limit - stored;
+    size_t room = WholePieceBytes(limit) - stored;
     size_t span = avail < room ? avail : room;
     size_t run = PlainRun(from, span);
     std::memcpy(out + stored, from, run);

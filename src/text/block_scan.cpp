@@ -42,28 +42,35 @@ size_t PlainPassLines(const char *buffer, size_t start, size_t end, size_t limit
   });
 }
 
-void PlainScanBlocks(const char *bytes, size_t count, const LineStops *roles, BlockMasks *masks) {
-  for (size_t word = 0; word < count; ++word) {
-    BlockMasks m{};
-    const char *block = bytes + 64 * word;
-    for (int i = 0; i < 64; ++i) {
-      uint64_t bit = 1ULL << i;
-      char c = block[i];
-      auto b = static_cast<unsigned char>(c);
-      if (c == '\n') m.line_feeds |= bit;
-      if (c == '\r') m.returns |= bit;
-      if (IsStop(roles, c)) m.roles |= bit;
-      if (IsLeadByte(b)) m.lead_set |= bit;
-      if (IsTrailByte(b)) m.trail_set |= bit;
-      if (b == 0x80 || b == 0xA0 || b >= NO_CHARACTER_FROM) m.no_character |= bit;
-      if (b == 0) m.zero |= bit;
-      if (c == MARKUP_OPEN || c == '\t') m.needed |= bit;
-      if (c == MARKUP_ESCAPE) m.backslashes |= bit;
-      if (c == MARKUP_SPLIT || c == MARKUP_CLOSE) m.others |= bit;
-    }
-    m.feed_count = CountBits(m.line_feeds);
-    masks[word] = m;
+BlockMasks PlainMasksOf(const char *block, const LineStops *roles) {
+  BlockMasks m{};
+  for (int i = 0; i < 64; ++i) {
+    uint64_t bit = 1ULL << i;
+    char c = block[i];
+    auto b = static_cast<unsigned char>(c);
+    if (c == '\n') m.line_feeds |= bit;
+    if (c == '\r') m.returns |= bit;
+    if (IsStop(roles, c)) m.roles |= bit;
+    if (IsLeadByte(b)) m.lead_set |= bit;
+    if (IsTrailByte(b)) m.trail_set |= bit;
+    if (b == 0x80 || b == 0xA0 || b >= NO_CHARACTER_FROM) m.no_character |= bit;
+    if (b == 0) m.zero |= bit;
+    if (c == MARKUP_OPEN || c == '\t') m.needed |= bit;
+    if (c == MARKUP_ESCAPE) m.backslashes |= bit;
+    if (c == MARKUP_SPLIT || c == MARKUP_CLOSE) m.others |= bit;
   }
+  m.feed_count = CountBits(m.line_feeds);
+  return m;
+}
+
+void PlainScanBlocks(const char *bytes, size_t count, const LineStops *roles, BlockMasks *masks) {
+  for (size_t word = 0; word < count; ++word) masks[word] = PlainMasksOf(bytes + 64 * word, roles);
+}
+
+void PlainClassLineWords(const char *block, size_t words, size_t length, const LineStops *roles, size_t piece_limit,
+                         size_t parse_limit, LineWordCarry *carry, const LineWords *out) {
+  ClassLineWordsWith(block, words, length, piece_limit, parse_limit, carry, out,
+                     [roles](const char *at) { return PlainMasksOf(at, roles); });
 }
 
 size_t PlainNextMarkup(const char *source, size_t i, size_t length, bool inside) {
@@ -100,8 +107,9 @@ bool PlainProbeToEvent(const char *block, size_t end, const NameAnchors *anchors
   });
 }
 
-const ScanPasses PLAIN_PASSES = {PlainCleanLineAt, PlainFirstBreak,  PlainPassLines,     PlainScanBlocks,
-                                 PlainMarkupRunEnd, PlainHoldsParseByte, PlainProbeToEvent};
+const ScanPasses PLAIN_PASSES = {PlainCleanLineAt,    PlainFirstBreak,   PlainPassLines,
+                                 PlainScanBlocks,     PlainClassLineWords, PlainMarkupRunEnd,
+                                 PlainHoldsParseByte, PlainProbeToEvent};
 
 // ---- The choice ----
 
@@ -203,6 +211,11 @@ size_t PassLines(const char *buffer, size_t start, size_t end, size_t limit, con
 
 void ScanBlocks(const char *bytes, size_t count, const LineStops *roles, BlockMasks *masks) {
   Passes()->scan_blocks(bytes, count, roles, masks);
+}
+
+void ClassLineWords(const char *block, size_t words, size_t length, const LineStops *roles, size_t piece_limit,
+                    size_t parse_limit, LineWordCarry *carry, const LineWords *out) {
+  Passes()->class_line_words(block, words, length, roles, piece_limit, parse_limit, carry, out);
 }
 
 size_t MarkupRunEnd(const char *text, size_t from, size_t length, bool inside) {

@@ -69,6 +69,8 @@ static inline size_t WordsWithoutFeedPast(size_t longer_than) {
   size_t stored = longer_than + 2;
   return stored <= 127 ? 0 : (stored - 127 + 63) / 64;
 }
+// The same for a line that does not fit one piece of `limit`.
+static inline size_t WordsWithoutFeedPastPiece(size_t limit) { return WordsWithoutFeedPast(limit - 1); }
 // The next line at `from` (no 0x1A in the `span` bytes that may be looked
 // at) when it is one clean piece: its bytes through the line feed in
 // `stored` and its text's in `text`. False when it is not, or when its line
@@ -172,6 +174,36 @@ static inline uint64_t ActingMarkup(const BlockMasks &found, uint64_t trails, bo
   if (escapers != 0 || *escape_carry) escaped = TrailPositions(escapers, *escape_carry, escape_carry);
   return (found.needed | found.backslashes | found.others) & ~trails & ~escaped;
 }
+
+// ---- Line classes, word by word ----
+//
+// For a reader that passes over blocks of whole lines and looks closer only
+// at some: per word of the block, the bytes that say a line is not one clean
+// piece as it stands, the lines worth a look, and the mark-up.
+
+struct LineWords {  // arrays of one entry per word (feeds_before: one more)
+  uint64_t *line_feeds;
+  uint64_t *attention;     // invalid bytes, zero bytes, a carriage return inside a line
+  uint64_t *interest;      // those, the role bytes where a line begins, and the
+                           // line feed of a line that may not fit a piece
+  uint64_t *parse_needed;  // "<" and tabs, and the line feed of a line that
+                           // may be longer than the parse limit
+  uint64_t *acting;        // the mark-up a parse acts on (ActingMarkup)
+  size_t *feeds_before;    // the line feeds in the words before each
+};
+// What one word hands the next; {1, 0, false, false} where a block begins
+// with a line.
+struct LineWordCarry {
+  uint64_t start;  // the word's first byte begins a line
+  size_t words_without_feed;
+  bool trail;      // its first byte is the second of a character
+  bool escape;     // its first byte is escaped
+};
+// The `words` whole words of `block` (which holds `length` bytes, so that
+// the byte after a word may be looked at) into `out` from word 0 on;
+// `feeds_before[0]` must be set.
+void ClassLineWords(const char *block, size_t words, size_t length, const LineStops *roles, size_t piece_limit,
+                    size_t parse_limit, LineWordCarry *carry, const LineWords *out);
 
 // ---- Mark-up in a line ----
 

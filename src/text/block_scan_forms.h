@@ -17,6 +17,8 @@ struct ScanPasses {
   const char *(*first_break)(const char *from, const char *to, const char *readable);
   size_t (*pass_lines)(const char *buffer, size_t start, size_t end, size_t limit, const LineStops *stops);
   void (*scan_blocks)(const char *bytes, size_t count, const LineStops *roles, BlockMasks *masks);
+  void (*class_line_words)(const char *block, size_t words, size_t length, const LineStops *roles,
+                           size_t piece_limit, size_t parse_limit, LineWordCarry *carry, const LineWords *out);
   size_t (*markup_run_end)(const char *text, size_t from, size_t length, bool inside);
   bool (*holds_parse_byte)(const char *text, size_t length);
   bool (*probe_to_event)(const char *block, size_t end, const NameAnchors *anchors, size_t limit, ProbeWalk *walk);
@@ -116,6 +118,50 @@ static inline size_t WalkByMasks(const char *buffer, size_t start, size_t end, s
 static inline size_t LineStartAfter(const char *buffer, size_t floor, size_t at) {
   const void *feed = memrchr(buffer + floor, '\n', at - floor);
   return feed == nullptr ? floor : static_cast<size_t>(static_cast<const char *>(feed) - buffer) + 1;
+}
+
+// ---- Line classes ----
+
+// One word of ClassLineWords from its masks, `next_feed` saying that the
+// next word begins with a line feed.
+static inline void FinishLineWord(size_t word, const BlockMasks &masks, bool next_feed, size_t piece_words,
+                                  size_t parse_words, LineWordCarry *carry, const LineWords *out) {
+  uint64_t trails = TrailPositions(masks.lead_set, carry->trail, &carry->trail);
+  // A carriage return before a line feed is the line end as stored; any
+  // other is dropped by a read, so the line is not what stands here.
+  uint64_t feed_after = (masks.line_feeds >> 1) | (static_cast<uint64_t>(next_feed) << 63);
+  uint64_t attention = InvalidPositions(masks, trails) | masks.zero | (masks.returns & ~feed_after);
+  uint64_t starts = (masks.line_feeds << 1) | carry->start;
+  carry->start = masks.line_feeds >> 63;
+  // The end of a line that may pass the piece limit or the parse limit: a
+  // closer look tells.
+  uint64_t piece_end = 0, parse_end = 0;
+  if (masks.line_feeds == 0) {
+    ++carry->words_without_feed;
+  } else {
+    uint64_t first_feed = masks.line_feeds & (0 - masks.line_feeds);
+    if (carry->words_without_feed >= piece_words) piece_end = first_feed;
+    if (carry->words_without_feed >= parse_words) parse_end = first_feed;
+    carry->words_without_feed = 0;
+  }
+  out->line_feeds[word] = masks.line_feeds;
+  out->attention[word] = attention;
+  out->interest[word] = attention | (masks.roles & starts) | piece_end;
+  out->parse_needed[word] = masks.needed | parse_end;
+  out->acting[word] = ActingMarkup(masks, trails, &carry->escape);
+  out->feeds_before[word + 1] = out->feeds_before[word] + masks.feed_count;
+}
+
+// ClassLineWords over a form's masks of one word (`masks_of`).
+template <class MasksOf>
+static inline void ClassLineWordsWith(const char *block, size_t words, size_t length, size_t piece_limit,
+                                      size_t parse_limit, LineWordCarry *carry, const LineWords *out,
+                                      MasksOf masks_of) {
+  const size_t piece_words = WordsWithoutFeedPastPiece(piece_limit), parse_words = WordsWithoutFeedPast(parse_limit);
+  for (size_t word = 0; word < words; ++word) {
+    bool next_feed = 64 * (word + 1) < length && block[64 * (word + 1)] == '\n';
+    FinishLineWord(word, masks_of(block + 64 * word), next_feed, piece_words, parse_words, carry, out);
+  }
 }
 
 // ---- Mark-up runs ----

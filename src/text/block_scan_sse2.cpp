@@ -91,38 +91,52 @@ size_t Sse2PassLines(const char *buffer, size_t start, size_t end, size_t limit,
   });
 }
 
-void Sse2ScanBlocks(const char *bytes, size_t count, const LineStops *roles, BlockMasks *masks) {
+// The vectors a word's masks are made with, made once for a whole pass.
+struct ClassVectors {
   __m128i role_bytes[8];
-  int role_count = StopVectors(roles, role_bytes);
+  int role_count;
+  explicit ClassVectors(const LineStops *roles) : role_count(StopVectors(roles, role_bytes)) {}
+};
+
+__attribute__((always_inline)) inline BlockMasks Sse2MasksOf(const char *block, const ClassVectors &vectors) {
   const __m128i line_feed = _mm_set1_epi8('\n'), carriage_return = _mm_set1_epi8('\r');
   const __m128i less = _mm_set1_epi8(MARKUP_OPEN), tab = _mm_set1_epi8('\t');
   const __m128i backslash = _mm_set1_epi8(MARKUP_ESCAPE), colon = _mm_set1_epi8(MARKUP_SPLIT);
   const __m128i greater = _mm_set1_epi8(MARKUP_CLOSE), high = _mm_set1_epi8(static_cast<char>(NO_CHARACTER_FROM));
-  for (size_t word = 0; word < count; ++word) {
-    BlockMasks m{};
-    const char *block = bytes + 64 * word;
-    for (int part = 0; part < 4; ++part) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * part));
-      __m128i lead = InRange(_mm_xor_si128(v, _mm_set1_epi8(LEAD_FLIP)), FLIPPED_LEAD_FIRST, FLIPPED_LEAD_LAST);
-      __m128i trail =
-          _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(NO_TRAIL_INSIDE)), InRange(v, TRAIL_FIRST, TRAIL_LAST));
-      __m128i none = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x80))),
-                                               _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xA0)))),
-                                  _mm_cmpeq_epi8(_mm_max_epu8(v, high), v));
-      m.line_feeds |= BitsOf(_mm_cmpeq_epi8(v, line_feed), part);
-      m.returns |= BitsOf(_mm_cmpeq_epi8(v, carriage_return), part);
-      m.roles |= BitsOf(StopsIn(v, role_bytes, role_count), part);
-      m.lead_set |= BitsOf(lead, part);
-      m.trail_set |= BitsOf(trail, part);
-      m.no_character |= BitsOf(none, part);
-      m.zero |= BitsOf(_mm_cmpeq_epi8(v, _mm_setzero_si128()), part);
-      m.needed |= BitsOf(_mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, tab)), part);
-      m.backslashes |= BitsOf(_mm_cmpeq_epi8(v, backslash), part);
-      m.others |= BitsOf(_mm_or_si128(_mm_cmpeq_epi8(v, colon), _mm_cmpeq_epi8(v, greater)), part);
-    }
-    m.feed_count = CountBits(m.line_feeds);
-    masks[word] = m;
+  BlockMasks m{};
+  for (int part = 0; part < 4; ++part) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * part));
+    __m128i lead = InRange(_mm_xor_si128(v, _mm_set1_epi8(LEAD_FLIP)), FLIPPED_LEAD_FIRST, FLIPPED_LEAD_LAST);
+    __m128i trail =
+        _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(NO_TRAIL_INSIDE)), InRange(v, TRAIL_FIRST, TRAIL_LAST));
+    __m128i none = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x80))),
+                                             _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xA0)))),
+                                _mm_cmpeq_epi8(_mm_max_epu8(v, high), v));
+    m.line_feeds |= BitsOf(_mm_cmpeq_epi8(v, line_feed), part);
+    m.returns |= BitsOf(_mm_cmpeq_epi8(v, carriage_return), part);
+    m.roles |= BitsOf(StopsIn(v, vectors.role_bytes, vectors.role_count), part);
+    m.lead_set |= BitsOf(lead, part);
+    m.trail_set |= BitsOf(trail, part);
+    m.no_character |= BitsOf(none, part);
+    m.zero |= BitsOf(_mm_cmpeq_epi8(v, _mm_setzero_si128()), part);
+    m.needed |= BitsOf(_mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, tab)), part);
+    m.backslashes |= BitsOf(_mm_cmpeq_epi8(v, backslash), part);
+    m.others |= BitsOf(_mm_or_si128(_mm_cmpeq_epi8(v, colon), _mm_cmpeq_epi8(v, greater)), part);
   }
+  m.feed_count = CountBits(m.line_feeds);
+  return m;
+}
+
+void Sse2ScanBlocks(const char *bytes, size_t count, const LineStops *roles, BlockMasks *masks) {
+  const ClassVectors vectors(roles);
+  for (size_t word = 0; word < count; ++word) masks[word] = Sse2MasksOf(bytes + 64 * word, vectors);
+}
+
+void Sse2ClassLineWords(const char *block, size_t words, size_t length, const LineStops *roles, size_t piece_limit,
+                        size_t parse_limit, LineWordCarry *carry, const LineWords *out) {
+  const ClassVectors vectors(roles);
+  ClassLineWordsWith(block, words, length, piece_limit, parse_limit, carry, out,
+                     [&vectors](const char *at) { return Sse2MasksOf(at, vectors); });
 }
 
 // The mark-up bytes of 16 bytes: "<", tab, backslash, and inside a hotspot
@@ -234,8 +248,9 @@ bool Sse2ProbeToEvent(const char *block, size_t end, const NameAnchors *anchors,
   });
 }
 
-const ScanPasses SSE2_PASSES = {Sse2CleanLineAt,  Sse2FirstBreak,     Sse2PassLines, Sse2ScanBlocks,
-                                Sse2MarkupRunEnd, Sse2HoldsParseByte, Sse2ProbeToEvent};
+const ScanPasses SSE2_PASSES = {Sse2CleanLineAt,    Sse2FirstBreak,     Sse2PassLines,
+                                Sse2ScanBlocks,     Sse2ClassLineWords, Sse2MarkupRunEnd,
+                                Sse2HoldsParseByte, Sse2ProbeToEvent};
 
 }  // namespace
 

@@ -81,46 +81,54 @@ size_t WidePassLines(const char *buffer, size_t start, size_t end, size_t limit,
   return FinishWalk(buffer, at, end, limit, table, LineWalk{line, line == at && at != start ? 1u : 0u});
 }
 
-void WideScanBlocks(const char *bytes, size_t count, const LineStops *roles, BlockMasks *masks) {
-  const StopTables role_tables(roles);
-  const bool role_tables_fit = roles->fits;
+__attribute__((always_inline)) inline BlockMasks WideMasksOf(const char *block, const StopTables &role_tables, const LineStops *roles) {
   const __m256i line_feed = _mm256_set1_epi8('\n'), carriage_return = _mm256_set1_epi8('\r');
   const __m256i less = _mm256_set1_epi8(MARKUP_OPEN), tab = _mm256_set1_epi8('\t');
   const __m256i backslash = _mm256_set1_epi8(MARKUP_ESCAPE), colon = _mm256_set1_epi8(MARKUP_SPLIT);
   const __m256i greater = _mm256_set1_epi8(MARKUP_CLOSE);
   const __m256i high = _mm256_set1_epi8(static_cast<char>(NO_CHARACTER_FROM)), zero = _mm256_setzero_si256();
-  for (size_t word = 0; word < count; ++word) {
-    BlockMasks m{};
-    const char *block = bytes + 64 * word;
-    for (int half = 0; half < 2; ++half) {
-      __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * half));
-      __m256i lead = InRangeWide(_mm256_xor_si256(v, _mm256_set1_epi8(LEAD_FLIP)), FLIPPED_LEAD_FIRST, FLIPPED_LEAD_LAST);
-      __m256i trail = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(NO_TRAIL_INSIDE)),
-                                          InRangeWide(v, TRAIL_FIRST, TRAIL_LAST));
-      __m256i none = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0x80))),
-                                                     _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xA0)))),
-                                     _mm256_cmpeq_epi8(_mm256_max_epu8(v, high), v));
-      int shift = 32 * half;
-      m.line_feeds |= WideBits(_mm256_cmpeq_epi8(v, line_feed), shift);
-      m.returns |= WideBits(_mm256_cmpeq_epi8(v, carriage_return), shift);
-      if (role_tables_fit)
-        m.roles |= WideBits(_mm256_xor_si256(_mm256_cmpeq_epi8(WideStopsIn(v, role_tables.low, role_tables.high), zero),
-                                             _mm256_set1_epi8(-1)),
-                            shift);
-      m.lead_set |= WideBits(lead, shift);
-      m.trail_set |= WideBits(trail, shift);
-      m.no_character |= WideBits(none, shift);
-      m.zero |= WideBits(_mm256_cmpeq_epi8(v, zero), shift);
-      m.needed |= WideBits(_mm256_or_si256(_mm256_cmpeq_epi8(v, less), _mm256_cmpeq_epi8(v, tab)), shift);
-      m.backslashes |= WideBits(_mm256_cmpeq_epi8(v, backslash), shift);
-      m.others |= WideBits(_mm256_or_si256(_mm256_cmpeq_epi8(v, colon), _mm256_cmpeq_epi8(v, greater)), shift);
-    }
-    if (!role_tables_fit)
-      for (int i = 0; i < 64; ++i)
-        if (IsStop(roles, block[i])) m.roles |= 1ULL << i;
-    m.feed_count = CountBits(m.line_feeds);
-    masks[word] = m;
+  BlockMasks m{};
+  for (int half = 0; half < 2; ++half) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * half));
+    __m256i lead = InRangeWide(_mm256_xor_si256(v, _mm256_set1_epi8(LEAD_FLIP)), FLIPPED_LEAD_FIRST, FLIPPED_LEAD_LAST);
+    __m256i trail = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(NO_TRAIL_INSIDE)),
+                                        InRangeWide(v, TRAIL_FIRST, TRAIL_LAST));
+    __m256i none = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0x80))),
+                                                   _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xA0)))),
+                                   _mm256_cmpeq_epi8(_mm256_max_epu8(v, high), v));
+    int shift = 32 * half;
+    m.line_feeds |= WideBits(_mm256_cmpeq_epi8(v, line_feed), shift);
+    m.returns |= WideBits(_mm256_cmpeq_epi8(v, carriage_return), shift);
+    // A role byte is one whose two table entries share a bit.
+    m.roles |= ~WideBits(_mm256_cmpeq_epi8(WideStopsIn(v, role_tables.low, role_tables.high), zero), shift) &
+               (0xFFFFFFFFULL << shift);
+    m.lead_set |= WideBits(lead, shift);
+    m.trail_set |= WideBits(trail, shift);
+    m.no_character |= WideBits(none, shift);
+    m.zero |= WideBits(_mm256_cmpeq_epi8(v, zero), shift);
+    m.needed |= WideBits(_mm256_or_si256(_mm256_cmpeq_epi8(v, less), _mm256_cmpeq_epi8(v, tab)), shift);
+    m.backslashes |= WideBits(_mm256_cmpeq_epi8(v, backslash), shift);
+    m.others |= WideBits(_mm256_or_si256(_mm256_cmpeq_epi8(v, colon), _mm256_cmpeq_epi8(v, greater)), shift);
   }
+  if (!roles->fits) {
+    m.roles = 0;
+    for (int i = 0; i < 64; ++i)
+      if (IsStop(roles, block[i])) m.roles |= 1ULL << i;
+  }
+  m.feed_count = CountBits(m.line_feeds);
+  return m;
+}
+
+void WideScanBlocks(const char *bytes, size_t count, const LineStops *roles, BlockMasks *masks) {
+  const StopTables role_tables(roles);
+  for (size_t word = 0; word < count; ++word) masks[word] = WideMasksOf(bytes + 64 * word, role_tables, roles);
+}
+
+void WideClassLineWords(const char *block, size_t words, size_t length, const LineStops *roles, size_t piece_limit,
+                        size_t parse_limit, LineWordCarry *carry, const LineWords *out) {
+  const StopTables role_tables(roles);
+  ClassLineWordsWith(block, words, length, piece_limit, parse_limit, carry, out,
+                     [&](const char *at) { return WideMasksOf(at, role_tables, roles); });
 }
 
 // The probe's bytes made vectors once for the whole look. They are compared
@@ -175,6 +183,7 @@ bool WideProbeToEvent(const char *block, size_t end, const NameAnchors *probe, s
 bool WidePasses(ScanPasses *passes) {
   passes->pass_lines = WidePassLines;
   passes->scan_blocks = WideScanBlocks;
+  passes->class_line_words = WideClassLineWords;
   passes->probe_to_event = WideProbeToEvent;
   return true;
 }
