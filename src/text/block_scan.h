@@ -4,14 +4,13 @@
 // Shift-JIS classes, stop bytes and mark-up bytes, and the walks built on
 // them. Each pass comes in three forms (AVX2, SSE2 and one byte at a time)
 // that give the same results; the form is chosen once for the run.
-//
-// The helpers written out here are static so that each form's translation
-// unit, compiled for its own processor options, keeps its own copy.
+// The rules the passes stand on are in text/block_scan_rules.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "text/block_scan_rules.h"
 
 // ---- Forms ----
 
@@ -33,44 +32,8 @@ ScanForm ScanFormInUse();
 // the run's own back.
 void UseScanForm(ScanForm form);
 
-static inline unsigned CountBits(uint64_t bits) { return static_cast<unsigned>(__builtin_popcountll(bits)); }
+// ---- The passes ----
 
-// ---- The piece rule ----
-//
-// A line is read in pieces of at most `limit` bytes, its line feed
-// included, every carriage return dropped.
-
-// A line whose text (its bytes before the line end) is `text` bytes long is
-// read as one piece.
-static inline bool TextFitsOnePiece(size_t text, size_t limit) { return text + 1 <= limit; }
-// Every line within `stored` bytes as stored (line feed, carriage returns
-// and all) is read as one piece: a carriage return only shortens a text.
-static inline bool StoredFitsOnePiece(size_t stored, size_t limit) { return TextFitsOnePiece(stored - 1, limit); }
-// The bytes a piece without its line end holds: a line longer than that is
-// cut there.
-static inline size_t WholePieceBytes(size_t limit) { return limit; }
-// Where the text of the line from `line` to its line feed at `feed` ends:
-// before a carriage return that stands just before the feed.
-static inline size_t LineTextEnd(const char *bytes, size_t line, size_t feed) {
-  return feed > line && bytes[feed - 1] == '\r' ? feed - 1 : feed;
-}
-// The line from `line` to its line feed at `feed` (no 0x1A among them) is
-// one clean piece: a read gives it whole and its bytes as they stand, no
-// carriage return among them but one just before the feed.
-static inline bool IsCleanPiece(const char *bytes, size_t line, size_t feed, size_t limit) {
-  size_t end = LineTextEnd(bytes, line, feed);
-  return TextFitsOnePiece(end - line, limit) && std::memchr(bytes + line, '\r', end - line) == nullptr;
-}
-// A line of more than `longer_than` bytes of text reaches past this many
-// whole words in a row without a line feed (words of 64 bytes that begin
-// after the one that holds the line's start).
-static inline size_t WordsWithoutFeedPast(size_t longer_than) {
-  // At most 63 bytes stand before them and 64 (through the feed) after.
-  size_t stored = longer_than + 2;
-  return stored <= 127 ? 0 : (stored - 127 + 63) / 64;
-}
-// The same for a line that does not fit one piece of `limit`.
-static inline size_t WordsWithoutFeedPastPiece(size_t limit) { return WordsWithoutFeedPast(limit - 1); }
 // The next line at `from` (no 0x1A in the `span` bytes that may be looked
 // at) when it is one clean piece: its bytes through the line feed in
 // `stored` and its text's in `text`. False when it is not, or when its line
@@ -80,132 +43,20 @@ bool CleanLineAt(const char *from, size_t span, size_t limit, size_t *stored, si
 // Bytes up to `readable` may be looked at.
 const char *FirstBreak(const char *from, const char *to, const char *readable);
 
-// ---- Stop bytes ----
-
-// Up to eight bytes made ready for the passes: two tables of the low and the
-// high four bits of a byte, each stop a bit of its own in both (with more,
-// the bytes are looked up one by one).
-struct LineStops {
-  alignas(16) uint8_t low[16];
-  alignas(16) uint8_t high[16];
-  const char *bytes;  // the stops as given, zero-terminated; kept, not copied
-  bool fits;          // the tables hold them all
-};
 LineStops LineStopsOf(const char *stops);
-static inline bool IsStop(const LineStops *table, char byte) {
-  auto b = static_cast<unsigned char>(byte);
-  if (table->fits) return (table->low[b & 15] & table->high[b >> 4]) != 0;
-  return b != 0 && std::strchr(table->bytes, byte) != nullptr;
-}
 // Passes over the lines of a buffer from `start` (a line start whose first
 // byte is no stop) up to `end` and gives where the walk ends: at the first
 // line that begins with a stop, or that is not whole before `end`, or that
 // may not fit one piece; or `end` after a last line feed.
 size_t PassLines(const char *buffer, size_t start, size_t end, size_t limit, const LineStops *stops);
 
-// ---- Block classes ----
-
-// The bytes mark-up is made of.
-constexpr char MARKUP_OPEN = '<', MARKUP_SPLIT = ':', MARKUP_CLOSE = '>', MARKUP_ESCAPE = '\\';
-
-struct BlockMasks {
-  uint64_t line_feeds;
-  uint64_t returns;       // carriage returns
-  uint64_t roles;         // the stop bytes asked for
-  uint64_t lead_set;      // bytes of the Shift-JIS lead set
-  uint64_t trail_set;     // bytes of the trail set
-  uint64_t no_character;  // 0x80, 0xA0, 0xFD to 0xFF
-  uint64_t zero;          // 0x00
-  uint64_t needed;        // "<" and tab: a line without either needs no parse
-  uint64_t backslashes;
-  uint64_t others;        // ":" and ">"
-  unsigned feed_count;    // the bits of line_feeds
-};
 // The masks of `count` whole words from `bytes`, into `masks`.
 void ScanBlocks(const char *bytes, size_t count, const LineStops *roles, BlockMasks *masks);
-
-// The bytes that are the second byte of a character, as a walk from a
-// character's start takes them (the byte after a lead byte, whatever it is).
-// In a run of lead-set bytes, which always begins a character, leads and
-// trails alternate, and the byte after a run of odd length is a trail. A
-// line end is no lead byte, so each line's walk begins afresh.
-// `trail_first` says that the word's first byte is the trail of a lead byte
-// that ended the word before; `lead_last` gets the same for the next word.
-// Two additions find every run's parity: the carry of each runs through the
-// runs that begin at even (or odd) places and comes out just behind them. The
-// same rule pairs a run of escaping backslashes.
-static inline uint64_t TrailPositions(uint64_t lead_set, bool trail_first, bool *lead_last) {
-  const uint64_t even_bits = 0x5555555555555555ULL, odd_bits = ~even_bits;
-  // A first byte that is a trail takes no part in the runs: the byte after it
-  // begins a character, as after any byte outside the lead set.
-  uint64_t runs = trail_first ? lead_set & ~1ULL : lead_set;
-  uint64_t starts = runs & ~(runs << 1);
-  uint64_t even_sum = runs + (starts & even_bits);
-  uint64_t odd_sum = runs + (starts & odd_bits);
-  uint64_t even_members = runs & ~even_sum, odd_members = runs & ~odd_sum;
-  uint64_t even_after = even_sum & ~runs, odd_after = odd_sum & ~runs;
-  uint64_t trails = (even_members & odd_bits) | (odd_members & even_bits) | (even_after & odd_bits) |
-                    (odd_after & even_bits);
-  if (trail_first) trails |= 1ULL;
-  *lead_last = ((runs & ~trails) >> 63) != 0;
-  return trails;
-}
-
-// The bytes of a word that a walk from each character's start finds
-// invalid: a trail position without a trail byte (it stands for the lead
-// byte before it), a character start that begins no character.
-static inline uint64_t InvalidPositions(const BlockMasks &masks, uint64_t trails) {
-  return (trails & ~masks.trail_set) | (~trails & masks.no_character);
-}
-
-// The "<", ":", ">", backslash and tab bytes of a word that a parse acts on:
-// those that begin a character (`trails` holds those that do not) and that
-// no backslash before them escapes. `escape_carry` says, in and out, that
-// the word's first byte is escaped by a backslash that ended the word
-// before; a line end breaks every run of escapes, so the lines of a block
-// may be taken together.
-static inline uint64_t ActingMarkup(const BlockMasks &found, uint64_t trails, bool *escape_carry) {
-  // A backslash that begins a character escapes the byte after it unless it
-  // is escaped itself: in a run of them every second one escapes, as in a
-  // run of lead-set bytes every second one leads. Most words hold none but
-  // trail bytes.
-  uint64_t escapers = found.backslashes & ~trails;
-  uint64_t escaped = 0;
-  if (escapers != 0 || *escape_carry) escaped = TrailPositions(escapers, *escape_carry, escape_carry);
-  return (found.needed | found.backslashes | found.others) & ~trails & ~escaped;
-}
-
-// ---- Line classes, word by word ----
-//
-// For a reader that passes over blocks of whole lines and looks closer only
-// at some: per word of the block, the bytes that say a line is not one clean
-// piece as it stands, the lines worth a look, and the mark-up.
-
-struct LineWords {  // arrays of one entry per word (feeds_before: one more)
-  uint64_t *line_feeds;
-  uint64_t *attention;     // invalid bytes, zero bytes, a carriage return inside a line
-  uint64_t *interest;      // those, the role bytes where a line begins, and the
-                           // line feed of a line that may not fit a piece
-  uint64_t *parse_needed;  // "<" and tabs, and the line feed of a line that
-                           // may be longer than the parse limit
-  uint64_t *acting;        // the mark-up a parse acts on (ActingMarkup)
-  size_t *feeds_before;    // the line feeds in the words before each
-};
-// What one word hands the next; {1, 0, false, false} where a block begins
-// with a line.
-struct LineWordCarry {
-  uint64_t start;  // the word's first byte begins a line
-  size_t words_without_feed;
-  bool trail;      // its first byte is the second of a character
-  bool escape;     // its first byte is escaped
-};
 // The `words` whole words of `block` (which holds `length` bytes, so that
 // the byte after a word may be looked at) into `out` from word 0 on;
 // `feeds_before[0]` must be set.
 void ClassLineWords(const char *block, size_t words, size_t length, const LineStops *roles, size_t piece_limit,
                     size_t parse_limit, LineWordCarry *carry, const LineWords *out);
-
-// ---- Mark-up in a line ----
 
 // Where the run of plain bytes that starts at `from` (the start of a
 // character) ends: at the first "<", tab or backslash (inside a hotspot
@@ -214,52 +65,8 @@ size_t MarkupRunEnd(const char *text, size_t from, size_t length, bool inside);
 // The text holds a "<" or a tab.
 bool HoldsParseByte(const char *text, size_t length);
 
-// ---- Name probe ----
-//
-// A look through whole lines for the places where an entry "offset:name"
-// of one name can be: a ":" followed, where the name's length puts it, by a
-// byte that may end a text (one below 0x0E), and by some of the name's bytes
-// at their places, each compared as names are (a letter in either case).
-
-constexpr int PROBE_BYTES = 7;
-constexpr size_t PROBE_STEP = 64;
-struct NameAnchors {
-  size_t length;  // the name's bytes
-  int count;      // how many of them are compared
-  // Each compared byte: where it stands after the ":" (1 for the name's
-  // first), its value with 0x20 set when it is a letter, and 0x20 then (a
-  // byte of either case matches) or 0.
-  size_t at[PROBE_BYTES];
-  unsigned char byte[PROBE_BYTES];
-  unsigned char fold[PROBE_BYTES];
-};
-struct ProbeMasks {
-  uint64_t hits;       // places of the probe
-  uint64_t feeds;      // line feeds
-  uint64_t strays;     // carriage returns that stand before no line feed
-  unsigned feed_count;
-};
-// A step may be taken at `at`: its bytes, the one after it, and the probe's
-// bytes after each of its places all lie before `end`.
-static inline bool ProbeStepFits(size_t at, size_t end, const NameAnchors *anchors) {
-  return at + PROBE_STEP + anchors->length + 1 < end;
-}
-// A look through whole lines, step by step. `floor` is a place at or before
-// the start of the line that runs into the step at `at` (the look's start,
-// or the last step that held a line feed), which bounds the length of the
-// lines that end in it; `lines` counts the line feeds before `at`.
-struct ProbeWalk {
-  size_t at, floor, lines;
-  ProbeMasks masks;  // the step at `at`, once the walk stopped there
-};
 // Passes over the quiet steps from `walk->at` on: no place of the probe, no
 // stray carriage return, every line that ends in it fits a piece of `limit`
 // (most steps). True at the first step that is not quiet, its masks set;
 // false where the steps that fit run out.
 bool ProbeToEvent(const char *block, size_t end, const NameAnchors *anchors, size_t limit, ProbeWalk *walk);
-// The walk past the step it stopped at.
-static inline void ProbePastStep(ProbeWalk *walk) {
-  if (walk->masks.feeds != 0) walk->floor = walk->at;
-  walk->lines += walk->masks.feed_count;
-  walk->at += PROBE_STEP;
-}

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/block_scan.h"
+#include "text/block_scan_rules.h"
 #include "text/byte_classes.h"
 
 struct ScanPasses {
