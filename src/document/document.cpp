@@ -39,7 +39,7 @@ Document *NewDocument(TextStream *file, const char *name) {
   document->back_count = 0;
   document->read_failed = false;
   document->index_scanned = false;
-  document->names = IndexNames{nullptr, nullptr, 0, nullptr, nullptr};
+  document->names = IndexNames{nullptr, NameTable{}, nullptr, nullptr};
   document->looked_up = false;
   document->walked_far = false;
   document->pause_loads = false;
