@@ -269,14 +269,27 @@ static NameAnchors ProbeOf(const char *name) {
     for (int k = 0; k < count; ++k) taken = taken || places[k] == i;
     if (!taken) places[count++] = i;
   }
+  int compared = 0;
   for (int k = 0; k < count; ++k) {
+    // The bytes that compare equal with this one as names are compared
+    // (FoldByte): the probe takes the byte alone, or it and the byte that
+    // differs from it in bit 5 (a letter in either case) at once; a byte
+    // that more bytes fold with is not compared here but in the line's test.
     auto byte = static_cast<unsigned char>(name[places[k] - 1]);
-    bool letter = (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z';
-    probe.at[k] = places[k];
-    probe.fold[k] = letter ? 0x20 : 0;
-    probe.byte[k] = static_cast<unsigned char>(byte | probe.fold[k]);
+    int alike = 0;
+    bool twin = false;
+    for (int other = 0; other < 256; ++other) {
+      if (FoldByte(static_cast<unsigned char>(other)) != FoldByte(byte)) continue;
+      ++alike;
+      twin = twin || other == (byte ^ 0x20);
+    }
+    if (alike > 2 || (alike == 2 && !twin)) continue;
+    probe.at[compared] = places[k];
+    probe.fold[compared] = alike == 2 ? 0x20 : 0;
+    probe.byte[compared] = static_cast<unsigned char>(byte | probe.fold[compared]);
+    ++compared;
   }
-  probe.count = count;
+  probe.count = compared;
   return probe;
 }
 
