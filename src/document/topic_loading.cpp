@@ -171,28 +171,33 @@ static char *SlowPiece(TopicRead *read, char *line) {
 // Cuts the topic's pieces from `line` on (the room's start, or where a pause
 // left off), up to a marker line, the end or the pause.
 static void CutPieces(TopicRead *read, char *line) {
+  const size_t BATCH = 64;
+  uint32_t text_ends[BATCH];
   while (line != nullptr) {
     if (read->pause_at != 0 && read->count >= read->pause_at) {
       read->paused = true;
       read->resume = line;
       return;
     }
-    // A line end found before `limit` ends a piece; none there, the piece
-    // is whole at `limit`.
+    // Most lines are clean pieces: the scanner finds a batch of them, each
+    // line end becomes its text's zero.
+    size_t most = read->pause_at != 0 && read->pause_at - read->count < BATCH ? read->pause_at - read->count : BATCH;
+    size_t count = CleanPieces(line, read->end, PIECE_LIMIT, text_ends, most);
+    char *batch = line;
+    for (size_t i = 0; i < count && line != nullptr; ++i) {
+      char *found = batch + text_ends[i];
+      char *next = found + (*found == '\r' ? 2 : 1);
+      *found = '\0';
+      line = TakePiece(read, line, found + 1) ? next : nullptr;
+    }
+    if (count > 0) continue;
+    // The next line is no clean piece, or its end is not read yet. A line
+    // end found before `limit` would have ended a piece; none there, the
+    // piece is whole at `limit`.
     char *limit = line + WholePieceBytes(PIECE_LIMIT);
     char *to = read->end < limit ? read->end : limit;
     char *found = const_cast<char *>(FirstBreak(line, to, read->end));
     if (found < to) {
-      if (*found == '\n') {
-        *found = '\0';
-        line = TakePiece(read, line, found + 1) ? found + 1 : nullptr;
-        continue;
-      }
-      if (*found == '\r' && found + 1 < read->end && found[1] == '\n') {
-        *found = '\0';
-        line = TakePiece(read, line, found + 1) ? found + 2 : nullptr;
-        continue;
-      }
       if (*found == 0x1A) {
         read->ended = true;
         if (found > line) {

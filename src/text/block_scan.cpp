@@ -24,10 +24,14 @@ bool PlainCleanLineAt(const char *from, size_t span, size_t limit, size_t *store
   return CleanLineWithFeed(from, static_cast<size_t>(static_cast<const char *>(feed) - from), limit, stored, text);
 }
 
-const char *PlainFirstBreak(const char *from, const char *to, const char *) {
+inline const char *PlainFirstBreak(const char *from, const char *to, const char *) {
   for (; from < to; ++from)
     if (*from == '\n' || *from == '\r' || *from == 0x1A) return from;
   return to;
+}
+
+size_t PlainCleanPieces(const char *from, const char *end, size_t limit, uint32_t *text_ends, size_t most) {
+  return CleanPiecesWith(from, end, limit, text_ends, most, PlainFirstBreak);
 }
 
 size_t PlainPassLines(const char *buffer, size_t start, size_t end, size_t limit, const LineStops *stops) {
@@ -107,7 +111,7 @@ bool PlainProbeToEvent(const char *block, size_t end, const NameAnchors *anchors
   });
 }
 
-const ScanPasses PLAIN_PASSES = {PlainCleanLineAt,    PlainFirstBreak,   PlainPassLines,
+const ScanPasses PLAIN_PASSES = {PlainCleanLineAt,    PlainFirstBreak,   PlainCleanPieces, PlainPassLines,
                                  PlainScanBlocks,     PlainClassLineWords, PlainMarkupRunEnd,
                                  PlainHoldsParseByte, PlainProbeToEvent};
 
@@ -186,6 +190,10 @@ bool CleanLineAt(const char *from, size_t span, size_t limit, size_t *stored, si
 
 const char *FirstBreak(const char *from, const char *to, const char *readable) {
   return Passes()->first_break(from, to, readable);
+}
+
+size_t CleanPieces(const char *from, const char *end, size_t limit, uint32_t *text_ends, size_t most) {
+  return Passes()->clean_pieces(from, end, limit, text_ends, most);
 }
 
 LineStops LineStopsOf(const char *stops) {

@@ -42,6 +42,13 @@ bool CleanLineAt(const char *from, size_t span, size_t limit, size_t *stored, si
 // The first line feed, carriage return or 0x1A in [from, to), or `to`.
 // Bytes up to `readable` may be looked at.
 const char *FirstBreak(const char *from, const char *to, const char *readable);
+// The clean pieces that the bytes from `from` up to `end` begin with, at
+// most `most` of them: where each one's text ends (its line feed, or the
+// carriage return just before it), counted from `from`, in `text_ends`.
+// Stops before a line that is not one clean piece of `limit` (a carriage
+// return inside, 0x1A, a line end not within the piece) or whose line end
+// is not before `end`. Gives how many.
+size_t CleanPieces(const char *from, const char *end, size_t limit, uint32_t *text_ends, size_t most);
 
 LineStops LineStopsOf(const char *stops);
 // Passes over the lines of a buffer from `start` (a line start whose first

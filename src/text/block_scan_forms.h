@@ -15,6 +15,7 @@
 struct ScanPasses {
   bool (*clean_line_at)(const char *from, size_t span, size_t limit, size_t *stored, size_t *text);
   const char *(*first_break)(const char *from, const char *to, const char *readable);
+  size_t (*clean_pieces)(const char *from, const char *end, size_t limit, uint32_t *text_ends, size_t most);
   size_t (*pass_lines)(const char *buffer, size_t start, size_t end, size_t limit, const LineStops *stops);
   void (*scan_blocks)(const char *bytes, size_t count, const LineStops *roles, BlockMasks *masks);
   void (*class_line_words)(const char *block, size_t words, size_t length, const LineStops *roles,
@@ -46,6 +47,28 @@ static inline bool CleanLineWithFeed(const char *from, size_t feed, size_t limit
   *stored = feed + 1;
   *text = LineTextEnd(from, 0, feed);
   return true;
+}
+
+// CleanPieces over a form's FirstBreak (`first_break`).
+template <class Break>
+static inline size_t CleanPiecesWith(const char *from, const char *end, size_t limit, uint32_t *text_ends,
+                                     size_t most, Break first_break) {
+  size_t count = 0;
+  const char *line = from;
+  while (count < most) {
+    const char *window = static_cast<size_t>(end - line) > WholePieceBytes(limit) ? line + WholePieceBytes(limit) : end;
+    const char *found = first_break(line, window, end);
+    if (found == window) break;  // a line longer than a piece, or the bytes' end
+    if (*found == '\n') {
+      line = found + 1;
+    } else if (*found == '\r' && found + 1 < end && found[1] == '\n') {
+      line = found + 2;
+    } else {
+      break;
+    }
+    text_ends[count++] = static_cast<uint32_t>(found - from);
+  }
+  return count;
 }
 
 // ---- The line walk ----

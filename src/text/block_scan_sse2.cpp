@@ -45,7 +45,7 @@ bool Sse2CleanLineAt(const char *from, size_t span, size_t limit, size_t *stored
   return CleanLineWithFeed(from, static_cast<size_t>(static_cast<const char *>(feed) - from), limit, stored, text);
 }
 
-const char *Sse2FirstBreak(const char *from, const char *to, const char *readable) {
+inline const char *Sse2FirstBreak(const char *from, const char *to, const char *readable) {
   const __m128i line_feed = _mm_set1_epi8('\n'), carriage = _mm_set1_epi8('\r'), end_byte = _mm_set1_epi8(0x1A);
   for (; from < to && readable - from >= 16; from += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
@@ -60,6 +60,10 @@ const char *Sse2FirstBreak(const char *from, const char *to, const char *readabl
   for (; from < to; ++from)
     if (*from == '\n' || *from == '\r' || *from == 0x1A) return from;
   return to;
+}
+
+size_t Sse2CleanPieces(const char *from, const char *end, size_t limit, uint32_t *text_ends, size_t most) {
+  return CleanPiecesWith(from, end, limit, text_ends, most, Sse2FirstBreak);
 }
 
 inline __m128i StopsIn(__m128i bytes, const __m128i *stop_bytes, int count) {
@@ -248,7 +252,7 @@ bool Sse2ProbeToEvent(const char *block, size_t end, const NameAnchors *anchors,
   });
 }
 
-const ScanPasses SSE2_PASSES = {Sse2CleanLineAt,    Sse2FirstBreak,     Sse2PassLines,
+const ScanPasses SSE2_PASSES = {Sse2CleanLineAt,    Sse2FirstBreak,     Sse2CleanPieces, Sse2PassLines,
                                 Sse2ScanBlocks,     Sse2ClassLineWords, Sse2MarkupRunEnd,
                                 Sse2HoldsParseByte, Sse2ProbeToEvent};
 
