@@ -16,6 +16,7 @@
 #include "platform/program_path.h"
 #include "platform/terminal.h"
 #include "settings/settings_store.h"
+#include "text/block_scan.h"
 #include "text/sjis.h"
 #include "viewer/held_messages.h"
 #include "viewer/keyboard.h"
@@ -140,6 +141,7 @@ static bool ResumeAsked() {
 }
 
 int RunProgram(int argc, char **argv) {
+  AskScanForm(ScanFormFromEnvironment());
   TermIgnoreWriteSignals();
   OutUseLocale();
   // A long option asks for a run of its own, whose output is for people and

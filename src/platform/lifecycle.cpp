@@ -35,3 +35,5 @@ static void MaskTerminatingSignals(int how) {
 
 void HoldTerminatingSignals() { MaskTerminatingSignals(SIG_BLOCK); }
 void ReleaseTerminatingSignals() { MaskTerminatingSignals(SIG_UNBLOCK); }
+
+const char *ScanFormFromEnvironment() { return std::getenv("KOVEX_SCAN_FORM"); }

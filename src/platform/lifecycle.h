@@ -14,3 +14,7 @@
 // meantime takes effect when they are let through again.
 void HoldTerminatingSignals();
 void ReleaseTerminatingSignals();
+
+// The block scanner's form the environment asks for (KOVEX_SCAN_FORM), or
+// null: a test run forces the plain form through it.
+const char *ScanFormFromEnvironment();

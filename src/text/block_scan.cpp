@@ -130,7 +130,6 @@ bool ProcessorIsWide() {
 
 struct Choice {
   ScanForm widest;
-  ScanForm chosen;
   ScanPasses forms[3];
 };
 
@@ -145,22 +144,20 @@ const Choice &TheChoice() {
       made.widest = SCAN_SSE2;
       if (ProcessorIsWide() && WidePasses(&made.forms[SCAN_WIDE])) made.widest = SCAN_WIDE;
     }
-    made.chosen = made.widest;
-    // The environment can only narrow the choice: a form the processor
-    // lacks is never taken.
-    const char *asked = std::getenv("KOVEX_SCAN_FORM");
-    if (asked != nullptr && std::strcmp(asked, "plain") == 0) made.chosen = SCAN_PLAIN;
-    if (asked != nullptr && std::strcmp(asked, "sse2") == 0 && made.widest >= SCAN_SSE2) made.chosen = SCAN_SSE2;
     return made;
   }();
   return choice;
 }
 
+// What the run asked for (AskScanForm); a form the processor lacks is never
+// taken, so the widest it has stands for anything wider.
+ScanForm asked_form = SCAN_WIDE;
+
 ScanForm form_in_use = SCAN_PLAIN;
 const ScanPasses *passes = nullptr;
 
 inline const ScanPasses *Passes() {
-  if (__builtin_expect(passes == nullptr, 0)) UseScanForm(TheChoice().chosen);
+  if (__builtin_expect(passes == nullptr, 0)) UseScanForm(ChosenScanForm());
   return passes;
 }
 
@@ -169,7 +166,18 @@ inline const ScanPasses *Passes() {
 const ScanPasses *PlainPasses() { return &PLAIN_PASSES; }
 
 ScanForm WidestScanForm() { return TheChoice().widest; }
-ScanForm ChosenScanForm() { return TheChoice().chosen; }
+ScanForm ChosenScanForm() {
+  ScanForm widest = TheChoice().widest;
+  return asked_form < widest ? asked_form : widest;
+}
+
+void AskScanForm(const char *name) {
+  if (name == nullptr) return;
+  if (std::strcmp(name, "plain") == 0) asked_form = SCAN_PLAIN;
+  else if (std::strcmp(name, "sse2") == 0) asked_form = SCAN_SSE2;
+  else return;
+  UseScanForm(ChosenScanForm());
+}
 
 ScanForm ScanFormInUse() {
   Passes();

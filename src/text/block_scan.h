@@ -21,10 +21,13 @@ enum ScanForm : uint8_t {
 };
 // The widest form this processor and build have.
 ScanForm WidestScanForm();
-// The form chosen for the run: the widest, unless the environment variable
-// KOVEX_SCAN_FORM names a narrower one ("plain" or "sse2"), so that a whole
-// test run can take the paths another processor would.
+// The form chosen for the run: the widest, unless AskScanForm named a
+// narrower one.
 ScanForm ChosenScanForm();
+// Narrows the run's form to the one named ("plain" or "sse2"; null or any
+// other name leaves it), so that a whole test run can take the paths another
+// processor would. The driver passes the environment's KOVEX_SCAN_FORM.
+void AskScanForm(const char *name);
 // The form the passes take now.
 ScanForm ScanFormInUse();
 // Test switch: the passes take this form from here on; one this processor
