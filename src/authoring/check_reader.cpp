@@ -180,7 +180,7 @@ bool PieceInBlock(CheckReader *reader, bool parse, CheckedPiece *piece) {
   bool parsed = parse && clean && !plain &&
                 ParseMarkedTargets(reader->block, reader->acting.data(), start, end, &reader->targets);
   reader->at = feed + 1;
-  *piece = CheckedPiece{reader->line++, LINE_READ, reader->block + start, length, true,
+  *piece = CheckedPiece{reader->line++, READ_OK, reader->block + start, length, true,
                         reader->block_position + static_cast<int64_t>(feed + 1), clean, plain, parsed, 0};
   return true;
 }
@@ -298,7 +298,7 @@ CheckedPiece NextCheckedPiece(CheckReader *reader, bool parse) {
   }
   int64_t before = StreamTell(reader->stream);
   LineRead got = StreamNextLine(reader->stream, reader->buffer, PIECE_LIMIT, true);
-  reader->in_line = got.status == LINE_READ && !got.line_end;
+  reader->in_line = got.status == READ_OK && !got.line_end;
   int64_t after = StreamTell(reader->stream);
   CheckedPiece piece{reader->line, got.status, got.text, got.length, got.line_end, after, false, false, false, 0};
   // More bytes stored than given: carriage returns were dropped, and one
@@ -307,7 +307,7 @@ CheckedPiece NextCheckedPiece(CheckReader *reader, bool parse) {
   char before_feed = 0;
   bool line_end_only = dropped == 1 && got.line_end && StreamReadAt(reader->stream, after - 2, &before_feed, 1) == 1 &&
                        before_feed == '\r';
-  if (got.status == LINE_READ && dropped > 0 && !line_end_only)
+  if (got.status == READ_OK && dropped > 0 && !line_end_only)
     piece.lone_return = LoneReturnIn(reader->stream, before, after);
   if (got.line_end) ++reader->line;
   return piece;

@@ -47,7 +47,7 @@ bool NextLink(LinkCursor *cursor, std::string_view *target, long *line);
 
 struct CheckedPiece {
   long line;  // the document line the piece belongs to, from 1
-  LineStatus status;
+  ReadResult status;
   const char *text;  // valid until the next piece; not zero-terminated
   size_t length;
   bool line_end;

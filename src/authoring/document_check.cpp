@@ -106,7 +106,7 @@ struct Check {
   size_t open_links_used = 0, open_links_count = 0;
   bool title_set = false;
   long lines = 0;            // the line feeds read
-  int read = 0;              // ReadDocument's result
+  ReadResult read = READ_OK;  // ReadDocument's result
   bool document_ends = false;  // the document's end (its 0x1A) stands in the stretch
 };
 
@@ -277,10 +277,8 @@ void CheckPiece(Check *check, const CheckReader &reader, const CheckedPiece &pie
   CheckText(check, reader, piece, line);
 }
 
-const int READ_FAILED = -1, READ_OUT_OF_MEMORY = -2;
-
-// Reads the check's stretch; 0, or one of the two above.
-int ReadDocument(Check *check, TextStream *document) {
+// Reads the check's stretch: READ_OK to its end, READ_ERROR or READ_NO_MEMORY.
+ReadResult ReadDocument(Check *check, TextStream *document) {
   CheckReader reader;
   StartCheckReader(&reader, document, check->buffer, &check->links);
   bool continued = false;  // the piece before did not end its line
@@ -288,11 +286,11 @@ int ReadDocument(Check *check, TextStream *document) {
     CheckedPiece got = NextCheckedPiece(&reader, check->in_topic);
     long line = got.line;
     check->lines = reader.line - 1;
-    if (check->links.out_of_memory || check->out_of_memory) return READ_OUT_OF_MEMORY;
-    if (got.status == LINE_ERROR) return READ_FAILED;
-    if (got.status != LINE_READ) {
+    if (check->links.out_of_memory || check->out_of_memory) return READ_NO_MEMORY;
+    if (got.status == READ_ERROR) return READ_ERROR;
+    if (got.status != READ_OK) {
       check->document_ends = StreamTell(document) < check->end;
-      return 0;
+      return READ_OK;
     }
     if (!got.line_end && !continued && got.length == WholePieceBytes(PIECE_LIMIT))
       Add(check, 0, line, REPORT_ERROR,
@@ -778,8 +776,8 @@ int CheckDocument(const char *document_name) {
   // them: it ends at the first failure, and nothing past the document's end
   // counts.
   Check &check = stretches[0];
-  bool readable = check.read != READ_FAILED, ended = check.document_ends;
-  if (check.read == READ_OUT_OF_MEMORY) EndOutOfMemory();
+  bool readable = check.read != READ_ERROR, ended = check.document_ends;
+  if (check.read == READ_NO_MEMORY) EndOutOfMemory();
   // Room in the first stretch's blocks for all the others' records, taken
   // before any of them is given its place: growing a block later would move
   // places not filled yet. An open link stored again may take more bytes
@@ -810,8 +808,8 @@ int CheckDocument(const char *document_name) {
     copy.stretch = &stretch;
     copy_parts.push_back(&copy);
     if (readable && !ended) {
-      if (stretch.read == READ_OUT_OF_MEMORY) EndOutOfMemory();
-      readable = stretch.read != READ_FAILED;
+      if (stretch.read == READ_NO_MEMORY) EndOutOfMemory();
+      readable = stretch.read != READ_ERROR;
       if (readable) {
         copy.shift = shift;
         Join(&copy, check.in_topic);

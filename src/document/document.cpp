@@ -208,9 +208,9 @@ static Topic *FindTopicNamed(Document *document, const char *name);
 // paused after its first Lines.
 static Topic *LoadIntoCache(Document *document, int64_t offset, const char *name, bool shadowed, bool may_pause) {
   Topic *topic;
-  LoadFailure failure;
+  ReadResult failure;
   while ((topic = LoadTopicFile(document->file, offset, name, &failure, may_pause)) == nullptr) {
-    if (failure == LOAD_READ_ERROR) {
+    if (failure == READ_ERROR) {
       document->read_failed = true;
       return FirstTopic(document);
     }
@@ -261,7 +261,7 @@ static void FreeNameCopy(char *name, const char *short_name) {
 }
 
 Topic *ReplaceCutTopic(Document *document, Topic *topic) {
-  LoadFailure failure = PausedLoadFailure(topic);
+  ReadResult failure = PausedLoadFailure(topic);
   char short_name[LINE_BUFFER_SIZE];
   char *name = CopyWholeName(topic->name, short_name, sizeof short_name);
   int64_t offset = topic->offset;
@@ -269,7 +269,7 @@ Topic *ReplaceCutTopic(Document *document, Topic *topic) {
   Unlink(&document->topics, LinkOf(topic));
   FreeTopic(topic);
   Topic *again;
-  if (failure == LOAD_READ_ERROR) {
+  if (failure == READ_ERROR) {
     document->read_failed = true;
     again = FirstTopic(document);
   } else {

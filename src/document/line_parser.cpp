@@ -20,7 +20,7 @@ static const size_t DISPLAY_LIMIT = LINE_BUFFER_SIZE - 1;  // bytes of display t
 // text goes to `buffer`, which must not be the source; without one it is only
 // measured, for the notes. With `targets`, the hotspots go there instead of
 // into records.
-static int16_t ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buffer, const char *source,
+static ReadResult ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buffer, const char *source,
                          size_t source_length, char *text, char *target, ParseNotes *notes, ParseTargets *targets,
                          Arena *arena) {
 
@@ -94,7 +94,7 @@ static int16_t ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buf
             ++targets->count;
           } else {
             Hotspot *hotspot = NewHotspotIn(arena, line_index, start_column, text, target_text);
-            if (hotspot == nullptr) return 1;
+            if (hotspot == nullptr) return READ_NO_MEMORY;
             BuilderAppend(hotspots, LinkOf(hotspot));
           }
         } else {
@@ -121,12 +121,12 @@ static int16_t ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buf
   if (buffer != nullptr) buffer[out] = '\0';
   if (text_state || target_state) notes->unclosed_column = static_cast<int16_t>(start_column - 1);
   notes->display_cut = static_cast<size_t>(static_cast<uint16_t>(column)) > out;
-  return 0;
+  return READ_OK;
 }
 
 // The parse of a line held in the caller's buffer: the source is copied out
 // first, since the display text is written over it.
-static int16_t ParseInBuffer(ChainBuilder *hotspots, LineIndex line_index, char *buffer, char *source, char *text,
+static ReadResult ParseInBuffer(ChainBuilder *hotspots, LineIndex line_index, char *buffer, char *source, char *text,
                              char *target, ParseNotes *notes, ParseTargets *targets, Arena *arena) {
   *notes = ParseNotes{false, false, 0, -1};
   size_t source_length = strnlen(buffer, PARSE_LIMIT);
@@ -136,7 +136,7 @@ static int16_t ParseInBuffer(ChainBuilder *hotspots, LineIndex line_index, char 
   return ParseWith(hotspots, line_index, buffer, source, source_length, text, target, notes, targets, arena);
 }
 
-int16_t ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line_index, char *buffer, ParseWork *work) {
+ReadResult ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line_index, char *buffer, ParseWork *work) {
   ParseNotes notes;
   return ParseInBuffer(hotspots, line_index, buffer, work->source, work->text, work->target, &notes, nullptr, arena);
 }

@@ -8,6 +8,7 @@
 
 #include "base/chain.h"
 #include "document/topic_records.h"
+#include "platform/text_stream.h"
 
 // Only this many bytes of a source line are parsed.
 constexpr size_t PARSE_LIMIT = 1023;
@@ -21,11 +22,11 @@ struct ParseWork {
 };
 
 // `buffer` holds the source line (no line end, zero-terminated) in a buffer
-// of LINE_BUFFER_SIZE bytes; on 0 it holds the display text, and the
-// Hotspots, taken from the arena, are appended through the builder. 1 when
-// the arena cannot grow (the buffer then holds nothing usable; Hotspots
-// added stay chained).
-int16_t ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line_index, char *buffer, ParseWork *work);
+// of LINE_BUFFER_SIZE bytes; on READ_OK it holds the display text, and the
+// Hotspots, taken from the arena, are appended through the builder.
+// READ_NO_MEMORY when the arena cannot grow (the buffer then holds nothing
+// usable; Hotspots added stay chained).
+ReadResult ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line_index, char *buffer, ParseWork *work);
 
 // True when the `length` bytes of a source line (no NUL among them) are no
 // longer than PARSE_LIMIT and hold no byte that begins mark-up ("<", a tab,

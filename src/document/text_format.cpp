@@ -14,16 +14,16 @@ char *TakeLineBuffer() {
   return buffer;
 }
 
-LineStatus ReadRestOfLine(TextStream *stream, const char *piece, size_t length, char **whole, size_t *total) {
+ReadResult ReadRestOfLine(TextStream *stream, const char *piece, size_t length, char **whole, size_t *total) {
   size_t room = 2 * LINE_BUFFER_SIZE;
   char *line = static_cast<char *>(HeapAlloc(room));
   if (line != nullptr) std::memcpy(line, piece, length);
   size_t used = length;
   char part[LINE_BUFFER_SIZE];
-  LineRead got{LINE_READ, nullptr, 0, false};
+  LineRead got{READ_OK, nullptr, 0, false};
   while (!got.line_end) {
     got = StreamNextLine(stream, part, PIECE_LIMIT, true);
-    if (got.status != LINE_READ) break;
+    if (got.status != READ_OK) break;
     if (line == nullptr) continue;
     if (used + got.length + 1 > room) {
       while (used + got.length + 1 > room) room *= 2;
@@ -39,5 +39,5 @@ LineStatus ReadRestOfLine(TextStream *stream, const char *piece, size_t length, 
   if (line != nullptr) line[used] = '\0';
   *whole = line;
   *total = used;
-  return got.status == LINE_ERROR ? LINE_ERROR : LINE_READ;
+  return got.status == READ_ERROR ? READ_ERROR : READ_OK;
 }

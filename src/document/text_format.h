@@ -76,8 +76,8 @@ constexpr FirstByteSet SCAN_FIRST_BYTES = FirstBytesOf(SCAN_WORDS, 3, '\r');
 // the whole line without its line end, zero-terminated, and `total` its
 // length; null when memory ran out (the line is passed over all the same).
 // Names and index lines are taken whole, so a long one is never cut to a
-// piece. LINE_ERROR when a read failed, LINE_READ otherwise.
-LineStatus ReadRestOfLine(TextStream *stream, const char *piece, size_t length, char **whole, size_t *total);
+// piece. READ_ERROR when a read failed, READ_OK otherwise.
+ReadResult ReadRestOfLine(TextStream *stream, const char *piece, size_t length, char **whole, size_t *total);
 
 // The line buffer of LINE_BUFFER_SIZE bytes that every reader of the document
 // takes for its call (released with HeapFree); when it cannot be had the

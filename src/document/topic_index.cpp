@@ -133,34 +133,34 @@ int ScanTopics(TextStream *document, Chain *index, char *title, size_t size, Are
     // "Title:" is passed over where it stands, without a copy.
     StreamPassLines(document, PIECE_LIMIT, &stops);
     got = StreamNextLine(document, piece, PIECE_LIMIT, true);
-    if (got.status != LINE_READ) break;
+    if (got.status != READ_OK) break;
     MarkerKind kind = got.line_end ? NOT_MARKER : MarkerOf(got.text);
     if (kind == TOPIC_MARKER || kind == AT_MARKER) {
       // A marker line longer than a piece: its name is the whole line.
       char *whole = nullptr;
       size_t total = 0;
-      if (ReadRestOfLine(document, got.text, got.length, &whole, &total) == LINE_ERROR) got.status = LINE_ERROR;
+      if (ReadRestOfLine(document, got.text, got.length, &whole, &total) == READ_ERROR) got.status = READ_ERROR;
       if (whole != nullptr) ScanLine(&builder, document, whole, total, title, size);
       HeapFree(whole);
     } else {
       ScanLine(&builder, document, got.text, got.length, title, size);
     }
-  } while (got.status == LINE_READ);
+  } while (got.status == READ_OK);
   HeapFree(piece);
-  return got.status == LINE_ERROR ? -1 : 0;
+  return got.status == READ_ERROR ? -1 : 0;
 }
 
 // The title line of an index file, taken whole so that its rest is no entry:
-// LINE_READ, or what ended the reading before any entry.
-static LineStatus ReadTitleLine(TextStream *file, char *piece, char *title, size_t size) {
+// READ_OK, or what ended the reading before any entry.
+static ReadResult ReadTitleLine(TextStream *file, char *piece, char *title, size_t size) {
   StreamSeek(file, 0);
   LineRead got = StreamNextLine(file, piece, PIECE_LIMIT, false);
-  if (got.status == LINE_READ) CopyBounded(title, size, piece);
+  if (got.status == READ_OK) CopyBounded(title, size, piece);
   else if (size > 0) title[0] = '\0';
-  if (got.status == LINE_READ && !got.line_end) {
+  if (got.status == READ_OK && !got.line_end) {
     char *whole = nullptr;
     size_t total = 0;
-    if (ReadRestOfLine(file, got.text, got.length, &whole, &total) == LINE_ERROR) got.status = LINE_ERROR;
+    if (ReadRestOfLine(file, got.text, got.length, &whole, &total) == READ_ERROR) got.status = READ_ERROR;
     HeapFree(whole);
   }
   return got.status;
@@ -170,7 +170,7 @@ static LineStatus ReadTitleLine(TextStream *file, char *piece, char *title, size
 // line was lost (no memory for a line longer than a piece): it counts as no
 // line at all. `whole` is the line's own block then, to be freed.
 struct IndexLine {
-  LineStatus status;
+  ReadResult status;
   const char *text;
   size_t length;
   char *whole;
@@ -179,14 +179,14 @@ struct IndexLine {
 static IndexLine NextIndexLine(TextStream *file, char *piece) {
   LineRead got = StreamNextLine(file, piece, PIECE_LIMIT, true);
   IndexLine line = {got.status, nullptr, 0, nullptr};
-  if (got.status != LINE_READ) return line;
+  if (got.status != READ_OK) return line;
   if (got.line_end) {
     line.text = got.text;
     line.length = got.length;
     return line;
   }
   size_t total = 0;
-  if (ReadRestOfLine(file, got.text, got.length, &line.whole, &total) == LINE_ERROR) line.status = LINE_ERROR;
+  if (ReadRestOfLine(file, got.text, got.length, &line.whole, &total) == READ_ERROR) line.status = READ_ERROR;
   line.text = line.whole;
   line.length = total;
   return line;
@@ -215,8 +215,8 @@ static int ReadIndexLines(TextStream *file, Chain *index, Arena *entries, char *
                           bool title_only) {
   char *piece = TakeLineBuffer();
   IndexBuild builder = {StartChain(index), entries};
-  LineStatus status = ReadTitleLine(file, piece, title, size);
-  while (status == LINE_READ && !title_only) {
+  ReadResult status = ReadTitleLine(file, piece, title, size);
+  while (status == READ_OK && !title_only) {
     IndexLine line = NextIndexLine(file, piece);
     status = line.status;
     if (line.text == nullptr) continue;
@@ -224,7 +224,7 @@ static int ReadIndexLines(TextStream *file, Chain *index, Arena *entries, char *
     HeapFree(line.whole);
   }
   HeapFree(piece);
-  return status == LINE_ERROR ? -1 : 0;
+  return status == READ_ERROR ? -1 : 0;
 }
 
 // An index file line is the offset in decimal, of any width, then ":" and
@@ -368,10 +368,10 @@ int FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t 
   *lines = 0;
   char *piece = TakeLineBuffer();
   char title[1];
-  LineStatus status = ReadTitleLine(file, piece, title, sizeof title);
+  ReadResult status = ReadTitleLine(file, piece, title, sizeof title);
   const NameAnchors probe = ProbeOf(name);
   int64_t one_by_one_to = 0;  // the lines before this place are read one by one
-  while (status == LINE_READ) {
+  while (status == READ_OK) {
     if (StreamTell(file) >= one_by_one_to) {
       size_t length;
       const char *block = StreamPeekLines(file, &length);
@@ -396,7 +396,7 @@ int FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t 
     if (found) break;
   }
   HeapFree(piece);
-  return status == LINE_ERROR ? -1 : 0;
+  return status == READ_ERROR ? -1 : 0;
 }
 
 int WriteIndexFile(TextStream *file, Chain *index, const char *title) {

@@ -29,7 +29,7 @@ static bool ParseWaiting(Topic *topic, Line *line) {
   InitChain(&spots);
   ChainBuilder builder = StartChain(&spots);
   auto index = static_cast<LineIndex>(line - topic->line_array);
-  if (ParseLineInArena(&builder, &topic->records, index, buffer, &work) != 0) return false;
+  if (ParseLineInArena(&builder, &topic->records, index, buffer, &work) != READ_OK) return false;
   size_t shown = std::strlen(buffer);
   char *text = line->text;
   if (shown > length) {

@@ -257,15 +257,15 @@ static bool TakeReading(Topic *topic, TopicRead *read) {
 // A load that failed: a topic cut short would be shown as if it were whole.
 // Out of memory, the reserve goes back to the heap so that the caller's
 // retry, after it drops cached topics, has room to work.
-static LoadFailure FailureOf(const TopicRead *read) {
+static ReadResult FailureOf(const TopicRead *read) {
   if (read->no_memory) ReleaseReserve();
-  return read->read_failed ? LOAD_READ_ERROR : LOAD_NO_MEMORY;
+  return read->read_failed ? READ_ERROR : READ_NO_MEMORY;
 }
 
-Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, LoadFailure *failure, bool may_pause) {
+Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, ReadResult *failure, bool may_pause) {
   Topic *topic = NewTopic(name);
   if (topic == nullptr) {
-    if (failure != nullptr) *failure = LOAD_NO_MEMORY;
+    if (failure != nullptr) *failure = READ_NO_MEMORY;
     return nullptr;
   }
   topic->offset = offset;
@@ -299,7 +299,7 @@ Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, Loa
     else *topic->paused_read = read;
   }
   if (read.read_failed || read.no_memory) {
-    LoadFailure why = FailureOf(&read);
+    ReadResult why = FailureOf(&read);
     FreeTopic(topic);
     if (failure != nullptr) *failure = why;
     return nullptr;
@@ -325,8 +325,8 @@ bool FinishTopicLoad(Topic *topic) {
   return true;
 }
 
-LoadFailure PausedLoadFailure(const Topic *topic) {
-  return topic->paused_read != nullptr && topic->paused_read->read_failed ? LOAD_READ_ERROR : LOAD_NO_MEMORY;
+ReadResult PausedLoadFailure(const Topic *topic) {
+  return topic->paused_read != nullptr && topic->paused_read->read_failed ? READ_ERROR : READ_NO_MEMORY;
 }
 
 int64_t WriteTopicFileRaw(TextStream *document, int64_t offset, const char *file_name) {
@@ -342,16 +342,16 @@ int64_t WriteTopicFileRaw(TextStream *document, int64_t offset, const char *file
   for (;;) {
     result = StreamTell(document);
     got = StreamNextLine(document, piece, PIECE_LIMIT, false);
-    if (got.status != LINE_READ || MarkerOf(piece) != NOT_MARKER) break;
+    if (got.status != READ_OK || MarkerOf(piece) != NOT_MARKER) break;
     // Written by its count: a NUL byte inside a line is copied like any other.
     StreamWrite(copy, piece, got.length);
     if (got.line_end) StreamWrite(copy, "\n", 1);
   }
-  if (got.status != LINE_READ) result = StreamTell(document);
+  if (got.status != READ_OK) result = StreamTell(document);
   // A copy that lost a write, or whose reading failed, is incomplete;
   // splicing it back would lose the rest of the topic, so it counts as a
   // copy that could not be made.
-  if (StreamClose(copy) != 0 || got.status == LINE_ERROR) result = -1;
+  if (StreamClose(copy) != 0 || got.status == READ_ERROR) result = -1;
   HeapFree(piece);
   return result;
 }
@@ -392,7 +392,7 @@ static bool PieceStartsAt(TextStream *document, int64_t start, char *piece) {
     }
     if (only_returns) return true;
     LineRead got = StreamNextLine(document, piece, PIECE_LIMIT, false);
-    if (got.status != LINE_READ || got.line_end) return false;
+    if (got.status != READ_OK || got.line_end) return false;
     MarkerKind kind = MarkerOf(piece);
     if (kind == TOPIC_MARKER || kind == AT_MARKER) return false;
   }
@@ -410,13 +410,13 @@ static bool MarkerLineFrom(TextStream *document, int64_t start, int64_t offset, 
   if (start > 0) before = StreamSeek(document, start - 1) == 0 ? StreamPeekByte(document) : -1;
   if (StreamSeek(document, start) != 0) return false;
   LineRead got = StreamNextLine(document, piece, PIECE_LIMIT, false);
-  if (got.status != LINE_READ || MarkerOf(piece) != kind) return false;
+  if (got.status != READ_OK || MarkerOf(piece) != kind) return false;
   size_t prefix = kind == TOPIC_MARKER ? 6 : 1;
   size_t total = got.length;
   const char *line = piece;
   char *whole = nullptr;
   if (!got.line_end) {
-    if (ReadRestOfLine(document, piece, got.length, &whole, &total) != LINE_READ || whole == nullptr) {
+    if (ReadRestOfLine(document, piece, got.length, &whole, &total) != READ_OK || whole == nullptr) {
       HeapFree(whole);
       return false;
     }

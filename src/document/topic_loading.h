@@ -7,18 +7,15 @@
 #include "document/topic_records.h"
 #include "platform/text_stream.h"
 
-// Why a load gave no topic.
-enum LoadFailure : uint8_t {
-  LOAD_NO_MEMORY,   // the reserve was handed back when it ran out for a Line or a Hotspot
-  LOAD_READ_ERROR,  // a read of the document failed: the topic was not seen whole
-};
-// A new Topic, or null with the reason in `failure` when it is given. Its
-// Lines wait for their parse (topic_lines.h) but for those that found the
-// first Hotspot, which is current. With `may_pause`, a long topic comes
+// A new Topic, or null with the reason in `failure` when it is given:
+// READ_NO_MEMORY (the reserve was handed back when it ran out for a Line or
+// a Hotspot) or READ_ERROR (a read of the document failed: the topic was not
+// seen whole). Its Lines wait for their parse (topic_lines.h) but for those
+// that found the first Hotspot, which is current. With `may_pause`, a long topic comes
 // paused after its first few hundred Lines (more than a window shows), its
 // first Hotspot current if they hold one: it may then be drawn from the top,
 // and nothing else, until FinishTopicLoad reads the rest.
-Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, LoadFailure *failure = nullptr,
+Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, ReadResult *failure = nullptr,
                      bool may_pause = false);
 bool TopicLoadPaused(const Topic *topic);
 // Reads the rest of a paused topic, which is then as a whole load gives it
@@ -26,7 +23,7 @@ bool TopicLoadPaused(const Topic *topic);
 // when it was not paused. False when the reading failed: the topic is then
 // cut short and only fit to be freed; PausedLoadFailure tells why.
 bool FinishTopicLoad(Topic *topic);
-LoadFailure PausedLoadFailure(const Topic *topic);
+ReadResult PausedLoadFailure(const Topic *topic);
 // True when a marker line of that name ("Topic:" or "@", either case, the
 // name compared without regard to case) ends right at the offset, as the scan
 // leaves every offset it finds. An index that fails this for a topic it

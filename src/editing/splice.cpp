@@ -33,7 +33,7 @@ SpliceCheck CheckSpliceStreams(TextStream *document, TextStream *copy, int64_t s
   LineRead got{};
 
   // The start offset must be where the line after a marker line begins.
-  while ((got = StreamNextLine(document, line, PIECE_LIMIT, false)).status == LINE_READ) {
+  while ((got = StreamNextLine(document, line, PIECE_LIMIT, false)).status == READ_OK) {
     if (line_begins) line_is_marker = MarkerOf(line) != NOT_MARKER;
     line_begins = got.line_end;
     int64_t position = StreamTell(document);
@@ -42,7 +42,7 @@ SpliceCheck CheckSpliceStreams(TextStream *document, TextStream *copy, int64_t s
       break;
     }
   }
-  if (got.status == LINE_ERROR) return SPLICE_DOCUMENT_UNREADABLE;
+  if (got.status == READ_ERROR) return SPLICE_DOCUMENT_UNREADABLE;
   if (!start_found) return SPLICE_START_NOT_AFTER_MARKER;
 
   // The text from there must be the text copied out, piece for piece. A
@@ -50,19 +50,19 @@ SpliceCheck CheckSpliceStreams(TextStream *document, TextStream *copy, int64_t s
   // told as the file that could not be read.
   for (;;) {
     LineRead want = StreamNextLine(copy, other, PIECE_LIMIT, false);
-    if (want.status == LINE_ERROR) return SPLICE_COPY_UNREADABLE;
-    if (want.status == LINE_END) break;
+    if (want.status == READ_ERROR) return SPLICE_COPY_UNREADABLE;
+    if (want.status == READ_END) break;
     got = StreamNextLine(document, line, PIECE_LIMIT, false);
-    if (got.status == LINE_ERROR) return SPLICE_DOCUMENT_UNREADABLE;
-    if (got.status == LINE_END || !SamePiece(got, want)) return SPLICE_TEXT_DIFFERS;
+    if (got.status == READ_ERROR) return SPLICE_DOCUMENT_UNREADABLE;
+    if (got.status == READ_END || !SamePiece(got, want)) return SPLICE_TEXT_DIFFERS;
     line_begins = got.line_end;
   }
   if (StreamTell(document) != end) return SPLICE_TEXT_DIFFERS;
 
   // And it must end where the next marker line begins, or at the file's end.
   got = StreamNextLine(document, line, PIECE_LIMIT, false);
-  if (got.status == LINE_ERROR) return SPLICE_DOCUMENT_UNREADABLE;
-  if (got.status == LINE_READ && !(line_begins && MarkerOf(line) != NOT_MARKER)) return SPLICE_END_NOT_AT_MARKER;
+  if (got.status == READ_ERROR) return SPLICE_DOCUMENT_UNREADABLE;
+  if (got.status == READ_OK && !(line_begins && MarkerOf(line) != NOT_MARKER)) return SPLICE_END_NOT_AT_MARKER;
   return SPLICE_INTACT;
 }
 
@@ -139,8 +139,8 @@ int CopyFileRange(const char *destination, const char *source, int64_t start, in
   if (StreamSeek(in, start) != 0) failed = source;
   while (failed == nullptr && !done) {
     LineRead got = StreamNextLine(in, line, PIECE_LIMIT, true);
-    if (got.status == LINE_ERROR) failed = source;
-    if (got.status != LINE_READ) break;
+    if (got.status == READ_ERROR) failed = source;
+    if (got.status != READ_OK) break;
     if (StreamWrite(out, got.text, got.length) != 0 || (got.line_end && StreamWrite(out, "\n", 1) != 0))
       failed = destination;
     if (bounded) {

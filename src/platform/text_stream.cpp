@@ -339,23 +339,23 @@ static const char *PeekLine(TextStream *stream, size_t limit, size_t *raw_length
 }
 
 LineRead StreamNextLine(TextStream *stream, char *buffer, size_t limit, bool in_place) {
-  LineRead got = {LINE_END, buffer, 0, false};
+  LineRead got = {READ_END, buffer, 0, false};
   if (in_place) {
     size_t raw_length, text_length;
     const char *line = PeekLine(stream, limit, &raw_length, &text_length);
     if (line != nullptr) {
       stream->next += raw_length;
-      return {LINE_READ, line, text_length, true};
+      return {READ_OK, line, text_length, true};
     }
   }
   size_t stored = CopyPiece(stream, buffer, limit);
   if (stream->read_failed) {
-    got.status = LINE_ERROR;
+    got.status = READ_ERROR;
     buffer[0] = '\0';
     return got;
   }
   if (stored == 0) return got;
-  got.status = LINE_READ;
+  got.status = READ_OK;
   got.line_end = buffer[stored - 1] == '\n';
   if (got.line_end) buffer[--stored] = '\0';
   got.length = stored;

@@ -56,15 +56,19 @@ int StreamClose(TextStream *stream);
 // Puts what was written on the disk (fsync). 0 done, -1 with errno.
 int StreamSync(TextStream *stream);
 
-// What a line read met. The end and a failed read are kept apart: a reader
-// that stopped at an error has not seen the whole file.
-enum LineStatus : uint8_t {
-  LINE_READ,   // a piece: its text and length are set
-  LINE_END,    // the end of the file or its 0x1A byte; nothing was read
-  LINE_ERROR,  // the host's read failed; the stream gives nothing more
+// What a read came to. One set of results serves every reader above the
+// stream, from a line up to a topic's load, an index and the author's check,
+// so that a failure is passed up as it is and told apart where it is
+// reported: the end and a failed read are kept apart (a reader that stopped
+// at an error has not seen the whole file), and so is memory that ran out.
+enum ReadResult : uint8_t {
+  READ_OK,         // done; for a line read, a piece: its text and length are set
+  READ_END,        // the end of the file or its 0x1A byte; nothing was read
+  READ_ERROR,      // the host's read failed; the stream gives nothing more
+  READ_NO_MEMORY,  // memory ran out for what was read (never from the stream itself)
 };
 struct LineRead {
-  LineStatus status;
+  ReadResult status;
   const char *text;  // the piece's bytes without its line feed
   size_t length;     // how many (a 0x00 byte inside counts like any other)
   bool line_end;     // the piece ended with its line feed

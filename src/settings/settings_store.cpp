@@ -49,8 +49,8 @@ static int LoadFrom(const char *path, bool own_only) {
     result = -1;
   } else {
     LineRead got;
-    while ((got = StreamNextLine(file, line, SETTINGS_PIECE, false)).status == LINE_READ) ParseSettingsLine(line);
-    if (got.status == LINE_ERROR) {
+    while ((got = StreamNextLine(file, line, SETTINGS_PIECE, false)).status == READ_OK) ParseSettingsLine(line);
+    if (got.status == READ_ERROR) {
       // Half a settings file could bind keys and colours its author never
       // meant together: the defaults hold, as for a file that cannot be read.
       FreeSettings();

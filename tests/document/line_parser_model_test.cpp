@@ -34,7 +34,7 @@ TEST(LineParserModel, AgreesWithTheByteAtATimeReference) {
     std::memcpy(buffer.data(), line.data(), std::min(line.size(), PIECE_LIMIT));
     Chain hotspots;
     InitChain(&hotspots);
-    ASSERT_EQ(ParseLine(&hotspots, 7, buffer.data()), 0);
+    ASSERT_EQ(ParseLine(&hotspots, 7, buffer.data()), READ_OK);
     std::vector<ReferenceHotspot> spots;
     for (Chain *at = hotspots.link; at != END_MARK; at = at->link) {
       Hotspot *hotspot = RecordOf<Hotspot>(at);

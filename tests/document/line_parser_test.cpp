@@ -20,7 +20,7 @@ struct Spot {
 };
 
 struct Parsed {
-  int16_t result;
+  ReadResult result;
   std::string display;
   std::vector<Spot> spots;
 };
@@ -32,7 +32,7 @@ Parsed Parse(const std::string &source, int16_t line_index = 0) {
   InitChain(&hotspots);
   Parsed parsed;
   parsed.result = ParseLine(&hotspots, line_index, buffer.data());
-  if (parsed.result == 0) parsed.display = buffer.data();
+  if (parsed.result == READ_OK) parsed.display = buffer.data();
   for (Chain *at = hotspots.link; at != END_MARK; at = at->link) {
     Hotspot *spot = RecordOf<Hotspot>(at);
     EXPECT_EQ(spot->line, line_index);
@@ -90,7 +90,7 @@ const std::vector<Case> CASES = {
 TEST(LineParser, TableOfSourceLines) {
   for (const Case &c : CASES) {
     Parsed parsed = Parse(c.source);
-    EXPECT_EQ(parsed.result, 0) << c.id;
+    EXPECT_EQ(parsed.result, READ_OK) << c.id;
     EXPECT_EQ(parsed.display, c.display) << c.id;
     ASSERT_EQ(parsed.spots.size(), c.spots.size()) << c.id;
     for (size_t i = 0; i < c.spots.size(); ++i) {
@@ -135,7 +135,7 @@ TEST(LineParser, PlainLinesAndTheArenaParseGiveTheParsersResults) {
     InitChain(&hotspots);
     ChainBuilder builder = StartChain(&hotspots);
     ParseWork work;
-    ASSERT_EQ(ParseLineInArena(&builder, &arena, 7, buffer.data(), &work), 0);
+    ASSERT_EQ(ParseLineInArena(&builder, &arena, 7, buffer.data(), &work), READ_OK);
     EXPECT_EQ(std::string(buffer.data()), parsed.display);
     size_t i = 0;
     for (Chain *at = hotspots.link; at != END_MARK; at = at->link, ++i) {
@@ -170,7 +170,7 @@ TEST(LineParser, TabsExpandingPastTheBufferAreCut) {
   buffer[1023] = '\0';
   Chain hotspots;
   InitChain(&hotspots);
-  ASSERT_EQ(ParseLine(&hotspots, 0, buffer.data()), 0);
+  ASSERT_EQ(ParseLine(&hotspots, 0, buffer.data()), READ_OK);
   EXPECT_EQ(std::strlen(buffer.data()), LINE_BUFFER_SIZE - 1);
   EXPECT_EQ(std::string(buffer.data(), 8), std::string(8, ' '));
   EXPECT_EQ(buffer[LINE_BUFFER_SIZE], '\x7f');  // nothing written past the buffer
@@ -207,15 +207,15 @@ TEST(LineParser, ArenaThatCannotGrowReportsOne) {
     ParseWork work;
     long live = HeapLiveBlocks();
     HeapFailAt(n);
-    int16_t result = ParseLineInArena(&builder, &arena, 0, buffer.data(), &work);
+    ReadResult result = ParseLineInArena(&builder, &arena, 0, buffer.data(), &work);
     HeapFailNever();
     FreeArena(&arena);
     EXPECT_EQ(HeapLiveBlocks(), live) << n;
-    if (result == 0) {
+    if (result == READ_OK) {
       EXPECT_GT(n, 1);  // some allocation did fail
       break;
     }
-    EXPECT_EQ(result, 1) << n;
+    EXPECT_EQ(result, READ_NO_MEMORY) << n;
   }
 }
 
@@ -258,7 +258,7 @@ TEST(LineParser, NotesTellWhatTheResultsDoNotShow) {
   for (const NoteCase &c : cases) {
     SCOPED_TRACE(c.id);
     Parsed plain = Parse(c.source);
-    EXPECT_EQ(plain.result, 0);
+    EXPECT_EQ(plain.result, READ_OK);
     // Not terminated: mark-up right after the line's end must not be read
     // as part of it.
     std::string span = c.source + "<z>";

@@ -40,7 +40,7 @@ std::string Display(const std::string &source) {
   std::memcpy(buffer, cut.c_str(), cut.size() + 1);
   Chain hotspots;
   InitChain(&hotspots);
-  EXPECT_EQ(ParseLine(&hotspots, 0, buffer), 0);
+  EXPECT_EQ(ParseLine(&hotspots, 0, buffer), READ_OK);
   FreeChain(&hotspots);
   return buffer;
 }

@@ -138,9 +138,9 @@ TEST_F(Loading, ReadErrorPartWayIsAFailedLoad) {
   ASSERT_TRUE(FailReadsOn(fd));
   long live = HeapLiveBlocks();
   AcquireReserve();
-  LoadFailure failure = LOAD_NO_MEMORY;
+  ReadResult failure = READ_NO_MEMORY;
   EXPECT_EQ(LoadTopicFile(file, 37, "long", &failure), nullptr);
-  EXPECT_EQ(failure, LOAD_READ_ERROR);
+  EXPECT_EQ(failure, READ_ERROR);
   EXPECT_TRUE(ReserveHeld());  // not a shortage of memory: the reserve stays
   ReleaseReserve();
   EXPECT_EQ(HeapLiveBlocks(), live);
@@ -325,7 +325,7 @@ TEST_F(Loading, ReadErrorAfterThePauseCutsTheTopic) {
   ASSERT_TRUE(TopicLoadPaused(topic));
   ASSERT_TRUE(FailReadsOn(fd));
   EXPECT_FALSE(FinishTopicLoad(topic));
-  EXPECT_EQ(PausedLoadFailure(topic), LOAD_READ_ERROR);
+  EXPECT_EQ(PausedLoadFailure(topic), READ_ERROR);
   EXPECT_TRUE(ReserveHeld());
   FreeTopic(topic);
   EXPECT_EQ(HeapLiveBlocks(), live);
@@ -350,11 +350,11 @@ TEST_F(Loading, OutOfMemoryAroundThePause) {
     AcquireReserve();
     long live = HeapLiveBlocks();
     HeapFailAt(n);
-    LoadFailure failure = LOAD_READ_ERROR;
+    ReadResult failure = READ_ERROR;
     Topic *topic = LoadTopicFile(file, 0, "t", &failure, true);
     if (topic == nullptr) {
       HeapFailNever();
-      EXPECT_EQ(failure, LOAD_NO_MEMORY) << n;
+      EXPECT_EQ(failure, READ_NO_MEMORY) << n;
       ReleaseReserve();
       EXPECT_EQ(HeapLiveBlocks(), live - 1) << n;
       continue;
@@ -365,7 +365,7 @@ TEST_F(Loading, OutOfMemoryAroundThePause) {
       EXPECT_EQ(MakeWhole(topic), whole) << n;
     } else {
       ++cut;
-      EXPECT_EQ(PausedLoadFailure(topic), LOAD_NO_MEMORY) << n;
+      EXPECT_EQ(PausedLoadFailure(topic), READ_NO_MEMORY) << n;
       EXPECT_FALSE(ReserveHeld()) << n;
     }
     FreeTopic(topic);

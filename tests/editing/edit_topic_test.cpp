@@ -1097,7 +1097,7 @@ TEST(CheckSpliceRangeTest, ReadFailingPartWayIsToldAsThatFileUnreadable) {
     ASSERT_NE(document, nullptr);
     ASSERT_NE(copy, nullptr);
     TextStream *failing = document_fails ? document : copy;
-    ASSERT_EQ(StreamNextLine(failing, line.data(), PIECE_LIMIT, false).status, LINE_READ);  // its first buffer
+    ASSERT_EQ(StreamNextLine(failing, line.data(), PIECE_LIMIT, false).status, READ_OK);  // its first buffer
     ASSERT_EQ(StreamSeek(failing, 0), 0);
     ASSERT_TRUE(FailReadsOn(document_fails ? document_fd : copy_fd));
     EXPECT_EQ(CheckSpliceStreams(document, copy, start, end, line.data(), other.data()),

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string expected = ReferenceParse(std::string(buffer, length), &expected_spots);
   Chain hotspots;
   InitChain(&hotspots);
-  if (ParseLine(&hotspots, 0, buffer) == 0) {
+  if (ParseLine(&hotspots, 0, buffer) == READ_OK) {
     size_t shown = strnlen(buffer, sizeof buffer);
     if (shown >= sizeof buffer) std::abort();
     if (std::string(buffer, shown) != expected) std::abort();

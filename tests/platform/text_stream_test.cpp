@@ -143,14 +143,14 @@ TEST_F(TextStreamTest, NextLineGivesThePieceInPlaceOrCopied) {
     std::string buffer(c.limit + 1, 'x');
     for (size_t i = 0; i < c.pieces.size(); ++i) {
       LineRead got = StreamNextLine(stream, &buffer[0], c.limit, c.in_place);
-      ASSERT_EQ(got.status, LINE_READ) << c.stored << " " << i;
+      ASSERT_EQ(got.status, READ_OK) << c.stored << " " << i;
       EXPECT_EQ(std::string(got.text, got.length), c.pieces[i].first) << c.stored << " " << i;
       EXPECT_EQ(got.line_end, c.pieces[i].second) << c.stored << " " << i;
       EXPECT_EQ(got.text != buffer.data(), c.where[i]) << c.stored << " " << i;
       if (got.text == buffer.data()) { EXPECT_EQ(buffer[got.length], '\0'); }
     }
-    EXPECT_EQ(StreamNextLine(stream, &buffer[0], c.limit, c.in_place).status, LINE_END) << c.stored;
-    EXPECT_EQ(StreamNextLine(stream, &buffer[0], c.limit, c.in_place).status, LINE_END) << c.stored;
+    EXPECT_EQ(StreamNextLine(stream, &buffer[0], c.limit, c.in_place).status, READ_END) << c.stored;
+    EXPECT_EQ(StreamNextLine(stream, &buffer[0], c.limit, c.in_place).status, READ_END) << c.stored;
     StreamClose(stream);
   }
 }
@@ -176,7 +176,7 @@ TEST_F(TextStreamTest, PeekedLinesAreTheBufferUpToItsLastLineFeed) {
   char buffer[16];
   LineRead got = StreamNextLine(stream, buffer, 15, true);
   EXPECT_EQ(std::string(got.text, got.length), "thr");
-  EXPECT_EQ(StreamNextLine(stream, buffer, 15, true).status, LINE_END);
+  EXPECT_EQ(StreamNextLine(stream, buffer, 15, true).status, READ_END);
   EXPECT_EQ(StreamPeekLines(stream, &length), nullptr);
   StreamClose(stream);
 }
@@ -207,24 +207,24 @@ TEST_F(TextStreamTest, ReadErrorIsNotTheEnd) {
   TextStream *stream = StreamOpen(path.c_str(), "r");
   ASSERT_NE(stream, nullptr);
   char buffer[128];
-  ASSERT_EQ(StreamNextLine(stream, buffer, 127, true).status, LINE_READ);  // the first buffer is in
+  ASSERT_EQ(StreamNextLine(stream, buffer, 127, true).status, READ_OK);  // the first buffer is in
   ASSERT_TRUE(FailReadsOn(fd));
   LineRead got;
   int lines = 1;
-  while ((got = StreamNextLine(stream, buffer, 127, lines % 2 == 0)).status == LINE_READ) {
+  while ((got = StreamNextLine(stream, buffer, 127, lines % 2 == 0)).status == READ_OK) {
     EXPECT_EQ(std::string(got.text, got.length), "filler line of the first buffer and the second one") << lines;
     ++lines;
   }
-  EXPECT_EQ(got.status, LINE_ERROR);
+  EXPECT_EQ(got.status, READ_ERROR);
   EXPECT_LE((lines - 1) * filler.size(), 65536u);  // nothing past the first buffer
-  EXPECT_EQ(StreamNextLine(stream, buffer, 127, true).status, LINE_ERROR);
+  EXPECT_EQ(StreamNextLine(stream, buffer, 127, true).status, READ_ERROR);
   EXPECT_TRUE(StreamAtEnd(stream));
   EXPECT_TRUE(StreamFailed(stream));
   StreamClose(stream);
 
   stream = StreamOpen(UNREADABLE_FILE, "r");  // opens, and its first read fails
   ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(StreamNextLine(stream, buffer, 127, false).status, LINE_ERROR);
+  EXPECT_EQ(StreamNextLine(stream, buffer, 127, false).status, READ_ERROR);
   StreamClose(stream);
 }
 }  // namespace
@@ -244,8 +244,8 @@ TEST_F(TextStreamTest, StreamEndsAtTheOffsetGiven) {
   char buffer[70000];
   for (;;) {
     LineRead got = StreamNextLine(stream, buffer, 65536, true);
-    if (got.status != LINE_READ) {
-      EXPECT_EQ(got.status, LINE_END);
+    if (got.status != READ_OK) {
+      EXPECT_EQ(got.status, READ_END);
       break;
     }
     lines.emplace_back(got.text, got.length);

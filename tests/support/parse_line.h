@@ -3,7 +3,8 @@
 // (ParseLineInArena), its Hotspots then copied out of the parse's arena into
 // records of their own (AddHotspot), so that the chain is freed with
 // FreeChain. `buffer` holds the source line (zero-terminated) in a buffer of
-// LINE_BUFFER_SIZE bytes and gets the display text. 1 when memory ran out.
+// LINE_BUFFER_SIZE bytes and gets the display text. READ_NO_MEMORY when memory
+// ran out.
 #pragma once
 
 #include "base/arena.h"
@@ -11,17 +12,17 @@
 #include "document/line_parser.h"
 #include "document/topic_records.h"
 
-inline int16_t ParseLine(Chain *hotspots, LineIndex line_index, char *buffer) {
+inline ReadResult ParseLine(Chain *hotspots, LineIndex line_index, char *buffer) {
   Arena arena;
   InitArena(&arena);
   Chain parsed;
   InitChain(&parsed);
   ChainBuilder builder = StartChain(&parsed);
   ParseWork work;
-  int16_t result = ParseLineInArena(&builder, &arena, line_index, buffer, &work);
+  ReadResult result = ParseLineInArena(&builder, &arena, line_index, buffer, &work);
   for (Chain *at = parsed.link; at != END_MARK; at = at->link) {
     Hotspot *spot = RecordOf<Hotspot>(at);
-    if (AddHotspot(hotspots, spot->line, spot->column, spot->text, spot->target) == nullptr) result = 1;
+    if (AddHotspot(hotspots, spot->line, spot->column, spot->text, spot->target) == nullptr) result = READ_NO_MEMORY;
   }
   FreeArena(&arena);
   return result;

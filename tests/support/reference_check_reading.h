@@ -53,7 +53,7 @@ inline std::string CompareCheckReading(const char *path, size_t unparsed_every, 
     // or whose links the reader stored.
     for (; line < piece.line && differs.empty(); ++line) {
       LineRead got = StreamNextLine(reference, reference_buffer.data(), PIECE_LIMIT, true);
-      if (got.status != LINE_READ || !got.line_end) differs = where + "a line passed over is no whole piece";
+      if (got.status != READ_OK || !got.line_end) differs = where + "a line passed over is no whole piece";
       else if (!clean(got.text, got.length)) differs = where + "a line passed over holds invalid or zero bytes";
       else if (MayHoldIndexRole(got.text, got.length)) differs = where + "a marker or title line passed over";
       else if (parse && LineNeedsParse(got.text, got.length)) {
@@ -70,7 +70,7 @@ inline std::string CompareCheckReading(const char *path, size_t unparsed_every, 
       differs = where + "the reading ends otherwise";
       break;
     }
-    if (got.status != LINE_READ) break;
+    if (got.status != READ_OK) break;
     std::string text(got.text, got.length);
     if (piece.line != line || std::string(piece.text, piece.length) != text || piece.line_end != got.line_end ||
         piece.after != StreamTell(reference)) {

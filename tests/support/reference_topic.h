@@ -40,11 +40,11 @@ inline ReferenceTopic ReferenceLoad(TextStream *document, int64_t offset) {
   StreamSeek(document, offset);
   for (int32_t index = 0;; ++index) {
     LineRead got = StreamNextLine(document, piece.data(), PIECE_LIMIT, false);
-    if (got.status == LINE_ERROR) topic.read_failed = true;
-    if (got.status != LINE_READ || MarkerOf(piece.data()) != NOT_MARKER) break;
+    if (got.status == READ_ERROR) topic.read_failed = true;
+    if (got.status != READ_OK || MarkerOf(piece.data()) != NOT_MARKER) break;
     Chain spots;
     InitChain(&spots);
-    if (ParseLine(&spots, index, piece.data()) != 0) std::abort();  // no heap failures here
+    if (ParseLine(&spots, index, piece.data()) != READ_OK) std::abort();  // no heap failures here
     topic.lines.push_back(piece.data());
     for (Chain *at = spots.link; at != END_MARK; at = at->link) {
       Hotspot *h = RecordOf<Hotspot>(at);
