@@ -8,13 +8,12 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/reserve.h"
 #include "document/text_format.h"
 #include "document/topic_index.h"
 #include "document/topic_loading.h"
 #include "platform/files.h"
 #include "platform/heap.h"
-#include "platform/lifecycle.h"
-#include "platform/output.h"
 #include "text/sjis.h"
 
 static char document_title[TITLE_SIZE];
@@ -37,12 +36,11 @@ Document *NewDocument(TextStream *file, const char *name) {
   document->index_file = nullptr;
   document->file = file;
   document->back_count = 0;
-  document->read_failed = false;
+  document->lookup = READ_OK;
   document->index_scanned = false;
   document->names = IndexNames{nullptr, NameTable{}, nullptr, nullptr};
   document->looked_up = false;
   document->walked_far = false;
-  document->pause_loads = false;
   document->rescanned = false;
   document->rescan_untold = false;
   document->index_refused = READ_OPEN_FAILED;
@@ -118,25 +116,18 @@ static TextStream *OpenIndexFile(Document *document, const char *index_name) {
   return file;
 }
 
-Document *OpenDocument(const char *document_name, const char *index_name) {
+Document *OpenDocument(const char *document_name, const char *index_name, OpenFailure *failure) {
+  OpenFailure why{READ_OK, 0, false};
+  if (failure == nullptr) failure = &why;
   ReadRefusal refusal;
   TextStream *file = StreamOpenRead(document_name, &refusal);
   if (file == nullptr) {
-    // The name and the host's reason come from the host and go out as they are.
-    const char *reason = std::strerror(errno);
-    OutMessage(MSG_CANNOT_OPEN);
-    OutMessage(": ");
-    OutHost(document_name);
-    OutMessage(": ");
-    if (refusal == READ_NOT_A_FILE) OutMessage(MSG_NOT_A_FILE);
-    else if (refusal == READ_FOREIGN_LINK) OutMessage(MSG_FOREIGN_LINK);
-    else OutHost(reason);
-    OutMessage("\n");
+    *failure = OpenFailure{READ_ERROR, errno, false, refusal};
     return nullptr;
   }
   Document *document = NewDocument(file, document_name);
   if (document == nullptr) {
-    OutMessage(MSG_CANNOT_CREATE);
+    *failure = OpenFailure{READ_NO_MEMORY, 0, true};
     StreamClose(file);
     return nullptr;
   }
@@ -162,7 +153,7 @@ Document *OpenDocument(const char *document_name, const char *index_name) {
   if (read != 0) {
     if (ScanTopics(document->file, &document->index, document_title, sizeof document_title,
                    &document->index_entries) != 0) {
-      OutMessage(MSG_CANNOT_OPEN);
+      *failure = OpenFailure{READ_ERROR, 0, false};
       CloseDocument(document);
       return nullptr;
     }
@@ -202,7 +193,7 @@ static void DropLastTopic(Document *document) {
   FreeTopic(RecordOf<Topic>(last));
 }
 
-static Topic *FindTopicNamed(Document *document, const char *name);
+static Topic *FindTopicNamed(Document *document, const char *name, bool for_screen);
 // Loads the topic at the offset to the front of the cache, dropping topics
 // from its end while memory runs short; with `may_pause`, a long one may come
 // paused after its first Lines.
@@ -210,13 +201,9 @@ static Topic *LoadIntoCache(Document *document, int64_t offset, const char *name
   Topic *topic;
   ReadResult failure;
   while ((topic = LoadTopicFile(document->file, offset, name, &failure, may_pause)) == nullptr) {
-    if (failure == READ_ERROR) {
-      document->read_failed = true;
+    if (failure == READ_ERROR || document->topics.link == END_MARK) {
+      document->lookup = failure;
       return FirstTopic(document);
-    }
-    if (document->topics.link == END_MARK) {
-      OutMessage(MSG_NO_MEMORY_FOR_TOPIC);
-      ExitProgram(1);
     }
     DropLastTopic(document);
   }
@@ -243,14 +230,14 @@ Topic *FindCachedTopicAt(Document *document, int64_t offset, const char *name) {
 // target inside a cached topic that a retry frees, or an entry's name in an
 // index that a scan replaces, and marker lines are taken whole, so a name
 // may be longer than a line buffer. The copy is in `short_name` when it
-// fits; otherwise on the heap, for FreeNameCopy. Ends the program when
-// memory runs out for it.
-static char *CopyWholeName(const char *asked, char *short_name, size_t size) {
+// fits; otherwise on the heap, for FreeNameCopy. Null when memory runs out
+// for it: the lookup then ends as a load without memory does.
+static char *CopyWholeName(Document *document, const char *asked, char *short_name, size_t size) {
   size_t length = std::strlen(asked) + 1;
   char *name = length <= size ? short_name : static_cast<char *>(HeapAlloc(length));
   if (name == nullptr) {
-    OutMessage(MSG_NO_MEMORY_FOR_TOPIC);
-    ExitProgram(1);
+    document->lookup = READ_NO_MEMORY;
+    return nullptr;
   }
   std::memcpy(name, asked, length);
   return name;
@@ -260,38 +247,46 @@ static void FreeNameCopy(char *name, const char *short_name) {
   if (name != short_name) HeapFree(name);
 }
 
-Topic *ReplaceCutTopic(Document *document, Topic *topic) {
+Topic *FinishShownTopic(Document *document, Topic *topic) {
+  if (!TopicLoadPaused(topic) || FinishTopicLoad(topic)) return topic;
+  // The cut topic goes as a lookup whose load failed would have left it.
   ReadResult failure = PausedLoadFailure(topic);
   char short_name[LINE_BUFFER_SIZE];
-  char *name = CopyWholeName(topic->name, short_name, sizeof short_name);
+  char *name = CopyWholeName(document, topic->name, short_name, sizeof short_name);
   int64_t offset = topic->offset;
   bool shadowed = topic->shadowed;
   Unlink(&document->topics, LinkOf(topic));
   FreeTopic(topic);
+  if (name == nullptr) return FirstTopic(document);
   Topic *again;
   if (failure == READ_ERROR) {
-    document->read_failed = true;
+    document->lookup = READ_ERROR;
     again = FirstTopic(document);
   } else {
     again = LoadIntoCache(document, offset, name, shadowed, false);  // whole, this time
+    // The pass goes on with the topic that came instead, with the reserve
+    // taken again as the next pass would take it.
+    AcquireReserve();
   }
   FreeNameCopy(name, short_name);
   return again;
 }
 
-static Topic *FindTopicAtNamed(Document *document, int64_t offset, const char *name);
+static Topic *FindTopicAtNamed(Document *document, int64_t offset, const char *name, bool for_screen);
 
-Topic *FindTopicAt(Document *document, int64_t offset, const char *asked) {
+Topic *FindTopicAt(Document *document, int64_t offset, const char *asked, bool for_screen) {
   char short_name[LINE_BUFFER_SIZE];
-  char *name = CopyWholeName(asked, short_name, sizeof short_name);
-  Topic *topic = FindTopicAtNamed(document, offset, name);
+  document->lookup = READ_OK;
+  char *name = CopyWholeName(document, asked, short_name, sizeof short_name);
+  if (name == nullptr) return FirstTopic(document);
+  Topic *topic = FindTopicAtNamed(document, offset, name, for_screen);
   FreeNameCopy(name, short_name);
   return topic;
 }
 
-static Topic *FindTopicAtNamed(Document *document, int64_t offset, const char *name) {
+static Topic *FindTopicAtNamed(Document *document, int64_t offset, const char *name, bool for_screen) {
   document->back_count = 0;
-  document->read_failed = false;
+  document->lookup = READ_OK;
   Topic *cached = FindCachedTopicAt(document, offset, name);
   if (cached != nullptr) {
     Unlink(&document->topics, LinkOf(cached));
@@ -301,18 +296,19 @@ static Topic *FindTopicAtNamed(Document *document, int64_t offset, const char *n
   // A stale index file's offset, or one kept from before the document was
   // opened anew (the edit's) that its text no longer bears out: the name is
   // all that is left to go by, after a scan where the index came from a file.
-  if (!MarkerLineEndsAt(document->file, offset, name)) return FindTopicNamed(document, name);
-  return LoadIntoCache(document, offset, name, SerchIndex(DocumentIndex(document), name) != offset,
-                       document->pause_loads);
+  if (!MarkerLineEndsAt(document->file, offset, name)) return FindTopicNamed(document, name, for_screen);
+  return LoadIntoCache(document, offset, name, SerchIndex(DocumentIndex(document), name) != offset, for_screen);
 }
 
 // A topic whose offset does not follow a marker line of its name is how an
 // index file that no longer matches the document shows; the lookup by name
 // then goes through a scan's index instead (FindTopicNamed).
-Topic *FindTopic(Document *document, const char *asked) {
+Topic *FindTopic(Document *document, const char *asked, bool for_screen) {
   char short_name[LINE_BUFFER_SIZE];
-  char *name = CopyWholeName(asked, short_name, sizeof short_name);
-  Topic *topic = FindTopicNamed(document, name);
+  document->lookup = READ_OK;
+  char *name = CopyWholeName(document, asked, short_name, sizeof short_name);
+  if (name == nullptr) return FirstTopic(document);
+  Topic *topic = FindTopicNamed(document, name, for_screen);
   FreeNameCopy(name, short_name);
   return topic;
 }
@@ -336,7 +332,7 @@ static int64_t IndexOffset(Document *document, const char *name) {
       return offset;
     }
     if (ScanInstead(document) != 0) {
-      document->read_failed = true;
+      document->lookup = READ_ERROR;
       return 0;
     }
   }
@@ -360,9 +356,9 @@ static bool OffsetPastEnd(Document *document, int64_t offset) {
 
 bool DocumentHasTopic(Document *document, const char *name) { return IndexOffset(document, name) != 0; }
 
-static Topic *FindTopicNamed(Document *document, const char *name) {
+static Topic *FindTopicNamed(Document *document, const char *name, bool for_screen) {
   document->back_count = 0;
-  document->read_failed = false;
+  document->lookup = READ_OK;
   Topic *cached = FindCachedTopic(document, name);
   if (cached != nullptr) {
     Unlink(&document->topics, LinkOf(cached));
@@ -378,13 +374,13 @@ static Topic *FindTopicNamed(Document *document, const char *name) {
                                        : !MarkerLineEndsAt(document->file, offset, name);
   if (stale) {
     if (RescanIndex(document) != 0) {
-      document->read_failed = true;
+      document->lookup = READ_ERROR;
       return FirstTopic(document);
     }
     offset = IndexOffset(document, name);
     if (offset == 0) return FirstTopic(document);
   }
-  return LoadIntoCache(document, offset, name, false, document->pause_loads);
+  return LoadIntoCache(document, offset, name, false, for_screen);
 }
 
 Topic *StepBack(Document *document) {

@@ -24,7 +24,8 @@ struct Document {
                            // (null when they are, or the index is a scan)
   TextStream *file;        // the document, open for reading
   int16_t back_count;      // back steps since the last FindTopic
-  bool read_failed;        // the last FindTopic's load met a read error
+  ReadResult lookup;       // how the last lookup's load went: READ_OK, or
+                           // READ_ERROR or READ_NO_MEMORY (see FindTopic)
   bool index_scanned;      // the index came from a scan of this text
   IndexNames names;        // built by a lookup that walks far
   bool looked_up;          // a lookup has walked the index before
@@ -37,8 +38,6 @@ struct Document {
                               // link), which the driver tells once and clears
   char refused_index[PATH_SIZE];  // that index file's name
   bool walked_far;         // a lookup through the index file went far into it
-  bool pause_loads;        // lookups may give a long topic paused after its
-                           // first Lines (topic_loading.h), for the screen
   char path[PATH_SIZE];    // the file name as opened
 };
 
@@ -48,20 +47,32 @@ struct Document {
 // index; the title line shows it from the next screen.
 const char *DocumentTitle();
 
-// A new Document, or null after printing its message (the name and the
-// host's reason, ending with a line end; also when the scan of the document
-// met a read error: an index of part of it is no index). An index file that
-// cannot be read to its end is passed over for a scan, and so is one older
-// than the document (`rescan_untold` is then set).
-Document *OpenDocument(const char *document_name, const char *index_name);
+// Why OpenDocument gave no document, for the caller to report.
+struct OpenFailure {
+  ReadResult read;  // READ_ERROR: the file could not be opened (see host_error)
+                    // or its scan met a read error; READ_NO_MEMORY: memory ran out
+  int host_error;   // the host's reason (errno) when the open itself was refused, else 0
+  bool no_record;   // the memory ran out for the Document record itself
+  ReadRefusal refusal = READ_OPEN_FAILED;  // why the open refused the file, when it did
+};
+// A new Document, or null with the reason in `failure` (also when the scan
+// of the document met a read error: an index of part of it is no index).
+// Nothing is written. An index file that cannot be read to its end is passed
+// over for a scan, and so is one older than the document (`rescan_untold` is
+// then set).
+Document *OpenDocument(const char *document_name, const char *index_name, OpenFailure *failure = nullptr);
 void CloseDocument(Document *document);
 // The topic of that name, loaded and cached when it is not cached yet. When
 // the name is not in the index, or a read error kept the topic from loading:
 // the first topic of the cache (the one on view; null when none is cached),
-// and after a read error `read_failed` is set until the next FindTopic. An
-// index file that no longer matches the document is replaced by a scan of
-// the document, once, on the way.
-Topic *FindTopic(Document *document, const char *name);
+// and after a read error `lookup` is READ_ERROR until the next lookup. When
+// memory ran out with no cached topic left to drop, `lookup` is
+// READ_NO_MEMORY and what comes back is not to be shown: the run cannot go
+// on. An index file that no longer matches the document is replaced by a
+// scan of the document, once, on the way. With `for_screen`, a long topic
+// may come paused after its first Lines (topic_loading.h), for a screen that
+// draws them first: FinishShownTopic then gives the topic to show.
+Topic *FindTopic(Document *document, const char *name, bool for_screen = false);
 Topic *StepBack(Document *document);
 // Writes the index into a new file beside the named one and renames it over
 // that name, so the name holds the old index or the whole new one, never a
@@ -80,13 +91,16 @@ int RescanIndex(Document *document);
 // longer matches, or a place kept from before the document was opened anew
 // that its text no longer bears out) finds the topic as FindTopic would,
 // after the scan.
-Topic *FindTopicAt(Document *document, int64_t offset, const char *name);
-// After a paused topic's FinishTopicLoad failed: the topic is dropped from
-// the cache and freed, and what a whole load that failed the same way gives
-// comes instead: after a read error, the first topic of the cache (or null)
-// with `read_failed` set; out of memory, the topic loaded again whole, as
-// FindTopicAt does (cached topics dropped while memory runs short).
-Topic *ReplaceCutTopic(Document *document, Topic *topic);
+Topic *FindTopicAt(Document *document, int64_t offset, const char *name, bool for_screen = false);
+// The topic to show, once the first window of a topic that a lookup for the
+// screen gave has been drawn: the topic itself, read whole (its Lines may
+// have moved), or as it was when it came whole. When its rest could not be
+// read, the topic is dropped from the cache and freed, and what a whole load
+// that failed the same way gives comes instead: after a read error, the first
+// topic of the cache (or null) with `lookup` READ_ERROR; out of memory, the
+// topic loaded again whole, as FindTopicAt does (cached topics dropped while
+// memory runs short; READ_NO_MEMORY when none is left).
+Topic *FinishShownTopic(Document *document, Topic *topic);
 // The cached topic loaded from that offset under that name, or null.
 Topic *FindCachedTopicAt(Document *document, int64_t offset, const char *name);
 // Takes a topic the caller loaded (LoadTopicFile at an index entry's offset)

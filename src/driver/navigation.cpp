@@ -12,10 +12,10 @@
 #include "base/reserve.h"
 #include "document/topic_index.h"
 #include "driver/display_settings.h"
+#include "driver/run_end.h"
 #include "editing/edit_topic.h"
 #include "platform/command_text.h"
 #include "platform/heap.h"
-#include "platform/lifecycle.h"
 #include "platform/output.h"
 #include "platform/process.h"
 #include "settings/settings_store.h"
@@ -50,7 +50,7 @@ static void CopyName(char **buffer, const char *name) {
   size_t size = std::strlen(name) + 1;
   char *copy = static_cast<char *>(HeapAlloc(size));
   // Without it no lookup could be told apart from another: the loop cannot go on.
-  if (copy == nullptr) EndOutOfMemory();
+  if (copy == nullptr) EndRun(END_NO_MEMORY);
   std::memcpy(copy, name, size);
   HeapFree(*buffer);
   *buffer = copy;
@@ -65,21 +65,11 @@ static bool CommandConfirmed(const char *command) {
   return AskOnSystemLine(MSG_CONFIRM_COMMAND, command);
 }
 
-// The lookups of topics that go straight to the screen: a long one may come
-// paused after its first Lines, which RunViewer draws before it reads the
-// rest, so that the first window comes before the whole topic is read.
-static Topic *FindShown(Document *document, const char *name) {
-  document->pause_loads = true;
-  Topic *topic = FindTopic(document, name);
-  document->pause_loads = false;
-  return topic;
-}
-
-static Topic *FindShownAt(Document *document, int64_t offset, const char *name) {
-  document->pause_loads = true;
-  Topic *topic = FindTopicAt(document, offset, name);
-  document->pause_loads = false;
-  return topic;
+// A read error left no topic to show. Before the first screen the topic is
+// named as the command line asked for it, after it by the name looked up.
+[[noreturn]] static void EndWithoutTopic(bool viewed, const char *first_name, const char *name) {
+  if (viewed) EndRun(END_TOPIC_UNREAD, name);
+  EndRun(END_FIRST_TOPIC_UNREAD, first_name);
 }
 
 // A command's output stays on the screen until a key, unless the setting
@@ -151,7 +141,7 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
   ApplyDisplaySettings();
   OpenMarks(document->path);
   auto *history = static_cast<History *>(HeapAlloc(sizeof(History)));
-  if (history == nullptr) EndOutOfMemory();
+  if (history == nullptr) EndRun(END_NO_MEMORY);
   InitHistory(history);
   Place jump_from = NoPlace();  // where the last jump came from
   Place before = NoPlace();     // the place on view when the view ended
@@ -162,14 +152,17 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
   if (last != nullptr) {
     current = FindPlace(document, last, &name);
     if (current != nullptr && !NamesEqual(current->name, last->name)) current = nullptr;
-    document->read_failed = false;
+    document->lookup = READ_OK;
   }
   // The first lookup goes by the index as it was opened: a name it does not
   // hold gives no topic, no read error and no rescan. A name that an index
   // file holds but the document does not (the rescan found it out) is as
-  // missing as one no index holds.
-  if (current == nullptr) current = FindShown(document, first_name);
-  if (current == nullptr && !document->read_failed) {
+  // missing as one no index holds. The topics that go straight to the screen
+  // are looked up for it: a long one may come paused after its first Lines,
+  // which RunViewer draws before it reads the rest.
+  if (current == nullptr) current = FindTopic(document, first_name, true);
+  if (document->lookup == READ_NO_MEMORY) EndRun(END_NO_MEMORY_FOR_TOPIC);
+  if (current == nullptr && document->lookup != READ_ERROR) {
     // No first screen will show what start-up found (the index file that
     // did not match above all): it goes before the message.
     ShowDocumentNews(document);
@@ -179,26 +172,24 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
       OutMessage("\n");
     }
     // The name was typed on the command line: it is the host's text.
-    OutFormatHost(MSG_TOPIC_NOT_FOUND, first_name);
-    ExitProgram(1);
-  }
-  if (current == nullptr) {
-    // Nothing was on view yet: without its first topic the viewer cannot start.
-    OutMessage("\n");
-    OutFormatHost(MSG_TOPIC_READ_ERROR, first_name);
-    ExitProgram(1);
+    EndRun(END_TOPIC_NOT_FOUND, first_name);
   }
 
   ArriveAt(history, current);
   bool viewed = false;  // a topic has been on view whole
   for (;;) {
+    if (current == nullptr) EndWithoutTopic(viewed, first_name, name);
     AcquireReserve();
     // Any lookup, scan or edit of the last pass may have changed them.
     ShowDocumentNews(document);
     if (!viewed) PostHelpHint();
-    Command exit = RunViewer(current);
-    if (exit != TOPIC_CUT) viewed = true;
-    document->read_failed = false;  // only a lookup of this pass may set it
+    Command exit = RunViewer(document, &current);
+    if (current == nullptr) {
+      if (document->lookup == READ_NO_MEMORY) EndRun(END_NO_MEMORY_FOR_TOPIC);
+      continue;  // its rest could not be read, and no topic came instead
+    }
+    viewed = true;
+    document->lookup = READ_OK;  // only a lookup of this pass may set it
     KeepPlace(history, current);
     TakePlace(current, &before);
     Topic *next = current;
@@ -208,7 +199,7 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
     switch (exit) {
       case MAIN_TOPIC:
         CopyName(&name, MAIN_TOPIC_NAME);
-        next = FindShown(document, name);
+        next = FindTopic(document, name, true);
         link = true;
         jump = true;
         break;
@@ -220,7 +211,7 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
         } else {
           // The copy outlives the hotspot if the lookup drops its topic.
           CopyName(&name, hotspot->target);
-          next = FindShown(document, name);
+          next = FindTopic(document, name, true);
           link = true;
           jump = true;
         }
@@ -265,7 +256,7 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
         }
         int64_t offset = neighbour->offset;
         CopyName(&name, neighbour->name);
-        next = FindShownAt(document, offset, name);
+        next = FindTopicAt(document, offset, name, true);
         // A neighbour the document no longer has (cut short while open) is
         // told as a missing topic, not shown empty.
         link = true;
@@ -284,15 +275,19 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
         // The edit frees every loaded topic, this one and its name included.
         CopyName(&name, current->name);
         int64_t offset = current->offset;
-        document = EditTopic(document, name, offset);
+        // The document's name outlives the document for the message of an
+        // open that fails.
+        char document_name[PATH_SIZE];
+        CopyBounded(document_name, sizeof document_name, document->path);
+        OpenFailure reopen;
+        document = EditTopic(document, name, offset, &reopen);
+        if (document == nullptr) EndRun(EndOfOpen(&reopen), document_name, reopen.host_error);
         // An edit leaves the topic's start where it was, so the topic comes
         // back by its place: a second topic of the same name as itself.
         next = FindTopicAt(document, offset, name);
-        if (next == nullptr) next = FindTopic(document, MAIN_TOPIC_NAME);
-        if (next == nullptr) {
-          OutFormatHost(MSG_TOPIC_NOT_LOADED, first_name);
-          ExitProgram(1);
-        }
+        if (next == nullptr && document->lookup != READ_NO_MEMORY) next = FindTopic(document, MAIN_TOPIC_NAME);
+        if (document->lookup == READ_NO_MEMORY) EndRun(END_NO_MEMORY_FOR_TOPIC);
+        if (next == nullptr) EndRun(END_TOPIC_NOT_LOADED, first_name);
         // The history and the way back go by names: what the edit removed
         // goes from them, the rest stays.
         ForgetMissingTopics(history, document);
@@ -314,27 +309,13 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
       case GOTO_TOPIC: next = RunGoTo(document, current); jump = true; break;
       case TOPIC_LIST: next = RunTopicList(document, current, nullptr); jump = true; break;
       case HELP: RunHelp(); break;
-      case TOPIC_CUT:
-        // As a lookup whose load failed: its name for the messages below.
-        CopyName(&name, current->name);
-        next = ReplaceCutTopic(document, current);
-        if (next == nullptr && document->read_failed && !viewed) {
-          // The first topic, as when its lookup fails before the first screen.
-          OutMessage("\n");
-          OutFormatHost(MSG_TOPIC_READ_ERROR, first_name);
-          ExitProgram(1);
-        }
-        break;
       default: break;  // the commands that stay inside the topic never end a view
     }
     // Every lookup above asks for the name in the buffer.
-    if (document->read_failed) {
-      if (next == nullptr) {
-        // The topic on view was dropped to make room before the read failed.
-        OutMessage("\n");
-        OutFormat(MSG_TOPIC_READ_ERROR, name);
-        ExitProgram(1);
-      }
+    if (document->lookup == READ_NO_MEMORY) EndRun(END_NO_MEMORY_FOR_TOPIC);
+    if (document->lookup == READ_ERROR) {
+      // The topic on view was dropped to make room before the read failed.
+      if (next == nullptr) EndWithoutTopic(viewed, first_name, name);
       HoldReadError(name);
     } else if (link && next == current && SerchIndex(DocumentIndex(document), name) == 0) {
       HoldMissingTopic(name);

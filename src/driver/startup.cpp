@@ -11,6 +11,7 @@
 #include "document/document.h"
 #include "driver/long_options.h"
 #include "driver/navigation.h"
+#include "driver/run_end.h"
 #include "platform/lifecycle.h"
 #include "platform/output.h"
 #include "platform/program_path.h"
@@ -154,32 +155,32 @@ int RunProgram(int argc, char **argv) {
   char *index_name = PoolAlloc(pool, PATH_SIZE + 8);
   char *settings_path = PoolAlloc(pool, SETTINGS_PATH_SIZE);
   PrintBanner();
-  if (index_name == nullptr || settings_path == nullptr) EndOutOfMemory();
+  if (index_name == nullptr || settings_path == nullptr) EndRun(END_NO_MEMORY);
   if (argc < 2) {
     PrintUsage();
     FreePool(pool);
-    ExitProgram(1);
+    EndRun(END_QUIETLY);
   }
   CommandLine line{"", "", "main", false, false};
   if (ParseCommandLine(argc, argv, &line) != 0) {
     FreePool(pool);
-    ExitProgram(1);
+    EndRun(END_QUIETLY);
   }
   // A path the host would refuse is refused here, before anything is opened,
   // and never cut to a shorter name that might be another file.
   if (std::strlen(line.document_name) >= PATH_SIZE || std::strlen(line.index_name) >= PATH_SIZE) {
-    OutMessage(MSG_NAME_TOO_LONG);
     FreePool(pool);
-    ExitProgram(1);
+    EndRun(END_NAME_TOO_LONG);
   }
   std::strcpy(index_name, line.index_name);
   DeriveFileName(index_name, PATH_SIZE + 8, ".IDX", line.document_name);
 
   // The document is opened before the settings are read.
-  Document *document = OpenDocument(line.document_name, index_name);
+  OpenFailure failure;
+  Document *document = OpenDocument(line.document_name, index_name, &failure);
   if (document == nullptr) {
     FreePool(pool);
-    ExitProgram(1);
+    EndRun(EndOfOpen(&failure), line.document_name, failure.host_error);
   }
   // The document's word on its index comes before the settings' words.
   ShowDocumentNews(document);
@@ -197,17 +198,7 @@ int RunProgram(int argc, char **argv) {
   // After an edit the loop hands back another document than it was given.
   document = RunNavigation(document, line.first_topic, !line.topic_given && ResumeAsked());
 
-  if (line.write_index && SaveIndexFile(document, index_name) != 0) {
-    // The old index file is as it was; a cut one would be trusted next time.
-    const char *reason = std::strerror(errno);
-    ResetScreen();
-    OutMessage(MSG_INDEX_NOT_WRITTEN);
-    OutHost(index_name);
-    OutMessage(": ");
-    OutHost(reason);
-    OutMessage("\n");
-    ExitProgram(1);
-  }
+  if (line.write_index && SaveIndexFile(document, index_name) != 0) EndRun(END_INDEX_NOT_WRITTEN, index_name, errno);
   CloseDocument(document);
   ResetScreen();
   FreeSettings();

@@ -149,7 +149,7 @@ static void NoticeWorkKept(const char *work_name, char *buffer, size_t size) {
 // The one way out once the document is closed: the work files are deleted
 // or the edited one kept, and the document opened again, with its index file
 // renewed when the splice made the old one wrong.
-static Document *FinishEdit(Edit *edit, EditOutcome outcome) {
+static Document *FinishEdit(Edit *edit, EditOutcome outcome, OpenFailure *reopen) {
   EditFiles *files = &edit->files;
   // Only a document that was rewritten makes its old index file wrong.
   bool index_gone = outcome == OUTCOME_SPLICED && FileDelete(files->index_name) == 0;
@@ -170,10 +170,10 @@ static Document *FinishEdit(Edit *edit, EditOutcome outcome) {
   FileDelete(files->work_backup_name);
 
   OutMessage(MSG_REOPENING);
-  Document *reopened = OpenDocument(files->document_name, files->index_name);
+  Document *reopened = OpenDocument(files->document_name, files->index_name, reopen);
   if (reopened == nullptr) {
     FreePool(edit->pool);
-    ExitProgram(1);
+    return nullptr;
   }
   if (index_gone) {
     OutMessage(MSG_NEW_INDEX);
@@ -186,7 +186,7 @@ static Document *FinishEdit(Edit *edit, EditOutcome outcome) {
 
 // The edit with its editor, `host_editor` being the form the shell gets.
 static Document *EditWith(Document *document, const char *topic_name, int64_t offset, const char *editor,
-                          const char *host_editor) {
+                          const char *host_editor, OpenFailure *reopen) {
   size_t editor_length = std::strlen(host_editor);
   if (editor_length > EDITOR_LIMIT) return document;
   Edit edit;
@@ -243,10 +243,10 @@ static Document *EditWith(Document *document, const char *topic_name, int64_t of
   }
 
   // Finish.
-  return FinishEdit(&edit, outcome);
+  return FinishEdit(&edit, outcome, reopen);
 }
 
-Document *EditTopic(Document *document, const char *topic_name, int64_t offset) {
+Document *EditTopic(Document *document, const char *topic_name, int64_t offset, OpenFailure *reopen) {
   bool from_settings = false;
   const char *editor = EditorProgram(&from_settings);
   // Nothing is made: the system line says how to name an editor.
@@ -257,14 +257,14 @@ Document *EditTopic(Document *document, const char *topic_name, int64_t offset) 
   // The setting is the program's own text, which the shell must parse as the
   // screen shows it, as a document's command; a name from the host's
   // environment is in the host's form already.
-  if (!from_settings) return EditWith(document, topic_name, offset, editor, editor);
+  if (!from_settings) return EditWith(document, topic_name, offset, editor, editor, reopen);
   HostCommand host;
   CommandCheck check = CommandForHost(editor, std::strlen(editor), &host);
   if (check != COMMAND_READY) {
     HoldCommandRefused(editor, &host, check);
     return document;
   }
-  Document *edited = EditWith(document, topic_name, offset, editor, host.text);
+  Document *edited = EditWith(document, topic_name, offset, editor, host.text, reopen);
   FreeHostCommand(&host);
   return edited;
 }

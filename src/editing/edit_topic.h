@@ -20,9 +20,9 @@
 // (rewritten) file; the same document, untouched, when the edit's buffers or
 // its work file cannot be had, or when no marker line of the name ends at
 // the offset any more (the system line says so, and nothing is made). The
-// name must outlive the document (the caller's copy). Ends the program with
-// status 1 when the document cannot be opened again.
-Document *EditTopic(Document *document, const char *topic_name, int64_t offset);
+// name must outlive the document (the caller's copy). Null when the document
+// cannot be opened again, with the reason in `reopen`: the run cannot go on.
+Document *EditTopic(Document *document, const char *topic_name, int64_t offset, OpenFailure *reopen = nullptr);
 
 // The file's modification time in whole seconds, -1 when its status cannot
 // be read. The edit itself compares full stamps (platform/files.h).

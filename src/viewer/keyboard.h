@@ -26,7 +26,6 @@ enum Command : int16_t {
   REDRAW_SCREEN,  // stopped and continued: the screen is lost
   RESIZE_SCREEN,  // the window changed size: lay out and draw anew
   // What RunViewer gives besides the commands that end a view.
-  TOPIC_CUT,      // the rest of a paused topic could not be read
   JUMP_BACK,      // '' after the mark key: back to where the last jump came from
 };
 

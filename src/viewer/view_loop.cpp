@@ -7,9 +7,11 @@
 #include <cstdio>
 
 #include "base/messages.h"
+#include "document/document.h"
 #include "document/topic_loading.h"
 #include "platform/output.h"
 #include "platform/terminal.h"
+#include "text/sjis.h"
 #include "viewer/held_messages.h"
 #include "viewer/hotspot_selection.h"
 #include "viewer/keyboard.h"
@@ -111,32 +113,54 @@ static void ToggleWrap(Topic *topic) {
   DrawSystemLine(nullptr);
 }
 
-Command RunViewer(Topic *topic) {
-  TermRaw();
-  WaitForHeldMessages();
-  TermTakeResize();  // a change of size while away is taken here
-  OpenScreen();
-  // A notice of the layers below (an index replaced by a scan, settings
-  // passed over) is held like any other message of the system line.
-  const char *notice = TakeSystemNotice();
-  if (notice != nullptr) HoldSystemMessage(notice);
-  // A long topic that came paused after its first Lines is drawn from them
-  // when they fill the window, and read whole before the first key.
-  if (TopicLoadPaused(topic) && (ScreenTooSmall() || topic->line_count <= WindowHeight()) && !FinishTopicLoad(topic))
-    return TOPIC_CUT;
-  if (ScreenTooSmall()) {
-    DrawTooSmall();
-  } else {
-    DrawScreen(topic);
-    if (topic->current_hotspot == nullptr) SelectFirstHotspot(topic);
-    HighlightHotspot(topic);
-    DrawSearchMarks(topic);
+// A topic that came paused after its first Lines is drawn from them when
+// they fill the window, and read whole before the first key. When its rest
+// cannot be read, the topic that the document gives instead is shown in its
+// place, from the start, as a lookup that failed would have shown it; null
+// when there is none.
+static Topic *ShowTopic(Document *document, Topic *topic) {
+  for (;;) {
+    TermRaw();
+    WaitForHeldMessages();
+    TermTakeResize();  // a change of size while away is taken here
+    OpenScreen();
+    // A notice of the layers below (an index replaced by a scan, settings
+    // passed over) is held like any other message of the system line.
+    const char *notice = TakeSystemNotice();
+    if (notice != nullptr) HoldSystemMessage(notice);
+    bool paused = TopicLoadPaused(topic);
+    // Held for the message: the cut topic is freed when another comes.
+    char name[STATUS_TEXT_SIZE];
+    if (paused) CopyBounded(name, sizeof name, topic->name);
+    Topic *shown = topic;
+    if (paused && (ScreenTooSmall() || topic->line_count <= WindowHeight())) shown = FinishShownTopic(document, topic);
+    if (shown == topic) {
+      if (ScreenTooSmall()) {
+        DrawTooSmall();
+      } else {
+        DrawScreen(topic);
+        if (topic->current_hotspot == nullptr) SelectFirstHotspot(topic);
+        HighlightHotspot(topic);
+        DrawSearchMarks(topic);
+      }
+      if (!TopicLoadPaused(topic)) return topic;
+      OutFlush();  // the first window is on the screen while the rest is read
+      shown = FinishShownTopic(document, topic);
+      if (shown == topic) {
+        PositionWindowRow(topic, topic->top_line, topic->top_row);  // the Lines may have moved
+        return topic;
+      }
+    }
+    if (shown == nullptr || document->lookup == READ_NO_MEMORY) return nullptr;
+    if (document->lookup == READ_ERROR) HoldSystemMessageWith(MSG_TOPIC_READ_ERROR, name);
+    topic = shown;
   }
-  if (TopicLoadPaused(topic)) {
-    OutFlush();  // the first window is on the screen while the rest is read
-    if (!FinishTopicLoad(topic)) return TOPIC_CUT;
-    PositionWindowRow(topic, topic->top_line, topic->top_row);  // the Lines may have moved
-  }
+}
+
+Command RunViewer(Document *document, Topic **shown) {
+  Topic *topic = ShowTopic(document, *shown);
+  *shown = topic;
+  if (topic == nullptr) return EXIT;
   for (;;) {
     int16_t key;
     Command command = ReadCommandKey(&key);
@@ -240,8 +264,7 @@ Command RunViewer(Topic *topic) {
       }
       case NO_COMMAND: break;  // an unbound key
       case COMMAND_COUNT: break;  // not a command
-      case TOPIC_CUT: break;      // never read, only handed back
-      case JUMP_BACK: break;      // the same
+      case JUMP_BACK: break;      // never read, only handed back
     }
   }
 }

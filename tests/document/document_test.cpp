@@ -186,32 +186,27 @@ TEST_F(Cache, LinkTargetInsideAFreedTopic) {
   EXPECT_EQ(Order(), "B");
 }
 
+// The run cannot go on: the lookup says so, and the driver ends it with the
+// message for a topic without memory (run_end_test.cpp).
 TEST_F(Cache, OutOfMemoryWithNothingLeftToDropEnds) {
-  std::string message = Sjis("メモリーが不足しています2");
-  // The output layer may pass Shift-JIS through, whose bytes include regex
-  // metacharacters ("\x81\x5b" holds a "["), so every such byte is escaped.
-  std::string converted = OutConvert(message.data(), message.size(), false), shown;
-  for (char c : converted) {
-    if (std::strchr(".[]()*+?{}|^$\\", c) != nullptr && c != '\0') shown += '\\';
-    shown += c;
-  }
   Show("AB");
-  EXPECT_EXIT(
-      {
-        dup2(STDERR_FILENO, STDOUT_FILENO);  // the message goes to standard output
-        HeapFailFrom(3);
-        FindTopic(document, "C");
-      },
-      ::testing::ExitedWithCode(1), shown);
+  HeapFailFrom(3);
+  EXPECT_EQ(FindTopic(document, "C"), nullptr);
+  HeapFailNever();
+  EXPECT_EQ(document->lookup, READ_NO_MEMORY);
+  EXPECT_EQ(Count(&document->topics), 0);  // every topic was dropped to make room
 }
 
 TEST(Document, MissingFileAndTitles) {
   std::string out;
   OutSetCapture(&out);
-  EXPECT_EQ(OpenDocument("no_such_document.txt", "no_such.IDX"), nullptr);
+  OpenFailure failure;
+  EXPECT_EQ(OpenDocument("no_such_document.txt", "no_such.IDX", &failure), nullptr);
   OutSetCapture(nullptr);
-  // The document is named, with the host's reason, and the line ends.
-  EXPECT_EQ(out, Sjis("ファイルをオープン出来ません") + ": no_such_document.txt: " + std::strerror(ENOENT) + "\n");
+  // The host's reason goes up for the driver to tell (run_end_test.cpp).
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(failure.read, READ_ERROR);
+  EXPECT_EQ(failure.host_error, ENOENT);
 
   WriteBytes("untitled.txt", CrLf({"Topic:main", "x"}));
   Document *document = OpenDocument("untitled.txt", "untitled_absent.IDX");
@@ -230,10 +225,14 @@ TEST(Document, RecordThatCannotBeHad) {
   std::string out;
   OutSetCapture(&out);
   HeapFailAt(1);
-  EXPECT_EQ(OpenDocument("record.txt", "record_absent.IDX"), nullptr);
+  OpenFailure failure;
+  EXPECT_EQ(OpenDocument("record.txt", "record_absent.IDX", &failure), nullptr);
   HeapFailNever();
   OutSetCapture(nullptr);
-  EXPECT_EQ(out, Sjis("ＫＶＦを作成出来ません"));
+  // Told by the driver (run_end_test.cpp), not here.
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(failure.read, READ_NO_MEMORY);
+  EXPECT_TRUE(failure.no_record);
 }
 
 TEST(Document, IndexFileThatCannotBeCreated) {
@@ -264,23 +263,23 @@ TEST(Document, ReadErrorKeepsTheTopicOnView) {
   ASSERT_NE(document, nullptr);
   Topic *main_topic = FindTopic(document, "main");  // the buffer holds the start again
   ASSERT_NE(main_topic, nullptr);
-  EXPECT_FALSE(document->read_failed);
+  EXPECT_EQ(document->lookup, READ_OK);
   ASSERT_TRUE(FailReadsOn(fd));
   EXPECT_EQ(FindTopic(document, "long"), main_topic);
-  EXPECT_TRUE(document->read_failed);
+  EXPECT_EQ(document->lookup, READ_ERROR);
   EXPECT_EQ(Count(&document->topics), 1);
   EXPECT_EQ(FindTopic(document, "main"), main_topic);  // a cached topic needs no read
-  EXPECT_FALSE(document->read_failed);
+  EXPECT_EQ(document->lookup, READ_OK);
   FreeCachedTopics(document);
   EXPECT_EQ(FindTopic(document, "long"), nullptr);  // nothing on view: nothing to show
-  EXPECT_TRUE(document->read_failed);
+  EXPECT_EQ(document->lookup, READ_ERROR);
   CloseDocument(document);
 }
 
 // A lookup for the screen may give a long topic paused after its first
 // Lines. When the rest cannot be read, the topic is replaced as a load that
 // failed the same way: after a read error by the topic before it, with
-// `read_failed` set; out of memory by the topic loaded again whole.
+// `lookup` READ_ERROR; out of memory by the topic loaded again whole.
 TEST(Document, CutPausedTopicIsReplacedAsAFailedLoad) {
   std::string bytes = CrLf({"Title:Cut", "Topic:main", "main text", "Topic:long"});
   for (int i = 0; i < 30000; ++i) bytes += "a line of the long topic " + std::to_string(i) + "\r\n";
@@ -291,9 +290,7 @@ TEST(Document, CutPausedTopicIsReplacedAsAFailedLoad) {
     Document *document = OpenDocument("paused.txt", "paused_absent.IDX");
     ASSERT_NE(document, nullptr);
     Topic *main_topic = FindTopic(document, "main");
-    document->pause_loads = true;
-    Topic *paused = FindTopic(document, "long");
-    document->pause_loads = false;
+    Topic *paused = FindTopic(document, "long", true);
     ASSERT_NE(paused, nullptr);
     ASSERT_TRUE(TopicLoadPaused(paused));
     int64_t offset = paused->offset;
@@ -301,13 +298,12 @@ TEST(Document, CutPausedTopicIsReplacedAsAFailedLoad) {
     if (read_error) {
       ASSERT_TRUE(FailReadsOn(fd));
     } else {
-      HeapFailFrom(1);
+      HeapFailAt(1);  // the rest's reading fails, the whole load after it does not
     }
-    EXPECT_FALSE(FinishTopicLoad(paused));
+    Topic *shown = FinishShownTopic(document, paused);
     HeapFailNever();
-    Topic *shown = ReplaceCutTopic(document, paused);
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(document->read_failed, read_error);
+    EXPECT_EQ(document->lookup, read_error ? READ_ERROR : READ_OK);
     if (read_error) {
       EXPECT_EQ(shown, main_topic);
       EXPECT_EQ(Count(&document->topics), 1);
@@ -328,9 +324,12 @@ TEST(Document, ReadErrorsWhileOpening) {
   // The scan cannot read the document: it ends as a document that cannot be opened.
   std::string out;
   OutSetCapture(&out);
-  EXPECT_EQ(OpenDocument(UNREADABLE_FILE, "unreadable_absent.IDX"), nullptr);
+  OpenFailure failure;
+  EXPECT_EQ(OpenDocument(UNREADABLE_FILE, "unreadable_absent.IDX", &failure), nullptr);
+  EXPECT_EQ(failure.read, READ_ERROR);
+  EXPECT_EQ(failure.host_error, 0);  // opened, but not read to its end
   OutSetCapture(nullptr);
-  EXPECT_EQ(out, "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1");
+  EXPECT_EQ(out, "");  // told by the driver (run_end_test.cpp)
   // An index file that cannot be read: the document is scanned instead.
   WriteBytes("indexed.txt", CrLf({"Title:Scanned", "Topic:main", "text"}));
   Document *document = OpenDocument("indexed.txt", UNREADABLE_FILE);

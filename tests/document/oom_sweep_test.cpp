@@ -23,7 +23,6 @@
 
 namespace {
 
-const std::string CANNOT_CREATE = Sjis("ＫＶＦを作成出来ません");
 const std::string NO_MEMORY = Sjis("\nメモリーが不足しています");
 
 // A pattern that matches the message as the terminal gets it and nothing
@@ -121,7 +120,8 @@ TEST_P(OpenSweep, EachFailedAllocationGivesItsResultAndLeaksNothing) {
     std::string out;
     OutSetCapture(&out);
     HeapFailAt(n);
-    Document *document = OpenDocument(GetParam().document, index_file.c_str());
+    OpenFailure failure{READ_OK, 0, false};
+    Document *document = OpenDocument(GetParam().document, index_file.c_str(), &failure);
     Entries entries;
     if (document != nullptr) entries = EntriesOf(DocumentIndex(document));
     HeapFailNever();
@@ -129,7 +129,8 @@ TEST_P(OpenSweep, EachFailedAllocationGivesItsResultAndLeaksNothing) {
     long asked = HeapAllocations();
     if (n == 1) {
       EXPECT_EQ(document, nullptr);
-      EXPECT_EQ(out, CANNOT_CREATE);
+      EXPECT_EQ(out, "");  // the driver tells it (run_end_test.cpp)
+      EXPECT_TRUE(failure.read == READ_NO_MEMORY && failure.no_record);
       EXPECT_EQ(HeapLiveBlocks(), 0);
       continue;
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -945,8 +947,12 @@ TEST_F(EditTopicTest, DocumentThatCannotBeOpenedAgainEndsWithStatusOne) {
   UseEditor("sh gone.sh");
   Document *document = OpenDocument("doc.txt", "doc.IDX");
   ASSERT_NE(document, nullptr);
-  EXPECT_EXIT(EditTopic(document, "alpha", SerchIndex(DocumentIndex(document), "alpha")), ::testing::ExitedWithCode(1), "");
-  CloseDocument(document);  // the edit ran in the death test's child; this copy is still open
+  // The edit closed it and gives none back: the driver ends the run, status 1
+  // (run_end_test.cpp), with the open's reason.
+  OpenFailure reopen{READ_OK, 0, false};
+  EXPECT_EQ(EditTopic(document, "alpha", SerchIndex(DocumentIndex(document), "alpha"), &reopen), nullptr);
+  EXPECT_EQ(reopen.read, READ_ERROR);
+  EXPECT_EQ(reopen.host_error, ENOENT);
 }
 
 // CopyFileRange on its own: ranges of a CR LF file, and its failures.

@@ -337,7 +337,7 @@ struct ViewLoop : ::testing::Test {
   }
   Command Run(const std::string &keys) {
     KeyInput input(keys);
-    return RunViewer(topic);
+    return RunViewer(nullptr, &topic);
   }
 };
 
@@ -399,7 +399,7 @@ TEST_F(ViewLoop, HeldMessageStandsOnTheSystemLineUntilTheNextKey) {
   KeyInput input("x");
   {
     // the first screen shows the message where the key guide stands
-    RunViewer(topic);
+    RunViewer(nullptr, &topic);
   }
   std::string first = capture.Take();
   size_t guide_at = first.rfind(std::string(SystemLineText()).substr(0, 10));
@@ -419,11 +419,11 @@ TEST_F(ViewLoop, PageTopAtTopWritesNothing) {
   std::string first_screen;
   {
     // The loop draws the first screen, then Home at line 0 adds nothing.
-    RunViewer(topic);
+    RunViewer(nullptr, &topic);
   }
   first_screen = capture.Take();
   KeyInput again("");
-  RunViewer(topic);
+  RunViewer(nullptr, &topic);
   EXPECT_EQ(capture.Take(), first_screen);
 }
 
@@ -431,21 +431,22 @@ TEST_F(ViewLoop, ContinueDrawsTheWholeScreenAgain) {
   std::string once;
   {
     KeyInput input("");
-    RunViewer(topic);
+    RunViewer(nullptr, &topic);
     once = capture.Take();
   }
   KeyInput input("q");
   TermRaw();  // the handlers are in place
   raise(SIGCONT);
-  EXPECT_EQ(RunViewer(topic), EXIT);
+  EXPECT_EQ(RunViewer(nullptr, &topic), EXIT);
   // the terminal may show anything after a stop: erased, then drawn whole
   EXPECT_EQ(capture.Take(), once + "\x1b[0m\x1b[2J\x1b[H" + once);
 }
 
 // A topic that came paused after its first Lines: the first window is drawn
 // from them and put on the screen, and the rest is read before the first
-// key, so End finds the real end. When the rest cannot be read, the view
-// ends at once with the topic cut short, to be replaced.
+// key, so End finds the real end. When the rest cannot be read, the topic
+// is dropped as a failed load: with no other topic cached, the view ends at
+// once with none to show and the read error told.
 TEST_F(ViewLoop, PausedTopicIsDrawnThenReadWholeBeforeTheFirstKey) {
   std::string bytes;
   for (int i = 0; i < 30000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
@@ -455,8 +456,12 @@ TEST_F(ViewLoop, PausedTopicIsDrawnThenReadWholeBeforeTheFirstKey) {
     int fd = NextDescriptor();
     TextStream *file = StreamOpen("view_paused.txt", "r");
     ASSERT_NE(file, nullptr);
+    Document *document = NewDocument(file, "view_paused.txt");
+    ASSERT_NE(document, nullptr);
     Topic *paused = LoadTopicFile(file, 0, "long", nullptr, true);
     ASSERT_NE(paused, nullptr);
+    KeepLoadedTopic(document, paused);
+    Topic *shown = paused;
     ASSERT_TRUE(TopicLoadPaused(paused));
     if (cut) {
       ASSERT_TRUE(FailReadsOn(fd));
@@ -464,7 +469,9 @@ TEST_F(ViewLoop, PausedTopicIsDrawnThenReadWholeBeforeTheFirstKey) {
     ScreenModel screen;
     {
       KeyInput input("\x1b[F");
-      EXPECT_EQ(RunViewer(paused), cut ? TOPIC_CUT : EXIT);
+      EXPECT_EQ(RunViewer(document, &shown), EXIT);
+      EXPECT_EQ(shown, cut ? nullptr : paused);
+      EXPECT_EQ(document->lookup, cut ? READ_ERROR : READ_OK);
     }
     screen.Play(capture.Take());
     if (cut) {
@@ -475,8 +482,7 @@ TEST_F(ViewLoop, PausedTopicIsDrawnThenReadWholeBeforeTheFirstKey) {
       EXPECT_EQ(paused->top_line, 30000 - 22);
       EXPECT_EQ(screen.Row(22), "line 29999");
     }
-    FreeTopic(paused);
-    StreamClose(file);
+    CloseDocument(document);  // the stream and any topic left with it
   }
   std::remove("view_paused.txt");
 }
