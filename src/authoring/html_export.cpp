@@ -351,7 +351,11 @@ int ExportHtml(const char *out_directory, const char *document_name, bool force)
     for (size_t place = 0; place < pages.size() && status == 0; ++place) {
       Topic *topic = LoadTopicFile(document->file, pages[place].entry->offset, pages[place].entry->name);
       // A page walks the whole hotspot chain.
-      if (topic == nullptr || !LinkAllHotspots(topic)) EndOutOfMemory();
+      if (topic == nullptr || !LinkAllHotspots(topic)) {
+        if (topic != nullptr) FreeTopic(topic);
+        status = EXPORT_NO_MEMORY;
+        break;
+      }
       if (WritePage(directory, out_directory, pages[place].file, TopicPage(topic, site, place), force) != 0)
         status = 1;
       FreeTopic(topic);

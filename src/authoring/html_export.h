@@ -10,5 +10,8 @@
 // replaced unless `force` is set; then each one in the way is deleted first
 // and written anew, never through a symbolic link. The document and its
 // index file are never replaced. 0 done, 1 when a file is in the way, the
-// directory is refused or a write failed, 2 when the document cannot be read.
+// directory is refused or a write failed, 2 when the document cannot be read;
+// EXPORT_NO_MEMORY when a topic found no memory, for the caller to end the
+// run.
+constexpr int EXPORT_NO_MEMORY = 3;
 int ExportHtml(const char *out_directory, const char *document_name, bool force);

@@ -9,6 +9,7 @@
 #include "authoring/document_check.h"
 #include "authoring/html_export.h"
 #include "base/messages.h"
+#include "driver/run_end.h"
 #include "driver/topic_text.h"
 #include "platform/output.h"
 #include "text/sjis.h"
@@ -99,6 +100,7 @@ int RunLongOption(int argc, char **argv, int at) {
     bool force = argc == 5 && std::strcmp(argv[4], "--force") == 0;
     if (argc != 4 && !force) return ReportLongUsage("--html OUTDIR DOCUMENT [--force]");
     status = ExportHtml(argv[2], argv[3], force);
+    if (status == EXPORT_NO_MEMORY) EndRun(END_NO_MEMORY);
   } else if (at == 1 && std::strcmp(option, "--text") == 0) {
     status = RunText(argc, argv);
   } else if (Names(RUNS, option)) {
