@@ -22,7 +22,6 @@
 #include "base/chain.h"
 #include "base/file_names.h"
 #include "base/name_table.h"
-#include "base/reserve.h"
 #include "document/line_parser.h"
 #include "document/text_format.h"
 #include "document/topic_index.h"
@@ -385,18 +384,24 @@ void FindTargets(void *part_given) {
   while (resolved < added) resolve();
 }
 
+// Null when memory ran out.
 uint32_t *NumberBlock(size_t count) {
-  auto *numbers = static_cast<uint32_t *>(HeapAlloc(HeapBlockSize(std::max<size_t>(count, 1) * sizeof(uint32_t))));
-  if (numbers == nullptr) EndOutOfMemory();
-  return numbers;
+  return static_cast<uint32_t *>(HeapAlloc(HeapBlockSize(std::max<size_t>(count, 1) * sizeof(uint32_t))));
 }
 
 // The first topic of each link's target (a block of the links' count), with
 // `links_from` the number of the first link of each topic (and their count
-// at the end); a link that leads nowhere is reported.
+// at the end); a link that leads nowhere is reported. Null (and no block in
+// `links_from`) when memory ran out for either block.
 uint32_t *FindAllTargets(Check *check, const NameTable &table, uint32_t **links_from) {
   uint32_t *found = NumberBlock(check->links.count);
   *links_from = NumberBlock(check->topic_count + 1);
+  if (found == nullptr || *links_from == nullptr) {
+    HeapFree(found);
+    HeapFree(*links_from);
+    *links_from = nullptr;
+    return nullptr;
+  }
   size_t part_count = check->part_topics.size();
   std::vector<TargetPart> parts(part_count);
   std::vector<void *> given;
@@ -415,11 +420,11 @@ uint32_t *FindAllTargets(Check *check, const NameTable &table, uint32_t **links_
 }
 
 // The table of the topics' names; `first_of` gets, for each topic, the first
-// topic of its name.
+// topic of its name. Its slots are null when memory ran out for them.
 NameTable MakeNameTable(const Check &check, std::vector<uint32_t> *first_of) {
   NameTable table;
   size_t count = check.topic_count;
-  if (!StartNameTable(&table, count)) EndOutOfMemory();
+  if (!StartNameTable(&table, count)) return table;
   first_of->resize(count);
   // The slots are fetched a few names ahead of their use, as for the links;
   // the keys wait in a ring of that many.
@@ -452,7 +457,8 @@ void CheckNames(Check *check, const std::vector<uint32_t> &first_of) {
   }
 }
 
-void CheckLinks(Check *check, const NameTable &table, const std::vector<uint32_t> &first_of) {
+// False when memory ran out for the walk's numbers.
+bool CheckLinks(Check *check, const NameTable &table, const std::vector<uint32_t> &first_of) {
   size_t main_topic = FindTopicNamed(*check, table, "main");
   if (main_topic == NO_TOPIC)
     Add(check, 0, 1, REPORT_ERROR, "no topic is named \"main\": the viewer has nothing to show first");
@@ -460,10 +466,11 @@ void CheckLinks(Check *check, const NameTable &table, const std::vector<uint32_t
   // first link, so that a manual of 200,000 topics stays in the caches.
   uint32_t *links_from;
   uint32_t *target_of = FindAllTargets(check, table, &links_from);
+  if (target_of == nullptr) return false;
   if (main_topic == NO_TOPIC) {
     HeapFree(target_of);
     HeapFree(links_from);
-    return;
+    return true;
   }
   // The topics reached wait in a queue, each taken in the order it was
   // reached: the links of a topic a few places ahead are fetched while the
@@ -495,15 +502,17 @@ void CheckLinks(Check *check, const NameTable &table, const std::vector<uint32_t
   }
   HeapFree(target_of);
   HeapFree(links_from);
+  return true;
 }
 
 // The index file as the viewer would read it, against the topics the scan
-// finds: the entries a lookup takes, their offsets, and the title.
-void CheckIndexFile(Check *check, TextStream *file, const NameTable &table, const std::vector<uint32_t> &first_of) {
+// finds: the entries a lookup takes, their offsets, and the title. False,
+// with nothing reported, when memory ran out for the reading's line buffer.
+bool CheckIndexFile(Check *check, TextStream *file, const NameTable &table, const std::vector<uint32_t> &first_of) {
   Chain index;
   InitChain(&index);
   char title[TITLE_LIMIT + 1];
-  ReadIndexFile(file, &index, title, sizeof title);
+  if (ReadIndexFile(file, &index, title, sizeof title) == READ_NO_MEMORY) return false;
   if (check->title != title)
     Add(check, 1, 1, REPORT_ERROR,
         "the title " + Quoted(title, std::strlen(title)) + " differs from the document's; -M would write " +
@@ -536,6 +545,7 @@ void CheckIndexFile(Check *check, TextStream *file, const NameTable &table, cons
         "topic " + Quoted(name.data(), name.size()) + " (document line " + Number(check->topics[i].line) +
             ") is missing; -M would write " + IndexLine(check->topics[i].offset, name));
   }
+  return true;
 }
 
 void WriteReports(Check *check, const char *document_name, const char *index_name) {
@@ -607,19 +617,21 @@ void ReadStretch(void *part) {
 
 // Room for what a stretch of this many bytes is likely to hold, taken at
 // once: growing by doubling would copy the collections and touch twice the
-// memory. Memory asked for and never written costs nothing.
-void ReserveFor(Check *check, size_t size) {
+// memory. Memory asked for and never written costs nothing. False when
+// memory ran out: what was had is the stretch's, for FreeReading,
+// FreeLinks and FreeRecords.
+bool ReserveFor(Check *check, size_t size) {
   void *names = nullptr, *topics = nullptr;
-  if (!GrowBlock(&names, &check->names_room, 0, size / 64) ||
-      !GrowBlock(&topics, &check->topic_room, 0, size / 400 * sizeof(CheckTopic)) ||
-      !ReserveLinks(&check->links, size / 12))
-    EndOutOfMemory();
+  bool reserved = GrowBlock(&names, &check->names_room, 0, size / 64) &&
+                  GrowBlock(&topics, &check->topic_room, 0, size / 400 * sizeof(CheckTopic)) &&
+                  ReserveLinks(&check->links, size / 12);
   check->names = static_cast<char *>(names);
   check->topics = static_cast<CheckTopic *>(topics);
+  if (!reserved) return false;
   check->buffer = TakeLineBuffer();
   check->work = static_cast<ParseWork *>(HeapAlloc(sizeof(ParseWork)));
   check->targets = static_cast<ParseTargets *>(HeapAlloc(sizeof(ParseTargets)));
-  if (check->work == nullptr || check->targets == nullptr) EndOutOfMemory();
+  return check->buffer != nullptr && check->work != nullptr && check->targets != nullptr;
 }
 
 void FreeReading(Check *check) {
@@ -645,7 +657,9 @@ struct StretchCopy {
   size_t links_to = 0, names_to = 0, topics_to = 0;
 };
 
-void Join(StretchCopy *copy, bool in_topic) {
+// False when memory ran out for the check's links: the stretch is then not
+// joined.
+bool Join(StretchCopy *copy, bool in_topic) {
   Check *check = copy->check, *stretch = copy->stretch;
   long shift = copy->shift;
   for (Report &report : stretch->reports) {
@@ -664,14 +678,14 @@ void Join(StretchCopy *copy, bool in_topic) {
     std::string_view target;
     long line;
     while (NextLink(&cursor, &target, &line)) StoreLink(&check->links, target.data(), target.size(), line + shift);
-    if (check->links.out_of_memory) EndOutOfMemory();
+    if (check->links.out_of_memory) return false;
   }
   // The topics' links count their steps from their topic's line, so they
   // move with their topics as they are.
   check->part_topics.push_back(check->topic_count);
   check->part_links.push_back(check->links.count);
   size_t topic_links = stretch->links.used - open_used;
-  if (!ReserveLinks(&check->links, check->links.used + topic_links + 20)) EndOutOfMemory();
+  if (!ReserveLinks(&check->links, check->links.used + topic_links + 20)) return false;
   copy->joined = true;
   copy->open_used = open_used;
   copy->links_to = check->links.used;
@@ -689,6 +703,7 @@ void Join(StretchCopy *copy, bool in_topic) {
     check->title = stretch->title;
     check->title_set = true;
   }
+  return true;
 }
 
 // A joined stretch's records into their places, and its blocks freed: the
@@ -712,6 +727,17 @@ void CopyStretch(void *part) {
   FreeReading(stretch);
   FreeLinks(&stretch->links);
   FreeRecords(stretch);
+}
+
+// Everything the stretches hold, after memory ran out before their reading.
+void AbandonStretches(std::vector<Check> *stretches) {
+  for (size_t i = 0; i < stretches->size(); ++i) {
+    Check &stretch = (*stretches)[i];
+    FreeReading(&stretch);
+    FreeLinks(&stretch.links);
+    FreeRecords(&stretch);
+    StreamClose(stretch.stream);
+  }
 }
 
 void ReportUnreadable(const char *document_name) {
@@ -762,13 +788,18 @@ int CheckDocument(const char *document_name) {
     stretches[i].open = true;
   }
   std::vector<void *> parts;
-  for (size_t i = 0; i < stretches.size(); ++i) {
+  bool reserved = true;
+  for (size_t i = 0; i < stretches.size() && reserved; ++i) {
     bool last = i + 1 == stretches.size();
     stretches[i].end = last ? INT64_MAX : starts[i + 1];
     StreamEndAt(stretches[i].stream, stretches[i].end);
     int64_t length = i == 0 ? size : (last ? size : starts[i + 1]) - starts[i];
-    ReserveFor(&stretches[i], static_cast<size_t>(std::max<int64_t>(length, 0)));
+    reserved = ReserveFor(&stretches[i], static_cast<size_t>(std::max<int64_t>(length, 0)));
     parts.push_back(&stretches[i]);
+  }
+  if (!reserved) {
+    AbandonStretches(&stretches);
+    return CHECK_NO_MEMORY;
   }
   RunWorkers(ReadStretch, parts.data(), static_cast<int>(parts.size()), CheckThreads());
 
@@ -777,7 +808,9 @@ int CheckDocument(const char *document_name) {
   // counts.
   Check &check = stretches[0];
   bool readable = check.read != READ_ERROR, ended = check.document_ends;
-  if (check.read == READ_NO_MEMORY) EndOutOfMemory();
+  // Memory that ran out anywhere ends the joining; what was read is freed
+  // as after a whole check.
+  bool no_memory = check.read == READ_NO_MEMORY;
   // Room in the first stretch's blocks for all the others' records, taken
   // before any of them is given its place: growing a block later would move
   // places not filled yet. An open link stored again may take more bytes
@@ -789,12 +822,12 @@ int CheckDocument(const char *document_name) {
     all_names += stretch.names_used;
     all_topics += stretch.topic_count;
   }
-  {
+  if (!no_memory) {
     void *names = check.names, *topics = check.topics;
-    if (!ReserveLinks(&check.links, all_links) ||
-        !GrowBlock(&names, &check.names_room, check.names_used, all_names) ||
-        !GrowBlock(&topics, &check.topic_room, check.topic_count * sizeof(CheckTopic), all_topics * sizeof(CheckTopic)))
-      EndOutOfMemory();
+    no_memory = !ReserveLinks(&check.links, all_links) ||
+                !GrowBlock(&names, &check.names_room, check.names_used, all_names) ||
+                !GrowBlock(&topics, &check.topic_room, check.topic_count * sizeof(CheckTopic),
+                           all_topics * sizeof(CheckTopic));
     check.names = static_cast<char *>(names);
     check.topics = static_cast<CheckTopic *>(topics);
   }
@@ -807,12 +840,12 @@ int CheckDocument(const char *document_name) {
     copy.check = &check;
     copy.stretch = &stretch;
     copy_parts.push_back(&copy);
-    if (readable && !ended) {
-      if (stretch.read == READ_NO_MEMORY) EndOutOfMemory();
+    if (readable && !ended && !no_memory) {
+      no_memory = stretch.read == READ_NO_MEMORY;
       readable = stretch.read != READ_ERROR;
-      if (readable) {
+      if (readable && !no_memory) {
         copy.shift = shift;
-        Join(&copy, check.in_topic);
+        no_memory = !Join(&copy, check.in_topic);
         shift += stretch.lines;
         ended = stretch.document_ends;
       }
@@ -822,31 +855,41 @@ int CheckDocument(const char *document_name) {
   for (size_t i = 1; i < stretches.size(); ++i) StreamClose(stretches[i].stream);
   StreamClose(document);
   FreeReading(&check);
-  if (!readable) {
+  // A read error met before memory ran out is what a reading from the start
+  // would have met first.
+  if (!readable || no_memory) {
     FreeLinks(&check.links);
     FreeRecords(&check);
-    ReportUnreadable(document_name);
-    return CHECK_UNREADABLE;
+    if (!readable) ReportUnreadable(document_name);
+    return readable ? CHECK_NO_MEMORY : CHECK_UNREADABLE;
   }
 
   std::vector<uint32_t> first_of;
   NameTable table = MakeNameTable(check, &first_of);
-  CheckNames(&check, first_of);
-  CheckLinks(&check, table, first_of);
+  bool checked = table.slots != nullptr;
+  if (checked) {
+    CheckNames(&check, first_of);
+    checked = CheckLinks(&check, table, first_of);
+  }
 
   char index_name[INDEX_NAME_SIZE] = "";
   DeriveFileName(index_name, sizeof index_name, ".IDX", document_name);
-  TextStream *index_file = StreamOpenRead(index_name, &refusal);
+  TextStream *index_file = checked ? StreamOpenRead(index_name, &refusal) : nullptr;
   if (index_file != nullptr) {
-    CheckIndexFile(&check, index_file, table, first_of);
+    checked = CheckIndexFile(&check, index_file, table, first_of);
     StreamClose(index_file);
-  } else if (refusal == READ_NOT_A_FILE) {
+  } else if (checked && refusal == READ_NOT_A_FILE) {
     Add(&check, 1, 1, REPORT_ERROR, "not a regular file; the viewer passes it over and scans the document");
-  } else if (refusal == READ_FOREIGN_LINK) {
+  } else if (checked && refusal == READ_FOREIGN_LINK) {
     Add(&check, 1, 1, REPORT_ERROR,
         "a symbolic link of another user's; the viewer passes it over and scans the document");
   }
   FreeNameTable(&table);
+  if (!checked) {
+    FreeLinks(&check.links);
+    FreeRecords(&check);
+    return CHECK_NO_MEMORY;
+  }
   WriteReports(&check, document_name, index_name);
   OutFlush();
   FreeLinks(&check.links);

@@ -10,11 +10,13 @@
 constexpr int CHECK_CLEAN = 0;       // no errors (notes may have been given)
 constexpr int CHECK_ERRORS = 1;      // at least one error
 constexpr int CHECK_UNREADABLE = 2;  // the document cannot be read
+constexpr int CHECK_NO_MEMORY = 3;   // memory ran out, with nothing written: for the caller to end the run
 
 // Checks the document and its index file (the one the viewer would read
 // beside it, named as it would name it), writing the report to standard
 // output. Names and texts from the document are written in the locale's
-// encoding, host paths as they are. Returns one of the statuses above.
+// encoding, host paths as they are. Returns one of the statuses above; the
+// first three are the run's exit status.
 int CheckDocument(const char *document_name);
 
 // Test switch: reads a document in stretches of about `bytes` bytes each (at

@@ -296,7 +296,10 @@ int ExportHtml(const char *out_directory, const char *document_name, bool force)
   bool main_given = false;
   size_t entries = 0;
   for (const Chain *at = DocumentIndex(document)->link; at != END_MARK; at = at->link) ++entries;
-  if (!StartNameTable(&site.first_of_name, entries)) EndOutOfMemory();
+  if (!StartNameTable(&site.first_of_name, entries)) {
+    CloseDocument(document);
+    return EXPORT_NO_MEMORY;
+  }
   pages.reserve(entries);
   for (const Chain *at = DocumentIndex(document)->link; at != END_MARK; at = at->link) {
     const IndexEntry *entry = RecordOf<IndexEntry>(const_cast<Chain *>(at));

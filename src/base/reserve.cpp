@@ -3,10 +3,7 @@
 // before the program has to end.
 #include "base/reserve.h"
 
-#include "base/messages.h"
 #include "platform/heap.h"
-#include "platform/lifecycle.h"
-#include "platform/output.h"
 
 static void *reserve = nullptr;  // the held block, null when not held
 
@@ -21,8 +18,3 @@ void ReleaseReserve() {
 }
 
 bool ReserveHeld() { return reserve != nullptr; }
-
-void EndOutOfMemory() {
-  OutMessage(MSG_NO_MEMORY);
-  ExitProgram(1);
-}

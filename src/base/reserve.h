@@ -7,7 +7,3 @@ constexpr int RESERVE_SIZE = 2048;
 void AcquireReserve();  // takes it when not held; a failure is silent
 void ReleaseReserve();  // frees it when held; otherwise nothing
 bool ReserveHeld();
-
-// Where memory runs out and the program cannot go on: the out-of-memory
-// message, then the end with status 1 at once.
-[[noreturn]] void EndOutOfMemory();

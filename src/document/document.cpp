@@ -27,9 +27,19 @@ static void CopyCut(char *buffer, size_t size, const char *text) {
   buffer[length] = '\0';
 }
 
-Document *NewDocument(TextStream *file, const char *name) {
+// The record, then its line buffer: `failure` tells which could not be had.
+static Document *MakeDocument(TextStream *file, const char *name, OpenFailure *failure) {
   auto *document = static_cast<Document *>(HeapAlloc(sizeof(Document)));
-  if (document == nullptr) return nullptr;
+  if (document == nullptr) {
+    *failure = OpenFailure{READ_NO_MEMORY, 0, true};
+    return nullptr;
+  }
+  document->line = TakeLineBuffer();
+  if (document->line == nullptr) {
+    HeapFree(document);
+    *failure = OpenFailure{READ_NO_MEMORY, 0, false};
+    return nullptr;
+  }
   InitChain(&document->topics);
   InitChain(&document->index);
   InitArena(&document->index_entries);
@@ -47,6 +57,11 @@ Document *NewDocument(TextStream *file, const char *name) {
   document->refused_index[0] = '\0';
   CopyCut(document->path, sizeof document->path, name);
   return document;
+}
+
+Document *NewDocument(TextStream *file, const char *name) {
+  OpenFailure failure;
+  return MakeDocument(file, name, &failure);
 }
 
 // An index file written before the document's last change cannot be trusted.
@@ -71,11 +86,11 @@ static void DropIndex(Document *document) {
 // The scan that stands in for an index file that cannot be read to its
 // end, as at the open: part of an index could send every later topic to the
 // wrong place or to none.
-static int ScanInstead(Document *document) {
+static ReadResult ScanInstead(Document *document) {
   ForgetIndexFile(document);
   DropIndex(document);
-  int result = ScanTopics(document->file, &document->index, document_title, sizeof document_title,
-                          &document->index_entries);
+  ReadResult result = ScanTopics(document->file, &document->index, document_title, sizeof document_title,
+                                 &document->index_entries, document->line);
   document->index_scanned = true;
   return result;
 }
@@ -83,7 +98,8 @@ static int ScanInstead(Document *document) {
 Chain *DocumentIndex(Document *document) {
   if (document->index_file != nullptr) {
     char title[TITLE_SIZE];
-    if (ReadIndexFile(document->index_file, &document->index, title, sizeof title, &document->index_entries) != 0) {
+    if (ReadIndexFile(document->index_file, &document->index, title, sizeof title, &document->index_entries,
+                      document->line) != READ_OK) {
       ScanInstead(document);
     }
     ForgetIndexFile(document);
@@ -91,13 +107,13 @@ Chain *DocumentIndex(Document *document) {
   return &document->index;
 }
 
-int RescanIndex(Document *document) {
+ReadResult RescanIndex(Document *document) {
   document->rescanned = true;
   ForgetIndexFile(document);
   DropIndex(document);
   document_title[0] = '\0';
-  int result = ScanTopics(document->file, &document->index, document_title, sizeof document_title,
-                          &document->index_entries);
+  ReadResult result = ScanTopics(document->file, &document->index, document_title, sizeof document_title,
+                                 &document->index_entries, document->line);
   document->index_scanned = true;
   document->rescan_untold = true;
   return result;
@@ -125,23 +141,22 @@ Document *OpenDocument(const char *document_name, const char *index_name, OpenFa
     *failure = OpenFailure{READ_ERROR, errno, false, refusal};
     return nullptr;
   }
-  Document *document = NewDocument(file, document_name);
+  Document *document = MakeDocument(file, document_name, failure);
   if (document == nullptr) {
-    *failure = OpenFailure{READ_NO_MEMORY, 0, true};
     StreamClose(file);
     return nullptr;
   }
   document_title[0] = '\0';
   TextStream *index_file = index_name != nullptr ? OpenIndexFile(document, index_name) : nullptr;
-  int read = -1;
+  ReadResult read = READ_END;  // no index file read
   if (index_file != nullptr && IndexOlderThanDocument(document_name, index_name)) {
     StreamClose(index_file);
     document->rescan_untold = true;
   } else if (index_file != nullptr) {
     // Only the title before the first screen: the entries are looked
     // through for the topics asked for, and read when all are needed.
-    read = ReadIndexTitle(index_file, document_title, sizeof document_title);
-    if (read == 0) {
+    read = ReadIndexTitle(index_file, document_title, sizeof document_title, document->line);
+    if (read == READ_OK) {
       document->index_file = index_file;
     } else {
       // Part of an index could send every later topic to the wrong place or
@@ -150,9 +165,9 @@ Document *OpenDocument(const char *document_name, const char *index_name, OpenFa
       document_title[0] = '\0';
     }
   }
-  if (read != 0) {
+  if (read != READ_OK) {
     if (ScanTopics(document->file, &document->index, document_title, sizeof document_title,
-                   &document->index_entries) != 0) {
+                   &document->index_entries, document->line) != READ_OK) {
       *failure = OpenFailure{READ_ERROR, 0, false};
       CloseDocument(document);
       return nullptr;
@@ -172,6 +187,7 @@ void CloseDocument(Document *document) {
   FreeCachedTopics(document);
   DropIndex(document);
   StreamClose(document->file);
+  HeapFree(document->line);
   HeapFree(document);
 }
 
@@ -296,7 +312,8 @@ static Topic *FindTopicAtNamed(Document *document, int64_t offset, const char *n
   // A stale index file's offset, or one kept from before the document was
   // opened anew (the edit's) that its text no longer bears out: the name is
   // all that is left to go by, after a scan where the index came from a file.
-  if (!MarkerLineEndsAt(document->file, offset, name)) return FindTopicNamed(document, name, for_screen);
+  if (!MarkerLineEndsAt(document->file, offset, name, document->line))
+    return FindTopicNamed(document, name, for_screen);
   return LoadIntoCache(document, offset, name, SerchIndex(DocumentIndex(document), name) != offset, for_screen);
 }
 
@@ -319,22 +336,23 @@ Topic *FindTopic(Document *document, const char *asked, bool for_screen) {
 // first topic's lookup, which comes before the first screen.
 static const size_t WALK_BEFORE_TABLE = 256;
 
-static int64_t IndexOffset(Document *document, const char *name) {
+// The offset of the name's entry in `offset` (0 when the index has none).
+// READ_ERROR when the index file could not be looked through and the scan
+// that stands in for it could not be read to its end either.
+static ReadResult IndexOffset(Document *document, const char *name, int64_t *offset) {
+  *offset = 0;
   if (document->index_file != nullptr && !document->walked_far) {
     // Lookups look through the file, with no entry made, until one has to
     // go far into it: the first screen's topic costs no entries, and the
     // first link none; after that the entries and their table pay.
-    int64_t offset = 0;
     size_t lines = 0;
-    if (FindInIndexFile(document->index_file, name, &offset, &lines) == 0) {
+    if (FindInIndexFile(document->index_file, name, offset, &lines, document->line) == READ_OK) {
       document->walked_far = lines > WALK_BEFORE_TABLE;
       document->looked_up = true;
-      return offset;
+      return READ_OK;
     }
-    if (ScanInstead(document) != 0) {
-      document->lookup = READ_ERROR;
-      return 0;
-    }
+    *offset = 0;
+    if (ScanInstead(document) != READ_OK) return READ_ERROR;
   }
   Chain *index = DocumentIndex(document);
   IndexEntry *entry;
@@ -346,7 +364,8 @@ static int64_t IndexOffset(Document *document, const char *name) {
     if (walked > WALK_BEFORE_TABLE && document->looked_up) BuildIndexNames(&document->names, index);
     document->looked_up = true;
   }
-  return entry == nullptr ? 0 : entry->offset;
+  if (entry != nullptr) *offset = entry->offset;
+  return READ_OK;
 }
 
 static bool OffsetPastEnd(Document *document, int64_t offset) {
@@ -354,7 +373,10 @@ static bool OffsetPastEnd(Document *document, int64_t offset) {
   return size >= 0 && offset > size;
 }
 
-bool DocumentHasTopic(Document *document, const char *name) { return IndexOffset(document, name) != 0; }
+bool DocumentHasTopic(Document *document, const char *name) {
+  int64_t offset;
+  return IndexOffset(document, name, &offset) == READ_OK && offset != 0;
+}
 
 static Topic *FindTopicNamed(Document *document, const char *name, bool for_screen) {
   document->back_count = 0;
@@ -365,21 +387,24 @@ static Topic *FindTopicNamed(Document *document, const char *name, bool for_scre
     PushFront(&document->topics, LinkOf(cached));
     return cached;
   }
-  int64_t offset = IndexOffset(document, name);
-  if (offset == 0) return FirstTopic(document);
+  int64_t offset;
+  ReadResult read = IndexOffset(document, name, &offset);
   // The check reads where the load reads next, so it costs no extra pass.
-  // A scan's index is the document's own, unless the document was cut short
-  // while open: an offset past its end is a topic it no longer has.
-  bool stale = document->index_scanned ? OffsetPastEnd(document, offset)
-                                       : !MarkerLineEndsAt(document->file, offset, name);
-  if (stale) {
-    if (RescanIndex(document) != 0) {
-      document->lookup = READ_ERROR;
-      return FirstTopic(document);
+  if (read == READ_OK && offset != 0) {
+    // A scan's index is the document's own, unless the document was cut
+    // short while open: an offset past its end is a topic it no longer has.
+    bool stale = document->index_scanned ? OffsetPastEnd(document, offset)
+                                         : !MarkerLineEndsAt(document->file, offset, name, document->line);
+    if (stale) {
+      read = RescanIndex(document);
+      if (read == READ_OK) read = IndexOffset(document, name, &offset);
     }
-    offset = IndexOffset(document, name);
-    if (offset == 0) return FirstTopic(document);
   }
+  if (read != READ_OK) {
+    document->lookup = read;
+    return FirstTopic(document);
+  }
+  if (offset == 0) return FirstTopic(document);
   return LoadIntoCache(document, offset, name, false, for_screen);
 }
 

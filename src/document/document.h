@@ -23,6 +23,9 @@ struct Document {
   TextStream *index_file;  // the index file, open until its entries are built
                            // (null when they are, or the index is a scan)
   TextStream *file;        // the document, open for reading
+  char *line;              // the line buffer of every read of the document and
+                           // its index file, taken at the open so that a
+                           // lookup never needs one
   int16_t back_count;      // back steps since the last FindTopic
   ReadResult lookup;       // how the last lookup's load went: READ_OK, or
                            // READ_ERROR or READ_NO_MEMORY (see FindTopic)
@@ -81,9 +84,9 @@ Topic *StepBack(Document *document);
 // file is then as it was.
 int SaveIndexFile(Document *document, const char *file_name);
 // Replaces the index with a scan of the document (an index file that no
-// longer matches) and sets `rescan_untold`. 0 done, -1 when a read failed
-// (the index then holds what was read before it).
-int RescanIndex(Document *document);
+// longer matches) and sets `rescan_untold`. READ_OK, or READ_ERROR when a
+// read failed (the index then holds what was read before it).
+ReadResult RescanIndex(Document *document);
 // The topic whose text begins at the offset, by the name it goes by there
 // (from its index entry): from the cache or loaded into it, as FindTopic
 // does. This reaches a topic whose name an earlier topic also has. An
@@ -118,6 +121,8 @@ Chain *DocumentIndex(Document *document);
 // looks it up (through the table of names once one lookup walked far).
 bool DocumentHasTopic(Document *document, const char *name);
 
+// A Document on the open file with its line buffer, or null when memory ran
+// out for either.
 Document *NewDocument(TextStream *file, const char *name);
 Topic *FindCachedTopic(Document *document, const char *name);
 void FreeCachedTopics(Document *document);

@@ -1,18 +1,13 @@
 // The document text format: marker words and the line buffer.
 #include "document/text_format.h"
 
-#include "base/reserve.h"
 #include "platform/heap.h"
 #include "platform/text_stream.h"
 #include "text/sjis.h"
 
 #include <cstring>
 
-char *TakeLineBuffer() {
-  auto *buffer = static_cast<char *>(HeapAlloc(LINE_BUFFER_SIZE));
-  if (buffer == nullptr) EndOutOfMemory();
-  return buffer;
-}
+char *TakeLineBuffer() { return static_cast<char *>(HeapAlloc(LINE_BUFFER_SIZE)); }
 
 ReadResult ReadRestOfLine(TextStream *stream, const char *piece, size_t length, char **whole, size_t *total) {
   size_t room = 2 * LINE_BUFFER_SIZE;

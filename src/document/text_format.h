@@ -79,7 +79,6 @@ constexpr FirstByteSet SCAN_FIRST_BYTES = FirstBytesOf(SCAN_WORDS, 3, '\r');
 // piece. READ_ERROR when a read failed, READ_OK otherwise.
 ReadResult ReadRestOfLine(TextStream *stream, const char *piece, size_t length, char **whole, size_t *total);
 
-// The line buffer of LINE_BUFFER_SIZE bytes that every reader of the document
-// takes for its call (released with HeapFree); when it cannot be had the
-// program cannot go on and ends with the out-of-memory message.
+// A line buffer of LINE_BUFFER_SIZE bytes for a reader of the document that
+// was given none (released with HeapFree); null when memory ran out.
 char *TakeLineBuffer();

@@ -122,8 +122,9 @@ static void ScanLine(IndexBuild *builder, TextStream *document, const char *line
   if (IndexNameIn(line, length, &text, &kept)) BuildEntry(builder, StreamTell(document), text, kept);
 }
 
-int ScanTopics(TextStream *document, Chain *index, char *title, size_t size, Arena *entries) {
-  char *piece = TakeLineBuffer();
+ReadResult ScanTopics(TextStream *document, Chain *index, char *title, size_t size, Arena *entries, char *line) {
+  char *piece = line != nullptr ? line : TakeLineBuffer();
+  if (piece == nullptr) return READ_NO_MEMORY;
   IndexBuild builder = {StartChain(index), entries};
   const LineStops stops = LineStopsOf(SCAN_FIRST_BYTES.bytes);
   StreamSeek(document, 0);
@@ -146,8 +147,8 @@ int ScanTopics(TextStream *document, Chain *index, char *title, size_t size, Are
       ScanLine(&builder, document, got.text, got.length, title, size);
     }
   } while (got.status == READ_OK);
-  HeapFree(piece);
-  return got.status == READ_ERROR ? -1 : 0;
+  if (piece != line) HeapFree(piece);
+  return got.status == READ_ERROR ? READ_ERROR : READ_OK;
 }
 
 // The title line of an index file, taken whole so that its rest is no entry:
@@ -211,9 +212,13 @@ static bool LineIsEntryOf(const char *line, size_t length, const char *wanted, i
 
 // The reading of an index file: the title, then, unless `title_only`, every
 // entry into the index.
-static int ReadIndexLines(TextStream *file, Chain *index, Arena *entries, char *title, size_t size,
-                          bool title_only) {
-  char *piece = TakeLineBuffer();
+static ReadResult ReadIndexLines(TextStream *file, Chain *index, Arena *entries, char *title, size_t size,
+                                 bool title_only, char *line_buffer) {
+  char *piece = line_buffer != nullptr ? line_buffer : TakeLineBuffer();
+  if (piece == nullptr) {
+    if (size > 0) title[0] = '\0';
+    return READ_NO_MEMORY;
+  }
   IndexBuild builder = {StartChain(index), entries};
   ReadResult status = ReadTitleLine(file, piece, title, size);
   while (status == READ_OK && !title_only) {
@@ -223,8 +228,8 @@ static int ReadIndexLines(TextStream *file, Chain *index, Arena *entries, char *
     BuildEntryFromLine(&builder, line.text, line.length);
     HeapFree(line.whole);
   }
-  HeapFree(piece);
-  return status == READ_ERROR ? -1 : 0;
+  if (piece != line_buffer) HeapFree(piece);
+  return status == READ_ERROR ? READ_ERROR : READ_OK;
 }
 
 // An index file line is the offset in decimal, of any width, then ":" and
@@ -232,14 +237,14 @@ static int ReadIndexLines(TextStream *file, Chain *index, Arena *entries, char *
 // however long it is, as a marker line of the scan is, so that no name is
 // ever cut to a piece and two long names that share their first piece stay
 // two names.
-int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size, Arena *entries) {
-  return ReadIndexLines(file, index, entries, title, size, false);
+ReadResult ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size, Arena *entries, char *line) {
+  return ReadIndexLines(file, index, entries, title, size, false, line);
 }
 
-int ReadIndexTitle(TextStream *file, char *title, size_t size) {
+ReadResult ReadIndexTitle(TextStream *file, char *title, size_t size, char *line) {
   Chain none;
   InitChain(&none);
-  return ReadIndexLines(file, &none, nullptr, title, size, true);
+  return ReadIndexLines(file, &none, nullptr, title, size, true, line);
 }
 
 // A lookup in an index file of 200,000 entries reads 3.4 MB for its last
@@ -363,10 +368,11 @@ static LinesLook LookThroughLines(const char *block, size_t end, const char *nam
   return {line, walk.lines, end - line, false, 0};
 }
 
-int FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t *lines) {
+ReadResult FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t *lines, char *line_buffer) {
   *offset = 0;
   *lines = 0;
-  char *piece = TakeLineBuffer();
+  char *piece = line_buffer != nullptr ? line_buffer : TakeLineBuffer();
+  if (piece == nullptr) return READ_NO_MEMORY;
   char title[1];
   ReadResult status = ReadTitleLine(file, piece, title, sizeof title);
   const NameAnchors probe = ProbeOf(name);
@@ -395,8 +401,8 @@ int FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t 
     HeapFree(line.whole);
     if (found) break;
   }
-  HeapFree(piece);
-  return status == READ_ERROR ? -1 : 0;
+  if (piece != line_buffer) HeapFree(piece);
+  return status == READ_ERROR ? READ_ERROR : READ_OK;
 }
 
 int WriteIndexFile(TextStream *file, Chain *index, const char *title) {

@@ -21,21 +21,25 @@ IndexEntry *NewIndexEntry(int64_t offset, const char *name);
 IndexEntry *AddIndexEntry(Chain *index, int64_t offset, const char *name);
 
 // Fill the index (appended in order) and the title (at most size - 1 bytes,
-// always terminated): 0 when the file was read to its end, -1 when a read
-// failed (the index holds what was found up to there). End the program with
-// status 1 when the line buffer cannot be had. Names come whole, however
-// long their lines. With `entries`, the entries are taken from that arena
-// and live and die with it (never FreeChain them); without, each is a heap
-// block of its own.
-int ScanTopics(TextStream *document, Chain *index, char *title, size_t size, Arena *entries = nullptr);
-int ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size, Arena *entries = nullptr);
+// always terminated): READ_OK when the file was read to its end, READ_ERROR
+// when a read failed (the index holds what was found up to there). Names
+// come whole, however long their lines. With `entries`, the entries are
+// taken from that arena and live and die with it (never FreeChain them);
+// without, each is a heap block of its own. Each reader reads into `line`, a
+// line buffer of LINE_BUFFER_SIZE bytes; without one it takes its own for
+// the call, and gives READ_NO_MEMORY, with nothing read, when that cannot be
+// had.
+ReadResult ScanTopics(TextStream *document, Chain *index, char *title, size_t size, Arena *entries = nullptr,
+                      char *line = nullptr);
+ReadResult ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size, Arena *entries = nullptr,
+                         char *line = nullptr);
 // The offset of the first entry of that name that ReadIndexFile would give,
 // in `offset` (0 when there is none), read from the file with no entry made
 // and no further than that entry's line (`lines` gets how many lines after
-// the title were read). 0, or -1 when a read failed before.
-int FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t *lines);
-// The title ReadIndexFile gives, read alone: 0, or -1 when the read failed.
-int ReadIndexTitle(TextStream *file, char *title, size_t size);
+// the title were read). READ_OK, or what stopped the reading before.
+ReadResult FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t *lines, char *line = nullptr);
+// The title ReadIndexFile gives, read alone.
+ReadResult ReadIndexTitle(TextStream *file, char *title, size_t size, char *line = nullptr);
 // 0 when every write succeeded, -1 otherwise.
 int WriteIndexFile(TextStream *file, Chain *index, const char *title);
 

@@ -50,16 +50,20 @@ bool MakeLine(Topic *topic, Line *line) {
   return ParseWaiting(topic, line);
 }
 
+// A drawing that reads a Line cannot stop halfway, so the failure is kept
+// on the topic: the viewer hands it to the driver, which ends the run,
+// before the next key is read.
 const char *DisplayText(Topic *topic, Chain *link) {
   Line *line = RecordOf<Line>(link);
-  if (!MakeLine(topic, line)) EndOutOfMemory();
+  if (!MakeLine(topic, line)) topic->unmade = true;
   return line->text;
 }
 
 Hotspot *LineHotspots(Topic *topic, LineIndex index) {
   Line *line = &topic->line_array[index];
-  if (!MakeLine(topic, line)) EndOutOfMemory();
-  return line->hotspots;
+  if (MakeLine(topic, line)) return line->hotspots;
+  topic->unmade = true;
+  return nullptr;
 }
 
 Hotspot *NextOnLine(const Hotspot *hotspot) {

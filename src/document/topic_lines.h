@@ -14,11 +14,13 @@
 // false when memory ran out even after the reserve went back to the heap, the
 // Line then waiting as before.
 bool MakeLine(Topic *topic, Line *line);
-// The display text of the Line at `link`. A Line that cannot be made ends the
-// program with the out-of-memory message: shown unparsed it would be wrong.
+// The display text of the Line at `link`. A Line that cannot be made gives
+// its source text and sets the topic's `unmade`: shown so it would be wrong,
+// and whoever shows the topic hands the failure on before the next key.
 const char *DisplayText(Topic *topic, Chain *link);
 // The first Hotspot of Line `index` (from 0, below line_count) of a loaded
-// topic, null when it has none; ends the program as DisplayText does.
+// topic, null when it has none; null and `unmade` set, as for DisplayText,
+// when the Line cannot be made.
 Hotspot *LineHotspots(Topic *topic, LineIndex index);
 // The Hotspot after this one on the same Line, or null.
 Hotspot *NextOnLine(const Hotspot *hotspot);

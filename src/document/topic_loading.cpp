@@ -329,11 +329,12 @@ ReadResult PausedLoadFailure(const Topic *topic) {
   return topic->paused_read != nullptr && topic->paused_read->read_failed ? READ_ERROR : READ_NO_MEMORY;
 }
 
-int64_t WriteTopicFileRaw(TextStream *document, int64_t offset, const char *file_name) {
-  char *piece = TakeLineBuffer();
+int64_t WriteTopicFileRaw(TextStream *document, int64_t offset, const char *file_name, char *line) {
+  char *piece = line != nullptr ? line : TakeLineBuffer();
+  if (piece == nullptr) return -1;
   TextStream *copy = StreamOpen(file_name, "w");
   if (copy == nullptr) {
-    HeapFree(piece);
+    if (piece != line) HeapFree(piece);
     return -1;
   }
   StreamSeek(document, offset);
@@ -352,7 +353,7 @@ int64_t WriteTopicFileRaw(TextStream *document, int64_t offset, const char *file
   // splicing it back would lose the rest of the topic, so it counts as a
   // copy that could not be made.
   if (StreamClose(copy) != 0 || got.status == READ_ERROR) result = -1;
-  HeapFree(piece);
+  if (piece != line) HeapFree(piece);
   return result;
 }
 
@@ -427,8 +428,7 @@ static bool MarkerLineFrom(TextStream *document, int64_t start, int64_t offset, 
   return same && (before == '\n' || PieceStartsAt(document, start, piece));
 }
 
-bool MarkerLineEndsAt(TextStream *document, int64_t offset, const char *name) {
-  char *piece = TakeLineBuffer();
+bool MarkerLineEndsAt(TextStream *document, int64_t offset, const char *name, char *piece) {
   int64_t name_length = static_cast<int64_t>(std::strlen(name));
   bool found = false;
   // CR LF first, as documents are written; then LF, then a last line
@@ -440,6 +440,5 @@ bool MarkerLineEndsAt(TextStream *document, int64_t offset, const char *name) {
       if (offset >= line + line_end) found = MarkerLineFrom(document, offset - line - line_end, offset, kind, name, piece);
     if (found) break;
   }
-  HeapFree(piece);
   return found;
 }

@@ -27,10 +27,13 @@ ReadResult PausedLoadFailure(const Topic *topic);
 // True when a marker line of that name ("Topic:" or "@", either case, the
 // name compared without regard to case) ends right at the offset, as the scan
 // leaves every offset it finds. An index that fails this for a topic it
-// names no longer matches the document. Reads where the load reads next.
-bool MarkerLineEndsAt(TextStream *document, int64_t offset, const char *name);
+// names no longer matches the document. Reads where the load reads next,
+// into `line`, a line buffer of LINE_BUFFER_SIZE bytes.
+bool MarkerLineEndsAt(TextStream *document, int64_t offset, const char *name, char *line);
 // Copies the source lines from the offset up to the next marker line into a
-// new file; the position where the copy stopped, or -1 when the file cannot
-// be created (or, as a mend, when a write to it fails or a read of the
-// document fails: the copy would be cut short).
-int64_t WriteTopicFileRaw(TextStream *document, int64_t offset, const char *file_name);
+// new file, reading into `line` (a line buffer, as for MarkerLineEndsAt;
+// without one, one is taken for the call); the position where the copy
+// stopped, or -1 when the file cannot be created (or, as a mend, when a write
+// to it fails or a read of the document fails: the copy would be cut short),
+// or when no line buffer could be had.
+int64_t WriteTopicFileRaw(TextStream *document, int64_t offset, const char *file_name, char *line = nullptr);

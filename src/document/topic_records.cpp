@@ -50,6 +50,7 @@ Topic *NewTopic(const char *name) {
   topic->shadowed = false;
   topic->line_array = nullptr;
   topic->paused_read = nullptr;
+  topic->unmade = false;
   topic->hotspots_linked = true;
   InitArena(&topic->records);
   topic->name = reinterpret_cast<char *>(topic + 1);

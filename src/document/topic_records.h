@@ -79,6 +79,8 @@ struct Topic {
   TopicRead *paused_read;   // the reading of a load that paused after its first
                             // Lines (topic_loading.h), a block of its own; null
                             // once the topic is whole
+  bool unmade;              // a Line that had to be read (topic_lines.h) found no
+                            // memory for its parse: what it gave is not its text
 };
 
 Line *CreateLine(const char *text);

@@ -96,6 +96,7 @@ int RunLongOption(int argc, char **argv, int at) {
   if (at == 1 && std::strcmp(option, "--check") == 0) {
     if (argc != 3) return ReportLongUsage("--check DOCUMENT");
     status = CheckDocument(argv[2]);
+    if (status == CHECK_NO_MEMORY) EndRun(END_NO_MEMORY);
   } else if (at == 1 && std::strcmp(option, "--html") == 0) {
     bool force = argc == 5 && std::strcmp(argv[4], "--force") == 0;
     if (argc != 4 && !force) return ReportLongUsage("--html OUTDIR DOCUMENT [--force]");

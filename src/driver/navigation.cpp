@@ -309,8 +309,11 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
       case GOTO_TOPIC: next = RunGoTo(document, current); jump = true; break;
       case TOPIC_LIST: next = RunTopicList(document, current, nullptr); jump = true; break;
       case HELP: RunHelp(); break;
+      case LINES_UNMADE: EndRun(END_NO_MEMORY);
       default: break;  // the commands that stay inside the topic never end a view
     }
+    // A search draws the topic it found before the view of it begins.
+    if (next != nullptr && next->unmade) EndRun(END_NO_MEMORY);
     // Every lookup above asks for the name in the buffer.
     if (document->lookup == READ_NO_MEMORY) EndRun(END_NO_MEMORY_FOR_TOPIC);
     if (document->lookup == READ_ERROR) {

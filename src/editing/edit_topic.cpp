@@ -198,7 +198,7 @@ static Document *EditWith(Document *document, const char *topic_name, int64_t of
   // The editor gets the text the screen showed or nothing: the document may
   // have changed under the viewer since the topic was loaded, and a copy
   // from elsewhere would hand the user another topic's text to edit.
-  if (offset <= 0 || !MarkerLineEndsAt(document->file, offset, topic_name)) {
+  if (offset <= 0 || !MarkerLineEndsAt(document->file, offset, topic_name, edit.line)) {
     HoldSystemMessage(MSG_TOPIC_MOVED);
     FreePool(edit.pool);
     return document;

@@ -10,7 +10,6 @@
 
 #include "base/messages.h"
 #include "base/pool.h"
-#include "base/reserve.h"
 #include "document/text_format.h"
 #include "platform/files.h"
 #include "platform/heap.h"
@@ -109,25 +108,25 @@ const char *SpliceCheckMessage(SpliceCheck check) {
   return MSG_DOCUMENT_CHANGED;
 }
 
-int CopyFileRange(const char *destination, const char *source, int64_t start, int64_t end) {
+ReadResult CopyFileRange(const char *destination, const char *source, int64_t start, int64_t end) {
   ScratchPool *pool = NewPool();
   char *line = PoolAlloc(pool, LINE_BUFFER_SIZE);
   if (line == nullptr) {
     FreePool(pool);
-    EndOutOfMemory();
+    return READ_NO_MEMORY;
   }
   TextStream *out = StreamOpen(destination, "a");
   if (out == nullptr) {
     OutFormatHost(MSG_COPY_ERROR, destination);
     FreePool(pool);
-    return -1;
+    return READ_ERROR;
   }
   TextStream *in = StreamOpen(source, "r");
   if (in == nullptr) {
     StreamClose(out);
     OutFormatHost(MSG_COPY_ERROR, source);
     FreePool(pool);
-    return -1;
+    return READ_ERROR;
   }
 
   const char *failed = nullptr;  // the file to name when the copy fails
@@ -155,9 +154,9 @@ int CopyFileRange(const char *destination, const char *source, int64_t start, in
   FreePool(pool);
   if (failed != nullptr) {
     OutFormatHost(MSG_COPY_ERROR, failed);
-    return -1;
+    return READ_ERROR;
   }
-  return 0;
+  return READ_OK;
 }
 
 SpliceCheck CheckDocumentFile(const char *document_name, const char *backup_name) {

@@ -7,8 +7,7 @@
 #include "editing/edit_files.h"
 #include "editing/work_file.h"
 #include "platform/files.h"
-
-struct TextStream;
+#include "platform/text_stream.h"
 
 // What the check before a splice found; only SPLICE_INTACT lets it go on.
 enum SpliceCheck {
@@ -70,10 +69,11 @@ const char *SpliceCheckMessage(SpliceCheck check);
 
 // Appends the lines of the source from the start offset to the destination,
 // up to the line that ends exactly at the end offset (-1: to the source's
-// end). 0 when everything was copied and written; -1 after "Error %s" when a
-// file cannot be opened, a read, write or close fails, or the end offset is
-// not met exactly at the end of a line.
-int CopyFileRange(const char *destination, const char *source, int64_t start, int64_t end);
+// end). READ_OK when everything was copied and written; READ_ERROR after
+// "Error %s" when a file cannot be opened, a read, write or close fails, or
+// the end offset is not met exactly at the end of a line; READ_NO_MEMORY,
+// with nothing done, when no line buffer could be had.
+ReadResult CopyFileRange(const char *destination, const char *source, int64_t start, int64_t end);
 
 // What FitEditedText found.
 enum FitResult {

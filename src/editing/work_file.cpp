@@ -75,10 +75,11 @@ static bool WriteWorkFileIn(EditFiles *files, Document *document, const char *di
   bool written = MakeFile(files->work_name, directory, WORK_PREFIX) &&
                  MakeFile(files->copied_name, directory, COPIED_PREFIX);
   if (written) {
-    files->end = WriteTopicFileRaw(document->file, files->start, files->work_name);
+    files->end = WriteTopicFileRaw(document->file, files->start, files->work_name, document->line);
     // A second copy of the same text, left alone by the editor: the splice
     // compares the document with it before it trusts the two offsets.
-    written = files->end != -1 && WriteTopicFileRaw(document->file, files->start, files->copied_name) == files->end &&
+    written = files->end != -1 &&
+              WriteTopicFileRaw(document->file, files->start, files->copied_name, document->line) == files->end &&
               (!files->utf8 || ConvertWorkFile(files)) && FileStatus(files->work_name, &files->work_stamp) == 0;
   }
   if (written) {

@@ -27,6 +27,7 @@ enum Command : int16_t {
   RESIZE_SCREEN,  // the window changed size: lay out and draw anew
   // What RunViewer gives besides the commands that end a view.
   JUMP_BACK,      // '' after the mark key: back to where the last jump came from
+  LINES_UNMADE,   // a Line on view found no memory for its parse: the run cannot go on
 };
 
 // What the console gives besides keys. ReadRawKey and ReadKey pass them on;

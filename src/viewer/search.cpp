@@ -118,7 +118,8 @@ static bool TryTopic(Walk *walk, long j, SearchHit *hit) {
   IndexEntry *entry = walk->entries.at[j];
   Document *document = walk->document;
   Topic *cached = FindCachedTopicAt(document, entry->offset, entry->name);
-  if (cached == nullptr && !document->index_scanned && !MarkerLineEndsAt(document->file, entry->offset, entry->name)) {
+  if (cached == nullptr && !document->index_scanned &&
+      !MarkerLineEndsAt(document->file, entry->offset, entry->name, document->line)) {
     walk->stale = true;
     return false;
   }
@@ -253,7 +254,7 @@ SearchOutcome SearchDocument(Document *document, Topic *current, const SearchTex
   for (int attempt = 0; attempt < 2; ++attempt) {
     bool stale = false;
     outcome = SearchOtherTopics(document, current, search, backward, hit, &stale);
-    if (outcome != SEARCH_MISSED || !stale || RescanIndex(document) != 0) break;
+    if (outcome != SEARCH_MISSED || !stale || RescanIndex(document) != READ_OK) break;
   }
   // Without room for the walk the rest of the document was never looked at,
   // so a miss in the current topic alone would tell the reader something

@@ -86,6 +86,12 @@ bool ReleaseSystemMessage() {
 }
 
 void ExportTopic(Topic *topic) {
+  // Every Line is made before the file is touched: a file with a Line
+  // unparsed in it would pass for the topic's text.
+  if (!MakeAllLines(topic)) {
+    topic->unmade = true;
+    return;
+  }
   char name[128];
   const char *path = GetSetting("WriteFile", name, 127) != nullptr ? name : EXPORT_DEFAULT_NAME;
   int16_t system_row = SystemLineRow();

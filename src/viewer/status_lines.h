@@ -20,6 +20,8 @@ void HoldSystemMessageWith(const char *format, const char *argument);
 void HoldCommandRefused(const char *sjis, const HostCommand *command, CommandCheck check);
 // Ends a held message; true when there was one (the line must be drawn again).
 bool ReleaseSystemMessage();
+// Appends the topic's display text to the export file. A topic whose Lines
+// find no memory for their parse is left `unmade`, with nothing written.
 void ExportTopic(Topic *topic);
 // Shows the question and the text after it (text from outside, shown with
 // placeholders for control bytes) on the system line and waits for a key:

@@ -143,7 +143,8 @@ static Topic *ShowTopic(Document *document, Topic *topic) {
         HighlightHotspot(topic);
         DrawSearchMarks(topic);
       }
-      if (!TopicLoadPaused(topic)) return topic;
+      // A window drawn wrong goes no further: the run ends (RunViewer).
+      if (!TopicLoadPaused(topic) || topic->unmade) return topic;
       OutFlush();  // the first window is on the screen while the rest is read
       shown = FinishShownTopic(document, topic);
       if (shown == topic) {
@@ -162,6 +163,8 @@ Command RunViewer(Document *document, Topic **shown) {
   *shown = topic;
   if (topic == nullptr) return EXIT;
   for (;;) {
+    // What the last drawing could not make is the driver's to report.
+    if (topic->unmade) return LINES_UNMADE;
     int16_t key;
     Command command = ReadCommandKey(&key);
     if (command == RESIZE_SCREEN) {
@@ -265,6 +268,7 @@ Command RunViewer(Document *document, Topic **shown) {
       case NO_COMMAND: break;  // an unbound key
       case COMMAND_COUNT: break;  // not a command
       case JUMP_BACK: break;      // never read, only handed back
+      case LINES_UNMADE: break;   // never read either
     }
   }
 }

@@ -9,12 +9,13 @@
 #include "viewer/keyboard.h"
 
 // Shows the topic in `shown` until a command ends the view, and gives that
-// command (EXIT at the end of input) for the navigation loop to carry out. A
-// topic that a lookup for the screen gave paused is read whole after its
-// first window is drawn; when its rest cannot be read, the topic the
-// document gives instead (FinishShownTopic) is shown, with the read error
-// held on the system line, and `shown` is set to it. Null in `shown` (and
-// EXIT) when none comes: the document's `lookup` tells why, and the run
+// command (EXIT at the end of input) for the navigation loop to carry out;
+// LINES_UNMADE, before any key, when a Line on view found no memory for its
+// parse. A topic that a lookup for the screen gave paused is read whole
+// after its first window is drawn; when its rest cannot be read, the topic
+// the document gives instead (FinishShownTopic) is shown, with the read
+// error held on the system line, and `shown` is set to it. Null in `shown`
+// (and EXIT) when none comes: the document's `lookup` tells why, and the run
 // cannot go on.
 Command RunViewer(Document *document, Topic **shown);
 // The key that named the mark of the last GO_MARK.

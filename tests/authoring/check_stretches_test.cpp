@@ -105,10 +105,11 @@ TEST(CheckStretches, ReportIsThatOfOneReading) {
   std::remove("stretches.IDX");
 }
 
-// Memory that runs out on a thread that reads a stretch ends the program as
-// it does anywhere else: each of the check's allocations failed in turn (on
-// whichever thread makes it) gives the out-of-memory end, status 1.
-TEST(CheckStretches, EachFailedAllocationEndsTheProgram) {
+// Memory that runs out on a thread that reads a stretch is told as it is
+// anywhere else: each of the check's allocations failed in turn (on
+// whichever thread makes it) gives CHECK_NO_MEMORY, for the driver's
+// out-of-memory end, with nothing written and every block given back.
+TEST(CheckStretches, EachFailedAllocationGivesNoMemory) {
   std::string document;
   for (int i = 0; i < 400; ++i) document += "Topic:t" + std::to_string(i) + "\r\n<main> <t1> <t2> <t3>\r\n";
   WriteBytes("stretches.txt", document);
@@ -121,16 +122,18 @@ TEST(CheckStretches, EachFailedAllocationEndsTheProgram) {
   long allocations = HeapAllocations();
   OutSetCapture(nullptr);
   ASSERT_GT(allocations, 8 * 6);  // the stretches' link stores grow on their threads
-  for (long n = 1; n <= allocations; ++n)
-    EXPECT_EXIT(
-        {
-          HeapFailAt(n);
-          OutSetCapture(&report);
-          CheckDocument("stretches.txt");
-          std::exit(0);
-        },
-        ::testing::ExitedWithCode(1), "")
-        << "allocation " << n;
+  for (long n = 1; n <= allocations; ++n) {
+    report.clear();
+    OutSetCapture(&report);
+    HeapResetCounts();
+    HeapFailAt(n);
+    int status = CheckDocument("stretches.txt");
+    HeapFailNever();
+    OutSetCapture(nullptr);
+    EXPECT_EQ(status, CHECK_NO_MEMORY) << "allocation " << n;
+    EXPECT_EQ(report, "") << "allocation " << n;
+    EXPECT_EQ(HeapLiveBlocks(), 0) << "allocation " << n;
+  }
   CheckInStretchesForTests(0, 0);
 }
 

@@ -18,24 +18,9 @@
 #include "document/topic_lines.h"
 #include "platform/heap.h"
 #include "platform/output.h"
-#include "support/shift_jis.h"
 #include "support/test_files.h"
 
 namespace {
-
-const std::string NO_MEMORY = Sjis("\nメモリーが不足しています");
-
-// A pattern that matches the message as the terminal gets it and nothing
-// after it. Shift-JIS passed through may hold regex metacharacters ("\x81\x5b"
-// holds a "["), so every such byte is escaped.
-std::string EndsWithMessage(const std::string &sjis) {
-  std::string converted = OutConvert(sjis.data(), sjis.size(), false), pattern;
-  for (char c : converted) {
-    if (c != '\0' && std::strchr(".[]()*+?{}|^$\\", c) != nullptr) pattern += '\\';
-    pattern += c;
-  }
-  return pattern + "$";
-}
 
 // Title, topics of both marker forms, a hidden section and a topic with
 // hotspots on several lines.
@@ -95,27 +80,16 @@ class OpenSweep : public ::testing::TestWithParam<OpenCase> {
 
 TEST_P(OpenSweep, EachFailedAllocationGivesItsResultAndLeaksNothing) {
   // The open and the first need of every entry, in order: the Document
-  // record, the reader's line buffer, then the block of the index's arena
+  // record, the document's line buffer, which every later read of the
+  // document and of its index file uses, then the block of the index's arena
   // that holds every entry. An index file is read for its title at the open
-  // and for its entries when they are needed, each read with a line buffer of
-  // its own. A block that cannot be had leaves out the entry that asked for
-  // it; the next entry asks for a block again.
-  const bool from_file = GetParam().index != nullptr;
-  const long first_entry = from_file ? 4 : 3;
+  // and for its entries when they are needed. A block that cannot be had
+  // leaves out the entry that asked for it; the next entry asks for a block
+  // again.
+  const long first_entry = 3;
   ASSERT_EQ(clean_allocations, first_entry);
   for (long n = 1;; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n));
-    if (n >= 2 && n < first_entry) {
-      EXPECT_EXIT(
-          {
-            dup2(STDERR_FILENO, STDOUT_FILENO);  // the message goes to standard output
-            HeapFailAt(n);
-            Document *document = OpenDocument(GetParam().document, index_file.c_str());
-            if (document != nullptr) DocumentIndex(document);
-          },
-          ::testing::ExitedWithCode(1), EndsWithMessage(NO_MEMORY));
-      continue;
-    }
     HeapResetCounts();
     std::string out;
     OutSetCapture(&out);
@@ -127,10 +101,13 @@ TEST_P(OpenSweep, EachFailedAllocationGivesItsResultAndLeaksNothing) {
     HeapFailNever();
     OutSetCapture(nullptr);
     long asked = HeapAllocations();
-    if (n == 1) {
+    if (n < first_entry) {
+      // Without its record or its line buffer there is no document; the
+      // driver tells which (run_end_test.cpp).
       EXPECT_EQ(document, nullptr);
-      EXPECT_EQ(out, "");  // the driver tells it (run_end_test.cpp)
-      EXPECT_TRUE(failure.read == READ_NO_MEMORY && failure.no_record);
+      EXPECT_EQ(out, "");
+      EXPECT_EQ(failure.read, READ_NO_MEMORY);
+      EXPECT_EQ(failure.no_record, n == 1);
       EXPECT_EQ(HeapLiveBlocks(), 0);
       continue;
     }

@@ -218,8 +218,9 @@ TEST_F(Loading, LargeRoomRefusedIsAskedAgainSmall) {
 
 // A Line is parsed when it is first read. Without room for its parse the
 // reserve goes back to the heap and the Line waits as it was, to be parsed
-// when there is room; a reader that must show it (DisplayText) ends the
-// program as the out-of-memory paths do rather than show it unparsed.
+// when there is room; a reader that must show it (DisplayText, LineHotspots)
+// marks the topic unmade, for the viewer to end the run rather than go on
+// with it unparsed.
 TEST_F(Loading, ALineWithoutRoomForItsParseWaitsUnchanged) {
   Open(CrLf({"<first>", "a <b:c>\td"}));
   Topic *topic = LoadTopicFile(file, 0, "t");
@@ -236,12 +237,15 @@ TEST_F(Loading, ALineWithoutRoomForItsParseWaitsUnchanged) {
   EXPECT_FALSE(ReserveHeld());
   EXPECT_EQ(waiting->hotspots, LINE_WAITING);
   EXPECT_STREQ(waiting->text, "a <b:c>\td");
-  EXPECT_EXIT(
-      {
-        HeapFailFrom(1);
-        DisplayText(topic, LinkOf(waiting));
-      },
-      ::testing::ExitedWithCode(1), "");
+  EXPECT_FALSE(topic->unmade);
+  HeapFailFrom(1);
+  EXPECT_STREQ(DisplayText(topic, LinkOf(waiting)), "a <b:c>\td");
+  EXPECT_TRUE(topic->unmade);
+  topic->unmade = false;
+  EXPECT_EQ(LineHotspots(topic, 1), nullptr);
+  EXPECT_TRUE(topic->unmade);
+  HeapFailNever();
+  EXPECT_EQ(waiting->hotspots, LINE_WAITING);
   EXPECT_STREQ(DisplayText(topic, LinkOf(waiting)), "a <b>   d");
   ASSERT_NE(waiting->hotspots, nullptr);
   EXPECT_STREQ(waiting->hotspots->target, "c");

@@ -960,7 +960,7 @@ struct RangeCase {
   const char *id;
   int32_t start;
   int32_t end;
-  int result;
+  ReadResult result;
   const char *copied;
 };
 
@@ -971,14 +971,14 @@ TEST(CopyFileRangeTest, CopiesWholeLinesUpToTheEndOffset) {
   std::string source = dir + "/source";
   WriteBytes(source, "one\r\ntwo\r\nthree\r\nlast");
   const RangeCase cases[] = {
-      {"whole file", 0, -1, 0, "one\r\ntwo\r\nthree\r\nlast"},
-      {"up to a line end", 0, 10, 0, "one\r\ntwo\r\n"},
-      {"middle lines", 5, 17, 0, "two\r\nthree\r\n"},
-      {"from the last line", 17, -1, 0, "last"},
-      {"at the end", 21, -1, 0, ""},
-      {"empty range", 5, 5, 0, ""},
-      {"end offset inside a line", 0, 7, -1, "one\r\ntwo\r\n"},
-      {"end offset past the file", 0, 40, -1, "one\r\ntwo\r\nthree\r\nlast"},
+      {"whole file", 0, -1, READ_OK, "one\r\ntwo\r\nthree\r\nlast"},
+      {"up to a line end", 0, 10, READ_OK, "one\r\ntwo\r\n"},
+      {"middle lines", 5, 17, READ_OK, "two\r\nthree\r\n"},
+      {"from the last line", 17, -1, READ_OK, "last"},
+      {"at the end", 21, -1, READ_OK, ""},
+      {"empty range", 5, 5, READ_OK, ""},
+      {"end offset inside a line", 0, 7, READ_ERROR, "one\r\ntwo\r\n"},
+      {"end offset past the file", 0, 40, READ_ERROR, "one\r\ntwo\r\nthree\r\nlast"},
   };
   for (const RangeCase &range : cases) {
     SCOPED_TRACE(range.id);
@@ -989,24 +989,30 @@ TEST(CopyFileRangeTest, CopiesWholeLinesUpToTheEndOffset) {
     EXPECT_EQ(CopyFileRange(destination.c_str(), source.c_str(), range.start, range.end), range.result);
     OutSetCapture(nullptr);
     EXPECT_EQ(ReadBytes(destination), range.copied);
-    EXPECT_EQ(captured, range.result == 0 ? "" : "Error " + source);
+    EXPECT_EQ(captured, range.result == READ_OK ? "" : "Error " + source);
   }
   // Appends to what the destination holds.
   std::string destination = dir + "/destination";
   WriteBytes(destination, "before\r\n");
-  EXPECT_EQ(CopyFileRange(destination.c_str(), source.c_str(), 0, 5), 0);
+  EXPECT_EQ(CopyFileRange(destination.c_str(), source.c_str(), 0, 5), READ_OK);
   EXPECT_EQ(ReadBytes(destination), "before\r\none\r\n");
 
   std::string captured;
   OutSetCapture(&captured);
+  // Without its line buffer nothing is done and nothing said: the caller ends the run.
+  HeapFailFrom(1);
+  EXPECT_EQ(CopyFileRange(destination.c_str(), source.c_str(), 0, -1), READ_NO_MEMORY);
+  HeapFailNever();
+  EXPECT_EQ(captured, "");
+  EXPECT_EQ(ReadBytes(destination), "before\r\none\r\n");
   std::string missing = dir + "/missing";
-  EXPECT_EQ(CopyFileRange(destination.c_str(), missing.c_str(), 0, -1), -1);
+  EXPECT_EQ(CopyFileRange(destination.c_str(), missing.c_str(), 0, -1), READ_ERROR);
   EXPECT_EQ(captured, "Error " + missing);
   captured.clear();
-  EXPECT_EQ(CopyFileRange(dir.c_str(), source.c_str(), 0, -1), -1);
+  EXPECT_EQ(CopyFileRange(dir.c_str(), source.c_str(), 0, -1), READ_ERROR);
   EXPECT_EQ(captured, "Error " + dir);
   captured.clear();
-  EXPECT_EQ(CopyFileRange(destination.c_str(), UNREADABLE_FILE, 0, -1), -1);  // opens, and its read fails
+  EXPECT_EQ(CopyFileRange(destination.c_str(), UNREADABLE_FILE, 0, -1), READ_ERROR);  // opens, and its read fails
   EXPECT_EQ(captured, std::string("Error ") + UNREADABLE_FILE);
   OutSetCapture(nullptr);
   EXPECT_EQ(ReadBytes(destination), "before\r\none\r\n");
