@@ -368,7 +368,7 @@ void ExpectLookupsAgree(const std::string &bytes, const char *id, const std::vec
   TextStream *stream = StreamOpen("index_model.IDX", "r");
   ASSERT_NE(stream, nullptr);
   char title[512] = "old";
-  EXPECT_EQ(ReadIndexTitle(stream, title, sizeof title), 0) << id;
+  EXPECT_EQ(ReadIndexTitle(stream, title, sizeof title), READ_OK) << id;
   EXPECT_EQ(std::string(title), expected_title) << id;
   std::vector<std::string> names = {"", "absent", "MAIN"};
   names.insert(names.end(), more.begin(), more.end());
@@ -389,7 +389,7 @@ void ExpectLookupsAgree(const std::string &bytes, const char *id, const std::vec
       int64_t expected = ReferenceFindInIndex(lines, name.c_str(), &expected_lines);
       int64_t offset = -1;
       size_t read = 0;
-      EXPECT_EQ(FindInIndexFile(stream, name.c_str(), &offset, &read), 0) << id;
+      EXPECT_EQ(FindInIndexFile(stream, name.c_str(), &offset, &read), READ_OK) << id;
       EXPECT_EQ(offset, expected) << id << " form " << form << " " << name.substr(0, 20);
       EXPECT_EQ(read, expected_lines) << id << " form " << form << " " << name.substr(0, 20);
     }
@@ -517,7 +517,7 @@ TEST(FindInIndexFileModel, LineLostForWantOfMemory) {
       int64_t offset = -1;
       size_t read = 0;
       HeapFailAt(2);  // the line buffer comes first, then the long line's block
-      EXPECT_EQ(FindInIndexFile(stream, "big7", &offset, &read), 0) << c.id;
+      EXPECT_EQ(FindInIndexFile(stream, "big7", &offset, &read), READ_OK) << c.id;
       HeapFailNever();
       EXPECT_EQ(offset, c.offset) << c.id;
       EXPECT_EQ(read, c.lines) << c.id;
@@ -525,6 +525,41 @@ TEST(FindInIndexFileModel, LineLostForWantOfMemory) {
     }
   }
   UseScanForm(ChosenScanForm());
+}
+
+// A reader given no line buffer takes its own; without one it reads nothing
+// and says so, and a reader given one takes no memory for it.
+TEST(IndexReaders, WithoutALineBufferGiveNoMemory) {
+  WriteBytes("index_no_buffer.IDX", "Title:t\r\n  12:main\r\n");
+  TextStream *stream = StreamOpen("index_no_buffer.IDX", "r");
+  ASSERT_NE(stream, nullptr);
+  Chain index;
+  InitChain(&index);
+  char title[16] = "old";
+  int64_t offset = -1;
+  size_t lines = 7;
+  HeapFailAt(1);
+  EXPECT_EQ(ScanTopics(stream, &index, title, sizeof title), READ_NO_MEMORY);
+  HeapFailAt(1);
+  EXPECT_EQ(ReadIndexFile(stream, &index, title, sizeof title), READ_NO_MEMORY);
+  EXPECT_STREQ(title, "");
+  HeapFailAt(1);
+  EXPECT_EQ(ReadIndexTitle(stream, title, sizeof title), READ_NO_MEMORY);
+  HeapFailAt(1);
+  EXPECT_EQ(FindInIndexFile(stream, "main", &offset, &lines), READ_NO_MEMORY);
+  EXPECT_EQ(offset, 0);
+  EXPECT_EQ(lines, 0u);
+  EXPECT_EQ(index.link, END_MARK);
+
+  char line[LINE_BUFFER_SIZE];
+  HeapResetCounts();
+  EXPECT_EQ(FindInIndexFile(stream, "main", &offset, &lines, line), READ_OK);
+  EXPECT_EQ(ReadIndexTitle(stream, title, sizeof title, line), READ_OK);
+  EXPECT_EQ(HeapAllocations(), 0);
+  HeapFailNever();
+  EXPECT_EQ(offset, 12);
+  EXPECT_STREQ(title, "Title:t");
+  StreamClose(stream);
 }
 
 // The table of names gives what the walk from the head gives, for names that

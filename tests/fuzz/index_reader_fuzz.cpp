@@ -45,7 +45,7 @@ static void LookThroughFile(const char *path, const Entries &expected, const std
   TextStream *stream = StreamOpen(path, "r");
   if (stream == nullptr) return;
   char title[512];
-  if (ReadIndexTitle(stream, title, sizeof title) != 0 || expected_title != title) std::abort();
+  if (ReadIndexTitle(stream, title, sizeof title) != READ_OK || expected_title != title) std::abort();
   std::vector<ReferenceLine> lines = ReferenceIndexLines(path);
   std::vector<std::string> names = {"\x01" "absent"};
   for (const auto &entry : expected) {
@@ -63,7 +63,7 @@ static void LookThroughFile(const char *path, const Entries &expected, const std
       int64_t first = ReferenceFindInIndex(lines, name.c_str(), &expected_lines);
       int64_t offset = -1;
       size_t read = 0;
-      if (FindInIndexFile(stream, name.c_str(), &offset, &read) != 0 || offset != first || read != expected_lines)
+      if (FindInIndexFile(stream, name.c_str(), &offset, &read) != READ_OK || offset != first || read != expected_lines)
         std::abort();
     }
   }

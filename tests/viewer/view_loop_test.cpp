@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/reserve.h"
 #include "document/topic_lines.h"
 #include "document/topic_loading.h"
+#include "platform/heap.h"
 #include "platform/terminal.h"
 #include "settings/settings_store.h"
 #include "viewer/keyboard.h"
@@ -447,6 +449,32 @@ TEST_F(ViewLoop, ContinueDrawsTheWholeScreenAgain) {
 // key, so End finds the real end. When the rest cannot be read, the topic
 // is dropped as a failed load: with no other topic cached, the view ends at
 // once with none to show and the read error told.
+// A Line on the first screen without memory for its parse: the view ends
+// before its first key, for the driver to end the run.
+TEST_F(ViewLoop, LineWithoutMemoryForItsParseEndsTheView) {
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) bytes += "line <" + std::to_string(i) + ">\r\n";
+  WriteBytes("view_unmade.txt", bytes);
+  TextStream *file = StreamOpen("view_unmade.txt", "r");
+  ASSERT_NE(file, nullptr);
+  Topic *loaded = LoadTopicFile(file, 0, "lines");
+  ASSERT_NE(loaded, nullptr);
+  // The arena full, and no reserve to hand back: the next parse finds no room.
+  if (loaded->records.left > 0) ArenaAlloc(&loaded->records, loaded->records.left);
+  ReleaseReserve();
+  {
+    KeyInput input("q");
+    HeapFailFrom(1);
+    ViewExit exit = RunViewer(nullptr, &loaded);
+    HeapFailNever();
+    EXPECT_EQ(exit, VIEW_NO_MEMORY);
+  }
+  EXPECT_TRUE(loaded->unmade);
+  FreeTopic(loaded);
+  StreamClose(file);
+  std::remove("view_unmade.txt");
+}
+
 TEST_F(ViewLoop, PausedTopicIsDrawnThenReadWholeBeforeTheFirstKey) {
   std::string bytes;
   for (int i = 0; i < 30000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
