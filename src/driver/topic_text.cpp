@@ -11,6 +11,7 @@
 #include "base/messages.h"
 #include "document/document.h"
 #include "document/topic_lines.h"
+#include "driver/run_end.h"
 #include "platform/output.h"
 
 int WriteTopicText(const char *document_name, const char *topic_name) {
@@ -22,20 +23,22 @@ int WriteTopicText(const char *document_name, const char *topic_name) {
   }
   char index_name[PATH_SIZE + 8] = "";
   DeriveFileName(index_name, sizeof index_name, ".IDX", document_name);
-  Document *document = OpenDocument(document_name, index_name);
-  if (document == nullptr) {
-    OutFlush();
-    return 1;
-  }
+  OpenFailure failure;
+  Document *document = OpenDocument(document_name, index_name, &failure);
+  if (document == nullptr) EndRun(EndOfOpen(&failure), document_name, failure.host_error);
   Topic *topic = FindTopic(document, topic_name);
+  if (document->lookup == READ_NO_MEMORY) EndRun(END_NO_MEMORY_FOR_TOPIC);
   if (topic == nullptr) {
     // The name was typed on the command line: it is the host's text.
-    OutFormatHost(document->read_failed ? MSG_TOPIC_READ_ERROR : MSG_TOPIC_NOT_FOUND, topic_name);
+    OutFormatHost(document->lookup == READ_ERROR ? MSG_TOPIC_READ_ERROR : MSG_TOPIC_NOT_FOUND, topic_name);
     OutMessage("\n");
     CloseDocument(document);
     OutFlush();
     return 1;
   }
+  // Every Line is made before the first is written: a pipe never gets part
+  // of a topic, or a Line unparsed.
+  if (!MakeAllLines(topic)) EndRun(END_NO_MEMORY);
   OutToErrorStream(false);
   for (Chain *at = topic->lines.link; at != END_MARK; at = at->link) {
     const char *text = DisplayText(topic, at);

@@ -4,6 +4,8 @@
 
 // Writes the display text of the named topic's Lines (hotspots as the window
 // shows them) to standard output, one line each, in the locale's encoding
-// as the screen gets it. 0 when written; 1 when the document cannot be
-// opened or holds no topic of that name, told on standard error.
+// as the screen gets it. 0 when written; 1 when the document holds no
+// topic of that name or a read error kept it, told on standard error. A
+// document that cannot be opened, and memory that runs out, end the run
+// as they do before the viewer's first screen.
 int WriteTopicText(const char *document_name, const char *topic_name);
