@@ -282,15 +282,11 @@ int OpenOutDirectory(const char *out_directory) {
 
 }  // namespace
 
-int ExportHtml(const char *out_directory, const char *document_name, bool force) {
+int ExportHtml(const char *out_directory, const char *document_name, bool force, OpenFailure *failure) {
   char index_name[4096] = "";
   DeriveFileName(index_name, sizeof index_name, ".IDX", document_name);
-  Document *document = OpenDocument(document_name, index_name);
-  if (document == nullptr) {
-    OutSequence("\n");
-    OutFlush();
-    return 2;
-  }
+  Document *document = OpenDocument(document_name, index_name, failure);
+  if (document == nullptr) return 2;
   Site site;
   std::vector<PageEntry> &pages = site.pages;
   bool main_given = false;

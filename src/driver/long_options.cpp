@@ -100,8 +100,15 @@ int RunLongOption(int argc, char **argv, int at) {
   } else if (at == 1 && std::strcmp(option, "--html") == 0) {
     bool force = argc == 5 && std::strcmp(argv[4], "--force") == 0;
     if (argc != 4 && !force) return ReportLongUsage("--html OUTDIR DOCUMENT [--force]");
-    status = ExportHtml(argv[2], argv[3], force);
+    OpenFailure failure{READ_OK, 0, false};
+    status = ExportHtml(argv[2], argv[3], force, &failure);
     if (status == EXPORT_NO_MEMORY) EndRun(END_NO_MEMORY);
+    if (failure.read == READ_NO_MEMORY) EndRun(EndOfOpen(&failure));
+    if (failure.read != READ_OK) {
+      // The viewer's words for the open, and an empty line that ends the report.
+      WriteEnd(EndOfOpen(&failure), argv[3], failure.host_error);
+      OutMessage("\n");
+    }
   } else if (at == 1 && std::strcmp(option, "--text") == 0) {
     status = RunText(argc, argv);
   } else if (Names(RUNS, option)) {

@@ -38,6 +38,11 @@ RunEnd EndOfOpen(const OpenFailure *failure) {
 }
 
 void EndRun(RunEnd end, const char *name, int error) {
+  WriteEnd(end, name, error);
+  ExitProgram(1);
+}
+
+void WriteEnd(RunEnd end, const char *name, int error) {
   switch (end) {
     case END_QUIETLY: break;
     case END_NO_MEMORY: OutMessage(MSG_NO_MEMORY); break;
@@ -69,5 +74,4 @@ void EndRun(RunEnd end, const char *name, int error) {
       OutHostFailure(MSG_INDEX_NOT_WRITTEN, name, error);
       break;
   }
-  ExitProgram(1);
 }

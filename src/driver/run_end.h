@@ -28,3 +28,6 @@ RunEnd EndOfOpen(const OpenFailure *failure);
 
 // Writes the end's message and ends the program with status 1.
 [[noreturn]] void EndRun(RunEnd end, const char *name = nullptr, int error = 0);
+// Writes the end's message alone, for an author tool whose own status then
+// ends the run.
+void WriteEnd(RunEnd end, const char *name = nullptr, int error = 0);

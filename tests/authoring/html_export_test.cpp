@@ -60,6 +60,16 @@ TEST(HtmlExport, PageNamesAreSafeAndUniqueForEveryName) {
   EXPECT_EQ(files.count("t00009-index.html"), 1u);  // not the fixed page of that name
 }
 
+// A document that cannot be opened: the viewer's words for it, the host's
+// reason, and nothing made.
+TEST(HtmlExport, ADocumentThatCannotBeOpenedIsToldAndNothingIsWritten) {
+  std::remove("no_such_document.txt");
+  CommandRun run = Export("never_made", "no_such_document.txt");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output, "ファイルをオープン出来ません: no_such_document.txt: No such file or directory\n\n");
+  EXPECT_TRUE(FilesIn("never_made").empty());
+}
+
 TEST(HtmlExport, ExistingFilesAreReplacedOnlyWhenForced) {
   WriteBytes("small.txt", CrLf({"Topic:main", "text", "Topic:other"}));
   ASSERT_EQ(Export("out", "small.txt").status, 0);
