@@ -38,7 +38,7 @@ struct TextStreamTest : ::testing::Test {
     if (stream == nullptr) return pieces;
     std::string buffer(limit + 1, '\0');
     LineRead got;
-    while ((got = StreamNextLine(stream, &buffer[0], limit, false)).status == LINE_READ)
+    while ((got = StreamNextLine(stream, &buffer[0], limit, false)).status == READ_OK)
       pieces.push_back(std::string(got.text, got.length) + (got.line_end ? "\n" : ""));
     StreamClose(stream);
     return pieces;
@@ -78,17 +78,17 @@ TEST_F(TextStreamTest, PositionsAreRawOffsetsAndSeekBackReadsAgain) {
   EXPECT_EQ(second, 4);  // the CR counts
   StreamNextLine(stream, buffer, 15, false);
   EXPECT_EQ(StreamTell(stream), 8);
-  while (StreamNextLine(stream, buffer, 15, false).status == LINE_READ) {
+  while (StreamNextLine(stream, buffer, 15, false).status == READ_OK) {
   }
   EXPECT_TRUE(StreamAtEnd(stream));
   ASSERT_EQ(StreamSeek(stream, second), 0);
   EXPECT_FALSE(StreamAtEnd(stream));
   LineRead got = StreamNextLine(stream, buffer, 15, false);
-  ASSERT_EQ(got.status, LINE_READ);
+  ASSERT_EQ(got.status, READ_OK);
   EXPECT_EQ(std::string(got.text, got.length), "cd");
   EXPECT_TRUE(got.line_end);
   EXPECT_EQ(StreamSeek(stream, -1), -1);
-  EXPECT_EQ(StreamNextLine(stream, buffer, 15, false).status, LINE_END);
+  EXPECT_EQ(StreamNextLine(stream, buffer, 15, false).status, READ_END);
   StreamClose(stream);
 }
 
@@ -287,7 +287,7 @@ TEST_F(TextStreamTest, NextLineAgreesWithTheByteAtATimeReader) {
         for (int piece = 0;; ++piece) {
           std::string expected = ReferenceReadPiece(&reader, limit);
           LineRead got = StreamNextLine(stream, &buffer[0], limit, mode == 1 || (mode == 2 && piece % 2 == 0));
-          ASSERT_EQ(got.status, expected.empty() ? LINE_END : LINE_READ) << "piece " << piece;
+          ASSERT_EQ(got.status, expected.empty() ? READ_END : READ_OK) << "piece " << piece;
           if (expected.empty()) break;
           ASSERT_EQ(std::string(got.text, got.length) + (got.line_end ? "\n" : ""), expected) << "piece " << piece;
           ASSERT_EQ(StreamTell(stream), ReferenceTell(reader)) << "piece " << piece;

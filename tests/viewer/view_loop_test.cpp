@@ -465,9 +465,9 @@ TEST_F(ViewLoop, LineWithoutMemoryForItsParseEndsTheView) {
   {
     KeyInput input("q");
     HeapFailFrom(1);
-    ViewExit exit = RunViewer(nullptr, &loaded);
+    Command exit = RunViewer(nullptr, &loaded);
     HeapFailNever();
-    EXPECT_EQ(exit, VIEW_NO_MEMORY);
+    EXPECT_EQ(exit, LINES_UNMADE);
   }
   EXPECT_TRUE(loaded->unmade);
   FreeTopic(loaded);
