@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "authoring/browser.h"
+#include "authoring/html_export.h"
+#include "document/document.h"
+#include "platform/heap.h"
 #include "support/run_command.h"
 #include "support/shift_jis.h"
 #include "support/test_files.h"
@@ -179,6 +182,35 @@ TEST(HtmlExport, APageNeverReplacesTheDocumentOrItsIndexFile) {
   ASSERT_EQ(symlink((Here() + "/self-doc.txt").c_str(), "self/topics.html"), 0);
   EXPECT_EQ(Export("self", "self-doc.txt", " --force").status, 0);
   EXPECT_EQ(ReadBytes("self-doc.txt"), text);
+}
+
+// Memory that runs out at any allocation of the export is given back to the
+// caller (an open that found no memory, or EXPORT_NO_MEMORY), never ends the
+// run from inside, and leaves no block held.
+TEST(HtmlExport, MemoryThatRunsOutAnywhereIsGivenBack) {
+  WriteBytes("short_of_memory.txt", CrLf({"Topic:main", "<other> and <third>", "Topic:other", "text", "Topic:third"}));
+  std::remove("short_of_memory.IDX");
+  long live = HeapLiveBlocks();
+  HeapResetCounts();
+  ASSERT_EQ(ExportHtml("short_of_memory", "short_of_memory.txt", true, nullptr), 0);
+  long allocations = HeapAllocations();
+  EXPECT_EQ(HeapLiveBlocks(), live);
+  std::set<int> statuses;
+  for (long failing = 1; failing <= allocations; ++failing) {
+    OpenFailure failure{};
+    HeapFailAt(failing);
+    int status = ExportHtml("short_of_memory", "short_of_memory.txt", true, &failure);
+    HeapFailNever();
+    statuses.insert(status);
+    if (status == 2) {
+      EXPECT_EQ(failure.read, READ_NO_MEMORY) << failing;
+    } else if (status != 0) {
+      EXPECT_EQ(status, EXPORT_NO_MEMORY) << failing;
+    }
+    EXPECT_EQ(HeapLiveBlocks(), live) << failing;
+  }
+  EXPECT_EQ(statuses.count(EXPORT_NO_MEMORY), 1u);
+  EXPECT_EQ(ExportHtml("short_of_memory", "short_of_memory.txt", true, nullptr), 0);
 }
 
 TEST(HtmlExport, WithoutMainTheListIsTheFirstPage) {
