@@ -173,3 +173,16 @@ extern const char MSG_HELP_LEFT_SCROLL_HALF[];
 extern const char MSG_HELP_RIGHT_SCROLL_HALF[];
 extern const char MSG_WRAP_ON[];
 extern const char MSG_WRAP_OFF[];
+// Link labels, the mouse and reading the document again
+extern const char MSG_HINT_KEYS[];
+extern const char MSG_HINT_TYPED[];
+extern const char MSG_HELP_HINT[];
+extern const char MSG_HELP_RELOAD[];
+extern const char MSG_HELP_MOUSE[];
+extern const char MSG_HELP_MOUSE_SELECT[];
+extern const char MSG_MOUSE_ON[];
+extern const char MSG_MOUSE_OFF[];
+extern const char MSG_RELOADED[];
+extern const char MSG_RELOADED_ASKED[];
+extern const char MSG_RELOAD_TOPIC_GONE[];
+

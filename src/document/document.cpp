@@ -56,6 +56,9 @@ static Document *MakeDocument(TextStream *file, const char *name, OpenFailure *f
   document->index_refused = READ_OPEN_FAILED;
   document->refused_index[0] = '\0';
   CopyCut(document->path, sizeof document->path, name);
+  document->index_path[0] = '\0';
+  document->file_known = false;
+  document->seen_known = false;
   return document;
 }
 
@@ -135,6 +138,10 @@ static TextStream *OpenIndexFile(Document *document, const char *index_name) {
 Document *OpenDocument(const char *document_name, const char *index_name, OpenFailure *failure) {
   OpenFailure why{READ_OK, 0, false};
   if (failure == nullptr) failure = &why;
+  // Taken before the open: a change between the two shows as one later,
+  // never the other way round.
+  FileStamp stamp;
+  bool stamp_taken = FileStatus(document_name, &stamp) == 0;
   ReadRefusal refusal;
   TextStream *file = StreamOpenRead(document_name, &refusal);
   if (file == nullptr) {
@@ -146,6 +153,9 @@ Document *OpenDocument(const char *document_name, const char *index_name, OpenFa
     StreamClose(file);
     return nullptr;
   }
+  document->file_stamp = stamp;
+  document->file_known = stamp_taken;
+  if (index_name != nullptr) CopyCut(document->index_path, sizeof document->index_path, index_name);
   document_title[0] = '\0';
   TextStream *index_file = index_name != nullptr ? OpenIndexFile(document, index_name) : nullptr;
   ReadResult read = READ_END;  // no index file read

@@ -42,6 +42,11 @@ struct Document {
   char refused_index[PATH_SIZE];  // that index file's name
   bool walked_far;         // a lookup through the index file went far into it
   char path[PATH_SIZE];    // the file name as opened
+  char index_path[PATH_SIZE];  // the index file's name as asked for; empty for none
+  FileStamp file_stamp;    // the document's file as it was just before it was opened
+  bool file_known;         // file_stamp holds it
+  FileStamp seen_stamp;    // a change seen at the last check, not yet still long enough
+  bool seen_known;         // seen_stamp holds one
 };
 
 // Title of the document opened last (at most 511 bytes, from its index file

@@ -7,6 +7,7 @@
 
 #include "base/pool.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 #include "settings/settings_store.h"
 #include "text/sjis.h"
 #include "viewer/look.h"
@@ -41,5 +42,8 @@ void ApplyDisplaySettings() {
   // sideways keys by a column unless it says "half".
   SetWindowWraps(GetSetting("Wrap", value, VALUE_SIZE) != nullptr && ParseNumber(value, 0) != 0);
   SetHalfWindowStep(GetSetting("HorizontalStep", value, VALUE_SIZE) != nullptr && NamesEqual(value, "half"));
+  // The mouse only when asked for: with it on, a plain drag no longer
+  // selects text in most terminals.
+  TermMouseReports(GetSetting("Mouse", value, VALUE_SIZE) != nullptr && ParseNumber(value, 0) != 0);
   FreePool(pool);
 }

@@ -59,9 +59,12 @@ static void CopyName(char **buffer, const char *name) {
 // A document's command runs only when the user has seen it and said yes:
 // the text of a hotspot need not tell what its command does. The setting
 // "ConfirmCommands" with the value 0 runs commands at once.
-static bool CommandConfirmed(const char *command) {
+// A click may land on a link by chance: a command followed by the mouse
+// asks first whatever the setting says.
+static bool CommandConfirmed(const char *command, bool by_mouse) {
   char value[16];
-  if (GetSetting("ConfirmCommands", value, sizeof value) != nullptr && ParseNumber(value, 0) == 0) return true;
+  if (!by_mouse && GetSetting("ConfirmCommands", value, sizeof value) != nullptr && ParseNumber(value, 0) == 0)
+    return true;
   return AskOnSystemLine(MSG_CONFIRM_COMMAND, command);
 }
 
@@ -82,14 +85,14 @@ static bool HoldCommandOutput() {
 // A document's command goes to the shell in the form that makes the shell
 // parse the text the confirmation shows; one that no form can give so is
 // refused before anything is asked.
-static void RunHotspotCommand(const char *command) {
+static void RunHotspotCommand(const char *command, bool by_mouse) {
   HostCommand host;
   CommandCheck check = CommandForHost(command, std::strlen(command), &host);
   if (check != COMMAND_READY) {
     HoldCommandRefused(command, &host, check);
     return;
   }
-  if (CommandConfirmed(command)) {
+  if (CommandConfirmed(command, by_mouse)) {
     // The command runs on the viewer's screen, cleared for it.
     ClearScreen();
     if (CommandNotStarted(RunCommand(host.text))) {
@@ -203,11 +206,12 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
         link = true;
         jump = true;
         break;
-      case ENTER_HOTSPOT: {
+      case ENTER_HOTSPOT:
+      case CLICK_HOTSPOT: {
         Hotspot *hotspot = current->current_hotspot;
         if (hotspot == nullptr) break;
         if (hotspot->target[0] == '@') {
-          RunHotspotCommand(hotspot->target + 1);
+          RunHotspotCommand(hotspot->target + 1, exit == CLICK_HOTSPOT);
         } else {
           // The copy outlives the hotspot if the lookup drops its topic.
           CopyName(&name, hotspot->target);
@@ -293,6 +297,46 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
         ForgetMissingTopics(history, document);
         if (PlaceSet(&jump_from) && !DocumentHasTopic(document, jump_from.name)) ClearPlace(&jump_from);
         current = nullptr;  // freed with the old document
+        break;
+      }
+      case RELOAD:
+      case FILE_CHANGED: {
+        // The text on view comes back from the file as it is now; the
+        // document open now stays when the file cannot be opened again,
+        // with the reason on the normal screen until a key.
+        CopyName(&name, current->name);
+        OpenFailure failure;
+        Document *fresh =
+            OpenDocument(document->path, document->index_path[0] != '\0' ? document->index_path : nullptr, &failure);
+        if (fresh == nullptr) {
+          WriteEnd(EndOfOpen(&failure), document->path, failure.host_error);
+          HoldMessages();
+          break;
+        }
+        // An index file older than the new text is replaced by a scan, as
+        // the reader expects of a reload: nothing to tell.
+        fresh->rescan_untold = false;
+        CloseDocument(document);
+        document = fresh;
+        current = nullptr;  // freed with the old document
+        // By its name: where its text begins may have moved with the text
+        // before it.
+        next = DocumentHasTopic(document, name) ? FindTopic(document, name) : nullptr;
+        if (document->lookup == READ_NO_MEMORY) EndRun(END_NO_MEMORY_FOR_TOPIC);
+        if (next != nullptr && NamesEqual(next->name, name)) PutPlace(next, &before);
+        stepped = true;
+        if (next == nullptr || !NamesEqual(next->name, name)) {
+          HoldSystemMessageWith(MSG_RELOAD_TOPIC_GONE, name);
+          CopyName(&name, MAIN_TOPIC_NAME);
+          next = FindTopic(document, name, true);
+          stepped = false;
+          if (document->lookup == READ_NO_MEMORY) EndRun(END_NO_MEMORY_FOR_TOPIC);
+          if (next == nullptr) EndRun(END_TOPIC_NOT_LOADED, first_name);
+        } else {
+          HoldSystemMessage(exit == FILE_CHANGED ? MSG_RELOADED : MSG_RELOADED_ASKED);
+        }
+        ForgetMissingTopics(history, document);
+        if (PlaceSet(&jump_from) && !DocumentHasTopic(document, jump_from.name)) ClearPlace(&jump_from);
         break;
       }
       case SYSTEM:

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/heap.h"
@@ -22,6 +23,8 @@ int FileStatus(const char *path, FileStamp *stamp) {
   stamp->seconds = static_cast<int64_t>(info.st_mtim.tv_sec);
   stamp->nanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
   stamp->size = static_cast<int64_t>(info.st_size);
+  stamp->device = static_cast<int64_t>(info.st_dev);
+  stamp->inode = static_cast<int64_t>(info.st_ino);
   return 0;
 }
 
@@ -38,6 +41,17 @@ bool OlderStamp(const FileStamp *a, const FileStamp *b) {
 
 bool SameStamp(const FileStamp *a, const FileStamp *b) {
   return a->seconds == b->seconds && a->nanoseconds == b->nanoseconds && a->size == b->size;
+}
+
+bool SameVersion(const FileStamp *a, const FileStamp *b) {
+  return SameStamp(a, b) && a->device == b->device && a->inode == b->inode;
+}
+
+int64_t StampAgeMs(const FileStamp *stamp) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (static_cast<int64_t>(now.tv_sec) - stamp->seconds) * 1000 +
+         (static_cast<int64_t>(now.tv_nsec) - stamp->nanoseconds) / 1000000;
 }
 
 int FileDelete(const char *path) { return unlink(path) == 0 ? 0 : -1; }

@@ -15,6 +15,8 @@ struct FileStamp {
   int64_t seconds;      // modification time, whole seconds
   int64_t nanoseconds;  // and the part of a second
   int64_t size;         // size in bytes as stored
+  int64_t device;       // the file itself: another one put in its place
+  int64_t inode;        // under the same name has another
 };
 
 // 0 with the stamp filled, -1 when the status cannot be read.
@@ -23,6 +25,12 @@ int FileStatus(const char *path, FileStamp *stamp);
 bool OlderStamp(const FileStamp *a, const FileStamp *b);
 // True when both the time and the size are the same.
 bool SameStamp(const FileStamp *a, const FileStamp *b);
+// True when the time, the size and the file itself are the same: nothing
+// was written to it, and no other file took its name.
+bool SameVersion(const FileStamp *a, const FileStamp *b);
+// How long ago the stamp's modification time was, in milliseconds by the
+// host's clock (negative for a time ahead of the clock).
+int64_t StampAgeMs(const FileStamp *stamp);
 // True when the two names reach the same file (the same names, or one file
 // under two names); false when either does not exist and the names differ.
 bool SameFile(const char *a, const char *b);

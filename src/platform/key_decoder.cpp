@@ -100,8 +100,9 @@ static const KeySequence KEY_SEQUENCES[] = {
     {"\x1b[Z", PCK_SHIFT_TAB},
 };
 
-static void Emit(KeyDecoder *decoder, unsigned char byte) {
-  if (decoder->ready_count < sizeof decoder->ready) decoder->ready[decoder->ready_count++] = byte;
+static void Emit(KeyDecoder *decoder, int value) {
+  if (decoder->ready_count < sizeof decoder->ready / sizeof decoder->ready[0])
+    decoder->ready[decoder->ready_count++] = static_cast<short>(value);
 }
 
 static void EmitScan(KeyDecoder *decoder, unsigned char scan) {
@@ -112,6 +113,57 @@ static void EmitScan(KeyDecoder *decoder, unsigned char scan) {
 static void CloseSequence(KeyDecoder *decoder) {
   decoder->length = 0;
   decoder->skipping = false;
+  decoder->mouse_sgr = false;
+  decoder->mouse_bytes_left = 0;
+}
+
+// The button code both report forms share: the low two bits a button (3 a
+// release in the older form), 4, 8 and 16 the modifiers, 32 a move, 64 the
+// wheel. Rows and columns come counted from 1.
+static void EmitMouse(KeyDecoder *decoder, int code, int column, int row, bool press) {
+  MouseReport report;
+  int button = code & 3;
+  if (code & 64) report.button = button == 0 ? MOUSE_WHEEL_UP : button == 1 ? MOUSE_WHEEL_DOWN : MOUSE_OTHER;
+  else if (code & 128) report.button = MOUSE_OTHER;
+  else report.button = static_cast<MouseButton>(button == 3 ? MOUSE_OTHER : button);
+  report.press = press;
+  report.motion = (code & 32) != 0;
+  report.column = column - 1;
+  report.row = row - 1;
+  decoder->mouse = report;
+  Emit(decoder, KEY_DECODED_MOUSE);
+  CloseSequence(decoder);
+}
+
+// A byte of the older form's three after "Esc [ M": the button code, the
+// column and the row, each with 32 added.
+static void FeedMouseByte(KeyDecoder *decoder, unsigned char value) {
+  decoder->mouse_bytes[3 - decoder->mouse_bytes_left] = value;
+  if (--decoder->mouse_bytes_left > 0) return;
+  int code = decoder->mouse_bytes[0] - 32;
+  // Only a release says which button came up by its code: 3 stands for it.
+  bool press = (code & 3) != 3 || (code & 64) != 0;
+  EmitMouse(decoder, code, decoder->mouse_bytes[1] - 32, decoder->mouse_bytes[2] - 32, press);
+}
+
+// A byte after "Esc [ <": digits and ";" for the three numbers, then "M"
+// for a press or "m" for a release. Anything else makes the sequence an
+// unknown one.
+static bool FeedMouseSgr(KeyDecoder *decoder, unsigned char value) {
+  int *number = &decoder->mouse_numbers[decoder->mouse_fields - 1];
+  if (value >= '0' && value <= '9') {
+    if (*number < 100000) *number = *number * 10 + (value - '0');
+    return true;
+  }
+  if (value == ';' && decoder->mouse_fields < 3) {
+    decoder->mouse_numbers[decoder->mouse_fields++] = 0;
+    return true;
+  }
+  if ((value == 'M' || value == 'm') && decoder->mouse_fields == 3) {
+    EmitMouse(decoder, decoder->mouse_numbers[0], decoder->mouse_numbers[1], decoder->mouse_numbers[2], value == 'M');
+    return true;
+  }
+  return false;
 }
 
 // A byte outside any sequence.
@@ -154,6 +206,8 @@ void KeyDecoderReset(KeyDecoder *decoder) {
   decoder->ready_next = 0;
   decoder->escape_wait = 0;
   decoder->esc_then_key = false;
+  decoder->mouse_fields = 0;
+  decoder->mouse = MouseReport{MOUSE_OTHER, false, false, 0, 0};
 }
 
 void KeyDecoderFeed(KeyDecoder *decoder, int byte) {
@@ -168,6 +222,29 @@ void KeyDecoderFeed(KeyDecoder *decoder, int byte) {
     return;
   }
   unsigned char value = static_cast<unsigned char>(byte);
+  if (decoder->mouse_bytes_left > 0) {
+    // Any byte: the older form's coordinates run past the printable ones.
+    FeedMouseByte(decoder, value);
+    return;
+  }
+  if (decoder->mouse_sgr && IsSequenceByte(value)) {
+    if (FeedMouseSgr(decoder, value)) return;
+    decoder->mouse_sgr = false;
+    decoder->skipping = !IsFinalByte(value);  // consumed up to its final byte
+    if (!decoder->skipping) CloseSequence(decoder);
+    return;
+  }
+  if (decoder->length == 2 && !decoder->skipping && decoder->sequence[1] == '[' && (value == '<' || value == 'M')) {
+    // A mouse report: its numbers can run longer than any key's sequence.
+    if (value == '<') {
+      decoder->mouse_sgr = true;
+      decoder->mouse_numbers[0] = 0;
+      decoder->mouse_fields = 1;
+    } else {
+      decoder->mouse_bytes_left = 3;
+    }
+    return;
+  }
   if (decoder->length == 0) {
     FeedPlain(decoder, value);
     return;

@@ -30,8 +30,46 @@ static unsigned char input[4096];  // bytes read and not yet handed out
 static size_t input_next = 0;
 static size_t input_used = 0;
 
+// Press and release of the buttons and the wheel (1000), reported in the
+// SGR form (1006), which holds any row and column. Motion is not asked for:
+// nothing in the viewer follows a drag.
+static const char MOUSE_ON[] = "\x1b[?1000h\x1b[?1006h";
+static const char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1000l";
+static volatile sig_atomic_t mouse_wanted = 0;  // the viewer asks for the reports
+static volatile sig_atomic_t mouse_on = 0;      // they have been switched on
+
+// Async-signal-safe: written at once, ahead of anything buffered, which the
+// callers have flushed or will never write.
+static void MouseOffAtOnce() {
+  if (!mouse_on) return;
+  mouse_on = 0;
+  if (write(STDOUT_FILENO, MOUSE_OFF, sizeof MOUSE_OFF - 1) < 0) {
+    // nothing to be done inside a signal handler
+  }
+}
+
+// Through the buffer, after what the viewer drew, when raw mode holds.
+static void MouseOnIfWanted() {
+  if (!mouse_wanted || mouse_on || !TermModeIsRaw()) return;
+  mouse_on = 1;
+  OutSequence(MOUSE_ON);
+}
+
+void TermMouseReports(bool on) {
+  mouse_wanted = on ? 1 : 0;
+  if (on) {
+    MouseOnIfWanted();
+  } else {
+    OutFlush();
+    MouseOffAtOnce();
+  }
+}
+
+bool TermMouseWanted() { return mouse_wanted != 0; }
+
 void TermRestore() {
   raw_wanted = 0;
+  MouseOffAtOnce();
   TermModeGiveBack();
 }
 
@@ -91,6 +129,7 @@ static void OnTerminate(int signo) {
   int saved_errno = errno;
   EndChild();
   errno = saved_errno;
+  MouseOffAtOnce();
   TermModeGiveBack();
   OutNormalLookAtOnce();
   OutLeaveAlternateAtOnce();
@@ -107,6 +146,7 @@ static struct sigaction fault_before[sizeof FAULT_SIGNALS / sizeof FAULT_SIGNALS
 // there before, raised again (a fault of the same instruction would come
 // back by itself; an abort must be raised).
 static void OnFault(int signo) {
+  MouseOffAtOnce();
   TermModeGiveBack();
   OutNormalLookAtOnce();
   OutLeaveAlternateAtOnce();
@@ -116,6 +156,7 @@ static void OnFault(int signo) {
 }
 
 static void OnStop(int) {
+  MouseOffAtOnce();    // the key wait switches it on again with raw mode
   TermModeGiveBack();  // raw_wanted stays, so the continue takes raw mode again
   OutNormalLookAtOnce();  // the shell writes in its own look while stopped
   OutLeaveAlternateAtOnce();  // the shell gets its own screen back while stopped
@@ -198,6 +239,7 @@ void TermRaw() {
   if (!TermModeSave()) return;
   raw_wanted = 1;
   if (!TermModeIsRaw()) TermModeSetRaw();
+  MouseOnIfWanted();
 }
 
 bool TermTakeResize() {
@@ -234,6 +276,7 @@ int TermReadByte(int timeout_ms) {
       continued = 0;
       DrainWakePipe();
       if (raw_wanted && !TermModeIsRaw()) TermModeSetRaw();
+      MouseOnIfWanted();
       return TERM_REDRAW;
     }
     if (resized) {

@@ -17,7 +17,15 @@ void TermRaw();
 // with an error instead. Child programs get the default actions back.
 void TermIgnoreWriteSignals();
 // Restores the mode saved by the first TermRaw (idempotent, async-signal-safe).
+// The mouse reports go off with it, at once.
 void TermRestore();
+// The terminal's mouse reports (buttons and the wheel, in the SGR form),
+// asked for or not. They are on only while raw mode is: off whenever the
+// mode is given back (a child program, a stop, every way out, a signal
+// that ends the program), on again with raw mode, so that no other program
+// and no shell finds the terminal sending them. Off until asked for.
+void TermMouseReports(bool on);
+bool TermMouseWanted();
 // True when standard input is a terminal.
 bool TermIsTerminal();
 // The terminal's type as the environment names it (TERM); "" when unset.

@@ -351,6 +351,39 @@ bool SelectFirstInView(Topic *topic) {
   return false;
 }
 
+int HotspotsInView(Topic *topic, Hotspot **found, int room) {
+  int count = 0;
+  LineIndex end = WindowEnd(topic);
+  for (Hotspot *h = ForwardInTopic(topic, nullptr, topic->top_line, end); h != nullptr;
+       h = ForwardInTopic(topic, h, topic->top_line, end)) {
+    if (!HotspotInView(topic, h)) continue;
+    if (count < room) found[count] = h;
+    ++count;
+  }
+  return count;
+}
+
+Hotspot *HotspotAt(Topic *topic, LineIndex line_index, long column) {
+  if (line_index < 0 || line_index >= TopicLineCount(topic)) return nullptr;
+  auto holds = [column](const Hotspot *h) {
+    return column >= h->column && column < h->column + static_cast<long>(HotspotDisplayLength(h));
+  };
+  // A loaded topic's Line knows its own hotspots; one built record by
+  // record has only the chain.
+  if (topic->line_array != nullptr) {
+    for (Hotspot *h = LineHotspots(topic, line_index); h != nullptr; h = NextOnLine(h))
+      if (holds(h)) return h;
+    return nullptr;
+  }
+  for (Chain *at = topic->hotspots.link; at != END_MARK; at = at->link) {
+    Hotspot *h = HotspotOf(at);
+    if (h->line == line_index && holds(h)) return h;
+  }
+  return nullptr;
+}
+
+void MakeHotspotCurrent(Topic *topic, Hotspot *hotspot) { MakeCurrent(topic, hotspot); }
+
 void NextHotspot(Topic *topic) {
   Hotspot *found = nullptr;
   if (topic->current_hotspot != nullptr)

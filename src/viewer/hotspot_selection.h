@@ -20,6 +20,15 @@ bool HotspotInView(Topic *topic, const Hotspot *hotspot);
 // Makes the first hotspot in view current and draws it; false, with
 // nothing changed, when no hotspot is in view.
 bool SelectFirstInView(Topic *topic);
+// The hotspots in view, in document order: their count, at most `room` of
+// them stored.
+int HotspotsInView(Topic *topic, Hotspot **found, int room);
+// The hotspot whose display text holds byte `column` of Line `line_index`,
+// or null.
+Hotspot *HotspotAt(Topic *topic, LineIndex line_index, long column);
+// Makes the hotspot current, the old one drawn plain and the new one
+// highlighted.
+void MakeHotspotCurrent(Topic *topic, Hotspot *hotspot);
 void NextHotspot(Topic *topic);
 void PreviousHotspot(Topic *topic);
 void WindowTopHotspot(Topic *topic);

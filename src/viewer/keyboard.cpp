@@ -58,6 +58,9 @@ constexpr KeySetting KeySettingTable[COMMAND_COUNT] = {
     {GO_MARK, "GO_MARK_KEY"},
     {WRAP, "WRAP_KEY"},
     {COLUMN0, "COLUMN0_KEY"},
+    {HINT, "HINT_KEY"},
+    {RELOAD, "RELOAD_KEY"},
+    {MOUSE, "MOUSE_KEY"},
 };
 
 static const DefaultKey DefaultKeyTable[] = {
@@ -112,6 +115,9 @@ static const DefaultKey DefaultKeyTable[] = {
     {0x0027, GO_MARK},           // '
     {0x0077, WRAP},              // w
     {0x0030, COLUMN0},           // 0
+    {0x003B, HINT},              // ;
+    {0x0052, RELOAD},            // R
+    {0x004D, MOUSE},             // M
 };
 
 // A row out of place would bind every later setting to the wrong command.
@@ -130,6 +136,7 @@ static KeyDecoder decoder = {};  // all zero: no sequence open, nothing ready
 int ReadRawKey() {
   for (;;) {
     int ready = KeyDecoderTake(&decoder);
+    if (ready == KEY_DECODED_MOUSE) return KEY_MOUSE;
     if (ready >= 0) return ready;
     int got = TermReadByte(KeyDecoderWait(&decoder));
     if (got == TERM_REDRAW) return KEY_REDRAW;
@@ -144,12 +151,20 @@ int ReadRawKey() {
   }
 }
 
-int16_t ReadKey() {
+// A key code or a mouse report.
+static int16_t ReadKeyOrMouse() {
   int byte = ReadRawKey();
   if (byte != 0) return static_cast<int16_t>(byte);
   int scan = ReadRawKey();
   if (scan < 0) return static_cast<int16_t>(scan);
   return static_cast<int16_t>(0x100 + scan);
+}
+
+int16_t ReadKey() {
+  int16_t key;
+  do key = ReadKeyOrMouse();
+  while (key == KEY_MOUSE);
+  return key;
 }
 
 int16_t ReadLineKey() {
@@ -158,6 +173,8 @@ int16_t ReadLineKey() {
   decoder.esc_then_key = false;
   return key;
 }
+
+MouseReport LastMouseReport() { return decoder.mouse; }
 
 void AddBinding(int16_t key, Command command) {
   KeyBinding *binding = static_cast<KeyBinding *>(HeapAlloc(sizeof(KeyBinding)));
@@ -197,10 +214,11 @@ Command ReadCommand() {
 }
 
 Command ReadCommandKey(int16_t *key) {
-  *key = ReadKey();
+  *key = ReadKeyOrMouse();
   Command command = *key == KEY_INPUT_END ? EXIT
                     : *key == KEY_REDRAW  ? REDRAW_SCREEN
                     : *key == KEY_RESIZE  ? RESIZE_SCREEN
+                    : *key == KEY_MOUSE   ? MOUSE_REPORT
                                           : NO_COMMAND;
   if (command != NO_COMMAND) {
     *key = 0;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/key_decoder.h"
+
 // The viewer's commands. A new command is added here, with its row in the
 // settings table and its default keys in keyboard.cpp, and handled by the
 // view loop; nothing else counts them.
@@ -20,14 +22,20 @@ enum Command : int16_t {
   GO_MARK,        // goes to the mark named by the next key
   WRAP,           // long lines wrapped over the rows below, or cut at the edge
   COLUMN0,        // the window back to column 0
+  HINT,           // labels the links in view, to follow one by its label
+  RELOAD,         // reads the document again from its file
+  MOUSE,          // the mouse on or off
   COMMAND_COUNT,  // not a command: how many there are
   // What ReadCommand gives besides commands; no key can be bound to these.
   NO_COMMAND,     // a key that is bound to nothing
   REDRAW_SCREEN,  // stopped and continued: the screen is lost
   RESIZE_SCREEN,  // the window changed size: lay out and draw anew
+  MOUSE_REPORT,   // a click or a wheel step: LastMouseReport says which
   // What RunViewer gives besides the commands that end a view.
   JUMP_BACK,      // '' after the mark key: back to where the last jump came from
   LINES_UNMADE,   // a Line on view found no memory for its parse: the run cannot go on
+  CLICK_HOTSPOT,  // the current hotspot followed by the mouse: a command asks first
+  FILE_CHANGED,   // the document changed on disk and has been still since: read it again
 };
 
 // What the console gives besides keys. ReadRawKey and ReadKey pass them on;
@@ -37,6 +45,7 @@ enum Command : int16_t {
 constexpr int16_t KEY_INPUT_END = -1;  // standard input ended
 constexpr int16_t KEY_REDRAW = -3;     // stopped and continued: the screen is lost
 constexpr int16_t KEY_RESIZE = -4;     // the window changed size
+constexpr int16_t KEY_MOUSE = -5;      // a mouse report (only ReadCommandKey gives it)
 
 struct KeySetting {
   Command command;
@@ -51,11 +60,13 @@ extern const KeySetting KeySettingTable[COMMAND_COUNT];
 int DefaultKeyCount();
 const DefaultKey &DefaultKeyAt(int index);
 
-// One console byte (0 to 255), or KEY_INPUT_END, KEY_REDRAW or KEY_RESIZE.
+// One console byte (0 to 255), or KEY_INPUT_END, KEY_REDRAW, KEY_RESIZE or
+// KEY_MOUSE.
 int ReadRawKey();
 // A key code, or KEY_INPUT_END, KEY_REDRAW or KEY_RESIZE. An Esc with a
 // printable key at once after it is Alt and that key: one key of its own
-// (0x100), so that Alt+q neither leaves nor types a q.
+// (0x100), so that Alt+q neither leaves nor types a q. Mouse reports are
+// passed over: a wheel turned by chance answers no question.
 int16_t ReadKey();
 // ReadKey for the input line and the lists, where Esc only backs out: an Esc
 // with a printable key at once after it is Esc, and that key is the next
@@ -69,8 +80,11 @@ void BuildKeyBindings();
 // The binding added last for the key wins; NO_COMMAND for an unbound key.
 Command LookupKey(int16_t key);
 // A Command, NO_COMMAND for an unbound key, EXIT at the end of input,
-// REDRAW_SCREEN after a continue, RESIZE_SCREEN after a change of size.
+// REDRAW_SCREEN after a continue, RESIZE_SCREEN after a change of size,
+// MOUSE_REPORT for a mouse report.
 Command ReadCommand();
+// The report of the last MOUSE_REPORT.
+MouseReport LastMouseReport();
 // The same, with the key that gave it in `key` (0 for what no key gave).
 Command ReadCommandKey(int16_t *key);
 int KeyBindingCount();

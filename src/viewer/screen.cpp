@@ -64,6 +64,18 @@ void WriteClippedRun(int16_t row, int16_t column, const char *text, size_t lengt
   if (count > 0) OutText(text, count);
 }
 
+void WriteEmphasizedRun(int16_t row, int16_t column, const char *text, size_t length, uint8_t attribute) {
+  if (column >= ScreenColumns()) return;
+  MoveCursor(row, column);
+  SetAttribute(attribute);
+  OutSequence("\x1b[1;4m");
+  size_t room = TextBytesInColumns(text, static_cast<size_t>(ScreenColumns() - column));
+  size_t count = 0;
+  while (count < room && count < length && text[count] != '\0') ++count;
+  if (count > 0) OutText(text, count);
+  OutSequence("\x1b[22;24m");  // bold and underline end with the run; no other write sets them
+}
+
 void WriteClipped(int16_t row, int16_t column, const char *text, uint8_t attribute) {
   WriteClippedRun(row, column, text, SIZE_MAX, attribute);
 }

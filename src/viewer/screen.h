@@ -44,6 +44,9 @@ void SetAttribute(uint8_t attribute);
 void WriteClipped(int16_t row, int16_t column, const char *text, uint8_t attribute);
 // The same for at most `length` bytes of the text.
 void WriteClippedRun(int16_t row, int16_t column, const char *text, size_t length, uint8_t attribute);
+// The same run in the attribute made bold and underlined besides: a look of
+// its own that stands apart from the highlight, in colour and without.
+void WriteEmphasizedRun(int16_t row, int16_t column, const char *text, size_t length, uint8_t attribute);
 void EraseToEnd(int16_t row, int16_t column, uint8_t attribute);
 void ShiftRegionDown(int16_t top, int16_t left, int16_t span, int16_t width, int16_t count);
 void ShiftRegionUp(int16_t top, int16_t left, int16_t span, int16_t width, int16_t count);

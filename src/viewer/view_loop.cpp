@@ -8,11 +8,13 @@
 
 #include "base/messages.h"
 #include "document/document.h"
+#include "document/document_changes.h"
 #include "document/topic_loading.h"
 #include "platform/output.h"
 #include "platform/terminal.h"
 #include "text/sjis.h"
 #include "viewer/held_messages.h"
+#include "viewer/hints.h"
 #include "viewer/hotspot_selection.h"
 #include "viewer/keyboard.h"
 #include "settings/document_places.h"
@@ -53,6 +55,43 @@ void DrawTopicAnew(Topic *topic) {
 static int asked_mark = 0;
 
 int AskedMark() { return asked_mark; }
+
+// A message of the system line in place of the key guide, at once.
+static void ShowMessage(const char *text) {
+  HoldSystemMessage(text);
+  DrawSystemLine(nullptr);
+}
+
+// How far one step of the wheel scrolls, as other readers take it.
+static constexpr int WHEEL_LINES = 3;
+
+// A click on a hotspot makes it current, a click on the current one follows
+// it, and a click on the title line goes back; the wheel scrolls. What the
+// mouse asks for that ends the view, or NO_COMMAND.
+static Command OnMouse(Topic *topic) {
+  MouseReport report = LastMouseReport();
+  if (report.button == MOUSE_WHEEL_UP || report.button == MOUSE_WHEEL_DOWN) {
+    for (int i = 0; i < WHEEL_LINES; ++i) {
+      if (report.button == MOUSE_WHEEL_UP) LineUp(topic);
+      else LineDown(topic);
+    }
+    HighlightHotspot(topic);
+    return NO_COMMAND;
+  }
+  if (report.button != MOUSE_LEFT || !report.press || report.motion) return NO_COMMAND;
+  if (report.row < 0 || report.row > SystemLineRow() || report.column < 0 || report.column >= ScreenColumns())
+    return NO_COMMAND;
+  int16_t row = static_cast<int16_t>(report.row), column = static_cast<int16_t>(report.column);
+  if (row == TITLE_LINE_ROW) return RETURN_TOPIC;
+  LineIndex line;
+  long at;
+  if (!WindowPlaceAt(topic, row, column, &line, &at)) return NO_COMMAND;
+  Hotspot *hotspot = HotspotAt(topic, line, at);
+  if (hotspot == nullptr) return NO_COMMAND;
+  if (hotspot == topic->current_hotspot) return CLICK_HOTSPOT;
+  MakeHotspotCurrent(topic, hotspot);
+  return NO_COMMAND;
+}
 
 // What the system line says after a mark key: a word on the state file
 // read for it comes first, as its own notice would.
@@ -172,6 +211,11 @@ Command RunViewer(Document *document, Topic **shown) {
       DrawTopicAnew(topic);
       continue;
     }
+    // One status read of the document's file a key; a change is read
+    // before the key is carried out, which was meant for the old text. The
+    // exit key leaves whatever the file did.
+    if (command != EXIT && document != nullptr && CheckDocumentFile(document) == DOCUMENT_FILE_CHANGED)
+      return FILE_CHANGED;
     if (ScreenTooSmall()) {
       // Only a larger window or the exit key leads on from here.
       if (command == EXIT) return EXIT;
@@ -265,6 +309,29 @@ Command RunViewer(Document *document, Topic **shown) {
         HoldMarkMessage(MSG_MARK_NOT_SET, letter);
         break;
       }
+      case HINT: {
+        Hotspot *in_view[1];
+        if (HotspotsInView(topic, in_view, 1) == 0) {
+          ShowMessage(MSG_NO_LINK_IN_VIEW);
+          break;
+        }
+        HintResult hint = RunHints(topic);
+        if (hint == HINT_CHOSEN) return ENTER_HOTSPOT;
+        if (hint == HINT_LOST) DrawTopicAnew(topic);
+        break;
+      }
+      case RELOAD: return RELOAD;
+      case MOUSE:
+        TermMouseReports(!TermMouseWanted());
+        ShowMessage(TermMouseWanted() ? MSG_MOUSE_ON : MSG_MOUSE_OFF);
+        break;
+      case MOUSE_REPORT: {
+        Command asked = OnMouse(topic);
+        if (asked != NO_COMMAND) return asked;
+        break;
+      }
+      case CLICK_HOTSPOT: break;  // only handed back
+      case FILE_CHANGED: break;   // the same
       case NO_COMMAND: break;  // an unbound key
       case COMMAND_COUNT: break;  // not a command
       case JUMP_BACK: break;      // never read, only handed back

@@ -16,7 +16,8 @@
 // the document gives instead (FinishShownTopic) is shown, with the read
 // error held on the system line, and `shown` is set to it. Null in `shown`
 // (and EXIT) when none comes: the document's `lookup` tells why, and the run
-// cannot go on.
+// cannot go on. Each key reads the status of the document's file once:
+// FILE_CHANGED when it has changed and been still long enough since.
 Command RunViewer(Document *document, Topic **shown);
 // The key that named the mark of the last GO_MARK.
 int AskedMark();

@@ -490,3 +490,30 @@ void ScrollRight(Topic *topic) {
   topic->left_column = static_cast<int16_t>(topic->left_column < INT16_MAX - step ? topic->left_column + step : INT16_MAX);
   DrawWindow(topic);
 }
+
+bool WindowCellOf(const Topic *topic, LineIndex line_index, long column, int16_t *row, int16_t *screen_column) {
+  long at_row = static_cast<long>(line_index) - topic->top_line + WINDOW_TOP_ROW;
+  long at_column = column - topic->left_column;
+  if (at_row < WINDOW_TOP_ROW || at_row > WindowBottomRow() || at_column < 0 || at_column >= ScreenColumns())
+    return false;
+  *row = static_cast<int16_t>(at_row);
+  *screen_column = static_cast<int16_t>(at_column);
+  return true;
+}
+
+bool WindowPlaceAt(Topic *topic, int16_t row, int16_t screen_column, LineIndex *line_index, long *column) {
+  if (row < WINDOW_TOP_ROW || row > WindowBottomRow() || screen_column < 0 || screen_column >= ScreenColumns())
+    return false;
+  LineIndex line = topic->top_line + (row - WINDOW_TOP_ROW);
+  if (line >= TopicLineCount(topic)) return false;
+  *line_index = line;
+  *column = static_cast<long>(topic->left_column) + screen_column;
+  return true;
+}
+
+const char *WindowLineText(Topic *topic, LineIndex line_index) {
+  if (LineTable(topic)) return DisplayText(topic, LinkBefore(topic, line_index + 1));
+  Chain *at = topic->lines.link;
+  for (LineIndex i = 0; i < line_index && at->link != END_MARK; ++i) at = at->link;
+  return DisplayText(topic, at);
+}

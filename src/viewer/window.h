@@ -67,3 +67,14 @@ void WindowSpan(Topic *topic, TextPlace *first, TextPlace *end);
 // attribute wherever the wrapped window shows them, over as many rows as
 // they take.
 void DrawWindowText(Topic *topic, LineIndex line_index, long column, long length, uint8_t attribute);
+
+// The one mapping between the topic's text and the window's cells, for
+// whatever draws over the text or reads a place off the screen (the link
+// labels, the mouse): where byte `column` of Line `line_index` shows (false
+// when the window does not show it), and which Line and byte the cell at
+// `row`, `screen_column` shows (false for a cell outside the window's text
+// rows or below the topic's last Line).
+bool WindowCellOf(const Topic *topic, LineIndex line_index, long column, int16_t *row, int16_t *screen_column);
+bool WindowPlaceAt(Topic *topic, int16_t row, int16_t screen_column, LineIndex *line_index, long *column);
+// The display text of Line `line_index` (below the topic's count of Lines).
+const char *WindowLineText(Topic *topic, LineIndex line_index);

@@ -208,11 +208,15 @@ TEST_F(SearchE2e, TheKeyListNamesASettingsKey) {
   EXPECT_NE(Row(23).find("[PgUp][PgDn]スクロール"), std::string::npos) << PtyDump(&pty);
   // It scrolls like a topic: its last row comes into view.
   Press("\x1b[F", "このキーの一覧");
-  bool found = false;
-  for (int row = 1; row < 23; ++row)
+  bool found = false, help_row = false;
+  for (int row = 1; row < 23; ++row) {
     found = found || Row(row) == "  検索(下へ向かって)                  /, s  (SEARCH_KEY)";
+    help_row = help_row || Row(row).find("h, F1, F2  (HELP_KEY)") != std::string::npos;
+  }
   EXPECT_TRUE(found) << PtyDump(&pty);
-  EXPECT_NE(Row(22).find("h, F1, F2  (HELP_KEY)"), std::string::npos) << PtyDump(&pty);
+  EXPECT_TRUE(help_row) << PtyDump(&pty);
+  // Its last row says how to select text while the mouse is on.
+  EXPECT_NE(Row(22).find("Shift"), std::string::npos) << PtyDump(&pty);
   Press("q", "main first line");
   Press("\x1bOQ", "キーの一覧");  // F2, from the settings
   Press("\x1b", "main first line");

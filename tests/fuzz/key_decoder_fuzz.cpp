@@ -1,6 +1,7 @@
 // An arbitrary byte stream from the terminal through the key decoder: every
 // zero byte it gives is followed by its scan code, it never asks to wait
-// forever inside a sequence, and a burst ends with nothing held back.
+// forever inside a sequence, a mouse report never stands between a zero
+// byte and its scan code, and a burst ends with nothing held back.
 #include <cstdint>
 #include <cstdlib>
 
@@ -8,7 +9,8 @@
 
 static void Drain(KeyDecoder *decoder, bool *after_zero, size_t *given) {
   for (int byte = KeyDecoderTake(decoder); byte != -1; byte = KeyDecoderTake(decoder)) {
-    if (byte < 0 || byte > 255) std::abort();
+    if (byte < 0 || (byte > 255 && byte != KEY_DECODED_MOUSE)) std::abort();
+    if (byte == KEY_DECODED_MOUSE && *after_zero) std::abort();  // a report in place of a scan code
     *after_zero = !*after_zero && byte == 0;
     ++*given;
   }

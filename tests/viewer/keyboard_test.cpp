@@ -31,7 +31,7 @@ TEST_F(Bindings, DefaultsAloneGiveTheTable) {
       {'E', EDIT_TOPIC}, {3, PAGE_DOWN}, {0x151, PAGE_DOWN}, {'x', NO_COMMAND}, {0x184, PREVIOS_TOPIC},
       {0x0C, REDRAW}, {0x100, NO_COMMAND},  // Ctrl+L; an Alt key
       {0x174, FORWARD}, {0x1D, FORWARD}, {'V', VISITED}, {'v', NO_COMMAND}, {'m', MARK}, {'\'', GO_MARK},
-      {'M', NO_COMMAND}, {';', NO_COMMAND}, {'R', NO_COMMAND},  // left for keys to come
+      {'M', MOUSE}, {';', HINT}, {'R', RELOAD}, {'r', NO_COMMAND},
   };
   for (auto &check : spot_checks) EXPECT_EQ(LookupKey(check.key), check.command) << check.key;
 }
@@ -55,7 +55,8 @@ TEST_F(Bindings, EverySettingBindsItsCommand) {
       {"SEARCH_NEXT_KEY", SEARCH_NEXT}, {"SEARCH_PREVIOUS_KEY", SEARCH_PREVIOUS}, {"GOTO_TOPIC_KEY", GOTO_TOPIC},
       {"TOPIC_LIST_KEY", TOPIC_LIST}, {"HELP_KEY", HELP}, {"FORWARD_KEY", FORWARD},
       {"VISITED_KEY", VISITED}, {"MARK_KEY", MARK}, {"GO_MARK_KEY", GO_MARK},
-      {"WRAP_KEY", WRAP}, {"COLUMN0_KEY", COLUMN0},
+      {"WRAP_KEY", WRAP}, {"COLUMN0_KEY", COLUMN0}, {"HINT_KEY", HINT}, {"RELOAD_KEY", RELOAD},
+      {"MOUSE_KEY", MOUSE},
   };
   // Keys no default uses, one per setting.
   std::string keys;
