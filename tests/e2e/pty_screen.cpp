@@ -26,6 +26,7 @@ static long NowMs() {
 
 static int TermProperty(VTermProp property, VTermValue *value, void *user) {
   if (property == VTERM_PROP_ALTSCREEN) static_cast<PtyScreen *>(user)->alternate = value->boolean != 0;
+  if (property == VTERM_PROP_MOUSE) static_cast<PtyScreen *>(user)->mouse = value->number;
   return 1;
 }
 

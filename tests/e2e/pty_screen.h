@@ -24,6 +24,8 @@ struct PtyScreen {
   int status = -1;              // exit status, 128 + n for a signal; -1 while running
   bool stopped = false;         // the child is stopped (SIGTSTP, SIGSTOP)
   bool alternate = false;       // the terminal shows its alternate screen
+  int mouse = 0;                // the mouse reports the terminal sends: 0 none, 1 clicks,
+                                // 2 drags too, 3 every move
   std::string output;           // every byte the child wrote, as written
   std::string unplayed;         // the start of a character a read cut, for the next read
   long switches_at_send = -1;   // the child's voluntary context switches before the last
