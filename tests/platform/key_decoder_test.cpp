@@ -122,6 +122,60 @@ TEST(KeyDecoder, TerminalSequences) {
   for (const DecodeCase &c : cases) EXPECT_EQ(Decode(Bytes(c.input)), c.expected) << c.id;
 }
 
+// Mouse reports among keys: each is one report, in its place among the
+// keys; what a report holds comes out as "b<button> p<press> m<motion>
+// r<row> c<column>", a report cut short or malformed gives nothing and
+// eats no key after it.
+TEST(KeyDecoder, MouseReports) {
+  struct MouseCase {
+    const char *id;
+    std::string input;
+    std::vector<std::string> expected;  // keys as "k<byte>", reports as above
+  };
+  const MouseCase cases[] = {
+      {"sgr-left-press", "\x1b[<0;10;5M", {"b0 p1 m0 r4 c9"}},
+      {"sgr-left-release", "\x1b[<0;10;5m", {"b0 p0 m0 r4 c9"}},
+      {"sgr-wheel", "\x1b[<64;1;1M\x1b[<65;2;3M", {"b3 p1 m0 r0 c0", "b4 p1 m0 r2 c1"}},
+      {"sgr-modifiers-kept-out", "\x1b[<20;3;3M", {"b0 p1 m0 r2 c2"}},  // Ctrl+Shift
+      {"sgr-drag", "\x1b[<32;4;4M", {"b0 p1 m1 r3 c3"}},
+      {"sgr-right", "\x1b[<2;4;4M", {"b2 p1 m0 r3 c3"}},
+      {"sgr-beyond-the-key-limit", "\x1b[<0;4000;3000M", {"b0 p1 m0 r2999 c3999"}},
+      {"sgr-among-keys", "a\x1b[<0;1;1Mb", {"k97", "b0 p1 m0 r0 c0", "k98"}},
+      {"legacy", "\x1b[M \x2a\x25", {"b0 p1 m0 r4 c9"}},
+      {"legacy-release", "\x1b[M#\x2a\x25q", {"b5 p0 m0 r4 c9", "k113"}},
+      {"legacy-far-cell", "\x1b[M`\xff\xe0", {"b3 p1 m0 r191 c222"}},
+      {"sgr-two-fields", "\x1b[<0;1Mq", {"k113"}},
+      {"sgr-stray-byte", "\x1b[<0;1 2;3Mq", {"k113"}},  // consumed up to its final byte
+      {"sgr-control-inside", "\x1b[<0;1\x03", {"k3"}},
+      {"sgr-cut-short", "\x1b[<0;1;", {}},
+  };
+  for (const MouseCase &c : cases) {
+    KeyDecoder decoder;
+    KeyDecoderReset(&decoder);
+    std::vector<std::string> out;
+    auto take_all = [&] {
+      for (int b = KeyDecoderTake(&decoder); b >= 0; b = KeyDecoderTake(&decoder)) {
+        if (b != KEY_DECODED_MOUSE) {
+          out.push_back("k" + std::to_string(b));
+          continue;
+        }
+        const MouseReport &m = decoder.mouse;
+        out.push_back("b" + std::to_string(m.button) + " p" + std::to_string(m.press) + " m" +
+                      std::to_string(m.motion) + " r" + std::to_string(m.row) + " c" + std::to_string(m.column));
+      }
+    };
+    for (unsigned char byte : c.input) {
+      KeyDecoderFeed(&decoder, byte);
+      take_all();
+    }
+    if (KeyDecoderWait(&decoder) >= 0) {
+      KeyDecoderFeed(&decoder, KEY_FEED_TIMEOUT);
+      take_all();
+    }
+    EXPECT_EQ(out, c.expected) << c.id;
+  }
+}
+
 TEST(KeyDecoder, LoneEscapeIsTimed) {
   // Esc and then silence is the Esc key; the decoder asks for a short wait.
   KeyDecoder decoder;
