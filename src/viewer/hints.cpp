@@ -39,16 +39,23 @@ void HintLabel(int index, int count, char label[HINT_LABEL_SIZE]) {
 // over; at the right edge it moves left until it fits, onto whole
 // characters again.
 static void DrawLabel(Topic *topic, const Hotspot *hotspot, const char *label, const char *prefix) {
-  long start = hotspot->column > topic->left_column ? hotspot->column : topic->left_column;
+  // Its first byte on view: a hotspot may begin left of the window, or on
+  // a wrapped row above it.
+  long start = hotspot->column;
+  TextPlace first, end;
+  WindowSpan(topic, &first, &end);
+  if (WindowWraps() && hotspot->line == first.line && start < first.column) start = first.column;
+  if (!WindowWraps() && start < topic->left_column) start = topic->left_column;
   long width = static_cast<long>(std::strlen(label));
-  long last_start = topic->left_column + ScreenColumns() - width;
   const char *text = WindowLineText(topic, hotspot->line);
-  if (start > last_start) {
-    start = last_start;
-    if (ByteClassAt(text, start) == BYTE_TRAIL) --start;
-  }
   int16_t row, column;
   if (!WindowCellOf(topic, hotspot->line, start, &row, &column)) return;
+  long over = column + width - ScreenColumns();
+  if (over > 0) {
+    start -= over;
+    if (ByteClassAt(text, start) == BYTE_TRAIL) --start;
+    if (!WindowCellOf(topic, hotspot->line, start, &row, &column)) return;
+  }
   long length = static_cast<long>(std::strlen(text));
   long covered = 0;
   while (covered < width && start + covered < length)

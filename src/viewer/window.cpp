@@ -491,7 +491,22 @@ void ScrollRight(Topic *topic) {
   DrawWindow(topic);
 }
 
-bool WindowCellOf(const Topic *topic, LineIndex line_index, long column, int16_t *row, int16_t *screen_column) {
+// With wrapping, the window's rows are walked from its first: at most a
+// window height of them.
+bool WindowCellOf(Topic *topic, LineIndex line_index, long column, int16_t *row, int16_t *screen_column) {
+  if (wraps) {
+    WindowRow shown;
+    bool more = FirstWindowRow(topic, &shown);
+    for (int16_t at = WINDOW_TOP_ROW; more && at <= WindowBottomRow(); ++at, more = NextWindowRow(topic, &shown)) {
+      if (shown.line > line_index) return false;
+      if (shown.line < line_index || column < static_cast<long>(shown.start) || column >= static_cast<long>(shown.end))
+        continue;
+      *row = at;
+      *screen_column = RowColumn(shown, static_cast<size_t>(column));
+      return true;
+    }
+    return false;
+  }
   long at_row = static_cast<long>(line_index) - topic->top_line + WINDOW_TOP_ROW;
   long at_column = column - topic->left_column;
   if (at_row < WINDOW_TOP_ROW || at_row > WindowBottomRow() || at_column < 0 || at_column >= ScreenColumns())
@@ -504,6 +519,15 @@ bool WindowCellOf(const Topic *topic, LineIndex line_index, long column, int16_t
 bool WindowPlaceAt(Topic *topic, int16_t row, int16_t screen_column, LineIndex *line_index, long *column) {
   if (row < WINDOW_TOP_ROW || row > WindowBottomRow() || screen_column < 0 || screen_column >= ScreenColumns())
     return false;
+  if (wraps) {
+    WindowRow shown;
+    bool more = FirstWindowRow(topic, &shown);
+    for (int16_t at = WINDOW_TOP_ROW; more && at < row; ++at) more = NextWindowRow(topic, &shown);
+    if (!more) return false;
+    *line_index = shown.line;
+    *column = static_cast<long>(shown.start + TextBytesInColumns(shown.text + shown.start, static_cast<size_t>(screen_column)));
+    return true;
+  }
   LineIndex line = topic->top_line + (row - WINDOW_TOP_ROW);
   if (line >= TopicLineCount(topic)) return false;
   *line_index = line;

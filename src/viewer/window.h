@@ -74,7 +74,7 @@ void DrawWindowText(Topic *topic, LineIndex line_index, long column, long length
 // when the window does not show it), and which Line and byte the cell at
 // `row`, `screen_column` shows (false for a cell outside the window's text
 // rows or below the topic's last Line).
-bool WindowCellOf(const Topic *topic, LineIndex line_index, long column, int16_t *row, int16_t *screen_column);
+bool WindowCellOf(Topic *topic, LineIndex line_index, long column, int16_t *row, int16_t *screen_column);
 bool WindowPlaceAt(Topic *topic, int16_t row, int16_t screen_column, LineIndex *line_index, long *column);
 // The display text of Line `line_index` (below the topic's count of Lines).
 const char *WindowLineText(Topic *topic, LineIndex line_index);

@@ -146,6 +146,25 @@ TEST_F(LinksE2e, WheelAndClicksMoveFollowAndGoBack) {
   EXPECT_EQ(pty.mouse, 0);
 }
 
+// With long lines wrapped, labels and clicks find the links on the rows
+// the lines run on to.
+TEST_F(LinksE2e, LabelsAndClicksFollowWrappedRows) {
+  std::string document = "Topic:main\r\n" + std::string(100, 'x') + " <t1> <t2>\r\nshort <t3>\r\n";
+  for (int i = 1; i <= 3; ++i) document += "Topic:t" + std::to_string(i) + "\r\ntext of t" + std::to_string(i) + "\r\n";
+  Open(document, "short <t3>", "Wrap=1\r\nMouse=1\r\n");
+  ASSERT_EQ(Row(2), std::string(20, 'x') + " <t1> <t2>");
+  Type(";", HINT_KEYS_UTF8);
+  EXPECT_EQ(Row(2), std::string(20, 'x') + " <11> <22>");
+  EXPECT_EQ(Row(3), "short <33>");
+  Press("2", "text of t2");
+  Press(keys::BACK, "short <t3>");
+  // t1's text at column 22 of the second row.
+  SendAndSettle(Click(2, 22));
+  EXPECT_TRUE(PtyCellReverse(&pty, 2, 22));
+  Press(Click(2, 23), "text of t1");
+  EXPECT_EQ(Quit(), 0);
+}
+
 // Off while stopped and while the shell runs, on again after each, and off
 // when a signal ends the program.
 TEST_F(LinksE2e, MouseModeIsOffWheneverAnotherProgramHasTheTerminal) {
