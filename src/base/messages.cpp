@@ -159,6 +159,12 @@ const char MSG_NEW_INDEX[] =
 // "Error %s"
 const char MSG_COPY_ERROR[] =
     "Error %s";
+// "書き換えました(バックアップ: %s)"
+const char MSG_REWRITTEN[] =
+    "\x8F\x91\x82\xAB\x8A\xB7\x82\xA6\x82\xDC\x82\xB5\x82\xBD(\x83o\x83" "b\x83N\x83" "A\x83" "b\x83v: %s)";
+// "前回の編集の続きをしますか? [y/N]"
+const char MSG_RESUME_EDIT[] =
+    "\x91O\x89\xF1\x82\xCC\x95\xD2\x8FW\x82\xCC\x91\xB1\x82\xAB\x82\xF0\x82\xB5\x82\xDC\x82\xB7\x82\xA9? [y/N]";
 
 // The ways an edit is refused or undone, none of which loses text
 // "\nファイルが編集開始時から変更されているため、書き換えを中止しました。"

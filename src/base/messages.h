@@ -55,6 +55,8 @@ extern const char MSG_DELETING_WORK_BACKUP[];
 extern const char MSG_REOPENING[];
 extern const char MSG_NEW_INDEX[];
 extern const char MSG_COPY_ERROR[];
+extern const char MSG_REWRITTEN[];    // system line; the backup's name fills it
+extern const char MSG_RESUME_EDIT[];  // system line: take up the kept work file again?
 
 // The ways an edit is refused or undone, none of which loses text
 extern const char MSG_DOCUMENT_CHANGED[];

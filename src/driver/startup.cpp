@@ -10,6 +10,7 @@
 #include "base/reserve.h"
 #include "document/document.h"
 #include "driver/long_options.h"
+#include "editing/kept_edits.h"
 #include "driver/navigation.h"
 #include "driver/run_end.h"
 #include "platform/lifecycle.h"
@@ -201,6 +202,7 @@ int RunProgram(int argc, char **argv) {
   if (line.write_index && SaveIndexFile(document, index_name) != 0) EndRun(END_INDEX_NOT_WRITTEN, index_name, errno);
   CloseDocument(document);
   ResetScreen();
+  ForgetKeptEdits();
   FreeSettings();
   FreeKeyBindings();
   ReleaseReserve();

@@ -12,6 +12,7 @@
 #include "document/text_format.h"
 #include "document/topic_loading.h"
 #include "editing/edit_files.h"
+#include "editing/kept_edits.h"
 #include "editing/splice.h"
 #include "editing/work_file.h"
 #include "platform/command_text.h"
@@ -35,6 +36,8 @@ int32_t FileTime(const char *file_name) {
 enum EditOutcome {
   OUTCOME_UNCHANGED,  // nothing to splice: the work files go
   OUTCOME_KEPT,       // an edit that is not in the document: the work file stays
+  OUTCOME_TO_MEND,    // the same, refused for what the user can mend in the work file,
+                      // which the next edit of the topic offers to take up again
   OUTCOME_SPLICED,    // the document was rewritten: the work files go, the index is renewed
 };
 
@@ -42,6 +45,9 @@ enum EditOutcome {
 struct Edit {
   ScratchPool *pool;
   EditFiles files;
+  const char *topic_name;
+  EditedText topic;  // the copy kept aside, read when a kept edit is looked up or made
+  bool topic_read;
   char *command;
   char *line;
   char *other;
@@ -76,6 +82,8 @@ static bool TakeBuffers(Edit *edit, size_t editor_length) {
   }
   files->work_name[0] = files->copied_name[0] = files->work_backup_name[0] = files->text_name[0] = '\0';
   files->backup_name[0] = files->index_name[0] = edit->notice[0] = '\0';
+  edit->topic = EditedText{nullptr, 0};
+  edit->topic_read = false;
   return true;
 }
 
@@ -126,10 +134,48 @@ static EditOutcome CheckAndSplice(Edit *edit) {
   // The document's name holds a whole text throughout; a signal from
   // outside waits so that the files of an unfinished rewrite are cleared.
   HoldTerminatingSignals();
-  int spliced = SpliceEdit(files, &hold);
+  RewriteResult rewrite = SpliceEdit(files, &hold);
   ReleaseDocument(&hold);
   ReleaseTerminatingSignals();
-  return spliced ? OUTCOME_SPLICED : OUTCOME_KEPT;
+  return rewrite == REWRITE_DONE ? OUTCOME_SPLICED : rewrite == REWRITE_TEXT_REFUSED ? OUTCOME_TO_MEND : OUTCOME_KEPT;
+}
+
+// The copy kept aside, as the records of kept edits know a topic by it.
+static bool ReadTopic(Edit *edit) {
+  if (!edit->topic_read) edit->topic_read = ReadEditedText(edit->files.copied_name, &edit->topic) == 0;
+  return edit->topic_read;
+}
+
+// A kept work file of this topic, begun from the text the document holds
+// now and as its refusal left it, is offered before the editor runs: "y"
+// gives the editor that file in place of the fresh copy, which goes. The
+// file under the document's name must hold that text too: the open stream
+// may still give what it read before another program saved.
+static bool TakeUpKeptEdit(Edit *edit) {
+  if (!TopicHasKeptEdit(edit->topic_name) || !ReadTopic(edit)) return false;
+  const KeptEdit *kept = FindKeptEdit(edit->topic_name, &edit->topic);
+  EditFiles *files = &edit->files;
+  if (kept == nullptr || CheckSpliceRange(files->document_name, files->start, files->end, files->copied_name,
+                                          edit->line, edit->other) != SPLICE_INTACT)
+    return false;
+  if (!AskOnSystemLine(MSG_RESUME_EDIT, "")) return false;
+  FileDelete(files->work_name);
+  CopyBounded(files->work_name, EDIT_NAME_SIZE, kept->work_name);
+  DeriveFileName(files->work_backup_name, EDIT_NAME_SIZE, ".BAK", files->work_name);
+  files->work_stamp = kept->work_stamp;
+  files->utf8 = kept->utf8;
+  return true;
+}
+
+// What this edit leaves for the next one of the topic: a work file to take
+// up again, or nothing (whatever an earlier edit of it left).
+static void RecordKeptEdit(Edit *edit, EditOutcome outcome) {
+  if (outcome == OUTCOME_TO_MEND) {
+    if (ReadTopic(edit)) KeepEdit(edit->topic_name, &edit->files, &edit->topic);
+  } else if (TopicHasKeptEdit(edit->topic_name) && ReadTopic(edit)) {
+    ForgetKeptEdit(edit->topic_name, &edit->topic);
+  }
+  FreeEditedText(&edit->topic);
 }
 
 // The edit's messages go as soon as the topic is drawn again; the system
@@ -153,10 +199,11 @@ static Document *FinishEdit(Edit *edit, EditOutcome outcome, OpenFailure *reopen
   EditFiles *files = &edit->files;
   // Only a document that was rewritten makes its old index file wrong.
   bool index_gone = outcome == OUTCOME_SPLICED && FileDelete(files->index_name) == 0;
+  RecordKeptEdit(edit, outcome);
   FileDelete(files->copied_name);
   if (files->text_name[0] != '\0' && std::strcmp(files->text_name, files->work_name) != 0)
     FileDelete(files->text_name);
-  if (outcome == OUTCOME_KEPT) {
+  if (outcome == OUTCOME_KEPT || outcome == OUTCOME_TO_MEND) {
     OutFormatHost(MSG_WORK_KEPT, files->work_name);
     // A refused conversion says there which character of which line it was.
     if (edit->notice[0] != '\0') HoldSystemMessage(edit->notice);
@@ -165,6 +212,9 @@ static Document *FinishEdit(Edit *edit, EditOutcome outcome, OpenFailure *reopen
   } else {
     OutMessage(MSG_DELETING_WORK);
     FileDelete(files->work_name);
+    // What became of the edit, on the screen that follows: the messages
+    // above are on the normal screen, which the viewer draws over.
+    if (outcome == OUTCOME_SPLICED) HoldSystemMessageWith(MSG_REWRITTEN, files->backup_name);
   }
   OutMessage(MSG_DELETING_WORK_BACKUP);
   FileDelete(files->work_backup_name);
@@ -191,6 +241,7 @@ static Document *EditWith(Document *document, const char *topic_name, int64_t of
   if (editor_length > EDITOR_LIMIT) return document;
   Edit edit;
   if (!TakeBuffers(&edit, editor_length)) return document;
+  edit.topic_name = topic_name;
   if (!NameFiles(&edit.files, document)) {
     FreePool(edit.pool);
     return document;
@@ -214,11 +265,19 @@ static Document *EditWith(Document *document, const char *topic_name, int64_t of
     FreePool(edit.pool);
     return document;
   }
+  bool resumed = TakeUpKeptEdit(&edit);
   CloseDocument(document);
 
   // Run the editor.
   EditorResult result;
   RunEditor(&edit.files, editor, host_editor, edit.command, &result);
+  // A work file taken up again holds the edit whether it was saved again
+  // or not: its text against the topic decides, as after any change.
+  if (resumed) result = result == EDITOR_NO_CHANGE ? EDITOR_CHANGED
+                        : result == EDITOR_FAILED  ? EDITOR_FAILED_CHANGED
+                                                   : result;
+  // An editor that failed without touching the file has given nothing.
+  if (result == EDITOR_FAILED) result = EDITOR_NO_CHANGE;
   // What the editor left under the work file's name is read only when it
   // is still a file of the user's own.
   bool trusted = result == EDITOR_NO_CHANGE || WorkFileTrusted(&edit.files);
@@ -234,11 +293,12 @@ static Document *EditWith(Document *document, const char *topic_name, int64_t of
     OutMessage(MSG_NOT_EDITED);
   } else if (result == EDITOR_FAILED_CHANGED) {
     OutMessage(MSG_EDITOR_FAILED);
-    outcome = OUTCOME_KEPT;
+    outcome = OUTCOME_TO_MEND;
   } else {
     WorkFileText text = TakeWorkFile(&edit.files, edit.notice, NOTICE_SIZE);
     if (text == WORK_TEXT_SAME) OutMessage(MSG_NOT_EDITED);
-    else if (text == WORK_TEXT_REFUSED) outcome = OUTCOME_KEPT;
+    else if (text == WORK_TEXT_REFUSED) outcome = OUTCOME_TO_MEND;
+    else if (text == WORK_TEXT_FAILED) outcome = OUTCOME_KEPT;
     else outcome = CheckAndSplice(&edit);
   }
 

@@ -391,7 +391,7 @@ static void DropRewrite(Rewrite *rewrite) {
 // a new file beside the document that takes the document's mode and owner
 // and is synced before it is renamed over the name: the rename is the one
 // moment the name changes from the old text to the new.
-int SpliceEdit(const EditFiles *files, const DocumentHold *hold) {
+RewriteResult SpliceEdit(const EditFiles *files, const DocumentHold *hold) {
   OutMessage(MSG_CHANGING);
   Rewrite rewrite;
   rewrite.pool = NewPool();
@@ -403,13 +403,13 @@ int SpliceEdit(const EditFiles *files, const DocumentHold *hold) {
       rewrite.buffer == nullptr) {
     OutMessage(MSG_NO_MEMORY);
     FreePool(rewrite.pool);
-    return 0;
+    return REWRITE_LEFT;
   }
   rewrite.kept_name[0] = rewrite.fresh_name[0] = '\0';
   rewrite.source = rewrite.fresh = -1;
   rewrite.hold = hold;
 
-  int result = 0;
+  RewriteResult result = REWRITE_LEFT;
   int written;
   OutMessage(MSG_MAKING_BACKUP);
   bool opened = OpenTarget(&rewrite, files) == 0;
@@ -419,6 +419,7 @@ int SpliceEdit(const EditFiles *files, const DocumentHold *hold) {
     OutMessage(MSG_NO_BACKUP);
   } else if ((written = WriteNewText(&rewrite, files)) != 0) {
     if (written < 0) OutMessage(MSG_COPY_FAILED_RESTORED);
+    else result = REWRITE_TEXT_REFUSED;
   } else if (!TargetAsHeld(&rewrite)) {
     OutMessage(MSG_DOCUMENT_CHANGED);
   } else if (FileRename(rewrite.kept_name, files->backup_name) != 0) {
@@ -441,7 +442,7 @@ int SpliceEdit(const EditFiles *files, const DocumentHold *hold) {
       rewrite.fresh_name[0] = '\0';
       FileSyncDirectoryOf(rewrite.target);
       OutMessage(MSG_CHANGED);
-      result = 1;
+      result = REWRITE_DONE;
     }
   }
   DropRewrite(&rewrite);

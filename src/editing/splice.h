@@ -89,12 +89,17 @@ enum FitResult {
 FitResult FitEditedText(EditedText *text, bool crlf);
 
 // Rewrites the document from the text before the topic, the edited work file
-// and the text after it, keeping the old text under the backup name: 1 when
-// the document was rewritten; 0 when it was left as it was, after a message.
+// and the text after it, keeping the old text under the backup name.
 // The document must be held (HoldDocument, checks done): when the file under
 // the name is no longer the one held, as it was then, nothing is renamed.
 // The name holds a whole old or a whole new text at every moment, and the
 // backup name a whole old one; the text outside the topic keeps its bytes,
 // and the file its mode and owner. A symbolic link stays a link: the file it
 // points at is replaced, and the backup is made beside the link.
-int SpliceEdit(const EditFiles *files, const DocumentHold *hold);
+enum RewriteResult {
+  REWRITE_DONE,          // the document was rewritten
+  REWRITE_LEFT,          // left as it was, after a message
+  REWRITE_TEXT_REFUSED,  // left as it was: the edited text holds a byte no document may
+                         // (0x1A), which the user can take out of the work file
+};
+RewriteResult SpliceEdit(const EditFiles *files, const DocumentHold *hold);

@@ -136,10 +136,11 @@ WorkFileText TakeWorkFile(EditFiles *files, char *notice, size_t size) {
   FreeEditedText(&topic);
   FreeEditedText(&edited);
 
-  WorkFileText result = WORK_TEXT_REFUSED;
+  WorkFileText result = WORK_TEXT_FAILED;
   if (outcome == WORK_UNCHANGED) {
     result = WORK_TEXT_SAME;
   } else if (outcome == WORK_REFUSED) {
+    result = WORK_TEXT_REFUSED;
     char message[256];
     std::snprintf(message, sizeof message, refusal.not_utf8 ? MSG_NOT_UTF8 : MSG_NOT_SHIFT_JIS,
                   static_cast<long>(refusal.line), static_cast<unsigned long>(refusal.character));
@@ -287,7 +288,7 @@ void RunEditor(const EditFiles *files, const char *editor, const char *host_edit
   }
   FileStamp after;
   bool changed = FileStatus(files->work_name, &after) == 0 && !SameStamp(&files->work_stamp, &after);
-  if (!changed) *result = EDITOR_NO_CHANGE;
+  if (!changed) *result = status != 0 ? EDITOR_FAILED : EDITOR_NO_CHANGE;
   // An editor that failed or was killed may have left half a text behind:
   // it is not spliced, but it is not thrown away either.
   else if (status != 0) *result = EDITOR_FAILED_CHANGED;

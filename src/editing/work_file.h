@@ -28,7 +28,8 @@ int WriteWorkFile(EditFiles *files, Document *document, int64_t start);
 enum WorkFileText {
   WORK_TEXT_SAME,     // the edited text gives back the topic exactly
   WORK_TEXT_READY,    // the Shift-JIS text to splice is in the text file
-  WORK_TEXT_REFUSED,  // not taken, after a message that says why
+  WORK_TEXT_REFUSED,  // not taken: a line holds what the user must mend (the message says which)
+  WORK_TEXT_FAILED,   // not taken: a read, the conversion or a write failed, after its message
 };
 
 // Takes a changed work file back. A Shift-JIS work file is the text itself;
@@ -48,6 +49,7 @@ enum EditorResult {
   EDITOR_NO_CHANGE,       // the work file is as it was given
   EDITOR_CHANGED,         // ended normally with the work file changed
   EDITOR_FAILED_CHANGED,  // failed or was killed after changing the work file
+  EDITOR_FAILED,          // failed, was killed or never started, the work file as it was given
 };
 
 // Runs the editor command line (`host_editor`, the editor in the host's

@@ -2,6 +2,7 @@
 // shell script, EditTopic runs it on the work file, and the files left behind
 // are checked byte for byte. Every failure of the splice is made real.
 #include "editing/edit_topic.h"
+#include "editing/kept_edits.h"
 #include "editing/splice.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,7 @@ class EditTopicTest : public ::testing::Test {
   }
   void TearDown() override {
     OutSetCapture(nullptr);
+    ForgetKeptEdits();
     FreeSettings();
     ASSERT_EQ(chdir(previous_.c_str()), 0);
     std::string remove = "rm -rf '" + directory_ + "'";
