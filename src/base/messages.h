@@ -20,6 +20,7 @@ extern const char MSG_SEE_HELP[];               // after a wrong long option
 extern const char MSG_LONG_OPTION_NOT_FIRST[];  // one that takes operands, given later
 extern const char MSG_NEEDS_ANSI_TERMINAL[];    // TERM's value fills the "%s"
 extern const char MSG_START_ANYWAY[];           // the prompt after it
+extern const char MSG_NO_DOCUMENT_NAME[];       // before the usage line
 
 // Memory
 extern const char MSG_NO_MEMORY[];
@@ -31,6 +32,12 @@ extern const char MSG_CANNOT_CREATE[];
 
 // Navigation
 extern const char MSG_TOPIC_NOT_FOUND[];
+// After a first topic that is not found: how many topics there are (a
+// format for snprintf whose "%s" is kept for the document's name), how to
+// choose one, and what a document without any lacks.
+extern const char MSG_TOPIC_COUNT[];
+extern const char MSG_CHOOSE_TOPIC[];
+extern const char MSG_NO_NAMED_TOPICS[];
 extern const char MSG_TOPIC_NOT_LOADED[];
 extern const char MSG_TOPIC_READ_ERROR[];
 extern const char MSG_LAST_TOPIC[];   // system line: no next topic in the index

@@ -175,7 +175,7 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
       OutMessage("\n");
     }
     // The name was typed on the command line: it is the host's text.
-    EndRun(END_TOPIC_NOT_FOUND, first_name);
+    EndRun(END_TOPIC_NOT_FOUND, first_name, 0, document);
   }
 
   ArriveAt(history, current);

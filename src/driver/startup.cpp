@@ -167,6 +167,12 @@ int RunProgram(int argc, char **argv) {
     FreePool(pool);
     EndRun(END_QUIETLY);
   }
+  // "-Tname" alone, or options and "--" with nothing after: no open of an
+  // empty name, whose error would name nothing.
+  if (line.document_name[0] == '\0') {
+    FreePool(pool);
+    EndRun(END_NO_DOCUMENT_NAME);
+  }
   // A path the host would refuse is refused here, before anything is opened,
   // and never cut to a shorter name that might be another file.
   if (std::strlen(line.document_name) >= PATH_SIZE || std::strlen(line.index_name) >= PATH_SIZE) {

@@ -29,9 +29,14 @@ int WriteTopicText(const char *document_name, const char *topic_name) {
   Topic *topic = FindTopic(document, topic_name);
   if (document->lookup == READ_NO_MEMORY) EndRun(END_NO_MEMORY_FOR_TOPIC);
   if (topic == nullptr) {
-    // The name was typed on the command line: it is the host's text.
-    OutFormatHost(document->lookup == READ_ERROR ? MSG_TOPIC_READ_ERROR : MSG_TOPIC_NOT_FOUND, topic_name);
-    OutMessage("\n");
+    // The name was typed on the command line: it is the host's text. A name
+    // the document lacks is told as the viewer tells it, with its topics.
+    if (document->lookup != READ_ERROR) {
+      WriteEnd(END_TOPIC_NOT_FOUND, topic_name, 0, document);
+    } else {
+      OutFormatHost(MSG_TOPIC_READ_ERROR, topic_name);
+      OutMessage("\n");
+    }
     CloseDocument(document);
     OutFlush();
     return 1;

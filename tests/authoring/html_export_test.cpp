@@ -63,13 +63,14 @@ TEST(HtmlExport, PageNamesAreSafeAndUniqueForEveryName) {
   EXPECT_EQ(files.count("t00009-index.html"), 1u);  // not the fixed page of that name
 }
 
-// A document that cannot be opened: the viewer's words for it, the host's
-// reason, and nothing made.
+// A document that cannot be opened: the viewer's words for it and the host's
+// reason on standard error, and nothing made.
 TEST(HtmlExport, ADocumentThatCannotBeOpenedIsToldAndNothingIsWritten) {
   std::remove("no_such_document.txt");
   CommandRun run = Export("never_made", "no_such_document.txt");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.output, "ファイルをオープン出来ません: no_such_document.txt: No such file or directory\n\n");
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, "ファイルをオープン出来ません: no_such_document.txt: No such file or directory\n\n");
   EXPECT_TRUE(FilesIn("never_made").empty());
 }
 

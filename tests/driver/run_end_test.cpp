@@ -1,5 +1,6 @@
 // The run's status-1 ends: each reason the layers below give back comes out
-// as its message, byte for byte, and the run ends with status 1.
+// as its message, byte for byte, on standard error and ending with a line
+// end, and the run ends with status 1.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -33,17 +34,19 @@ TEST(RunEnd, EachFailureGivesItsMessageAndStatusOne) {
     int error;
     std::string message;
   } cases[] = {
-      {"topic without memory", END_NO_MEMORY_FOR_TOPIC, nullptr, 0, Sjis("メモリーが不足しています2")},
-      {"no memory", END_NO_MEMORY, nullptr, 0, Sjis("\nメモリーが不足しています")},
+      {"topic without memory", END_NO_MEMORY_FOR_TOPIC, nullptr, 0, Sjis("メモリーが不足しています2\n")},
+      {"no memory", END_NO_MEMORY, nullptr, 0, Sjis("\nメモリーが不足しています\n")},
       {"cannot open", END_CANNOT_OPEN, "no_such_document.txt", ENOENT,
        cannot_open + ": no_such_document.txt: " + std::strerror(ENOENT) + "\n"},
-      {"unreadable", END_DOCUMENT_UNREADABLE, nullptr, 0, cannot_open},
-      {"no record", END_NO_DOCUMENT_RECORD, nullptr, 0, Sjis("ＫＶＦを作成出来ません")},
+      {"unreadable", END_DOCUMENT_UNREADABLE, nullptr, 0, cannot_open + "\n"},
+      {"no record", END_NO_DOCUMENT_RECORD, nullptr, 0, Sjis("ＫＶＦを作成出来ません\n")},
+      {"no document name", END_NO_DOCUMENT_NAME, nullptr, 0,
+       Sjis("文書のファイル名が指定されていません\nusage: [-Option ..] FileName\n使い方は kovex --help で表示されます\n")},
   };
   for (const auto &c : cases) {
     EXPECT_EXIT(
         {
-          dup2(STDERR_FILENO, STDOUT_FILENO);  // the message goes to standard output
+          close(STDOUT_FILENO);  // nothing of it may need standard output
           EndRun(c.end, c.name, c.error);
         },
         ::testing::ExitedWithCode(1), EndsWithMessage(c.message))

@@ -143,9 +143,54 @@ TEST(StartupBinary, UnknownLocaleStillConvertsToUtf8) {
 
 TEST(StartupBinary, MissingDocumentEndsWithStatusOne) {
   ProgramRun run = RunBinary({"-Tx", (::testing::TempDir() + "kovex_no_such_document.txt")});
-  EXPECT_EQ(run.output.compare(0, BANNER.size(), BANNER), 0);
-  EXPECT_GT(run.output.size(), BANNER.size());  // the store's message
+  EXPECT_EQ(run.output, BANNER);  // the message is on standard error
   EXPECT_EQ(run.status, 1);
+}
+
+// The errors that end the run: on standard error after the banner on
+// standard output, each line ended, naming what failed, with the next step
+// on the lines after it where there is one; the statuses as they were.
+TEST(StartupBinary, ErrorsThatEndTheRunSayWhatToDoOnStandardError) {
+  char pattern[] = "/tmp/kovex-ends-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string here = pattern;
+  WriteBytes(here + "/seven.txt",
+             "Title:Seven\r\nTopic:main\r\nm\r\n@alpha\r\na\r\nTopic:beta\r\nb\r\nHidden:notes\r\nn\r\n"
+             "Topic:gamma\r\ng\r\nTopic:delta\r\nd\r\nTopic:epsilon\r\ne\r\nTopic:zeta\r\nz\r\n");
+  WriteBytes(here + "/nomain.txt", "Topic:first\r\n1\r\nTopic:second\r\n2\r\n");
+  WriteBytes(here + "/plain.txt", "just text\r\nwith no marker line\r\n");
+  ASSERT_EQ(mkdir((here + "/folder").c_str(), 0755), 0);
+  const std::string choose = "-T名前 で最初のトピックを選べます。文書の検査は kovex --check ";
+  const std::string no_name =
+      "文書のファイル名が指定されていません\nusage: [-Option ..] FileName\n使い方は kovex --help で表示されます\n";
+  const struct {
+    const char *id;
+    std::string arguments;
+    std::string errors;
+  } cases[] = {
+      {"topic not found", "-Tnone seven.txt",
+       "トピック[none]が見つかりませんでした\n文書 seven.txt のトピックは 7 個です: main, alpha, beta, gamma, "
+       "delta, ...\n" + choose + "seven.txt\n"},
+      {"no main topic", "nomain.txt",
+       "トピック[main]が見つかりませんでした\n文書 nomain.txt のトピックは 2 個です: first, second\n" + choose +
+           "nomain.txt\n"},
+      {"no marker lines", "-Tintro plain.txt",
+       "トピック[intro]が見つかりませんでした\n文書 plain.txt には名前のあるトピックがありません。トピックは"
+       "行頭が「Topic:名前」か「@名前」の行(マーカー行)から始まります\n"},
+      {"no document name", "-Tcurry", no_name},
+      {"no document name after the options' end", "-M --", no_name},
+      {"missing document", "missing.txt", "ファイルをオープン出来ません: missing.txt: No such file or directory\n"},
+      {"directory for a document", "folder", "ファイルをオープン出来ません: folder: 通常のファイルではありません\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id);
+    CommandRun run = RunCommand("cd " + ShellQuote(here) + " && LC_ALL=C.UTF-8 " + ShellQuote(KOVEX_BINARY) + " " +
+                                c.arguments + " </dev/null");
+    EXPECT_EQ(run.output, BANNER);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.status, 1);
+  }
+  ASSERT_EQ(std::system(("rm -rf " + ShellQuote(here)).c_str()), 0);
 }
 
 struct CommandLineTest : ::testing::Test {

@@ -56,7 +56,9 @@ TEST_F(TopicTextTest, TopicsAreWrittenAsTheWindowShowsThem) {
 TEST_F(TopicTextTest, MissingTopicOrDocumentIsToldOnStandardError) {
   CommandRun missing = Text("-Tnone text_doc.txt");
   EXPECT_EQ(missing.output, "");
-  EXPECT_EQ(missing.errors, "トピック[none]が見つかりませんでした\n");
+  EXPECT_EQ(missing.errors,
+            "トピック[none]が見つかりませんでした\n文書 text_doc.txt のトピックは 3 個です: main, options, empty\n"
+            "-T名前 で最初のトピックを選べます。文書の検査は kovex --check text_doc.txt\n");
   EXPECT_EQ(missing.status, 1);
 
   CommandRun no_document = Text("no_such_text_doc.txt");
