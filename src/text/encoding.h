@@ -1,0 +1,130 @@
+// The three encodings a document may be in, and the character rules that
+// differ between them: where a character ends and whether it is well formed,
+// how many columns it takes, which bytes begin a character of more than one
+// byte, the encodings' names, and the guess of a document's encoding from
+// its first bytes. Every layer that walks a document's text by characters
+// asks here; text/sjis.h keeps the Shift-JIS rules these build on.
+//
+// In all three, the bytes 0x00 to 0x7F outside a character are ASCII, so the
+// mark-up is found alike; only in Shift-JIS may a character's second byte be
+// an ASCII byte (0x40 to 0x7E), so only there must a walk step over whole
+// characters to see the mark-up.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "text/byte_classes.h"
+#include "text/east_asian_width.h"
+#include "text/utf8.h"
+
+enum Encoding : uint8_t {
+  ENC_SJIS,    // Shift-JIS as code page 932 has it
+  ENC_EUC_JP,  // EUC-JP, JIS X 0208 in two bytes, half-width kana after SS2,
+               // JIS X 0212 in three bytes after SS3
+  ENC_UTF8,
+};
+constexpr int ENCODING_COUNT = 3;
+
+// ---- Characters ----
+
+// A character of a text: its bytes (at least one while the text lasts) and
+// whether they are a well-formed character of the encoding. A byte that
+// begins no character, or a lead byte whose following bytes are missing or
+// wrong, is one ill-formed byte on its own, so a walk never loses its step.
+struct TextCharacter {
+  uint8_t bytes;
+  bool valid;
+};
+
+// The character that begins at byte `at` of a text of `length` bytes
+// (bytes 0 at or past the end).
+TextCharacter CharacterAt(Encoding encoding, const char *text, size_t length, size_t at);
+
+// The columns the character at `at` takes on the screen (0 at or past the
+// end). Shift-JIS and EUC-JP: two for a double-byte character (EUC-JP's
+// three-byte ones too), one for half-width kana and single bytes. UTF-8: the
+// character's East Asian width, wide and full-width two, marks none, the
+// ambiguous ones `ambiguous_columns` (1 or 2), the rest one. An ill-formed
+// byte takes one column, shown as one marked cell.
+int CharacterColumns(Encoding encoding, const char *text, size_t length, size_t at, int ambiguous_columns);
+
+// Both at once, for the walks that need both.
+struct CharacterCells {
+  uint8_t bytes;
+  uint8_t columns;
+  bool valid;
+};
+CharacterCells CharacterCellsAt(Encoding encoding, const char *text, size_t length, size_t at,
+                                int ambiguous_columns);
+
+// The columns of `count` bytes of text from its start, and the bytes from
+// the start that fill at most `columns` columns without cutting a character
+// (a character that would pass the limit is left out).
+size_t TextColumnsIn(Encoding encoding, const char *text, size_t count, int ambiguous_columns);
+size_t TextBytesWithin(Encoding encoding, const char *text, size_t count, size_t columns, int ambiguous_columns);
+
+// True when the byte, where a character begins, starts a character of more
+// than one byte: the bytes after it belong to that character and are never
+// folded or taken for mark-up.
+inline bool IsMultiByteLead(Encoding encoding, unsigned char b) {
+  switch (encoding) {
+    case ENC_SJIS:
+      return IsLeadByte(b);
+    case ENC_EUC_JP:
+      return b == 0x8E || b == 0x8F || (b >= 0xA1 && b <= 0xFE);
+    case ENC_UTF8:
+      return b >= 0xC2 && b <= 0xF4;
+  }
+  return false;
+}
+
+// True when every character of a text is a single byte wherever it begins a
+// character, so the encoding's walk may step byte by byte over it when no
+// byte of it is 0x80 or above: all but Shift-JIS, whose second bytes may be
+// ASCII.
+inline bool AsciiNeverInsideCharacter(Encoding encoding) { return encoding != ENC_SJIS; }
+
+// ---- Names ----
+
+// The names used in settings, options and the title line: "sjis",
+// "euc-jp", "utf-8".
+const char *EncodingName(Encoding encoding);
+// The name the host's converter (iconv) knows it by: "CP932", "EUC-JP-MS",
+// "UTF-8".
+const char *EncodingConverterName(Encoding encoding);
+// Reads an encoding's name without regard to case, "-" and "_": the names
+// above and the usual others ("shift-jis", "shift_jis", "cp932", "eucjp",
+// "utf8"). False, with `*encoding` untouched, for any other text.
+bool ParseEncodingName(const char *name, Encoding *encoding);
+
+// ---- Detection ----
+
+// The UTF-8 byte-order mark, which a document may begin with and which is
+// no part of its first line.
+constexpr unsigned char UTF8_BOM[] = {0xEF, 0xBB, 0xBF};
+constexpr size_t UTF8_BOM_BYTES = sizeof UTF8_BOM;
+// The bytes of the byte-order mark at the start of a text (0 or 3).
+inline size_t Utf8BomBytes(const char *text, size_t length) {
+  return length >= UTF8_BOM_BYTES && static_cast<unsigned char>(text[0]) == UTF8_BOM[0] &&
+                 static_cast<unsigned char>(text[1]) == UTF8_BOM[1] &&
+                 static_cast<unsigned char>(text[2]) == UTF8_BOM[2]
+             ? UTF8_BOM_BYTES
+             : 0;
+}
+
+// The detection reads no more than this many of a document's first bytes.
+constexpr size_t DETECTION_SAMPLE_BYTES = 64 * 1024;
+
+// The encoding a document is most likely in, from its first bytes (at most
+// DETECTION_SAMPLE_BYTES are looked at; a character cut by the sample's end
+// counts for nothing). A byte-order mark, or text that is well-formed UTF-8
+// with a character of three or four bytes in it, is UTF-8 (UTF-8 with a few
+// stray bytes too, when the other two read it worse). Otherwise the reading
+// with fewer ill-formed bytes wins; when EUC-JP and Shift-JIS read it
+// equally well, it is EUC-JP only when that reading looks like Japanese text
+// (a quarter of its characters or more are kana or punctuation of JIS X
+// 0208's first rows, or half-width kana after SS2), since half-width kana in
+// Shift-JIS read as EUC-JP pair for pair. Anything else, plain ASCII and an empty sample included, is
+// Shift-JIS.
+Encoding DetectEncoding(const char *sample, size_t length);

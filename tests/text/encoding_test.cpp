@@ -1,0 +1,202 @@
+#include "text/encoding.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+
+namespace {
+
+// UTF-8 text of the test in another encoding, through the host's converter.
+std::string In(Encoding encoding, const std::string &utf8) {
+  if (encoding == ENC_UTF8) return utf8;
+  iconv_t cd = iconv_open(EncodingConverterName(encoding), "UTF-8");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::string out(utf8.size() * 4 + 4, '\0');
+  char *in = const_cast<char *>(utf8.data()), *to = &out[0];
+  size_t in_left = utf8.size(), out_left = out.size();
+  EXPECT_NE(iconv(cd, &in, &in_left, &to, &out_left), static_cast<size_t>(-1)) << utf8;
+  iconv_close(cd);
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+std::string Repeat(const std::string &text, size_t bytes) {
+  std::string out;
+  while (out.size() < bytes) out += text;
+  return out;
+}
+
+struct Walked {
+  std::string bytes, columns, valid;
+};
+Walked Walk(Encoding encoding, const std::string &text, int ambiguous) {
+  Walked walked;
+  for (size_t at = 0; at < text.size();) {
+    CharacterCells cells = CharacterCellsAt(encoding, text.data(), text.size(), at, ambiguous);
+    TextCharacter character = CharacterAt(encoding, text.data(), text.size(), at);
+    EXPECT_EQ(character.bytes, cells.bytes);
+    EXPECT_EQ(character.valid, cells.valid);
+    EXPECT_EQ(CharacterColumns(encoding, text.data(), text.size(), at, ambiguous), cells.columns);
+    walked.bytes += static_cast<char>('0' + cells.bytes);
+    walked.columns += static_cast<char>('0' + cells.columns);
+    walked.valid += cells.valid ? 'v' : 'x';
+    at += cells.bytes;
+  }
+  return walked;
+}
+
+TEST(EncodingCharacters, EachEncodingStepsOverItsCharactersAndCountsTheirColumns) {
+  struct Case {
+    Encoding encoding;
+    std::string text;
+    int ambiguous;
+    const char *bytes, *columns, *valid;
+  } cases[] = {
+      // ASCII, a kanji, half-width kana, a box-drawing character (ambiguous).
+      {ENC_SJIS, In(ENC_SJIS, u8"a漢ｱ─"), 1, "1212", "1212", "vvvv"},
+      {ENC_EUC_JP, In(ENC_EUC_JP, u8"a漢ｱ─"), 1, "1222", "1212", "vvvv"},
+      {ENC_UTF8, u8"a漢ｱ─", 1, "1333", "1211", "vvvv"},
+      {ENC_UTF8, u8"a漢ｱ─", 2, "1333", "1212", "vvvv"},
+      // Shift-JIS keeps two columns to a double-byte character whatever the
+      // terminal draws it with.
+      {ENC_SJIS, In(ENC_SJIS, u8"─"), 2, "2", "2", "v"},
+      // JIS X 0212 in three bytes after SS3 (丂 is 0x8FB0A1).
+      {ENC_EUC_JP, "\x8F\xB0\xA1x", 1, "31", "21", "vv"},
+      // A combining mark takes no column; a character of four bytes is wide.
+      {ENC_UTF8, u8"e\u0301\U00020B9F", 1, "124", "102", "vvv"},
+      // Ill-formed bytes: one each, one column, never swallowing what follows.
+      {ENC_SJIS, "\x81\x0A\x80\xA0\xFD", 1, "11111", "11111", "xvxxx"},
+      {ENC_SJIS, "\x88", 1, "1", "1", "x"},
+      {ENC_EUC_JP, "\x8E\xE0\x41\x8F\xA1", 1, "11111", "11111", "xxvxx"},
+      {ENC_UTF8, "\xE6\xBC\x41\xC0\x80\xED\xA0\x80", 1, "11111111", "11111111", "xxvxxxxx"},
+  };
+  for (const Case &c : cases) {
+    Walked walked = Walk(c.encoding, c.text, c.ambiguous);
+    EXPECT_EQ(walked.bytes, c.bytes) << EncodingName(c.encoding) << " " << c.text;
+    EXPECT_EQ(walked.columns, c.columns) << EncodingName(c.encoding) << " " << c.text;
+    EXPECT_EQ(walked.valid, c.valid) << EncodingName(c.encoding) << " " << c.text;
+  }
+}
+
+TEST(EncodingCharacters, ColumnsOfATextAndTheBytesThatFitNeverCutACharacter) {
+  std::string utf8 = u8"日本語abc";
+  EXPECT_EQ(TextColumnsIn(ENC_UTF8, utf8.data(), utf8.size(), 1), 9u);
+  EXPECT_EQ(TextBytesWithin(ENC_UTF8, utf8.data(), utf8.size(), 3, 1), 3u);  // 日 only
+  EXPECT_EQ(TextBytesWithin(ENC_UTF8, utf8.data(), utf8.size(), 4, 1), 6u);
+  EXPECT_EQ(TextBytesWithin(ENC_UTF8, utf8.data(), utf8.size(), 100, 1), utf8.size());
+  std::string euc = In(ENC_EUC_JP, u8"ｱｲ漢");
+  EXPECT_EQ(TextColumnsIn(ENC_EUC_JP, euc.data(), euc.size(), 1), 4u);
+  EXPECT_EQ(TextBytesWithin(ENC_EUC_JP, euc.data(), euc.size(), 3, 1), 4u);
+  std::string sjis = In(ENC_SJIS, u8"ｱ漢");
+  EXPECT_EQ(TextColumnsIn(ENC_SJIS, sjis.data(), sjis.size(), 2), 3u);
+}
+
+TEST(EncodingCharacters, WidthClassesOfCodePoints) {
+  struct Case {
+    uint32_t code;
+    WidthClass width;
+  } cases[] = {
+      {'A', WIDTH_NARROW},     {0x00C0, WIDTH_NARROW},    {0x0301, WIDTH_ZERO},     {0x200B, WIDTH_ZERO},
+      {0x00AD, WIDTH_AMBIGUOUS}, {0x2500, WIDTH_AMBIGUOUS}, {0x2190, WIDTH_AMBIGUOUS}, {0x25CB, WIDTH_AMBIGUOUS},
+      {0x203B, WIDTH_AMBIGUOUS}, {0x3042, WIDTH_WIDE},    {0x30A2, WIDTH_WIDE},     {0x4E00, WIDTH_WIDE},
+      {0xFF01, WIDTH_WIDE},    {0xFF71, WIDTH_NARROW},    {0x3000, WIDTH_WIDE},     {0x1F600, WIDTH_WIDE},
+      {0x1160, WIDTH_ZERO},    {0xE000, WIDTH_NARROW},    {0x3FFFD, WIDTH_WIDE},    {0x10FFFF, WIDTH_NARROW},
+  };
+  for (const Case &c : cases) EXPECT_EQ(CodePointWidthClass(c.code), c.width) << std::hex << c.code;
+}
+
+TEST(EncodingCharacters, LeadBytesOfMultiByteCharacters) {
+  // Only Shift-JIS has lead bytes whose second byte may be an ASCII letter.
+  EXPECT_TRUE(IsMultiByteLead(ENC_SJIS, 0x83));
+  EXPECT_FALSE(IsMultiByteLead(ENC_SJIS, 0xB1));  // half-width kana is one byte
+  EXPECT_TRUE(IsMultiByteLead(ENC_EUC_JP, 0x8E));
+  EXPECT_TRUE(IsMultiByteLead(ENC_EUC_JP, 0xA4));
+  EXPECT_FALSE(IsMultiByteLead(ENC_EUC_JP, 0x83));
+  EXPECT_TRUE(IsMultiByteLead(ENC_UTF8, 0xE3));
+  EXPECT_FALSE(IsMultiByteLead(ENC_UTF8, 0x83));
+  for (Encoding e : {ENC_SJIS, ENC_EUC_JP, ENC_UTF8}) EXPECT_FALSE(IsMultiByteLead(e, 'a'));
+}
+
+TEST(EncodingNames, NamesReadBackAndTheUsualOthersAreTaken) {
+  for (Encoding e : {ENC_SJIS, ENC_EUC_JP, ENC_UTF8}) {
+    Encoding read = e == ENC_SJIS ? ENC_UTF8 : ENC_SJIS;
+    EXPECT_TRUE(ParseEncodingName(EncodingName(e), &read));
+    EXPECT_EQ(read, e);
+    EXPECT_NE(iconv_open(EncodingConverterName(e), "UTF-8"), reinterpret_cast<iconv_t>(-1));
+  }
+  struct Case {
+    const char *name;
+    Encoding encoding;
+  } cases[] = {{"Shift_JIS", ENC_SJIS}, {"CP932", ENC_SJIS}, {"EUC-JP", ENC_EUC_JP},
+               {"eucjp", ENC_EUC_JP}, {"UTF8", ENC_UTF8},    {"utf_8", ENC_UTF8}};
+  for (const Case &c : cases) {
+    Encoding read = ENC_SJIS;
+    EXPECT_TRUE(ParseEncodingName(c.name, &read)) << c.name;
+    EXPECT_EQ(read, c.encoding) << c.name;
+  }
+  Encoding untouched = ENC_EUC_JP;
+  for (const char *bad : {"", "auto", "latin1", "utf-16", "sjissjissjissjissjis"}) {
+    EXPECT_FALSE(ParseEncodingName(bad, &untouched)) << bad;
+    EXPECT_EQ(untouched, ENC_EUC_JP);
+  }
+}
+
+// A document's first lines in the manner of the program's own: a topic
+// marker, a link, Japanese prose.
+const char PROSE[] = u8".topic 味噌汁\n味噌汁の作り方。<だし:dashi>を取り、豆腐とわかめを入れる。\n"
+                     u8"火を止めてから味噌を溶く。※煮立てないこと。\n";
+
+TEST(EncodingDetection, TextsOfEachEncodingFromAFewBytesToAMegabyte) {
+  struct Case {
+    const char *what;
+    std::string text;
+    Encoding expected;
+  } cases[] = {
+      {"empty", "", ENC_SJIS},
+      {"ASCII", ".topic intro\nplain text only\n", ENC_SJIS},
+      {"sjis prose", In(ENC_SJIS, PROSE), ENC_SJIS},
+      {"euc prose", In(ENC_EUC_JP, PROSE), ENC_EUC_JP},
+      {"utf8 prose", PROSE, ENC_UTF8},
+      {"utf8 BOM only", "\xEF\xBB\xBF", ENC_UTF8},
+      {"utf8 BOM ascii", "\xEF\xBB\xBF.topic a\n", ENC_UTF8},
+      {"sjis one kanji", In(ENC_SJIS, u8"漢"), ENC_SJIS},
+      {"euc hiragana", In(ENC_EUC_JP, u8"てすと"), ENC_EUC_JP},
+      {"utf8 one kanji", u8"漢", ENC_UTF8},
+      // Half-width kana in Shift-JIS is EUC-JP pair for pair and, in short
+      // runs, UTF-8 of two-byte characters: C3 BD C4 B1.
+      {"sjis kana tesuto", In(ENC_SJIS, u8"ﾃｽﾄｱ"), ENC_SJIS},
+      {"sjis kana line", In(ENC_SJIS, u8".topic ﾃｽﾄ\nｶﾀｶﾅﾉﾐﾉﾌﾞﾝｼｮｳﾃﾞｽ｡ﾃｽﾄ､ｵﾜﾘ\n"), ENC_SJIS},
+      {"sjis kana long", Repeat(In(ENC_SJIS, u8"ｱｲｳｴｵｶｷｸｹｺﾃｽﾄｻｼｽｾｿ\n"), 100000), ENC_SJIS},
+      {"sjis kana and prose", In(ENC_SJIS, u8"ﾃｽﾄ") + In(ENC_SJIS, PROSE), ENC_SJIS},
+      {"euc kana", In(ENC_EUC_JP, u8"ﾃｽﾄｱ"), ENC_EUC_JP},
+      {"euc 0212", In(ENC_EUC_JP, u8"テスト") + "\x8F\xB0\xA1", ENC_EUC_JP},
+      // Latin text in UTF-8 without a character of three bytes is as good a
+      // Shift-JIS text (kana) as a UTF-8 one: the old reading stays.
+      {"utf8 latin only", u8"café", ENC_SJIS},
+      {"utf8 stray byte", Repeat(PROSE, 4000) + "\xFF" + PROSE, ENC_UTF8},
+      {"sjis megabyte", Repeat(In(ENC_SJIS, PROSE), 1 << 20), ENC_SJIS},
+      {"euc megabyte", Repeat(In(ENC_EUC_JP, PROSE), 1 << 20), ENC_EUC_JP},
+      {"utf8 megabyte", Repeat(PROSE, 1 << 20), ENC_UTF8},
+      // Beyond the sample nothing counts: a megabyte of ASCII, then UTF-8.
+      {"utf8 past the sample", std::string(1 << 20, 'a') + PROSE, ENC_SJIS},
+  };
+  for (const Case &c : cases)
+    EXPECT_STREQ(EncodingName(DetectEncoding(c.text.data(), c.text.size())), EncodingName(c.expected)) << c.what;
+}
+
+TEST(EncodingDetection, ACharacterCutByTheSampleEndCountsForNothing) {
+  for (Encoding e : {ENC_SJIS, ENC_EUC_JP, ENC_UTF8}) {
+    std::string text = Repeat(In(e, PROSE), 2 * DETECTION_SAMPLE_BYTES);
+    for (size_t cut = DETECTION_SAMPLE_BYTES - 3; cut <= DETECTION_SAMPLE_BYTES; ++cut)
+      EXPECT_EQ(DetectEncoding(text.data(), cut), e) << EncodingName(e) << " " << cut;
+  }
+}
+
+TEST(EncodingDetection, TheByteOrderMarkIsFoundOnlyAtTheStart) {
+  EXPECT_EQ(Utf8BomBytes("\xEF\xBB\xBFx", 4), 3u);
+  EXPECT_EQ(Utf8BomBytes("\xEF\xBB", 2), 0u);
+  EXPECT_EQ(Utf8BomBytes("x\xEF\xBB\xBF", 4), 0u);
+}
+
+}  // namespace
