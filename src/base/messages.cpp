@@ -31,6 +31,9 @@ const char MSG_USAGE[] =
 // "                               write the document as web pages into OUTDIR\n"
 // " --text [-TNAME] DOCUMENT      write a topic's text (\"main\" unless -T names\n"
 // "                               another) to standard output\n"
+// "Options that set something (in any place before \"--\"):\n"
+// " --encoding=NAME               read the document as sjis, euc-jp or utf-8\n"
+// "                               instead of the encoding it looks like\n"
 const char MSG_LONG_OPTIONS[] =
     "Long options (--help and --version in any place before \"--\", the others\n"
     "only as the first argument):\n"
@@ -40,11 +43,18 @@ const char MSG_LONG_OPTIONS[] =
     " --html OUTDIR DOCUMENT [--force]\n"
     "                               write the document as web pages into OUTDIR\n"
     " --text [-TNAME] DOCUMENT      write a topic's text (\"main\" unless -T names\n"
-    "                               another) to standard output\n";
+    "                               another) to standard output\n"
+    "Options that set something (in any place before \"--\"):\n"
+    " --encoding=NAME               read the document as sjis, euc-jp or utf-8\n"
+    "                               instead of the encoding it looks like\n";
 // "オプション[%s]の意味を解釈できません！\n"
 const char MSG_BAD_OPTION[] =
     "\x83I\x83v\x83V\x83\x87\x83\x93[%s]\x82\xCC\x88\xD3\x96\xA1\x82\xF0\x89\xF0\x8E\xDF\x82\xC5\x82\xAB\x82\xDC"
     "\x82\xB9\x82\xF1\x81I\n";
+// "オプション[%s]の文字コードが分かりません（sjis, euc-jp, utf-8 のどれかです）\n"
+const char MSG_BAD_ENCODING[] =
+    "\x83I\x83v\x83V\x83\x87\x83\x93[%s]\x82\xCC\x95\xB6\x8E\x9A\x83R\x81[\x83h\x82\xAA\x95\xAA\x82\xA9\x82\xE8"
+    "\x82\xDC\x82\xB9\x82\xF1\x81isjis, euc-jp, utf-8 \x82\xCC\x82\xC7\x82\xEA\x82\xA9\x82\xC5\x82\xB7\x81j\n";
 // "使い方は kovex --help で表示されます\n"
 const char MSG_SEE_HELP[] =
     "\x8Eg\x82\xA2\x95\xFB\x82\xCD kovex --help \x82\xC5\x95\\\x8E\xA6\x82\xB3\x82\xEA\x82\xDC"

@@ -16,6 +16,7 @@ extern const char MSG_BANNER[];
 extern const char MSG_USAGE[];
 extern const char MSG_LONG_OPTIONS[];  // after the usage text, for --help
 extern const char MSG_BAD_OPTION[];
+extern const char MSG_BAD_ENCODING[];           // --encoding= with a name no encoding has
 extern const char MSG_SEE_HELP[];               // after a wrong long option
 extern const char MSG_LONG_OPTION_NOT_FIRST[];  // one that takes operands, given later
 extern const char MSG_NEEDS_ANSI_TERMINAL[];    // TERM's value fills the "%s"

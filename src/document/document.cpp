@@ -135,6 +135,21 @@ static TextStream *OpenIndexFile(Document *document, const char *index_name) {
   return file;
 }
 
+// The encoding the document's first bytes look like, from a bounded sample
+// of them: a large document costs no more than a small one. A byte-order
+// mark belongs to no line.
+static void FindEncoding(Document *document) {
+  document->found_encoding = ENC_SJIS;
+  // Kept for the run: a document that opens never fails for want of it.
+  static char sample[DETECTION_SAMPLE_BYTES];
+  long got = StreamReadAt(document->file, 0, sample, DETECTION_SAMPLE_BYTES);
+  if (got > 0) {
+    size_t length = static_cast<size_t>(got);
+    document->found_encoding = DetectEncoding(sample, length);
+    if (Utf8BomBytes(sample, length) != 0) StreamTextStartsAt(document->file, UTF8_BOM_BYTES);
+  }
+}
+
 Document *OpenDocument(const char *document_name, const char *index_name, OpenFailure *failure) {
   OpenFailure why{READ_OK, 0, false};
   if (failure == nullptr) failure = &why;
@@ -156,6 +171,7 @@ Document *OpenDocument(const char *document_name, const char *index_name, OpenFa
   document->file_stamp = stamp;
   document->file_known = stamp_taken;
   if (index_name != nullptr) CopyCut(document->index_path, sizeof document->index_path, index_name);
+  FindEncoding(document);
   document_title[0] = '\0';
   TextStream *index_file = index_name != nullptr ? OpenIndexFile(document, index_name) : nullptr;
   ReadResult read = READ_END;  // no index file read

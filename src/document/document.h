@@ -9,6 +9,7 @@
 #include "document/topic_records.h"
 #include "platform/files.h"
 #include "platform/text_stream.h"
+#include "text/encoding.h"
 
 constexpr int CACHE_LIMIT = 10;
 // Any path the host takes fits; start-up refuses a longer one.
@@ -47,6 +48,9 @@ struct Document {
   bool file_known;         // file_stamp holds it
   FileStamp seen_stamp;    // a change seen at the last check, not yet still long enough
   bool seen_known;         // seen_stamp holds one
+  Encoding found_encoding; // what its first bytes look like (DetectEncoding);
+                           // start-up fixes the encoding from it, the
+                           // setting and the option
 };
 
 // Title of the document opened last (at most 511 bytes, from its index file

@@ -27,6 +27,8 @@ static ReadResult ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *
   size_t out = 0;           // bytes of display text written (and kept)
   int16_t column = 0;       // columns of display text the mark-up has produced
   int16_t start_column = 0; // column of the current hotspot's first text byte
+  size_t wanted = 0;        // bytes of display text the mark-up has produced
+  size_t start_byte = 0;    // where the current hotspot's text begins in them
   bool text_state = false, target_state = false, lead_state = false;
   size_t text_length = 0, target_length = 0;
 
@@ -52,6 +54,7 @@ static ReadResult ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *
         size_t kept = run < DISPLAY_LIMIT - out ? run : DISPLAY_LIMIT - out;
         if (buffer != nullptr) std::memcpy(buffer + out, source + i, kept);
         out += kept;
+        wanted += run;
         column = static_cast<int16_t>(column + TextColumns(source + i, run));
       }
       i = run_end;
@@ -65,10 +68,11 @@ static ReadResult ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *
       if (b == '<') {
         text_length = 0;
         start_column = static_cast<int16_t>(column + 1);
+        start_byte = wanted + 1;
         text_state = true;
       } else if (b == '\t') {
         // Blanks up to the column before the stop; the tab's own blank below.
-        for (int16_t stop = static_cast<int16_t>(TabStopAfter(column) - 1); column < stop; ++column)
+        for (int16_t stop = static_cast<int16_t>(TabStopAfter(column) - 1); column < stop; ++column, ++wanted)
           if (out < DISPLAY_LIMIT) {
             if (buffer != nullptr) buffer[out] = ' ';
             ++out;
@@ -86,7 +90,7 @@ static ReadResult ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *
         text_state = target_state = false;
         // A hotspot that begins past the cut would be current and followed
         // without ever being seen: the line shows none of it, so it is none.
-        if (static_cast<size_t>(start_column) < DISPLAY_LIMIT) {
+        if (start_byte < DISPLAY_LIMIT) {
           if (targets != nullptr) {
             size_t length = std::strlen(target_text) + 1;
             std::memcpy(targets->bytes + targets->used, target_text, length);
@@ -112,15 +116,16 @@ static ReadResult ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *
           if (buffer != nullptr) buffer[out] = static_cast<char>(b);
           ++out;
         }
+        ++wanted;
         column = static_cast<int16_t>(column + TextColumns(reinterpret_cast<const char *>(&b), 1));
       }
     }
     if (lead_state) lead_state = false;
-    else lead_state = IsLeadByte(b);
+    else lead_state = IsMarkupLead(b);
   }
   if (buffer != nullptr) buffer[out] = '\0';
   if (text_state || target_state) notes->unclosed_column = static_cast<int16_t>(start_column - 1);
-  notes->display_cut = static_cast<size_t>(static_cast<uint16_t>(column)) > out;
+  notes->display_cut = wanted > out;
   return READ_OK;
 }
 
@@ -164,6 +169,25 @@ bool LineNeedsParse(const char *line, size_t length) {
 
 size_t HotspotDisplayLength(const Hotspot *hotspot) {
   int16_t column = hotspot->column;
+  if (DocumentEncoding() != ENC_SJIS) {
+    // Columns and bytes part: a tab widens to a stop counted in columns.
+    const char *text = hotspot->text;
+    size_t length = std::strlen(text), bytes = 0;
+    for (size_t at = 0; at < length;) {
+      if (text[at] == '\t') {
+        int16_t stop = TabStopAfter(column);
+        bytes += static_cast<size_t>(stop - column);
+        column = stop;
+        ++at;
+        continue;
+      }
+      CharacterCells cells = CharacterCellsAt(DocumentEncoding(), text, length, at, AmbiguousColumns());
+      column = static_cast<int16_t>(column + cells.columns);
+      bytes += cells.bytes;
+      at += cells.bytes;
+    }
+    return bytes;
+  }
   // A tab is never the second byte of a double-byte character, so the bytes
   // need no walk by characters.
   for (const char *at = hotspot->text; *at != '\0'; ++at)

@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "base/file_names.h"
 #include "base/messages.h"
 #include "base/reserve.h"
 #include "document/document.h"
+#include "driver/encoding_choice.h"
 #include "driver/long_options.h"
 #include "editing/kept_edits.h"
 #include "driver/navigation.h"
@@ -146,6 +148,8 @@ int RunProgram(int argc, char **argv) {
   AskScanForm(ScanFormFromEnvironment());
   TermIgnoreWriteSignals();
   OutUseLocale();
+  int wrong = TakeSettingOptions(&argc, argv);
+  if (wrong != 0) return wrong;
   // A long option asks for a run of its own, whose output is for people and
   // programs to read: no banner comes before it, and a wrong one ends the
   // run before anything is opened.
@@ -193,6 +197,9 @@ int RunProgram(int argc, char **argv) {
   ShowDocumentNews(document);
   ResetSettings();
   LoadStartupSettings(argv[0], settings_path, pool);
+  FixDocumentEncoding(document);
+  // Typed at the host, so in its encoding; the document's names are in its own.
+  std::string first_topic = HostTextInDocument(line.first_topic);
   BuildKeyBindings();
   if (!StartOnPlainTerminal()) {
     CloseDocument(document);
@@ -203,7 +210,7 @@ int RunProgram(int argc, char **argv) {
     return 0;
   }
   // After an edit the loop hands back another document than it was given.
-  document = RunNavigation(document, line.first_topic, !line.topic_given && ResumeAsked());
+  document = RunNavigation(document, first_topic.c_str(), !line.topic_given && ResumeAsked());
 
   if (line.write_index && SaveIndexFile(document, index_name) != 0) EndRun(END_INDEX_NOT_WRITTEN, index_name, errno);
   CloseDocument(document);

@@ -38,3 +38,29 @@ int ConvertCodes(CodeDirection direction, const char *in, size_t count, char *ou
   *written = static_cast<size_t>(out_at - out);
   return 0;
 }
+
+bool ConvertText(Encoding from, Encoding to, const char *in, size_t count, std::string *out) {
+  if (from == to) {
+    out->assign(in, count);
+    return true;
+  }
+  static bool opened[ENCODING_COUNT][ENCODING_COUNT];
+  static iconv_t converters[ENCODING_COUNT][ENCODING_COUNT];
+  if (!opened[from][to]) {
+    opened[from][to] = true;
+    converters[from][to] = iconv_open(EncodingConverterName(to), EncodingConverterName(from));
+  }
+  iconv_t converter = converters[from][to];
+  if (converter == NO_CONVERTER) return false;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  // Any of the three takes at most twice the bytes of another for a
+  // character (a kana byte of Shift-JIS is three bytes of UTF-8).
+  std::string converted(3 * count + 4, '\0');
+  char *in_at = const_cast<char *>(in);
+  char *out_at = &converted[0];
+  size_t in_left = count, out_left = converted.size();
+  if (iconv(converter, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1) || in_left != 0) return false;
+  converted.resize(converted.size() - out_left);
+  *out = std::move(converted);
+  return true;
+}

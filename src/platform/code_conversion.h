@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+
+#include "text/encoding.h"
 
 enum CodeDirection {
   SJIS_TO_UTF8,
@@ -20,3 +23,10 @@ enum CodeDirection {
 // converter, with nothing converted.
 int ConvertCodes(CodeDirection direction, const char *in, size_t count, char *out, size_t *taken,
                  size_t *written);
+
+// The whole of a text from one of the document encodings into another
+// (text/encoding.h) through the host's iconv: `out` gets the converted text
+// and true comes back, or false, with `out` untouched, when some sequence of
+// it has no form in the other encoding, is ill-formed, or the host has no
+// such converter. Text in one encoding already is copied as it is.
+bool ConvertText(Encoding from, Encoding to, const char *in, size_t count, std::string *out);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <cwchar>
 #include <iconv.h>
+#include <unordered_map>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include "platform/term_mode.h"
+#include "text/encoding.h"
 #include "text/sjis.h"
 #include "text/utf8.h"
 
@@ -53,7 +55,9 @@ static volatile sig_atomic_t look_set = 0;
 static volatile sig_atomic_t look_ever_set = 0;
 static const char NORMAL_LOOK[] = "\x1b[0m";
 
-enum OutMode { MODE_UNDECIDED, MODE_UTF8, MODE_PASS };
+// The terminal's codeset: UTF-8 (also for any codeset that is neither of
+// the others), Shift-JIS (the program's own texts pass), or EUC-JP.
+enum OutMode { MODE_UNDECIDED, MODE_UTF8, MODE_PASS, MODE_EUC };
 static OutMode out_mode = MODE_UNDECIDED;
 
 // The terminal form of one double-byte character: always the columns the
@@ -72,12 +76,15 @@ static bool host_utf8 = false;
 
 void OutUseCodeset(const char *codeset) {
   static const char *const SHIFT_JIS_NAMES[] = {"Shift_JIS", "Shift-JIS", "SJIS", "CP932", "Windows-31J"};
+  static const char *const EUC_JP_NAMES[] = {"EUC-JP", "eucJP", "EUCJP", "ujis", "EUC-JP-MS"};
   out_mode = MODE_UTF8;
   host_utf8 = false;
   if (codeset == nullptr) return;
   host_utf8 = strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0;
   for (const char *name : SHIFT_JIS_NAMES)
     if (strcasecmp(codeset, name) == 0) out_mode = MODE_PASS;
+  for (const char *name : EUC_JP_NAMES)
+    if (strcasecmp(codeset, name) == 0) out_mode = MODE_EUC;
 }
 
 void OutUseLocale() {
@@ -92,6 +99,11 @@ static void DecideMode() {
 bool OutPassThrough() {
   DecideMode();
   return out_mode == MODE_PASS;
+}
+
+Encoding OutTerminalEncoding() {
+  DecideMode();
+  return out_mode == MODE_PASS ? ENC_SJIS : out_mode == MODE_EUC ? ENC_EUC_JP : ENC_UTF8;
 }
 
 // ---- The table of double-byte forms ----
@@ -151,6 +163,8 @@ static void FillLead(unsigned char lead) {
     int width;
     if (unicode != static_cast<locale_t>(0)) width = wcwidth(static_cast<wchar_t>(code));
     else width = code < 0x1100 ? 1 : 2;
+    // A terminal that draws the ambiguous ones two columns wide needs no blank.
+    if (width == 1 && AmbiguousColumns() == 2 && CodePointWidthClass(code) == WIDTH_AMBIGUOUS) width = 2;
     if (width == DOUBLE_BYTE_COLUMNS) {
       std::memcpy(form->bytes, out, length);
       form->length = static_cast<uint8_t>(length);
@@ -165,7 +179,13 @@ static void FillLead(unsigned char lead) {
   lead_filled[LeadOrdinal(lead)] = true;
 }
 
+static int forms_ambiguous = 1;  // the ambiguous width the forms were made for
+
 static inline const PairForm *FormOf(unsigned char lead, unsigned char trail) {
+  if (forms_ambiguous != AmbiguousColumns()) {
+    forms_ambiguous = AmbiguousColumns();
+    std::memset(lead_filled, 0, sizeof lead_filled);
+  }
   if (!lead_filled[LeadOrdinal(lead)]) FillLead(lead);
   return &pair_forms[LeadOrdinal(lead)][trail - FIRST_TRAIL_BYTE];
 }
@@ -226,6 +246,159 @@ static size_t ConvertSome(const unsigned char **at, const unsigned char *end, ch
   return static_cast<size_t>(o - out);
 }
 
+// ---- Conversion between any two of the encodings ----
+
+// The terminal form of one character of more than one byte, from a text in
+// another encoding than the terminal's, or through a wider or narrower
+// form: always exactly the columns the character takes in its text.
+struct CharacterForm {
+  char bytes[8];
+  uint8_t length;
+};
+
+// The columns the terminal gives a form in its own encoding.
+static int TerminalColumns(Encoding terminal, const char *form, size_t length) {
+  if (terminal == ENC_UTF8) {
+    uint32_t code = 0;
+    if (DecodeUtf8(reinterpret_cast<const unsigned char *>(form), length, &code) != length) return -1;
+    return CodePointColumns(code, AmbiguousColumns());
+  }
+  return CharacterCellsAt(terminal, form, length, 0, AmbiguousColumns()).columns;
+}
+
+// The mark for a character that has no form: U+3013 where two columns are
+// to be filled, "?" for one.
+static void SetMissing(Encoding terminal, int columns, CharacterForm *form) {
+  static const char *const GETA[] = {"\x81\xAC", "\xA2\xAE", "\xE3\x80\x93"};
+  form->length = 0;
+  if (columns == 2) {
+    std::memcpy(form->bytes, GETA[terminal], std::strlen(GETA[terminal]));
+    form->length = static_cast<uint8_t>(std::strlen(GETA[terminal]));
+  } else if (columns == 1) {
+    form->bytes[0] = PLACEHOLDER;
+    form->length = 1;
+  }
+}
+
+static void MakeForm(Encoding source, Encoding terminal, const unsigned char *character, size_t bytes, int columns,
+                     CharacterForm *form) {
+  static iconv_t converters[ENCODING_COUNT][ENCODING_COUNT];
+  static bool opened[ENCODING_COUNT][ENCODING_COUNT];
+  SetMissing(terminal, columns, form);
+  char converted[16];
+  size_t length = 0;
+  if (source == terminal) {
+    std::memcpy(converted, character, bytes);
+    length = bytes;
+  } else {
+    if (!opened[source][terminal]) {
+      opened[source][terminal] = true;
+      converters[source][terminal] = iconv_open(EncodingConverterName(terminal), EncodingConverterName(source));
+    }
+    iconv_t cd = converters[source][terminal];
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    char in[8];
+    std::memcpy(in, character, bytes);
+    char *in_at = in, *out_at = converted;
+    size_t in_left = bytes, out_left = sizeof converted;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1) || in_left != 0) return;
+    length = static_cast<size_t>(out_at - converted);
+  }
+  int shown = TerminalColumns(terminal, converted, length);
+  // A form of a C1 control, or one the terminal would draw wider than the
+  // text has room for, keeps the mark.
+  uint32_t code = 0;
+  if (terminal == ENC_UTF8 && DecodeUtf8(reinterpret_cast<unsigned char *>(converted), length, &code) == length &&
+      code < 0xA0)
+    return;
+  if (shown < 0 || shown > columns || length + static_cast<size_t>(columns - shown) > sizeof form->bytes) return;
+  std::memcpy(form->bytes, converted, length);
+  for (int pad = shown; pad < columns; ++pad) form->bytes[length++] = ' ';
+  form->length = static_cast<uint8_t>(length);
+}
+
+// The forms met so far, by the character's bytes, for each source; made
+// again when the ambiguous width changes.
+static std::unordered_map<uint32_t, CharacterForm> character_forms[ENCODING_COUNT];
+static int character_forms_ambiguous = 1;
+
+static const CharacterForm &FormOfCharacter(Encoding source, Encoding terminal, const unsigned char *character,
+                                            size_t bytes, int columns) {
+  if (character_forms_ambiguous != AmbiguousColumns()) {
+    character_forms_ambiguous = AmbiguousColumns();
+    for (auto &forms : character_forms) forms.clear();
+  }
+  uint32_t key = 0;
+  for (size_t i = 0; i < bytes; ++i) key = key << 8 | character[i];
+  auto &forms = character_forms[source];
+  auto found = forms.find(key);
+  if (found != forms.end()) return found->second;
+  CharacterForm form;
+  MakeForm(source, terminal, character, bytes, columns, &form);
+  return forms.emplace(key, form).first->second;
+}
+
+// ConvertSome for a text in any encoding, each character looked at whole.
+// A character that the end of the write cuts shows as one blank a byte.
+static size_t ConvertCharacters(Encoding source, Encoding terminal, const unsigned char **at,
+                                const unsigned char *end, char *out, size_t room, bool placeholders) {
+  const unsigned char *p = *at;
+  char *o = out;
+  char *const last = out + (room - UNIT_ROOM);
+  const char *text = reinterpret_cast<const char *>(p);
+  size_t length = static_cast<size_t>(end - p);
+  size_t i = 0;
+  while (i < length && o <= last) {
+    unsigned char b = p[i];
+    if (b >= 0x20 && b < 0x7F) {
+      *o++ = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (b < 0x80) {
+      *o++ = placeholders ? PLACEHOLDER : static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    CharacterCells cells = CharacterCellsAt(source, text, length, i, AmbiguousColumns());
+    if (!cells.valid) {
+      // A character cut by the write's end: its bytes are there in the text.
+      *o++ = IsMultiByteLead(source, b) && i + 4 > length ? ' ' : PLACEHOLDER;
+      ++i;
+      continue;
+    }
+    if (source == terminal && source == ENC_UTF8) {
+      uint32_t code = 0;
+      DecodeUtf8(p + i, cells.bytes, &code);
+      if (code < 0xA0) {
+        *o++ = PLACEHOLDER;  // a C1 control never reaches the terminal
+      } else {
+        std::memcpy(o, p + i, cells.bytes);
+        o += cells.bytes;
+      }
+    } else if (source == terminal) {
+      std::memcpy(o, p + i, cells.bytes);
+      o += cells.bytes;
+    } else {
+      const CharacterForm &form = FormOfCharacter(source, terminal, p + i, cells.bytes, cells.columns);
+      std::memcpy(o, form.bytes, form.length);
+      o += form.length;
+    }
+    i += cells.bytes;
+  }
+  *at = p + i;
+  return static_cast<size_t>(o - out);
+}
+
+// Converts text in `source` for the terminal, whichever the two are.
+static size_t ConvertFrom(Encoding source, const unsigned char **at, const unsigned char *end, char *out,
+                          size_t room, bool placeholders) {
+  if (source == ENC_SJIS && out_mode != MODE_EUC)
+    return ConvertSome(at, end, out, room, placeholders, out_mode == MODE_PASS);
+  return ConvertCharacters(source, OutTerminalEncoding(), at, end, out, room, placeholders);
+}
+
 std::string OutConvert(const char *sjis, size_t count, bool placeholders) {
   DecideMode();
   std::string shown;
@@ -233,7 +406,7 @@ std::string OutConvert(const char *sjis, size_t count, bool placeholders) {
   char chunk[4096];
   const unsigned char *at = reinterpret_cast<const unsigned char *>(sjis);
   const unsigned char *end = at + count;
-  while (at < end) shown.append(chunk, ConvertSome(&at, end, chunk, sizeof chunk, placeholders, out_mode == MODE_PASS));
+  while (at < end) shown.append(chunk, ConvertFrom(ENC_SJIS, &at, end, chunk, sizeof chunk, placeholders));
   return shown;
 }
 
@@ -339,7 +512,7 @@ void OutSequence(const char *bytes) {
   if (std::strcmp(bytes, "\x1b[2J") == 0) OutSequenceBytes("\x1b[H", 3);
 }
 
-static void OutConverted(const char *sjis, size_t count, bool placeholders) {
+static void OutConverted(const char *sjis, size_t count, bool placeholders, Encoding source = ENC_SJIS) {
   if (capture != nullptr) {
     capture->append(sjis, count);
     return;
@@ -350,8 +523,7 @@ static void OutConverted(const char *sjis, size_t count, bool placeholders) {
   const unsigned char *end = at + count;
   while (at < end) {
     if (OUT_BUFFER_SIZE - out_used < UNIT_ROOM) OutFlush();
-    out_used += ConvertSome(&at, end, out_buffer + out_used, OUT_BUFFER_SIZE - out_used, placeholders,
-                            out_mode == MODE_PASS);
+    out_used += ConvertFrom(source, &at, end, out_buffer + out_used, OUT_BUFFER_SIZE - out_used, placeholders);
   }
 }
 
@@ -415,7 +587,17 @@ void OutMessage(const char *sjis) {
   OutConverted(sjis, std::strlen(sjis), false);
 }
 
-void OutText(const char *sjis, size_t count) { OutConverted(sjis, count, true); }
+void OutText(const char *text, size_t count) { OutConverted(text, count, true, DocumentEncoding()); }
+
+std::string OutConvertText(const char *text, size_t count) {
+  DecideMode();
+  std::string shown;
+  char chunk[4096];
+  const unsigned char *at = reinterpret_cast<const unsigned char *>(text);
+  const unsigned char *end = at + count;
+  while (at < end) shown.append(chunk, ConvertFrom(DocumentEncoding(), &at, end, chunk, sizeof chunk, true));
+  return shown;
+}
 
 // A message of the program's own with one "%s" filled in; the argument goes
 // out as the document's text or as a name the host gave.

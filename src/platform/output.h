@@ -1,8 +1,11 @@
 // The output layer: every byte the program writes to standard output passes
-// here, Shift-JIS as the viewer composes it. It converts for the terminal
-// (to UTF-8, or passes the bytes through under a Shift-JIS locale), keeps the
-// column rule of text/sjis.h (every byte of text takes one column, so a double-byte
-// character takes exactly two), and batches the writes. Three entry points:
+// here, the program's own texts in Shift-JIS and the document's text in its
+// own encoding. It converts for the terminal's codeset (UTF-8, Shift-JIS or
+// EUC-JP; the same bytes pass as they are), keeps the column rule of the
+// text's encoding (in Shift-JIS every byte of text takes one column, so a
+// double-byte character takes exactly two; in the others each character
+// takes the columns of the width function of text/encoding.h, a form the
+// terminal draws narrower followed by blanks), and batches the writes. Three entry points:
 // sequences the program composes pass as they are; the program's own messages
 // are converted with CR and LF passing; text from outside (document lines,
 // names, settings values) is converted with every control byte shown as a
@@ -12,6 +15,8 @@
 #include <cstddef>
 #include <string>
 
+#include "text/encoding.h"
+
 // Escape sequences composed by the program, written unchanged.
 void OutSequence(const char *bytes);
 void OutSequenceBytes(const char *bytes, size_t count);
@@ -19,8 +24,12 @@ void OutSequenceBytes(const char *bytes, size_t count);
 void OutMessage(const char *sjis);
 // A message with one "%s" filled with text from outside (treated as OutText).
 void OutFormat(const char *format, const char *argument);
-// Text from outside: exactly `count` bytes, each taking one column.
-void OutText(const char *sjis, size_t count);
+// Text from outside, in the document's encoding (text/encoding.h): exactly
+// `count` bytes, each character taking the columns the document's width
+// function gives it (in Shift-JIS, one a byte).
+void OutText(const char *text, size_t count);
+// What OutText writes for the text (tests).
+std::string OutConvertText(const char *text, size_t count);
 // A name from the host (a path, an option as typed, the C library's error
 // text): in the locale's encoding already, so written as it is, never
 // through the Shift-JIS conversion. Control bytes, C1 controls and bytes
@@ -80,6 +89,9 @@ std::string OutConvert(const char *sjis, size_t count, bool placeholders);
 std::string OutConvertUtf8(const char *sjis, size_t count);
 // True when the locale's codeset is Shift-JIS and bytes pass unconverted.
 bool OutPassThrough();
+// The terminal's encoding as the locale's codeset names it: Shift-JIS,
+// EUC-JP, or UTF-8 for that and every other codeset.
+Encoding OutTerminalEncoding();
 
 // Takes the user's locale (setlocale(LC_ALL, "")) and decides from its codeset
 // between converting to UTF-8 and passing the bytes through. Called once at

@@ -31,6 +31,7 @@ struct TextStream {
   size_t next;          // read: index of the next byte to deliver
   size_t stop;          // read: index of the first 0x1A in buffer, or used
   int64_t end_at;       // read: the file ends here for this stream (StreamEndAt)
+  int64_t text_start;   // read: where a seek to the start lands (StreamTextStartsAt)
   char buffer[STREAM_BUFFER];
 };
 
@@ -113,6 +114,7 @@ TextStream *StreamOnDescriptor(int fd, bool writing, bool append) {
   stream->next = 0;
   stream->stop = 0;
   stream->end_at = INT64_MAX;
+  stream->text_start = 0;
   return stream;
 }
 
@@ -422,12 +424,18 @@ bool StreamFailed(const TextStream *stream) { return stream->failed; }
 
 void StreamEndAt(TextStream *stream, int64_t offset) { stream->end_at = offset; }
 
+void StreamTextStartsAt(TextStream *stream, int64_t offset) {
+  stream->text_start = offset;
+  StreamSeek(stream, offset);
+}
+
 int64_t StreamTell(const TextStream *stream) {
   return stream->buffer_pos + static_cast<int64_t>(stream->writing ? stream->used : stream->next);
 }
 
 int StreamSeek(TextStream *stream, int64_t offset) {
   if (stream->writing) return -1;
+  if (offset == 0) offset = stream->text_start;
   stream->read_failed = false;
   if (offset < 0) {
     stream->at_end = true;

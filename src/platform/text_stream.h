@@ -115,6 +115,10 @@ void StreamEndAt(TextStream *stream, int64_t offset);
 // Moves a reading stream to a byte offset and clears its end flag. A negative
 // offset fails (-1) and leaves the stream at its end, so nothing is read.
 int StreamSeek(TextStream *stream, int64_t offset);
+// The stream's text begins at `offset`, past bytes that belong to no line
+// (a byte-order mark): a seek to the start lands there, and the stream is
+// put there now. Offsets stay those of the file.
+void StreamTextStartsAt(TextStream *stream, int64_t offset);
 // Writes bytes, each line feed as CR LF. 0 on success, -1 once any write has
 // failed (the failure is remembered until StreamClose).
 int StreamWrite(TextStream *stream, const char *bytes, size_t count);

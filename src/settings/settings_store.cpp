@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/pool.h"
+#include "text/encoding.h"
 #include "text/sjis.h"
 #include "platform/heap.h"
 #include "platform/text_stream.h"
@@ -23,7 +24,25 @@ static const uint16_t LINE_BUFFER = 512;
 
 const Chain *SettingRecords() { return Settings(); }
 
-void ResetSettings() { InitChain(Settings()); }
+static bool settings_utf8 = false;  // the file read was UTF-8
+bool SettingsAreUtf8() { return settings_utf8; }
+
+// Whether the text is well-formed UTF-8, and holds a character of more than
+// one byte.
+static void NoteUtf8(const char *text, bool *valid, bool *multi) {
+  size_t length = std::strlen(text);
+  for (size_t at = 0; at < length;) {
+    TextCharacter character = CharacterAt(ENC_UTF8, text, length, at);
+    if (!character.valid) *valid = false;
+    if (character.bytes > 1) *multi = true;
+    at += character.bytes;
+  }
+}
+
+void ResetSettings() {
+  InitChain(Settings());
+  settings_utf8 = false;
+}
 
 static int LoadFrom(const char *path, bool own_only) {
   ResetSettings();
@@ -49,7 +68,18 @@ static int LoadFrom(const char *path, bool own_only) {
     result = -1;
   } else {
     LineRead got;
-    while ((got = StreamNextLine(file, line, SETTINGS_PIECE, false)).status == READ_OK) ParseSettingsLine(line);
+    bool first = true, valid = true, multi = false, marked = false;
+    while ((got = StreamNextLine(file, line, SETTINGS_PIECE, false)).status == READ_OK) {
+      char *text = line;
+      if (first && Utf8BomBytes(text, std::strlen(text)) != 0) {
+        text += UTF8_BOM_BYTES;
+        marked = true;
+      }
+      first = false;
+      NoteUtf8(text, &valid, &multi);
+      ParseSettingsLine(text);
+    }
+    settings_utf8 = marked || (valid && multi);
     if (got.status == READ_ERROR) {
       // Half a settings file could bind keys and colours its author never
       // meant together: the defaults hold, as for a file that cannot be read.
@@ -125,6 +155,13 @@ char *GetSetting(const char *key, char *buffer, uint16_t size) {
   std::memcpy(buffer, record->value, length);
   std::memset(buffer + length, 0, size - length);
   return buffer;
+}
+
+void ReplaceSettingValue(Setting *record, const char *value) {
+  char *copy = HeapCopy(value);
+  if (copy == nullptr) return;
+  HeapFree(record->value);
+  record->value = copy;
 }
 
 void FreeSettings() {

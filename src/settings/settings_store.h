@@ -38,3 +38,11 @@ Setting *FindSetting(const char *key);
 // zero-filled) when the key exists; null, buffer untouched, when it does not.
 char *GetSetting(const char *key, char *buffer, uint16_t size);
 void FreeSettings();
+// True when the settings file read was UTF-8: it begins with a byte-order
+// mark (which is no part of its first line), or it is well-formed UTF-8
+// with a character of more than one byte. Otherwise it is Shift-JIS, as
+// settings files always were.
+bool SettingsAreUtf8();
+// The value of a record, replaced by a copy of the text (kept as it was
+// when memory for the copy ran out).
+void ReplaceSettingValue(Setting *record, const char *value);

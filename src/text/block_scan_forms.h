@@ -11,6 +11,7 @@
 
 #include "text/block_scan_rules.h"
 #include "text/byte_classes.h"
+#include "text/encoding.h"
 
 struct ScanPasses {
   bool (*clean_line_at)(const char *from, size_t span, size_t limit, size_t *stored, size_t *text);
@@ -193,7 +194,8 @@ static inline void ClassLineWordsWith(const char *block, size_t words, size_t le
 // byte outside the lead set always ends a character, so a mark-up byte
 // begins one exactly when an even number of lead-set bytes stands right
 // before it, counting back no further than the last place known to begin
-// one (`boundary`).
+// one (`boundary`). Outside Shift-JIS no byte leads for the mark-up
+// (IsMarkupLead), and the first mark-up byte found ends the run.
 template <class NextMarkup>
 static inline size_t MarkupRunFrom(const char *source, size_t i, size_t boundary, size_t length, bool inside,
                                    NextMarkup next) {
@@ -201,7 +203,7 @@ static inline size_t MarkupRunFrom(const char *source, size_t i, size_t boundary
     size_t found = next(source, i, length, inside);
     if (found == length) return length;
     size_t leads = 0;
-    while (found - leads > boundary && IsLeadByte(static_cast<unsigned char>(source[found - leads - 1]))) ++leads;
+    while (found - leads > boundary && IsMarkupLead(static_cast<unsigned char>(source[found - leads - 1]))) ++leads;
     if (leads % 2 == 0) return found;
     i = found + 1;  // the trail byte of a double-byte character
     boundary = i;

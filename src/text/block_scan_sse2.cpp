@@ -189,12 +189,15 @@ size_t Sse2MarkupRunEnd(const char *source, size_t from, size_t length, bool ins
   // a new search. A count that reaches the step's start goes on byte by
   // byte.
   const MarkupVectors markup(inside);
+  const bool sjis = DocumentEncoding() == ENC_SJIS;
   for (; i + 16 <= length; i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + i));
     unsigned mask = markup.In(v);
     if (mask == 0) continue;
-    unsigned leads_mask = static_cast<unsigned>(
-        _mm_movemask_epi8(InRange(_mm_xor_si128(v, _mm_set1_epi8(LEAD_FLIP)), FLIPPED_LEAD_FIRST, FLIPPED_LEAD_LAST)));
+    // Outside Shift-JIS no ASCII byte is inside a character.
+    unsigned leads_mask = sjis ? static_cast<unsigned>(_mm_movemask_epi8(InRange(
+                                     _mm_xor_si128(v, _mm_set1_epi8(LEAD_FLIP)), FLIPPED_LEAD_FIRST, FLIPPED_LEAD_LAST)))
+                               : 0u;
     for (; mask != 0; mask &= mask - 1) {
       unsigned at = static_cast<unsigned>(__builtin_ctz(mask));
       size_t found = i + at;
@@ -204,7 +207,7 @@ size_t Sse2MarkupRunEnd(const char *source, size_t from, size_t length, bool ins
         leads = at - 1 - (31 - static_cast<unsigned>(__builtin_clz(others)));
       } else {
         leads = at;
-        while (found - leads > boundary && IsLeadByte(static_cast<unsigned char>(source[found - leads - 1]))) ++leads;
+        while (found - leads > boundary && IsMarkupLead(static_cast<unsigned char>(source[found - leads - 1]))) ++leads;
       }
       if (leads > found - boundary) leads = found - boundary;
       if (leads % 2 == 0) return found;

@@ -214,7 +214,10 @@ Encoding DetectEncoding(const char *sample, size_t length) {
   if (utf8.longest >= 3 && utf8.invalid * 8 < utf8.multi && utf8.invalid < euc.invalid &&
       utf8.invalid < sjis.invalid)
     return ENC_UTF8;
-  if (euc.invalid != sjis.invalid) return euc.invalid < sjis.invalid ? ENC_EUC_JP : ENC_SJIS;
+  // EUC-JP only when it reads the sample nearly cleanly: bytes that are
+  // ill-formed in every reading stay with the old one.
+  if (euc.invalid != sjis.invalid)
+    return euc.invalid < sjis.invalid && euc.invalid * 8 < euc.multi ? ENC_EUC_JP : ENC_SJIS;
   if (euc.multi > 0 && euc.kana * 4 >= euc.multi && euc.kana > sjis.kana) return ENC_EUC_JP;
   return ENC_SJIS;
 }

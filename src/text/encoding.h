@@ -85,6 +85,25 @@ inline bool IsMultiByteLead(Encoding encoding, unsigned char b) {
 // ASCII.
 inline bool AsciiNeverInsideCharacter(Encoding encoding) { return encoding != ENC_SJIS; }
 
+// ---- The document's encoding ----
+
+// The rules that walk a document's text without being told its encoding
+// (columns, character steps, mark-up leads: text/sjis.h) follow the
+// encoding of the document open, fixed once when it opens, and the width
+// the terminal gives characters of ambiguous width (1 or 2). Until a
+// document says otherwise, Shift-JIS and 1.
+inline Encoding document_encoding = ENC_SJIS;
+inline int ambiguous_columns_setting = 1;
+inline Encoding DocumentEncoding() { return document_encoding; }
+inline void SetDocumentEncoding(Encoding encoding) { document_encoding = encoding; }
+inline int AmbiguousColumns() { return ambiguous_columns_setting; }
+inline void SetAmbiguousColumns(int columns) { ambiguous_columns_setting = columns == 2 ? 2 : 1; }
+
+// A lead byte whose next byte the mark-up walk must step over: Shift-JIS's
+// lead set in a Shift-JIS document, and no byte in the others, where no
+// ASCII byte is ever inside a character.
+inline bool IsMarkupLead(unsigned char b) { return document_encoding == ENC_SJIS && IsLeadByte(b); }
+
 // ---- Names ----
 
 // The names used in settings, options and the title line: "sjis",
@@ -121,7 +140,9 @@ constexpr size_t DETECTION_SAMPLE_BYTES = 64 * 1024;
 // counts for nothing). A byte-order mark, or text that is well-formed UTF-8
 // with a character of three or four bytes in it, is UTF-8 (UTF-8 with a few
 // stray bytes too, when the other two read it worse). Otherwise the reading
-// with fewer ill-formed bytes wins; when EUC-JP and Shift-JIS read it
+// with fewer ill-formed bytes wins, EUC-JP only when it reads the sample
+// nearly cleanly (an eighth as many ill-formed bytes as characters of more
+// than one byte at most); when EUC-JP and Shift-JIS read it
 // equally well, it is EUC-JP only when that reading looks like Japanese text
 // (a quarter of its characters or more are kana or punctuation of JIS X
 // 0208's first rows, or half-width kana after SS2), since half-width kana in

@@ -11,6 +11,18 @@
 
 int ByteClassAt(const char *text, long n) {
   if (n < 0) return BYTE_INVALID;
+  if (DocumentEncoding() != ENC_SJIS) {
+    size_t length = strnlen(text, static_cast<size_t>(n) + 1);
+    if (length <= static_cast<size_t>(n)) return BYTE_INVALID;
+    size_t end = static_cast<size_t>(n) + 4;  // the longest character's bytes past n
+    end = strnlen(text, end);
+    for (size_t at = 0;;) {
+      size_t bytes = CharacterAt(DocumentEncoding(), text, end, at).bytes;
+      if (at + bytes > static_cast<size_t>(n))
+        return at == static_cast<size_t>(n) ? (bytes > 1 ? BYTE_LEAD : BYTE_SINGLE) : BYTE_TRAIL;
+      at += bytes;
+    }
+  }
   int kind = BYTE_SINGLE;  // "single-byte" before the start
   for (long i = 0; i <= n; ++i) {
     unsigned char b = static_cast<unsigned char>(text[i]);

@@ -7,18 +7,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "text/byte_classes.h"
+#include "text/encoding.h"
 
 // The bytes of the character that begins at `at`: 2 for a lead byte with a
 // trail byte after it, 1 for any other byte (the terminating zero included),
 // as the position-type query walks a text.
+// In a document of another encoding, the bytes of its character there.
 inline size_t CharacterBytes(const char *at) {
+  if (DocumentEncoding() != ENC_SJIS) {
+    if (at[0] == '\0') return 1;
+    return CharacterAt(DocumentEncoding(), at, strnlen(at, 4), 0).bytes;
+  }
   return IsLeadByte(static_cast<unsigned char>(at[0])) && IsTrailByte(static_cast<unsigned char>(at[1])) ? 2 : 1;
 }
 
 // The position-type query: walks the text from its first byte, classing each
-// byte by the class of the one before it.
+// byte by the class of the one before it. In a document of another
+// encoding, a byte that begins a character of more bytes is BYTE_LEAD, each
+// byte after it in that character BYTE_TRAIL, and every other byte (an
+// ill-formed one too, which is a character of its own) BYTE_SINGLE.
 enum : int {
   BYTE_INVALID = -1,  // a non-trail byte after a lead byte, or no byte there
   BYTE_SINGLE = 0,    // a single-byte character
@@ -42,11 +52,20 @@ size_t FirstInvalidAndZero(const char *text, size_t length, size_t *first_zero);
 // ---- Columns ----
 
 // The screen columns that `count` bytes of text take, and the bytes from the
-// start of a text that fill `columns` columns. A column is one byte: a
-// double-byte character takes two columns and everything else one, so the
-// terminal's columns always stay at the text's byte positions.
-inline size_t TextColumns(const char *, size_t count) { return count; }
-inline size_t TextBytesInColumns(const char *, size_t columns) { return columns; }
+// start of a text that fill `columns` columns. In Shift-JIS a column is one
+// byte: a double-byte character takes two columns and everything else one,
+// so the terminal's columns always stay at the text's byte positions. In the
+// other encodings the document's width function counts them, and the bytes
+// that fill the columns end before a character that would pass them (the
+// text is zero-terminated there).
+inline size_t TextColumns(const char *text, size_t count) {
+  if (DocumentEncoding() == ENC_SJIS) return count;
+  return TextColumnsIn(DocumentEncoding(), text, count, AmbiguousColumns());
+}
+inline size_t TextBytesInColumns(const char *text, size_t columns) {
+  if (DocumentEncoding() == ENC_SJIS) return columns;
+  return TextBytesWithin(DocumentEncoding(), text, std::strlen(text), columns, AmbiguousColumns());
+}
 // The columns of one double-byte character on the screen.
 constexpr int DOUBLE_BYTE_COLUMNS = 2;
 

@@ -10,6 +10,7 @@
 #include "document/line_parser.h"
 #include "document/topic_lines.h"
 #include "platform/heap.h"
+#include "text/sjis.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
 #include "viewer/window.h"
@@ -35,7 +36,7 @@ void DrawHotspot(Topic *topic, uint8_t attribute) {
   if (line == topic->first_shown) return;
   const char *text = DisplayText(topic, line);
   size_t length = std::strlen(text);
-  size_t from = static_cast<size_t>(hotspot->column);
+  size_t from = TextBytesInColumns(text, static_cast<size_t>(hotspot->column));
   if (from > length) return;
   WriteClippedRun(static_cast<int16_t>(row), static_cast<int16_t>(column), text + from,
                   HotspotDisplayLength(hotspot), attribute);

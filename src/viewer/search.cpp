@@ -298,12 +298,23 @@ static bool BringIntoLineView(const SearchHit *hit) {
   }
   long columns = ScreenColumns();
   long left = topic->left_column;
-  long match_end = hit->column + hit->length;
+  // The hit is found in bytes; the window moves in columns.
+  long start = hit->column, length = hit->length;
+  if (DocumentEncoding() != ENC_SJIS) {
+    Chain *at = topic->lines.link;
+    for (LineIndex i = 0; i < hit->line && at != END_MARK; ++i) at = at->link;
+    if (at != END_MARK) {
+      const char *text = DisplayText(topic, at);
+      start = static_cast<long>(TextColumns(text, static_cast<size_t>(hit->column)));
+      length = static_cast<long>(TextColumns(text + hit->column, static_cast<size_t>(hit->length)));
+    }
+  }
+  long match_end = start + length;
   if (match_end <= columns) {
     left = 0;
   } else {
     if (match_end > left + columns) left = match_end - columns;
-    if (hit->column - MATCH_CONTEXT < left) left = hit->column - MATCH_CONTEXT;
+    if (start - MATCH_CONTEXT < left) left = start - MATCH_CONTEXT;
     if (left < 0) left = 0;
     if (left > INT16_MAX) left = INT16_MAX;
   }

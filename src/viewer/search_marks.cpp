@@ -28,6 +28,28 @@ const SearchMatch *SearchMatchIn(const Topic *topic) { return active && match.to
 // characters, as the window cuts the line.
 static void MarkMatch(int16_t row, const char *text, long start, long length, long left) {
   long columns = ScreenColumns();
+  if (DocumentEncoding() != ENC_SJIS) {
+    // Bytes and columns part: the match's characters that lie whole between
+    // the window's edges, found by one walk over the match.
+    long column = static_cast<long>(TextColumns(text, static_cast<size_t>(start)));
+    long from = -1, to = -1, from_column = 0;
+    size_t end = static_cast<size_t>(start + length);
+    for (size_t at = static_cast<size_t>(start); at < end;) {
+      CharacterCells cells = CharacterCellsAt(DocumentEncoding(), text, end, at, AmbiguousColumns());
+      if (column >= left && column + cells.columns <= left + columns) {
+        if (from < 0) from = static_cast<long>(at), from_column = column;
+        to = static_cast<long>(at + cells.bytes);
+      }
+      column += cells.columns;
+      at += cells.bytes;
+    }
+    if (from < 0 || from >= to) return;
+    char shown[LINE_BUFFER_SIZE];
+    std::memcpy(shown, text + from, static_cast<size_t>(to - from));
+    shown[to - from] = '\0';
+    WriteClipped(row, static_cast<int16_t>(from_column - left), shown, HighLightColor());
+    return;
+  }
   long from = start < left ? left : start;
   long to = start + length < left + columns ? start + length : left + columns;
   if (from > start && ByteClassAt(text, from) == 2) ++from;

@@ -36,6 +36,19 @@ void DrawTitleLine(const char *title, const char *topic_name) {
     length = AppendBounded(row, STATUS_TEXT_SIZE, length, part);
   EndOnCharacter(row, length);
   DrawTextRow(TITLE_LINE_ROW, row, TitleLineColor());
+  // A document not in Shift-JIS says which encoding it is read in, at the
+  // row's right end, over whatever of the title reaches there.
+  if (DocumentEncoding() != ENC_SJIS) {
+    char name[16];
+    std::snprintf(name, sizeof name, " %s", EncodingName(DocumentEncoding()));
+    int16_t column = static_cast<int16_t>(ScreenColumns() - static_cast<int16_t>(std::strlen(name)));
+    // A wide character that the name cuts leaves a blank, never half of it.
+    size_t shown = TextBytesInColumns(row, static_cast<size_t>(column));
+    size_t reached = TextColumns(row, shown);
+    if (column > 0 && reached < std::strlen(row) && reached < static_cast<size_t>(column))
+      EraseToEnd(TITLE_LINE_ROW, static_cast<int16_t>(reached), TitleLineColor());
+    if (column > 0) WriteClipped(TITLE_LINE_ROW, column, name, TitleLineColor());
+  }
 }
 
 static char held_message[STATUS_TEXT_SIZE];  // empty: none held

@@ -14,7 +14,22 @@
 #include "viewer/screen.h"
 
 
+// A row of a document in an encoding whose columns are not its bytes: the
+// characters that fit whole from `column` on, then the rest of the row
+// erased, so that a wide character that would pass the last column shows
+// as a blank there.
+static void DrawCharacterRow(int16_t row, int16_t column, const char *text, uint8_t attribute) {
+  WriteClipped(row, column, text, attribute);
+  size_t room = static_cast<size_t>(ScreenColumns() - column);
+  size_t fitted = static_cast<size_t>(column) + TextColumns(text, TextBytesInColumns(text, room));
+  if (fitted < static_cast<size_t>(ScreenColumns())) EraseToEnd(row, static_cast<int16_t>(fitted), attribute);
+}
+
 void DrawTextRow(int16_t row, const char *text, uint8_t attribute) {
+  if (DocumentEncoding() != ENC_SJIS) {
+    DrawCharacterRow(row, 0, text, attribute);
+    return;
+  }
   WriteClipped(row, 0, text, attribute);
   // A text that fills the row needs no clearing: the erase would name a
   // column beyond the screen, which terminals take as the last column and
@@ -28,6 +43,30 @@ void DrawTextRow(int16_t row, const char *text, uint8_t attribute) {
 }
 
 void DrawLineText(int16_t row, const char *text, int16_t left) {
+  if (DocumentEncoding() != ENC_SJIS) {
+    // The characters before the left column are passed over; one that the
+    // edge cuts shows as blanks for the part of it inside the window.
+    size_t length = std::strlen(text), at = 0, column = 0, left_columns = static_cast<uint16_t>(left);
+    while (at < length) {
+      CharacterCells cells = CharacterCellsAt(DocumentEncoding(), text, length, at, AmbiguousColumns());
+      if (column + cells.columns > left_columns) break;
+      column += cells.columns;
+      at += cells.bytes;
+    }
+    if (at >= length) {
+      EraseToEnd(row, 0, TextColor());
+      return;
+    }
+    int16_t start = 0;
+    if (column < left_columns) {
+      CharacterCells cut = CharacterCellsAt(DocumentEncoding(), text, length, at, AmbiguousColumns());
+      start = static_cast<int16_t>(column + cut.columns - left_columns);
+      for (int16_t blank = 0; blank < start; ++blank) WriteClipped(row, blank, " ", TextColor());
+      at += cut.bytes;
+    }
+    DrawCharacterRow(row, start, text + at, TextColor());
+    return;
+  }
   size_t columns = TextColumns(text, std::strlen(text));
   size_t left_columns = static_cast<uint16_t>(left);
   if (columns <= left_columns) {
