@@ -15,9 +15,13 @@ bool PrepareSearchText(SearchText *search, const char *text) {
   search->text[length] = '\0';
   search->count = 0;
   const unsigned char *at = reinterpret_cast<const unsigned char *>(search->text);
+  // Outside Shift-JIS a character has one code and no ASCII byte inside
+  // it: each byte is a unit, and a match that begins on a character's
+  // first byte ends on a character's last.
+  bool sjis = DocumentEncoding() == ENC_SJIS;
   for (size_t i = 0; i < length;) {
     SearchUnit *unit = &search->units[search->count++];
-    if (i + 1 < length && IsLeadByte(at[i]) && IsTrailByte(at[i + 1])) {
+    if (sjis && i + 1 < length && IsLeadByte(at[i]) && IsTrailByte(at[i + 1])) {
       uint16_t twins[TWIN_LIMIT];
       int count = SjisTwins(static_cast<uint16_t>(at[i] << 8 | at[i + 1]), twins);
       unit->length = 2;
@@ -53,6 +57,11 @@ static inline size_t CharacterLength(const unsigned char *at) {
 // The match that begins at the character at `at`: its length, or 0.
 static long MatchHere(const SearchText *search, const unsigned char *at) {
   const unsigned char *p = at;
+  if (DocumentEncoding() != ENC_SJIS) {
+    for (size_t u = 0; u < search->count; ++u, ++p)
+      if (*p == 0 || UnitMatchAt(&search->units[u], p, 1) == 0) return 0;
+    return static_cast<long>(p - at);
+  }
   for (size_t u = 0; u < search->count; ++u) {
     if (*p == 0) return 0;
     size_t length = CharacterLength(p);

@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "base/shown_texts.h"
 #include "driver/long_options.h"
 #include "platform/code_conversion.h"
 #include "platform/output.h"
 #include "settings/settings_store.h"
 #include "text/encoding.h"
 #include "text/sjis.h"
+#include "viewer/look.h"
 
 static bool HasHighBytes(const char *text) {
   for (; *text != '\0'; ++text)
@@ -26,6 +28,13 @@ void FixDocumentEncoding(const Document *document) {
   EncodingOption(&encoding);
   SetDocumentEncoding(encoding);
   if (GetSetting("AmbiguousWidth", value, sizeof value) != nullptr) SetAmbiguousColumns(ParseNumber(value, 10));
+  // The viewer's own title and system line until a document or a setting
+  // gives others.
+  if (encoding != ENC_SJIS) {
+    char shown[STATUS_TEXT_SIZE];
+    SetTitle(InDocumentEncodingInto(TitleText(), shown, sizeof shown));
+    SetSystemLine(InDocumentEncodingInto(SystemLineText(), shown, sizeof shown));
+  }
   // A value that has no form in the document's encoding stays as written.
   Encoding file = SettingsAreUtf8() ? ENC_UTF8 : ENC_SJIS;
   if (file == encoding) return;

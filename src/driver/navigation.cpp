@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/shown_texts.h"
 #include "base/reserve.h"
 #include "document/topic_index.h"
 #include "driver/display_settings.h"
@@ -38,11 +39,11 @@ static const char MAIN_TOPIC_NAME[] = "main";
 
 // A topic that a read error kept from loading: the topic on view stays, and
 // the system line says why the key did nothing.
-static void HoldReadError(const char *name) { HoldSystemMessageWith(MSG_TOPIC_READ_ERROR, name); }
+static void HoldReadError(const char *name) { HoldSystemMessageWith(InDocumentEncoding(MSG_TOPIC_READ_ERROR), name); }
 
 // A link to a name the document does not have: the lookup leaves the topic
 // on view, and the system line names the missing topic until the next key.
-static void HoldMissingTopic(const char *name) { HoldSystemMessageWith(MSG_TOPIC_NOT_FOUND, name); }
+static void HoldMissingTopic(const char *name) { HoldSystemMessageWith(InDocumentEncoding(MSG_TOPIC_NOT_FOUND), name); }
 
 // The loop's copy of the name it looks up, as long as the name is: a
 // shorter one could name another topic, or none. The old copy goes.
@@ -65,7 +66,7 @@ static bool CommandConfirmed(const char *command, bool by_mouse) {
   char value[16];
   if (!by_mouse && GetSetting("ConfirmCommands", value, sizeof value) != nullptr && ParseNumber(value, 0) == 0)
     return true;
-  return AskOnSystemLine(MSG_CONFIRM_COMMAND, command);
+  return AskOnSystemLine(InDocumentEncoding(MSG_CONFIRM_COMMAND), command);
 }
 
 // A read error left no topic to show. Before the first screen the topic is
@@ -255,7 +256,7 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
                                     : PreviousEntryAt(DocumentIndex(document), current->offset, current->name);
         if (neighbour == nullptr) {
           // The key did nothing: the system line says why, until the next key.
-          HoldSystemMessage(exit == NEXT_TOPIC ? MSG_LAST_TOPIC : MSG_FIRST_TOPIC);
+          HoldSystemMessage(exit == NEXT_TOPIC ? InDocumentEncoding(MSG_LAST_TOPIC) : InDocumentEncoding(MSG_FIRST_TOPIC));
           break;
         }
         int64_t offset = neighbour->offset;

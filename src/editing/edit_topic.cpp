@@ -8,6 +8,7 @@
 
 #include "base/file_names.h"
 #include "base/messages.h"
+#include "base/shown_texts.h"
 #include "base/pool.h"
 #include "document/text_format.h"
 #include "document/topic_loading.h"
@@ -250,7 +251,7 @@ static Document *EditWith(Document *document, const char *topic_name, int64_t of
   // have changed under the viewer since the topic was loaded, and a copy
   // from elsewhere would hand the user another topic's text to edit.
   if (offset <= 0 || !MarkerLineEndsAt(document->file, offset, topic_name, edit.line)) {
-    HoldSystemMessage(MSG_TOPIC_MOVED);
+    HoldSystemMessage(InDocumentEncoding(MSG_TOPIC_MOVED));
     FreePool(edit.pool);
     return document;
   }
@@ -260,7 +261,7 @@ static Document *EditWith(Document *document, const char *topic_name, int64_t of
   edit.files.utf8 = EditInUtf8();
   if (WriteWorkFile(&edit.files, document, offset) != 0) {
     OutMessage(MSG_WORK_FILE_ERROR);
-    HoldSystemMessage(MSG_WORK_FILE_ERROR);
+    HoldSystemMessage(InDocumentEncoding(MSG_WORK_FILE_ERROR));
     HoldMessages();
     FreePool(edit.pool);
     return document;
@@ -311,7 +312,7 @@ Document *EditTopic(Document *document, const char *topic_name, int64_t offset, 
   const char *editor = EditorProgram(&from_settings);
   // Nothing is made: the system line says how to name an editor.
   if (editor == nullptr) {
-    HoldSystemMessage(MSG_NO_EDITOR);
+    HoldSystemMessage(InDocumentEncoding(MSG_NO_EDITOR));
     return document;
   }
   // The setting is the program's own text, which the shell must parse as the

@@ -6,9 +6,12 @@
 #include "platform/typed_text.h"
 
 #include <cstring>
+#include <string>
 #include <iconv.h>
 
+#include "platform/code_conversion.h"
 #include "platform/output.h"
+#include "text/encoding.h"
 #include "text/sjis.h"
 #include "text/utf8.h"
 
@@ -16,7 +19,43 @@ static const iconv_t NO_CONVERSION = reinterpret_cast<iconv_t>(-1);
 
 int TypedLength(unsigned char first) {
   if (OutPassThrough()) return IsLeadByte(first) ? 2 : 1;
+  if (OutTerminalEncoding() == ENC_EUC_JP) {
+    if (first == 0x8F) return 3;
+    if (first == 0x8E || (first >= 0xA1 && first <= 0xFE)) return 2;
+    return first < 0x80 ? 1 : 0;
+  }
   return Utf8SequenceLength(first);
+}
+
+int TypedToDocument(const unsigned char *bytes, size_t count, char character[4]) {
+  Encoding terminal = OutTerminalEncoding(), document = DocumentEncoding();
+  if (document == ENC_SJIS && terminal != ENC_EUC_JP) return TypedToSjis(bytes, count, character);
+  if (count == 0) return TYPED_MORE;
+  unsigned char first = bytes[0];
+  if (first < 0x20 || first == 0x7F) return TYPED_REFUSED;
+  if (first < 0x80) {
+    character[0] = static_cast<char>(first);
+    return 1;
+  }
+  int length = TypedLength(first);
+  if (length == 0) return TYPED_REFUSED;
+  if (count < static_cast<size_t>(length)) return TYPED_MORE;
+  std::string converted;
+  if (!ConvertText(terminal, document, reinterpret_cast<const char *>(bytes), static_cast<size_t>(length), &converted))
+    return TYPED_REFUSED;
+  // Exactly one character of the document's encoding, and not a control
+  // or ASCII reached from a character outside it.
+  TextCharacter made = CharacterAt(document, converted.data(), converted.size(), 0);
+  if (converted.size() < 2 && static_cast<unsigned char>(converted[0]) < 0x80) return TYPED_REFUSED;
+  if (!made.valid || made.bytes != converted.size() || made.bytes > 4) return TYPED_REFUSED;
+  if (document == ENC_UTF8) {
+    uint32_t code = 0;
+    if (DecodeUtf8(reinterpret_cast<const unsigned char *>(converted.data()), converted.size(), &code) == 0 ||
+        code < 0xA0)
+      return TYPED_REFUSED;
+  }
+  std::memcpy(character, converted.data(), made.bytes);
+  return made.bytes;
 }
 
 int TypedToSjis(const unsigned char *bytes, size_t count, char sjis[2]) {

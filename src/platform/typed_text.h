@@ -17,6 +17,10 @@ enum {
 // key sent): its length, 1 or 2, with the bytes in `sjis`; or one of the
 // values above. A printable ASCII byte is itself; a control byte is refused.
 int TypedToSjis(const unsigned char *bytes, size_t count, char sjis[2]);
+// The same into the document's encoding (text/encoding.h): the length, 1 to
+// 4, with the bytes in `character`, or one of the values above. For a
+// Shift-JIS document under a UTF-8 or Shift-JIS locale, TypedToSjis.
+int TypedToDocument(const unsigned char *bytes, size_t count, char character[4]);
 // How many bytes the typed character that begins with `first` takes in the
 // terminal's encoding (1 to 4); 0 when no character begins with it.
 int TypedLength(unsigned char first);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/shown_texts.h"
 #include "document/text_format.h"
 #include "text/sjis.h"
 #include "document/topic_index.h"
@@ -57,7 +58,7 @@ Topic *RunGoTo(Document *document, Topic *current) {
   StartInput(&line);
   bool tab_gave_nothing = false;  // the last key was a Tab that changed nothing
   for (;;) {
-    InputResult result = RunInputLine(&line, &goto_history, MSG_GOTO_PROMPT, true, current);
+    InputResult result = RunInputLine(&line, &goto_history, InDocumentEncoding(MSG_GOTO_PROMPT), true, current);
     if (result == INPUT_CANCELLED) return current;
     if (result == INPUT_TAB) {
       char completed[INPUT_SIZE];
@@ -72,7 +73,7 @@ Topic *RunGoTo(Document *document, Topic *current) {
     if (line.length == 0) return current;
     AddToHistory(&goto_history, line.text);
     if (SerchIndex(DocumentIndex(document), line.text) == 0) {
-      HoldSystemMessageWith(MSG_GOTO_NOT_FOUND, line.text);
+      HoldSystemMessageWith(InDocumentEncoding(MSG_GOTO_NOT_FOUND), line.text);
       return current;
     }
     return FindTopic(document, line.text);

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/shown_texts.h"
 #include "platform/terminal.h"
 #include "settings/settings_store.h"
+#include "text/sjis.h"
 #include "viewer/key_names.h"
 #include "viewer/keyboard.h"
 #include "viewer/look.h"
@@ -62,12 +64,22 @@ Topic *MakeHelpTopic() {
   Topic *topic = NewTopic("help");
   if (topic == nullptr) return nullptr;
   for (Command c : ROW_ORDER) {
-    char row[KEYS_COLUMN + KEYS_LIMIT * (KEY_NAME_SIZE + 2) + 64];
+    char row[3 * KEYS_COLUMN + KEYS_LIMIT * (KEY_NAME_SIZE + 2) + 64];
     size_t length = 0;
     row[length++] = ' ';
     row[length++] = ' ';
-    for (const char *d = Description(c); *d != '\0' && length < KEYS_COLUMN - 1; ++d) row[length++] = *d;
-    while (length < KEYS_COLUMN) row[length++] = ' ';
+    // The keys begin at one column whatever the description's bytes.
+    const char *description = InDocumentEncoding(Description(c));
+    size_t described = 2;
+    for (const char *d = description; *d != '\0';) {
+      size_t bytes = CharacterBytes(d), columns = TextColumns(d, bytes);
+      if (described + columns > KEYS_COLUMN - 1 || length + bytes > 2 * KEYS_COLUMN) break;
+      std::memcpy(row + length, d, bytes);
+      length += bytes;
+      described += columns;
+      d += bytes;
+    }
+    for (; described < KEYS_COLUMN; ++described) row[length++] = ' ';
     int16_t keys[KEYS_LIMIT];
     int count = KeysOfCommand(c, keys, KEYS_LIMIT);
     for (int k = 0; k < count && k < KEYS_LIMIT; ++k) {
@@ -99,7 +111,7 @@ Topic *MakeHelpTopic() {
 }
 
 static void DrawHelp(Topic *topic) {
-  DrawTextRow(TITLE_LINE_ROW, MSG_HELP_TITLE, TitleLineColor());
+  DrawTextRow(TITLE_LINE_ROW, InDocumentEncoding(MSG_HELP_TITLE), TitleLineColor());
   DrawWindow(topic);
   DrawTextRow(SystemLineRow(), MSG_HELP_KEYS, SystemLineColor());
 }

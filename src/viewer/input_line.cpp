@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/shown_texts.h"
 #include "document/text_format.h"
 #include "text/sjis.h"
 #include "platform/terminal.h"
@@ -80,8 +81,8 @@ InputResult InputKey(InputLine *line, const InputHistory *history, int16_t key) 
   // A byte of a character being typed, or the first byte of one.
   if ((key >= 0x20 && key < 0x7F) || (key >= 0x80 && key <= 0xFF)) {
     line->typed[line->typed_count++] = static_cast<unsigned char>(key);
-    char sjis[2];
-    int made = TypedToSjis(line->typed, line->typed_count, sjis);
+    char sjis[4];
+    int made = TypedToDocument(line->typed, line->typed_count, sjis);
     if (made == TYPED_MORE && line->typed_count < sizeof line->typed) return INPUT_GOING;
     line->typed_count = 0;
     if (made < 0) return INPUT_REFUSED;
@@ -141,22 +142,24 @@ static void DrawInput(const InputLine *line, const char *prompt) {
   size_t columns = static_cast<size_t>(ScreenColumns());
   size_t prompt_length = strnlen(prompt, columns / 2);
   // One column stays free at the end, for the cursor after the last character.
-  size_t room = columns - prompt_length - 1;
+  // Rooms and places in columns, which in Shift-JIS are the bytes.
+  size_t prompt_columns = TextColumns(prompt, prompt_length);
+  size_t room = columns - prompt_columns - 1;
   size_t start = 0;
-  while (line->cursor - start > room) start += CharacterAt(line->text, start);
+  while (TextColumns(line->text + start, line->cursor - start) > room) start += CharacterAt(line->text, start);
   char shown[INPUT_SIZE + 160];
   std::memcpy(shown, prompt, prompt_length);
   size_t length = prompt_length;
   for (size_t i = start; i < line->length;) {
     size_t step = CharacterAt(line->text, i);
-    if (i + step - start > room) break;
+    if (TextColumns(line->text + start, i + step - start) > room) break;
     std::memcpy(shown + length, line->text + i, step);
     length += step;
     i += step;
   }
   shown[length] = '\0';
   DrawTextRow(row, shown, SystemLineColor());
-  MoveCursor(row, static_cast<int16_t>(prompt_length + line->cursor - start));
+  MoveCursor(row, static_cast<int16_t>(prompt_columns + TextColumns(line->text + start, line->cursor - start)));
 }
 
 InputResult RunInputLine(InputLine *line, const InputHistory *history, const char *prompt, bool tab_ends,
@@ -175,7 +178,7 @@ InputResult RunInputLine(InputLine *line, const InputHistory *history, const cha
     }
     InputResult result = InputKey(line, history, key);
     if (result == INPUT_REFUSED) {
-      DrawTextRow(SystemLineRow(), MSG_CANNOT_TYPE, SystemLineColor());
+      DrawTextRow(SystemLineRow(), InDocumentEncoding(MSG_CANNOT_TYPE), SystemLineColor());
       continue;
     }
     if (result == INPUT_TAB && !tab_ends) result = INPUT_GOING;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/shown_texts.h"
 #include "text/sjis.h"
 
 namespace {
@@ -85,5 +86,7 @@ void PostSystemNoticeWith(const char *format, const char *name) {
 const char *TakeSystemNotice() {
   if (!notice_waiting) return nullptr;
   notice_waiting = false;
-  return notice;
+  // Composed of the program's own texts and ASCII, whenever it was posted.
+  static char shown[sizeof notice];
+  return InDocumentEncodingInto(notice, shown, sizeof shown);
 }

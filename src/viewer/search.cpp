@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/shown_texts.h"
 #include "document/raw_search.h"
 #include "document/text_format.h"
 #include "document/topic_index.h"
@@ -346,7 +347,7 @@ Topic *RunSearch(Document *document, Topic *current, SearchKind kind) {
     state.backward = backward;
   } else {
     if (!state.have_text) {
-      HoldSystemMessage(MSG_NO_LAST_SEARCH);
+      HoldSystemMessage(InDocumentEncoding(MSG_NO_LAST_SEARCH));
       return current;
     }
     backward = state.backward != (kind == SEARCH_OTHER_WAY);
@@ -359,15 +360,15 @@ Topic *RunSearch(Document *document, Topic *current, SearchKind kind) {
   SearchHit hit;
   SearchOutcome outcome = SearchDocument(document, current, &state.text, backward, line, column, !from_match, &hit);
   if (outcome == SEARCH_NO_MEMORY) {
-    HoldSystemMessage(MSG_SEARCH_NO_MEMORY);
+    HoldSystemMessage(InDocumentEncoding(MSG_SEARCH_NO_MEMORY));
     return current;
   }
   if (outcome == SEARCH_MISSED) {
-    HoldSystemMessageWith(MSG_SEARCH_NOT_FOUND, state.text.text);
+    HoldSystemMessageWith(InDocumentEncoding(MSG_SEARCH_NOT_FOUND), state.text.text);
     return current;
   }
   BringIntoView(&hit);
   SetSearchMatch(SearchMatch{&state.text, hit.topic, hit.line, hit.column, hit.length});
-  if (hit.wrapped) HoldSystemMessage(backward ? MSG_SEARCH_WRAPPED_BACKWARD : MSG_SEARCH_WRAPPED_FORWARD);
+  if (hit.wrapped) HoldSystemMessage(backward ? InDocumentEncoding(MSG_SEARCH_WRAPPED_BACKWARD) : InDocumentEncoding(MSG_SEARCH_WRAPPED_FORWARD));
   return hit.topic;
 }

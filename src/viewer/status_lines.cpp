@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "base/messages.h"
+#include "base/shown_texts.h"
 #include "document/topic_lines.h"
 #include "platform/text_stream.h"
 #include "settings/settings_store.h"
@@ -111,26 +112,26 @@ void ExportTopic(Topic *topic) {
   AppendRefusal refusal;
   TextStream *file = StreamOpenAppend(path, &refusal);
   if (file == nullptr) {
-    const char *why = refusal == APPEND_NOT_A_FILE    ? MSG_EXPORT_NOT_A_FILE
-                      : refusal == APPEND_FOREIGN_LINK ? MSG_EXPORT_LINK_REFUSED
-                                                       : MSG_EXPORT_OPEN_FAILED;
+    const char *why = refusal == APPEND_NOT_A_FILE    ? InDocumentEncoding(MSG_EXPORT_NOT_A_FILE)
+                      : refusal == APPEND_FOREIGN_LINK ? InDocumentEncoding(MSG_EXPORT_LINK_REFUSED)
+                                                       : InDocumentEncoding(MSG_EXPORT_OPEN_FAILED);
     DrawTextRow(system_row, why, SystemLineColor());
     return;
   }
-  DrawTextRow(system_row, MSG_EXPORTING, SystemLineColor());
+  DrawTextRow(system_row, InDocumentEncoding(MSG_EXPORTING), SystemLineColor());
   long written = 0;
   for (Chain *at = topic->lines.link; at != END_MARK; at = at->link, ++written)
     StreamPrintf(file, "%s\n", DisplayText(topic, at));
   // Every write and the close are checked: a full disk or a file-size limit
   // must not pass for an export.
   if (StreamClose(file) != 0) {
-    DrawTextRow(system_row, MSG_EXPORT_WRITE_FAILED, SystemLineColor());
+    DrawTextRow(system_row, InDocumentEncoding(MSG_EXPORT_WRITE_FAILED), SystemLineColor());
     return;
   }
   // Where the topic went and how much of it, until the next key: the file
   // may be one the user has never seen named.
   char report[STATUS_TEXT_SIZE];
-  std::snprintf(report, sizeof report, MSG_EXPORTED, path, written);
+  std::snprintf(report, sizeof report, InDocumentEncoding(MSG_EXPORTED), path, written);
   HoldSystemMessage(report);
   DrawSystemLine(nullptr);
 }
@@ -167,7 +168,7 @@ bool AskOnSystemLine(const char *question, const char *text) {
   // What is asked about is seen whole, or not done: a row cut at its edge
   // could hide the end of a command behind a run of blanks.
   if (!ShowWholeAbove(text)) {
-    DrawTextRow(SystemLineRow(), MSG_COMMAND_TOO_LONG, SystemLineColor());
+    DrawTextRow(SystemLineRow(), InDocumentEncoding(MSG_COMMAND_TOO_LONG), SystemLineColor());
     ReadKey();
     return false;
   }

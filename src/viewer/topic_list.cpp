@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/shown_texts.h"
 #include "document/text_format.h"
 #include "text/sjis.h"
 #include "platform/heap.h"
@@ -150,7 +151,7 @@ ListResult TopicListKey(TopicList *list, int16_t key, int rows) {
 
 void DrawTopicList(const TopicList *list) {
   char row_text[INPUT_SIZE + 96];
-  std::snprintf(row_text, sizeof row_text, list->title, list->base_count);
+  std::snprintf(row_text, sizeof row_text, InDocumentEncoding(list->title), list->base_count);
   DrawTextRow(TITLE_LINE_ROW, row_text, TitleLineColor());
   int16_t rows = WindowHeight();
   for (int16_t row = 0; row < rows; ++row) {
@@ -169,7 +170,7 @@ void DrawTopicList(const TopicList *list) {
     std::snprintf(marked_row, sizeof marked_row, "%s%s", list->shown[at] == list->marked ? "* " : "  ", name);
     DrawTextRow(static_cast<int16_t>(WINDOW_TOP_ROW + row), marked_row, look);
   }
-  std::snprintf(row_text, sizeof row_text, MSG_TOPIC_LIST_FILTER, list->filter.text, list->shown_count);
+  std::snprintf(row_text, sizeof row_text, InDocumentEncoding(MSG_TOPIC_LIST_FILTER), list->filter.text, list->shown_count);
   DrawTextRow(SystemLineRow(), row_text, SystemLineColor());
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/messages.h"
+#include "base/shown_texts.h"
 #include "document/document.h"
 #include "document/document_changes.h"
 #include "document/topic_loading.h"
@@ -36,7 +37,7 @@ static void DrawScreen(Topic *topic) {
 static void DrawTooSmall() {
   ClearScreen();
   char text[64];
-  std::snprintf(text, sizeof text, MSG_SCREEN_TOO_SMALL, MIN_SCREEN_COLUMNS, MIN_SCREEN_ROWS);
+  std::snprintf(text, sizeof text, InDocumentEncoding(MSG_SCREEN_TOO_SMALL), MIN_SCREEN_COLUMNS, MIN_SCREEN_ROWS);
   DrawTextRow(TITLE_LINE_ROW, text, TextColor());
 }
 
