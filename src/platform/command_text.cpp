@@ -1,6 +1,7 @@
 #include "platform/command_text.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/code_conversion.h"
 #include "platform/heap.h"
@@ -27,9 +28,43 @@ static CommandCheck Refuse(HostCommand *command, size_t at, size_t length, Comma
   return why;
 }
 
+// The line in another encoding than Shift-JIS on one side: converted from
+// the document's encoding to the terminal's, whole.
+static CommandCheck ForHostFromDocument(const char *line, size_t count, HostCommand *command) {
+  const char *sjis = line;  // in the document's encoding
+  Encoding document = DocumentEncoding(), terminal = OutTerminalEncoding();
+  // Outside Shift-JIS no ASCII byte is inside a character, so the shell
+  // reads the line as shown; into Shift-JIS, it is checked as above.
+  std::string converted;
+  size_t at = 0;
+  if (!ConvertText(document, terminal, sjis, count, &converted)) {
+    // The first character without a form is the one refused.
+    for (std::string one; at < count; at += CharacterAt(document, sjis, count, at).bytes) {
+      size_t bytes = CharacterAt(document, sjis, count, at).bytes;
+      if (!ConvertText(document, terminal, sjis + at, bytes, &one)) break;
+    }
+    return Refuse(command, at, at < count ? CharacterAt(document, sjis, count, at).bytes : 0, COMMAND_NO_FORM);
+  }
+  if (terminal == ENC_SJIS) {
+    for (size_t i = 0; i < converted.size();) {
+      TextCharacter character = CharacterAt(ENC_SJIS, converted.data(), converted.size(), i);
+      if (character.bytes == 2 && ShellSyntaxTrail(static_cast<unsigned char>(converted[i + 1])))
+        return Refuse(command, 0, count, COMMAND_SHELL_TRAIL);
+      i += character.bytes;
+    }
+  }
+  HeapFree(command->text);
+  command->text = static_cast<char *>(HeapAlloc(converted.size() + 1));
+  if (command->text == nullptr) return COMMAND_NO_MEMORY;
+  std::memcpy(command->text, converted.c_str(), converted.size() + 1);
+  return COMMAND_READY;
+}
+
 CommandCheck CommandForHost(const char *sjis, size_t count, HostCommand *command) {
   command->text = nullptr;
   command->refused_at = command->refused_length = 0;
+  if (DocumentEncoding() != ENC_SJIS || OutTerminalEncoding() == ENC_EUC_JP)
+    return ForHostFromDocument(sjis, count, command);
   const unsigned char *text = reinterpret_cast<const unsigned char *>(sjis);
   bool pass = OutPassThrough();
   // Three bytes of UTF-8 at most for one byte of Shift-JIS.
