@@ -318,25 +318,38 @@ static void MakeForm(Encoding source, Encoding terminal, const unsigned char *ch
   form->length = static_cast<uint8_t>(length);
 }
 
-// The forms met so far, by the character's bytes, for each source; made
+// The forms met so far, by the character's bytes, for each source and
+// terminal encoding; made
 // again when the ambiguous width changes.
-static std::unordered_map<uint32_t, CharacterForm> character_forms[ENCODING_COUNT];
+static std::unordered_map<uint32_t, CharacterForm> character_forms[ENCODING_COUNT][ENCODING_COUNT];
 static int character_forms_ambiguous = 1;
 
 static const CharacterForm &FormOfCharacter(Encoding source, Encoding terminal, const unsigned char *character,
                                             size_t bytes, int columns) {
   if (character_forms_ambiguous != AmbiguousColumns()) {
     character_forms_ambiguous = AmbiguousColumns();
-    for (auto &forms : character_forms) forms.clear();
+    for (auto &row : character_forms)
+      for (auto &forms : row) forms.clear();
   }
   uint32_t key = 0;
   for (size_t i = 0; i < bytes; ++i) key = key << 8 | character[i];
-  auto &forms = character_forms[source];
+  auto &forms = character_forms[source][terminal];
   auto found = forms.find(key);
   if (found != forms.end()) return found->second;
   CharacterForm form;
   MakeForm(source, terminal, character, bytes, columns, &form);
   return forms.emplace(key, form).first->second;
+}
+
+// True when the bytes up to the end could all go on the character whose
+// first byte stands before them: it is cut, not ill-formed.
+static bool CutAtTheEnd(Encoding source, const unsigned char *from, const unsigned char *end) {
+  for (; from < end; ++from) {
+    unsigned char b = *from;
+    bool goes_on = source == ENC_UTF8 ? IsUtf8Continuation(b) : source == ENC_EUC_JP ? b >= 0xA1 && b <= 0xFE : IsTrailByte(b);
+    if (!goes_on) return false;
+  }
+  return true;
 }
 
 // ConvertSome for a text in any encoding, each character looked at whole.
@@ -363,8 +376,13 @@ static size_t ConvertCharacters(Encoding source, Encoding terminal, const unsign
     }
     CharacterCells cells = CharacterCellsAt(source, text, length, i, AmbiguousColumns());
     if (!cells.valid) {
-      // A character cut by the write's end: its bytes are there in the text.
-      *o++ = IsMultiByteLead(source, b) && i + 4 > length ? ' ' : PLACEHOLDER;
+      // A character that the write's end cuts: a blank for each of its
+      // bytes, the columns they take as ill-formed bytes.
+      if (IsMultiByteLead(source, b) && i + 4 > length && CutAtTheEnd(source, p + i + 1, p + length)) {
+        for (; i < length; ++i) *o++ = ' ';
+        break;
+      }
+      *o++ = PLACEHOLDER;
       ++i;
       continue;
     }

@@ -1,0 +1,71 @@
+// The document's text for the terminal when one or both are not Shift-JIS:
+// each character in the columns the document's width function gives it,
+// controls and ill-formed bytes as placeholders.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/output.h"
+#include "text/encoding.h"
+
+namespace {
+
+struct OutputEncodings : ::testing::Test {
+  void TearDown() override {
+    SetDocumentEncoding(ENC_SJIS);
+    SetAmbiguousColumns(1);
+    OutUseCodeset("UTF-8");
+  }
+  std::string Shown(Encoding document, const char *codeset, const std::string &text, int ambiguous = 1) {
+    SetDocumentEncoding(document);
+    SetAmbiguousColumns(ambiguous);
+    OutUseCodeset(codeset);
+    return OutConvertText(text.data(), text.size());
+  }
+};
+
+TEST_F(OutputEncodings, EachPairOfDocumentAndTerminalEncodings) {
+  struct Case {
+    Encoding document;
+    const char *codeset;
+    std::string text, shown;
+    int ambiguous;
+  } cases[] = {
+      // UTF-8 to UTF-8: as it is, but controls (C1 too) and ill-formed bytes.
+      {ENC_UTF8, "UTF-8", u8"漢ｱ─e\u0301", u8"漢ｱ─e\u0301", 1},
+      {ENC_UTF8, "UTF-8", "a\x1b[2J\xC2\x9B" "b\xFF", "a?[2J?b?", 1},
+      // EUC-JP: kana after SS2 one column, a box character padded to its
+      // two columns unless the terminal draws it two wide, JIS X 0212.
+      {ENC_EUC_JP, "UTF-8", "\x8E\xB1\xB4\xC1\xA8\xA1x", u8"ｱ漢─ x", 1},
+      {ENC_EUC_JP, "UTF-8", "\xA8\xA1x", u8"─x", 2},
+      {ENC_EUC_JP, "UTF-8", "\x8F\xB0\xA1", u8"丂", 1},
+      {ENC_EUC_JP, "EUC-JP", "\x8E\xB1\xB4\xC1", "\x8E\xB1\xB4\xC1", 1},
+      {ENC_EUC_JP, "SJIS", "\x8E\xB1\xB4\xC1", "\xB1\x8A\xBF", 1},
+      // UTF-8 to a Japanese terminal: a character it has no form for keeps
+      // its columns with U+3013 or "?"; one its form is wider than, too.
+      {ENC_UTF8, "SJIS", u8"漢\U0001F600é", "\x8A\xBF\x81\xAC?", 1},
+      {ENC_UTF8, "EUC-JP", u8"漢ｱ", "\xB4\xC1\x8E\xB1", 1},
+      {ENC_UTF8, "SJIS", u8"─", "?", 1},
+      {ENC_UTF8, "SJIS", u8"─", "\x84\x9F", 2},
+      // Shift-JIS to an EUC-JP terminal.
+      {ENC_SJIS, "EUC-JP", "\x8A\xBF\xB1", "\xB4\xC1\x8E\xB1", 1},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(Shown(c.document, c.codeset, c.text, c.ambiguous), c.shown)
+        << EncodingName(c.document) << " to " << c.codeset << ": " << c.text;
+}
+
+TEST_F(OutputEncodings, ShiftJisBoxCharactersLoseTheirBlankAtAmbiguousWidthTwo) {
+  EXPECT_EQ(Shown(ENC_SJIS, "UTF-8", "\x84\x9F" "a"), u8"─ a");
+  EXPECT_EQ(Shown(ENC_SJIS, "UTF-8", "\x84\x9F" "a", 2), u8"─a");
+  EXPECT_EQ(Shown(ENC_SJIS, "UTF-8", "\x84\x9F" "a", 1), u8"─ a");
+}
+
+TEST_F(OutputEncodings, ACharacterCutByTheWritesEndIsABlankPerByte) {
+  EXPECT_EQ(Shown(ENC_UTF8, "UTF-8", "a\xE6\xBC"), "a  ");
+  EXPECT_EQ(Shown(ENC_EUC_JP, "UTF-8", "a\xB4"), "a ");
+  // Ill-formed, not cut: the byte after it is shown as itself.
+  EXPECT_EQ(Shown(ENC_UTF8, "UTF-8", "\xE6" "A"), "?A");
+}
+
+}  // namespace
