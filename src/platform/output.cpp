@@ -331,6 +331,27 @@ static const CharacterForm &FormOfCharacter(Encoding source, Encoding terminal, 
     for (auto &row : character_forms)
       for (auto &forms : row) forms.clear();
   }
+  // EUC-JP's two-byte characters, most of a text, from a table by row and
+  // cell made a row at a time, without a hash.
+  static CharacterForm euc_forms[ENCODING_COUNT][94][94];
+  static bool euc_rows[ENCODING_COUNT][94];
+  static int euc_ambiguous = 1;
+  if (source == ENC_EUC_JP && bytes == 2 && character[0] >= 0xA1 && character[0] <= 0xFE && character[1] >= 0xA1 &&
+      character[1] <= 0xFE) {
+    if (euc_ambiguous != AmbiguousColumns()) {
+      euc_ambiguous = AmbiguousColumns();
+      std::memset(euc_rows, 0, sizeof euc_rows);
+    }
+    int row = character[0] - 0xA1;
+    if (!euc_rows[terminal][row]) {
+      for (int cell = 0; cell < 94; ++cell) {
+        unsigned char pair[2] = {character[0], static_cast<unsigned char>(0xA1 + cell)};
+        MakeForm(source, terminal, pair, 2, 2, &euc_forms[terminal][row][cell]);
+      }
+      euc_rows[terminal][row] = true;
+    }
+    return euc_forms[terminal][row][character[1] - 0xA1];
+  }
   uint32_t key = 0;
   for (size_t i = 0; i < bytes; ++i) key = key << 8 | character[i];
   auto &forms = character_forms[source][terminal];
@@ -373,6 +394,23 @@ static size_t ConvertCharacters(Encoding source, Encoding terminal, const unsign
       *o++ = placeholders ? PLACEHOLDER : static_cast<char>(b);
       ++i;
       continue;
+    }
+    if (source == ENC_UTF8 && terminal == ENC_UTF8) {
+      // As it is, unless ill-formed or a C1 control (U+0080 to U+009F, whose
+      // second byte follows 0xC2), which never reach the terminal.
+      uint32_t code = 0;
+      size_t bytes = DecodeUtf8(p + i, length - i, &code);
+      if (bytes > 0 && code >= 0xA0) {
+        std::memcpy(o, p + i, bytes);
+        o += bytes;
+        i += bytes;
+        continue;
+      }
+      if (bytes > 0) {
+        *o++ = PLACEHOLDER;
+        i += bytes;
+        continue;
+      }
     }
     CharacterCells cells = CharacterCellsAt(source, text, length, i, AmbiguousColumns());
     if (!cells.valid) {

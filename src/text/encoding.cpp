@@ -87,6 +87,21 @@ size_t TextBytesWithin(Encoding encoding, const char *text, size_t count, size_t
   return at;
 }
 
+size_t TextBytesFitting(Encoding encoding, const char *text, size_t columns, int ambiguous_columns, size_t *used) {
+  // No character reads past a zero byte, which continues none: the walk
+  // may take the rest of the text as long.
+  const size_t unbounded = static_cast<size_t>(-1) / 2;
+  size_t at = 0, taken = 0;
+  while (text[at] != '\0') {
+    CharacterCells cells = CharacterCellsAt(encoding, text + at, unbounded, 0, ambiguous_columns);
+    if (taken + cells.columns > columns) break;
+    taken += cells.columns;
+    at += cells.bytes;
+  }
+  *used = taken;
+  return at;
+}
+
 const char *EncodingName(Encoding encoding) {
   switch (encoding) {
     case ENC_SJIS:

@@ -64,6 +64,10 @@ CharacterCells CharacterCellsAt(Encoding encoding, const char *text, size_t leng
 size_t TextColumnsIn(Encoding encoding, const char *text, size_t count, int ambiguous_columns);
 size_t TextBytesWithin(Encoding encoding, const char *text, size_t count, size_t columns, int ambiguous_columns);
 
+// The same for a zero-terminated text, in one walk that stops at the limit
+// or the terminator: the bytes, and in `*used` the columns they take.
+size_t TextBytesFitting(Encoding encoding, const char *text, size_t columns, int ambiguous_columns, size_t *used);
+
 // True when the byte, where a character begins, starts a character of more
 // than one byte: the bytes after it belong to that character and are never
 // folded or taken for mark-up.

@@ -76,6 +76,13 @@ void WriteEmphasizedRun(int16_t row, int16_t column, const char *text, size_t le
   OutSequence("\x1b[22;24m");  // bold and underline end with the run; no other write sets them
 }
 
+void WriteFitted(int16_t row, int16_t column, const char *text, size_t length, uint8_t attribute) {
+  if (column >= ScreenColumns() || length == 0) return;
+  MoveCursor(row, column);
+  SetAttribute(attribute);
+  OutText(text, length);
+}
+
 void WriteClipped(int16_t row, int16_t column, const char *text, uint8_t attribute) {
   WriteClippedRun(row, column, text, SIZE_MAX, attribute);
 }

@@ -47,6 +47,9 @@ void WriteClippedRun(int16_t row, int16_t column, const char *text, size_t lengt
 // The same run in the attribute made bold and underlined besides: a look of
 // its own that stands apart from the highlight, in colour and without.
 void WriteEmphasizedRun(int16_t row, int16_t column, const char *text, size_t length, uint8_t attribute);
+// The same for `length` bytes that the caller knows to fit from the column
+// on, whole characters, no terminator among them.
+void WriteFitted(int16_t row, int16_t column, const char *text, size_t length, uint8_t attribute);
 void EraseToEnd(int16_t row, int16_t column, uint8_t attribute);
 void ShiftRegionDown(int16_t top, int16_t left, int16_t span, int16_t width, int16_t count);
 void ShiftRegionUp(int16_t top, int16_t left, int16_t span, int16_t width, int16_t count);

@@ -19,9 +19,10 @@
 // erased, so that a wide character that would pass the last column shows
 // as a blank there.
 static void DrawCharacterRow(int16_t row, int16_t column, const char *text, uint8_t attribute) {
-  WriteClipped(row, column, text, attribute);
-  size_t room = static_cast<size_t>(ScreenColumns() - column);
-  size_t fitted = static_cast<size_t>(column) + TextColumns(text, TextBytesInColumns(text, room));
+  size_t room = static_cast<size_t>(ScreenColumns() - column), used = 0;
+  size_t bytes = TextBytesFitting(DocumentEncoding(), text, room, AmbiguousColumns(), &used);
+  WriteFitted(row, column, text, bytes, attribute);
+  size_t fitted = static_cast<size_t>(column) + used;
   if (fitted < static_cast<size_t>(ScreenColumns())) EraseToEnd(row, static_cast<int16_t>(fitted), attribute);
 }
 
