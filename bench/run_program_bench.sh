@@ -73,6 +73,21 @@ done
 "$bench" pages "$runs" "$kovex" "$less" "$data/pages.sjis" "$data/pages.utf8" 200
 "$bench" keys "$runs" "$kovex" "$less" 50 "$data/keys200.sjis" "$data/keys200.utf8" \
   "$data/keys20000.sjis" "$data/keys20000.utf8" "$data/keys200000.sjis" "$data/keys200000.utf8"
+# The 10 MB manual and the 20,000-line keys topic in EUC-JP and UTF-8 (the
+# same text, converted with iconv), each with its own index file: the same
+# figures as the Shift-JIS ones, beside them in the same run.
+for enc in EUC-JP-MS UTF-8; do
+  name=$(echo "$enc" | tr 'A-Z' 'a-z' | cut -c1-3)
+  if [ ! -f "$data/m10.$name" ]; then
+    iconv -f CP932 -t "$enc" "$data/m10.txt" > "$data/m10.$name"
+    (cd "$data/run" && "$kovex" -M "-I$data/m10.$name.IDX" "$data/m10.$name" </dev/null >/dev/null)
+    iconv -f CP932 -t "$enc" "$data/keys20000.sjis" > "$data/keys20000.$name"
+  fi
+  "$bench" first "$runs" "m10 in $enc" "$kovex" "$data/m10.$name" "$data/m10.$name.IDX" "$data/m10.utf8" \
+    "$data/m10.info" "$grep" "$less" "$lv" "$info"
+done
+"$bench" keys "$runs" "$kovex" "$less" 50 "$data/keys20000.sjis" "$data/keys20000.utf8" \
+  "$data/keys20000.euc" "$data/keys20000.utf8" "$data/keys20000.utf" "$data/keys20000.utf8"
 # 1 GB with its index file, generated here and removed at once: never kept.
 large="$data/large"
 mkdir -p "$large"
