@@ -47,6 +47,12 @@ void FixDocumentEncoding(const Document *document) {
   }
 }
 
+void FixToolEncoding(const Document *document) {
+  Encoding encoding = document->found_encoding;
+  EncodingOption(&encoding);
+  SetDocumentEncoding(encoding);
+}
+
 std::string HostTextInDocument(const char *text) {
   std::string converted;
   if (!HasHighBytes(text) ||

@@ -12,6 +12,9 @@
 // it), takes the ambiguous width, and converts the settings' values from the
 // settings file's encoding to the document's.
 void FixDocumentEncoding(const Document *document);
+// The same for a run that reads no settings file (--text): the option, or
+// the look of the bytes.
+void FixToolEncoding(const Document *document);
 // Text in the locale's encoding, in the document's; as given when it has no
 // form there.
 std::string HostTextInDocument(const char *text);

@@ -4,13 +4,13 @@
 // safe as the viewer. Everything else that is said goes to standard error,
 // so a pipe reads the topic and nothing but the topic.
 #include "driver/topic_text.h"
-
 #include <cstring>
 
 #include "base/file_names.h"
 #include "base/messages.h"
 #include "document/document.h"
 #include "document/topic_lines.h"
+#include "driver/encoding_choice.h"
 #include "driver/run_end.h"
 #include "platform/output.h"
 
@@ -26,7 +26,8 @@ int WriteTopicText(const char *document_name, const char *topic_name) {
   OpenFailure failure;
   Document *document = OpenDocument(document_name, index_name, &failure);
   if (document == nullptr) EndRun(EndOfOpen(&failure), document_name, failure.host_error);
-  Topic *topic = FindTopic(document, topic_name);
+  FixToolEncoding(document);
+  Topic *topic = FindTopic(document, HostTextInDocument(topic_name).c_str());
   if (document->lookup == READ_NO_MEMORY) EndRun(END_NO_MEMORY_FOR_TOPIC);
   if (topic == nullptr) {
     // The name was typed on the command line: it is the host's text. A name
