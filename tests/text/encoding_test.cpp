@@ -123,7 +123,9 @@ TEST(EncodingNames, NamesReadBackAndTheUsualOthersAreTaken) {
     Encoding read = e == ENC_SJIS ? ENC_UTF8 : ENC_SJIS;
     EXPECT_TRUE(ParseEncodingName(EncodingName(e), &read));
     EXPECT_EQ(read, e);
-    EXPECT_NE(iconv_open(EncodingConverterName(e), "UTF-8"), reinterpret_cast<iconv_t>(-1));
+    iconv_t cd = iconv_open(EncodingConverterName(e), "UTF-8");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << EncodingConverterName(e);
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
   }
   struct Case {
     const char *name;
