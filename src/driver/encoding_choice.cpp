@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/messages.h"
 #include "base/shown_texts.h"
-#include "driver/long_options.h"
 #include "platform/code_conversion.h"
 #include "platform/output.h"
 #include "settings/settings_store.h"
@@ -15,6 +15,41 @@ static bool HasHighBytes(const char *text) {
   for (; *text != '\0'; ++text)
     if (static_cast<unsigned char>(*text) >= 0x80) return true;
   return false;
+}
+
+static bool encoding_given = false;
+static Encoding encoding_option = ENC_SJIS;
+
+int TakeSettingOptions(int *argc, char **argv) {
+  static const char ENCODING[] = "--encoding=";
+  int kept = 1;
+  bool ended = false;
+  for (int i = 1; i < *argc; ++i) {
+    const char *argument = argv[i];
+    if (std::strcmp(argument, "--") == 0) ended = true;  // every later one a document's name
+    if (!ended && std::strncmp(argument, ENCODING, sizeof ENCODING - 1) == 0) {
+      if (!ParseEncodingName(argument + sizeof ENCODING - 1, &encoding_option)) {
+        // A wrong command line, as the long options tell one: standard
+        // error, the way to the help, status 2.
+        OutToErrorStream(true);
+        OutFormatHost(MSG_BAD_ENCODING, argument);
+        OutMessage(MSG_SEE_HELP);
+        OutFlush();
+        return 2;
+      }
+      encoding_given = true;
+      continue;
+    }
+    argv[kept++] = argv[i];
+  }
+  argv[kept] = nullptr;
+  *argc = kept;
+  return 0;
+}
+
+bool EncodingOption(Encoding *encoding) {
+  if (encoding_given) *encoding = encoding_option;
+  return encoding_given;
 }
 
 void FixDocumentEncoding(const Document *document) {

@@ -8,6 +8,14 @@
 
 #include "document/document.h"
 
+// The long options that only set something (--encoding=NAME), taken from
+// any place before a "--" argument and removed from the arguments, so that
+// every run, the viewer's and the tools', sees the rest as it would without
+// them. 0, or 2 after telling on standard error that one is wrong.
+int TakeSettingOptions(int *argc, char **argv);
+// The encoding --encoding named; false when none was given.
+bool EncodingOption(Encoding *encoding);
+
 // Fixes the encoding for the document (and every one the run opens after
 // it), takes the ambiguous width, and converts the settings' values from the
 // settings file's encoding to the document's.

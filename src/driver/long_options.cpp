@@ -90,34 +90,6 @@ static int RunText(int argc, char **argv) {
   return WriteTopicText(document, topic);
 }
 
-static bool encoding_given = false;
-static Encoding encoding_option = ENC_SJIS;
-
-int TakeSettingOptions(int *argc, char **argv) {
-  static const char ENCODING[] = "--encoding=";
-  int kept = 1;
-  bool ended = false;
-  for (int i = 1; i < *argc; ++i) {
-    const char *argument = argv[i];
-    if (std::strcmp(argument, END_OF_OPTIONS) == 0) ended = true;
-    if (!ended && std::strncmp(argument, ENCODING, sizeof ENCODING - 1) == 0) {
-      if (!ParseEncodingName(argument + sizeof ENCODING - 1, &encoding_option))
-        return ReportWrongOption(MSG_BAD_ENCODING, argument);
-      encoding_given = true;
-      continue;
-    }
-    argv[kept++] = argv[i];
-  }
-  argv[kept] = nullptr;
-  *argc = kept;
-  return 0;
-}
-
-bool EncodingOption(Encoding *encoding) {
-  if (encoding_given) *encoding = encoding_option;
-  return encoding_given;
-}
-
 int RunLongOption(int argc, char **argv, int at) {
   const char *option = argv[at];
   int status = 0;

@@ -5,8 +5,6 @@
 // argument being theirs. Short options keep their own parsing (startup.h).
 #pragma once
 
-#include "text/encoding.h"
-
 // The argument that ends the options: every later one is a document name.
 constexpr const char END_OF_OPTIONS[] = "--";
 
@@ -22,11 +20,3 @@ int DecidingLongOption(int argc, char **argv);
 // 0 for an answer, the tool's own status, 2 for an option that is unknown,
 // out of place or given the wrong operands (each told on standard error).
 int RunLongOption(int argc, char **argv, int at);
-
-// The long options that only set something (--encoding=NAME), taken from
-// any place before a "--" argument and removed from the arguments, so that
-// every run, the viewer's and the tools', sees the rest as it would without
-// them. 0, or 2 after telling on standard error that one is wrong.
-int TakeSettingOptions(int *argc, char **argv);
-// The encoding --encoding named; false when none was given.
-bool EncodingOption(Encoding *encoding);
