@@ -122,7 +122,7 @@ static Topic *FindPlace(Document *document, const Place *place, char **name) {
 static Topic *StepThrough(Document *document, History *history, Topic *current, int direction, char **name) {
   const Place *place = StepHistory(history, direction);
   if (place == nullptr) {
-    HoldSystemMessage(direction < 0 ? MSG_HISTORY_OLDEST : MSG_HISTORY_NEWEST);
+    HoldSystemMessage(direction < 0 ? InDocumentEncoding(MSG_HISTORY_OLDEST) : InDocumentEncoding(MSG_HISTORY_NEWEST));
     return current;
   }
   Topic *next = FindPlace(document, place, name);
@@ -241,7 +241,7 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
       }
       case JUMP_BACK:
         if (!PlaceSet(&jump_from)) {
-          HoldSystemMessage(MSG_NO_JUMP_YET);
+          HoldSystemMessage(InDocumentEncoding(MSG_NO_JUMP_YET));
           break;
         }
         next = FindPlace(document, &jump_from, &name);

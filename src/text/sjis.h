@@ -77,6 +77,11 @@ struct CharacterCell {
   uint8_t columns;
 };
 inline CharacterCell CellAt(const char *at) {
+  if (DocumentEncoding() != ENC_SJIS) {
+    if (at[0] == '\0') return CharacterCell{1, 1};
+    CharacterCells cells = CharacterCellsAt(DocumentEncoding(), at, strnlen(at, 4), 0, AmbiguousColumns());
+    return CharacterCell{cells.bytes, cells.columns};
+  }
   uint8_t bytes = static_cast<uint8_t>(CharacterBytes(at));
   return CharacterCell{bytes, bytes};
 }

@@ -113,7 +113,7 @@ Topic *MakeHelpTopic() {
 static void DrawHelp(Topic *topic) {
   DrawTextRow(TITLE_LINE_ROW, InDocumentEncoding(MSG_HELP_TITLE), TitleLineColor());
   DrawWindow(topic);
-  DrawTextRow(SystemLineRow(), MSG_HELP_KEYS, SystemLineColor());
+  DrawTextRow(SystemLineRow(), InDocumentEncoding(MSG_HELP_KEYS), SystemLineColor());
 }
 
 void RunHelp() {
@@ -167,6 +167,6 @@ void PostHelpHint() {
   char name[KEY_NAME_SIZE];
   NameKey(keys[0], name);
   char hint[STATUS_TEXT_SIZE];
-  std::snprintf(hint, sizeof hint, MSG_FIRST_HINT, name);
+  std::snprintf(hint, sizeof hint, InDocumentEncoding(MSG_FIRST_HINT), name);
   PostSystemNotice(hint);
 }

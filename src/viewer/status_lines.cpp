@@ -73,7 +73,7 @@ void HoldSystemMessageWith(const char *format, const char *argument) {
 void HoldCommandRefused(const char *sjis, const HostCommand *command, CommandCheck check) {
   if (check == COMMAND_NO_MEMORY) {
     // The line feed that begins the message has no place on the system line.
-    HoldSystemMessage(MSG_NO_MEMORY + 1);
+    HoldSystemMessage(InDocumentEncoding(MSG_NO_MEMORY + 1));
     return;
   }
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(sjis + command->refused_at);
@@ -88,7 +88,7 @@ void HoldCommandRefused(const char *sjis, const HostCommand *command, CommandChe
   // code names it.
   if (command->refused_length == 1 && IsLeadByte(bytes[0])) character[0] = '?';
   char format[STATUS_TEXT_SIZE];
-  std::snprintf(format, sizeof format, check == COMMAND_SHELL_TRAIL ? MSG_COMMAND_SHELL_TRAIL : MSG_COMMAND_NO_FORM,
+  std::snprintf(format, sizeof format, check == COMMAND_SHELL_TRAIL ? InDocumentEncoding(MSG_COMMAND_SHELL_TRAIL) : InDocumentEncoding(MSG_COMMAND_NO_FORM),
                 code);
   HoldSystemMessageWith(format, character);
 }

@@ -130,7 +130,7 @@ static bool EnterInView(Topic *topic, int16_t key) {
     return false;
   }
   if (!SelectFirstInView(topic)) {
-    HoldSystemMessage(MSG_NO_LINK_IN_VIEW);
+    HoldSystemMessage(InDocumentEncoding(MSG_NO_LINK_IN_VIEW));
     DrawSystemLine(nullptr);
   }
   return false;
@@ -149,7 +149,7 @@ static void ToggleWrap(Topic *topic) {
   PositionWindow(topic, topic->top_line);
   DrawWindow(topic);
   HighlightHotspot(topic);
-  HoldSystemMessage(WindowWraps() ? MSG_WRAP_ON : MSG_WRAP_OFF);
+  HoldSystemMessage(WindowWraps() ? InDocumentEncoding(MSG_WRAP_ON) : InDocumentEncoding(MSG_WRAP_OFF));
   DrawSystemLine(nullptr);
 }
 
@@ -193,7 +193,7 @@ static Topic *ShowTopic(Document *document, Topic *topic) {
       }
     }
     if (shown == nullptr || document->lookup == READ_NO_MEMORY) return nullptr;
-    if (document->lookup == READ_ERROR) HoldSystemMessageWith(MSG_TOPIC_READ_ERROR, name);
+    if (document->lookup == READ_ERROR) HoldSystemMessageWith(InDocumentEncoding(MSG_TOPIC_READ_ERROR), name);
     topic = shown;
   }
 }
@@ -296,7 +296,7 @@ Command RunViewer(Document *document, Topic **shown) {
       case MARK: {
         int16_t letter = ReadMarkKey(topic);
         MarkSetting set = SetMark(letter, topic);
-        if (set != MARK_NO_LETTER) HoldMarkMessage(set == MARK_KEPT ? MSG_MARK_SET : MSG_MARK_NOT_SAVED, letter);
+        if (set != MARK_NO_LETTER) HoldMarkMessage(set == MARK_KEPT ? InDocumentEncoding(MSG_MARK_SET) : InDocumentEncoding(MSG_MARK_NOT_SAVED), letter);
         break;
       }
       case GO_MARK: {
@@ -307,7 +307,7 @@ Command RunViewer(Document *document, Topic **shown) {
           asked_mark = letter;
           return GO_MARK;
         }
-        HoldMarkMessage(MSG_MARK_NOT_SET, letter);
+        HoldMarkMessage(InDocumentEncoding(MSG_MARK_NOT_SET), letter);
         break;
       }
       case HINT: {
