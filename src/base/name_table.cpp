@@ -1,5 +1,6 @@
-// The table of names. A key is made eight folded bytes at a time: each byte
-// goes through FoldByte, so that a change of the fold is one change there,
+// The table of names. A key is made eight folded bytes at a time: the bytes
+// go through the one fold of names (text/names.h), for the encoding of the
+// document open,
 // and the words are mixed as FNV-1a mixes bytes, with a final mix so that
 // the table's low bits depend on every byte (names like "t000001" differ in
 // the low bits of a few bytes only).
@@ -8,19 +9,21 @@
 #include <cstring>
 
 #include "platform/heap.h"
-#include "text/sjis.h"
+#include "text/names.h"
 
 NameKey NameKeyOf(const char *name, size_t length) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(name);
   uint64_t hash = 0xCBF29CE484222325ULL ^ length, prefix = 0;
+  NameFold fold(DocumentEncoding());
   for (size_t at = 0; at < length; at += 8) {
     uint64_t word = 0;
     if (length - at >= 8) {
-      // A whole word in a loop of fixed length, which the compiler unrolls.
-      for (size_t i = 0; i < 8; ++i) word |= static_cast<uint64_t>(FoldByte(bytes[at + i])) << (8 * i);
+      std::memcpy(&word, bytes + at, 8);
     } else {
-      for (size_t i = 0; at + i < length; ++i) word |= static_cast<uint64_t>(FoldByte(bytes[at + i])) << (8 * i);
+      for (size_t i = 0; at + i < length; ++i) word |= static_cast<uint64_t>(bytes[at + i]) << (8 * i);
     }
+    // The zeros after a short name fold to zeros.
+    word = FoldNameWord(&fold, word);
     if (at == 0) prefix = word;
     hash = (hash ^ word) * 0x100000001B3ULL;
     hash ^= hash >> 29;
@@ -32,10 +35,7 @@ NameKey NameKeyOf(const char *name, size_t length) {
 }
 
 bool SameName(const char *a, size_t a_length, const char *b, size_t b_length) {
-  if (a_length != b_length) return false;
-  for (size_t i = 0; i < a_length; ++i)
-    if (FoldByte(static_cast<unsigned char>(a[i])) != FoldByte(static_cast<unsigned char>(b[i]))) return false;
-  return true;
+  return NameSpansEqual(DocumentEncoding(), a, a_length, b, b_length);
 }
 
 bool StartNameTable(NameTable *table, size_t count) {

@@ -1,7 +1,7 @@
 // The table of names that every lookup by topic name goes through: the
 // index's, the author's check's and the page export's. Names are compared
-// as lookups compare them, each byte through FoldByte (text/sjis.h), the one
-// fold; the table holds, for each name, the number its first holder was
+// as lookups compare them, through the one fold of names (text/names.h) for
+// the encoding of the document open; the table holds, for each name, the number its first holder was
 // added with.
 #pragma once
 

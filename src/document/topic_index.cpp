@@ -9,6 +9,7 @@
 
 #include "document/text_format.h"
 #include "platform/heap.h"
+#include "text/names.h"
 #include "text/sjis.h"
 #include "text/block_scan.h"
 
@@ -202,10 +203,7 @@ static bool LineIsEntryOf(const char *line, size_t length, const char *wanted, i
   if (colon == nullptr) return false;
   const char *name = colon + 1;
   size_t name_length = text - static_cast<size_t>(name - line);
-  for (size_t i = 0; i < name_length; ++i)
-    if (wanted[i] == '\0' || FoldByte(static_cast<unsigned char>(name[i])) != FoldByte(static_cast<unsigned char>(wanted[i])))
-      return false;
-  if (wanted[name_length] != '\0') return false;
+  if (!NameSpansEqual(DocumentEncoding(), name, name_length, wanted, strnlen(wanted, name_length + 1))) return false;
   *offset = ParseOffset(line, colon);
   return true;
 }

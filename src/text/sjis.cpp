@@ -4,6 +4,8 @@
 // from its lead-set mask with additions instead of that walk.
 #include "text/sjis.h"
 
+#include "text/names.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -33,27 +35,13 @@ int ByteClassAt(const char *text, long n) {
   return kind;
 }
 
-bool NamesEqual(const char *a, const char *b) {
-  for (;; ++a, ++b) {
-    unsigned char x = FoldByte(static_cast<unsigned char>(*a));
-    unsigned char y = FoldByte(static_cast<unsigned char>(*b));
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
-}
+// The names of the document open: its encoding decides which bytes are
+// letters (text/names.h).
+bool NamesEqual(const char *a, const char *b) { return NamesEqual(DocumentEncoding(), a, b); }
 
-bool NameBeginsWith(const char *name, const char *prefix) {
-  for (; *prefix != '\0'; ++name, ++prefix)
-    if (FoldByte(static_cast<unsigned char>(*name)) != FoldByte(static_cast<unsigned char>(*prefix))) return false;
-  return true;
-}
+bool NameBeginsWith(const char *name, const char *prefix) { return NameBeginsWith(DocumentEncoding(), name, prefix); }
 
-bool NameContains(const char *name, const char *part) {
-  if (*part == '\0') return true;
-  for (const char *at = name; *at != '\0'; at += CharacterBytes(at))
-    if (NameBeginsWith(at, part)) return true;
-  return false;
-}
+bool NameContains(const char *name, const char *part) { return NameContains(DocumentEncoding(), name, part); }
 
 static int DigitValue(unsigned char b) {
   if (b >= '0' && b <= '9') return b - '0';

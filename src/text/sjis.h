@@ -88,10 +88,13 @@ inline CharacterCell CellAt(const char *at) {
 
 // ---- Names ----
 
-// Only a to z fold, byte by byte, also where such a byte is the second byte
-// of a double-byte character.
+// Only a to z fold, byte by byte: for ASCII words (options, mark-up words,
+// settings). Topic names fold only where the letters are characters
+// (text/names.h).
 constexpr unsigned char FoldByte(unsigned char b) { return (b >= 0x61 && b <= 0x7A) ? b - 0x20 : b; }
-// Zero-terminated names, equal without regard to case.
+// Zero-terminated names of the document open (its encoding, DocumentEncoding),
+// equal as text/names.h compares them: the ASCII letters without regard to
+// case, never a byte inside a character.
 bool NamesEqual(const char *a, const char *b);
 // The name begins with the prefix, or holds the part starting on one of its
 // characters (never inside a double-byte one), compared as names are.

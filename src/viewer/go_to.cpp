@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "base/shown_texts.h"
 #include "document/text_format.h"
+#include "text/names.h"
 #include "text/sjis.h"
 #include "document/topic_index.h"
 #include "viewer/input_line.h"
@@ -29,24 +30,13 @@ long CompleteName(Chain *index, const char *typed, char *completed, size_t size)
       shared = std::strlen(first);
       continue;
     }
-    size_t same = 0;
-    while (same < shared && e->name[same] != '\0' &&
-           FoldByte(static_cast<unsigned char>(e->name[same])) == FoldByte(static_cast<unsigned char>(first[same])))
-      ++same;
-    shared = same;
+    shared = SameNameStart(DocumentEncoding(), first, e->name, shared);
   }
   if (first == nullptr) {
     std::snprintf(completed, size, "%s", typed);
     return 0;
   }
-  // Back to the end of a whole character of the first name.
-  size_t whole = 0;
-  for (size_t i = 0; i < shared;) {
-    size_t step = CharacterBytes(first + i);
-    if (i + step > shared) break;
-    i += step;
-    whole = i;
-  }
+  size_t whole = shared;
   if (whole > size - 1) whole = size - 1;
   std::memcpy(completed, first, whole);
   completed[whole] = '\0';

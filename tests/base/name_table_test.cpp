@@ -73,13 +73,17 @@ TEST(NameTable, FirstHolderOfEachNameAsAWalkFindsIt) {
 
 // Only a to z fold: the bytes next to them, and the folded range's ends,
 // keep their case.
+// Only ASCII letters that are characters fold: never a second byte.
 TEST(NameTable, OnlyAToZFold) {
   struct Case {
     const char *a, *b;
     bool same;
   } cases[] = {
       {"abcxyz", "ABCXYZ", true}, {"`", "@", false},         {"{", "[", false},
-      {"a\x82\x61", "A\x82\x41", true}, {"longer name one", "LONGER NAME ONE", true},
+      {"a\x82\x61", "A\x82\x41", false}, {"a\x82\x41" "b", "A\x82\x41" "B", true},
+      {"\x83\x41\x83\x43\x83\x52", "\x83\x41\x83\x43\x83\x72", false},
+      {"name \x8e\x64 long enough", "NAME \x8e\x44 LONG ENOUGH", false},
+      {"name \x8e\x64 long enough", "NAME \x8e\x64 LONG ENOUGH", true}, {"longer name one", "LONGER NAME ONE", true},
       {"longer name one", "longer name onf", false},        {"", "", true},
   };
   for (const Case &c : cases) {

@@ -92,10 +92,13 @@ TEST_F(Cache, HitIgnoresCaseAndKeepsWindow) {
   EXPECT_EQ(FindTopic(document, "b"), b);
   EXPECT_EQ(b->top_line, 5);
   EXPECT_EQ(Order(), "BDCA");
-  Topic *katakana = FindTopic(document, "\x83\x61");  // found by the name \x83\x41
+  Topic *katakana = FindTopic(document, "\x83\x41");
   ASSERT_NE(katakana, nullptr);
   EXPECT_STREQ(RecordOf<Line>(katakana->lines.link)->text, "katakana a");
-  EXPECT_EQ(FindTopic(document, "\x83\x41"), katakana);
+  // A second byte never folds: this is another name, which no topic has,
+  // so the topic on view stays.
+  Topic *d = FindTopic(document, "D");
+  EXPECT_EQ(FindTopic(document, "\x83\x61"), d);
 }
 
 TEST_F(Cache, ElevenTopicsKeepTheLastTen) {

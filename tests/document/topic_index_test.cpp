@@ -144,11 +144,12 @@ class IndexLookup : public ::testing::Test {
   Chain index;
 };
 
-TEST_F(IndexLookup, SerchIndexIgnoresCaseOfLetterBytes) {
+TEST_F(IndexLookup, SerchIndexIgnoresCaseOfLetters) {
   EXPECT_EQ(SerchIndex(&index, "MAIN"), 30);
   EXPECT_EQ(SerchIndex(&index, "installation"), 213);
   EXPECT_EQ(SerchIndex(&index, "x"), 300);           // the first of two
-  EXPECT_EQ(SerchIndex(&index, "\x83\x61"), 600);    // the fold reaches a second byte
+  EXPECT_EQ(SerchIndex(&index, "\x83\x41"), 600);
+  EXPECT_EQ(SerchIndex(&index, "\x83\x61"), 0);  // a second byte never folds
   EXPECT_EQ(SerchIndex(&index, "absent"), 0);
   Chain empty;
   InitChain(&empty);
@@ -598,4 +599,56 @@ TEST(IndexNames, AgreesWithTheWalk) {
   FreeIndexNames(&table);
   EXPECT_FALSE(IndexNamesHold(&table, &index));
   FreeChain(&index);
+}
+
+// Each lookup by name (the walk, the table, the index file) keeps apart the
+// names that a byte-wise fold took for one, and still finds a name typed in
+// another case.
+TEST(IndexLookupByCharacters, SecondBytesNeverFold) {
+  struct Lookup {
+    Encoding encoding;
+    std::vector<std::string> names;  // each at offset 100 * (place + 1)
+    std::vector<std::pair<std::string, long>> asked;
+  };
+  const Lookup cases[] = {
+      {ENC_SJIS,
+       {"\x83\x41\x83\x43\x83\x72", "\x83\x41\x83\x43\x83\x52", "\x8e\x64", "\x8e\x44", "\x8e\x47", "\x8e\x67",
+        "Guide\x83\x41"},
+       {{"\x83\x41\x83\x43\x83\x52", 200}, {"\x8e\x44", 400}, {"\x8e\x64", 300}, {"\x8e\x67", 600},
+        {"\x8e\x4a", 0}, {"gUIDE\x83\x41", 700}, {"guide\x83\x61", 0}}},
+      {ENC_EUC_JP,
+       {"\xa1\xe0" "ab", "\xa5\xa2"},
+       {{"\xa1\xe0" "AB", 100}, {"\xa5\xa2", 200}, {"\xa5\x82", 0}}},
+      {ENC_UTF8,
+       {"\xe3\x81\x82" "x", "Tea"},
+       {{"\xe3\x81\x82" "X", 100}, {"TEA", 200}, {"\xe3\x81\xa2" "x", 0}}},
+  };
+  for (const Lookup &c : cases) {
+    Chain index;
+    InitChain(&index);
+    std::string file = "title\r\n";
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      AddIndexEntry(&index, 100 * static_cast<long>(i + 1), c.names[i].c_str());
+      file += std::to_string(100 * (i + 1)) + ":" + c.names[i] + "\r\n";
+    }
+    WriteBytes("index_by_characters.IDX", file);
+    SetDocumentEncoding(c.encoding);
+    IndexNames table{};
+    ASSERT_TRUE(BuildIndexNames(&table, &index));
+    for (const auto &[name, offset] : c.asked) {
+      SCOPED_TRACE(EncodingName(c.encoding) + (" " + std::to_string(offset)));
+      EXPECT_EQ(SerchIndex(&index, name.c_str()), offset);
+      IndexEntry *entry = LookUpIndexName(&table, name.c_str());
+      EXPECT_EQ(entry == nullptr ? 0 : entry->offset, offset);
+      TextStream *stream = StreamOpen("index_by_characters.IDX", "r");
+      int64_t found = -1;
+      size_t lines = 0;
+      EXPECT_EQ(FindInIndexFile(stream, name.c_str(), &found, &lines), READ_OK);
+      EXPECT_EQ(found, offset);
+      StreamClose(stream);
+    }
+    FreeIndexNames(&table);
+    FreeChain(&index);
+  }
+  SetDocumentEncoding(ENC_SJIS);
 }

@@ -34,9 +34,9 @@ TEST(ByteClassAt, WalksFromTheStart) {
   EXPECT_EQ(ByteClassAt("\x40\x82", 0), BYTE_SINGLE);
 }
 
-TEST(NameComparison, FoldsOnlyAToZAlsoInASecondByte) {
+TEST(NameComparison, FoldsOnlyAToZThatAreCharacters) {
   EXPECT_TRUE(NamesEqual("Main", "mAIN"));
-  EXPECT_TRUE(NamesEqual("\x83\x61", "\x83\x41"));  // the second byte folds too
+  EXPECT_FALSE(NamesEqual("\x83\x61", "\x83\x41"));  // a second byte never folds
   EXPECT_FALSE(NamesEqual("\xe0", "\xc0"));          // no fold outside a to z
   EXPECT_FALSE(NamesEqual("main", "mains"));
   EXPECT_TRUE(StartsWithWord("topic:x", "Topic:", 6));
