@@ -141,7 +141,7 @@ int main(int argc, char **argv) {
   double make = Median(runs, [&] {
     std::string bytes = ReadBytes(topic_path);
     WorkBytes work{nullptr, 0, 0};
-    if (MakeWorkText(bytes.data(), bytes.size(), &work) != 0) std::fprintf(stderr, "MakeWorkText failed\n");
+    if (MakeWorkText(ENC_SJIS, bytes.data(), bytes.size(), &work) != 0) std::fprintf(stderr, "MakeWorkText failed\n");
     WriteFile(work_path, work.bytes, work.length);
     FreeWorkBytes(&work);
   });
@@ -160,7 +160,7 @@ int main(int argc, char **argv) {
       std::string edited = ReadBytes(edited_path);
       WorkBytes sjis{nullptr, 0, 0};
       WorkRefusal refusal{};
-      outcome = TakeWorkText(original.data(), original.size(), edited.data(), edited.size(), "\r\n", &sjis,
+      outcome = TakeWorkText(ENC_SJIS, original.data(), original.size(), edited.data(), edited.size(), "\r\n", &sjis,
                              &refusal);
       if (outcome == WORK_CHANGED) WriteFile(back_path, sjis.bytes, sjis.length);
       FreeWorkBytes(&sjis);

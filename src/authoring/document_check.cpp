@@ -33,6 +33,7 @@
 #include "platform/workers.h"
 #include "text/block_scan.h"
 #include "text/sjis.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ struct Report {
 };
 
 struct Check {
+  Encoding encoding = ENC_SJIS;  // the document's, which its names and bytes follow
   // The topics' names one after another, and the topics: heap blocks that
   // grow, of whole large pages once they are large.
   char *names = nullptr;
@@ -173,6 +175,86 @@ std::string IndexLine(int64_t offset, const std::string &name) {
 
 const size_t NO_TOPIC = SIZE_MAX;
 
+// The encodings' names in the check's words.
+const char *EncodingTitle(Encoding encoding) {
+  switch (encoding) {
+    case ENC_SJIS:
+      return "Shift-JIS";
+    case ENC_EUC_JP:
+      return "EUC-JP";
+    case ENC_UTF8:
+      return "UTF-8";
+  }
+  return "Shift-JIS";
+}
+
+// The first byte of the text that begins no well-formed character of the
+// encoding, or `length`.
+size_t FirstInvalidIn(Encoding encoding, const char *text, size_t length) {
+  if (encoding == ENC_SJIS) return FirstInvalidAndZero(text, length, nullptr);
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+  for (size_t at = 0; at < length;) {
+    // Runs of ASCII eight bytes at a time: most of a line's mark-up and
+    // blanks.
+    uint64_t word;
+    if (at + 8 <= length && (std::memcpy(&word, bytes + at, 8), (word & 0x8080808080808080ULL) == 0)) {
+      at += 8;
+      continue;
+    }
+    if (bytes[at] < 0x80) {
+      ++at;
+      continue;
+    }
+    // Only whether it is well formed: the width the character module would
+    // work out too is no concern here.
+    size_t step;
+    if (encoding == ENC_UTF8) {
+      uint32_t code;
+      step = DecodeUtf8(bytes + at, length - at, &code);
+    } else {
+      auto euc = [&](size_t i) { return at + i < length && bytes[at + i] >= 0xA1 && bytes[at + i] <= 0xFE; };
+      unsigned char b = bytes[at];
+      if (b == 0x8E) step = at + 1 < length && bytes[at + 1] >= 0xA1 && bytes[at + 1] <= 0xDF ? 2 : 0;
+      else if (b == 0x8F) step = euc(1) && euc(2) ? 3 : 0;
+      else step = euc(0) && euc(1) ? 2 : 0;
+    }
+    if (step == 0) return at;
+    at += step;
+  }
+  return length;
+}
+
+
+// The bytes at a place where a character of more than one byte should stand
+// but does not, in the encodings other than Shift-JIS.
+std::string WhyNotACharacter(Encoding encoding, const unsigned char *bytes, size_t length, size_t bad) {
+  std::string at = Hex(bytes[bad]) + " at column " + Number(static_cast<long>(bad) + 1);
+  if (!IsMultiByteLead(encoding, bytes[bad])) return "byte " + at + " is no character";
+  if (bad + 1 == length) return "lead byte " + at + " ends the line without the rest of its character";
+  return "lead byte " + at + " is followed by " + Hex(bytes[bad + 1]) + ", which does not continue it";
+}
+
+// Each line of a document in EUC-JP or UTF-8 (`bytes`, its text up to its
+// end mark) tested by that encoding's rules: the first byte of a line that
+// is no character is reported, as for Shift-JIS. A byte-order mark is no
+// part of line 1.
+void CheckEncodedLines(Check *check, const std::string &bytes) {
+  const unsigned char *all = reinterpret_cast<const unsigned char *>(bytes.data());
+  size_t start = check->encoding == ENC_UTF8 ? Utf8BomBytes(bytes.data(), bytes.size()) : 0;
+  for (long line = 1; start < bytes.size(); ++line) {
+    const void *feed = std::memchr(bytes.data() + start, '\n', bytes.size() - start);
+    size_t end = feed == nullptr ? bytes.size() : static_cast<size_t>(static_cast<const char *>(feed) - bytes.data());
+    size_t text = end > start && all[end - 1] == '\r' ? end - 1 : end;
+    size_t bad = FirstInvalidIn(check->encoding, bytes.data() + start, text - start);
+    if (bad != text - start) {
+      Add(check, 0, line, REPORT_ERROR,
+          std::string("invalid ") + EncodingTitle(check->encoding) + ": " +
+              WhyNotACharacter(check->encoding, all + start, text - start, bad));
+    }
+    start = end + 1;
+  }
+}
+
 void CheckBytes(Check *check, const char *text, size_t length, long line) {
   // A line's text ends at a zero byte wherever the viewer keeps it.
   size_t zero;
@@ -180,7 +262,10 @@ void CheckBytes(Check *check, const char *text, size_t length, long line) {
   if (zero != length)
     Add(check, 0, line, REPORT_ERROR,
         "a zero byte at column " + Number(static_cast<long>(zero) + 1) + ": the viewer shows nothing after it");
-  if (bad == length) return;
+  // The reader's pass passes by the lines that are clean Shift-JIS; the
+  // bytes of the other encodings are tested in a pass of their own
+  // (CheckEncodedLines).
+  if (check->encoding != ENC_SJIS || bad == length) return;
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
   std::string what;
   if (IsLeadByte(bytes[bad]) && (bad + 1 == length || !IsTrailByte(bytes[bad + 1]))) {
@@ -729,6 +814,88 @@ void CopyStretch(void *part) {
   FreeRecords(stretch);
 }
 
+// The document's bytes from the start: its whole text up to its end mark
+// (0x1A) with `whole`, else its first DETECTION_SAMPLE_BYTES. Empty when it
+// cannot be read.
+std::string DocumentBytes(const char *document_name, bool whole) {
+  std::string bytes;
+  ReadRefusal refusal;
+  int handle = FileOpenReadChecked(document_name, &refusal);
+  if (handle < 0) return bytes;
+  char chunk[65536];
+  int64_t got;
+  while ((whole || bytes.size() < DETECTION_SAMPLE_BYTES) && (got = FileRead(handle, chunk, sizeof chunk)) > 0)
+    bytes.append(chunk, static_cast<size_t>(got));
+  FileClose(handle);
+  if (!whole && bytes.size() > DETECTION_SAMPLE_BYTES) bytes.resize(DETECTION_SAMPLE_BYTES);
+  size_t end = bytes.find('\x1a');
+  if (whole && end != std::string::npos) bytes.resize(end);
+  return bytes;
+}
+
+// Which encoding was read, first of all: every report after it means bytes
+// of that encoding.
+void ReportEncoding(const char *document_name, Encoding encoding, bool given) {
+  OutHost(document_name);
+  std::string text = std::string(": note: read as ") + EncodingName(encoding) +
+                     (given ? std::string(" (--encoding=") + EncodingName(encoding) + ")" : " (detected)") + "\n";
+  OutSequence(text.c_str());
+}
+
+// A document with bytes that are no characters of the encoding it was read
+// as may be in another: the first encoding that reads all of it cleanly is
+// named, with the option that reads it so and the one that converts it.
+// True when every byte of the document, up to its end mark, is part of a
+// character of the encoding. Read a block at a time and given up at the
+// first byte that is none, which in a document of another encoding comes
+// early.
+bool ReadsCleanlyAs(const char *document_name, Encoding encoding) {
+  ReadRefusal refusal;
+  int handle = FileOpenReadChecked(document_name, &refusal);
+  if (handle < 0) return false;
+  const size_t BLOCK = 65536, CARRY = 4;  // no character is longer than the carry
+  std::vector<char> bytes(BLOCK + CARRY);
+  size_t held = 0;
+  bool first = true, clean = true, ended = false;
+  int64_t got;
+  while (clean && !ended && (got = FileRead(handle, bytes.data() + held, BLOCK)) > 0) {
+    size_t length = held + static_cast<size_t>(got);
+    const void *mark = std::memchr(bytes.data() + held, 0x1A, static_cast<size_t>(got));
+    if (mark != nullptr) {
+      length = static_cast<size_t>(static_cast<const char *>(mark) - bytes.data());
+      ended = true;
+    }
+    size_t start = first && encoding == ENC_UTF8 ? Utf8BomBytes(bytes.data(), length) : 0;
+    first = false;
+    // A character the block's end may cut waits for the next block.
+    size_t whole = ended || length < CARRY ? length : length - CARRY;
+    size_t bad = FirstInvalidIn(encoding, bytes.data() + start, length - start);
+    if (bad != length - start && (ended || start + bad < whole)) clean = false;
+    // Go back to a character's start before the carry: the walk's last
+    // character that begins before `whole`.
+    size_t at = start;
+    while (at < whole) at += CharacterAt(encoding, bytes.data(), length, at).bytes;
+    held = length - at;
+    std::memmove(bytes.data(), bytes.data() + at, held);
+  }
+  if (clean && !ended && held > 0) clean = FirstInvalidIn(encoding, bytes.data(), held) == held;
+  FileClose(handle);
+  return clean && got >= 0;
+}
+
+void SuggestEncoding(const char *document_name, Encoding read) {
+  for (Encoding other : {ENC_UTF8, ENC_EUC_JP, ENC_SJIS}) {
+    if (other == read) continue;
+    if (!ReadsCleanlyAs(document_name, other)) continue;
+    OutHost(document_name);
+    std::string text = std::string(": note: every byte reads as ") + EncodingTitle(other) + ": --encoding=" +
+                       EncodingName(other) + " reads it so, and --convert=" + EncodingName(read) +
+                       " --encoding=" + EncodingName(other) + " writes it in " + EncodingTitle(read) + "\n";
+    OutSequence(text.c_str());
+    return;
+  }
+}
+
 // Everything the stretches hold, after memory ran out before their reading.
 void AbandonStretches(std::vector<Check> *stretches) {
   for (size_t i = 0; i < stretches->size(); ++i) {
@@ -753,7 +920,7 @@ void CheckInStretchesForTests(int64_t bytes, int most) {
   forced_stretches = most;
 }
 
-int CheckDocument(const char *document_name) {
+int CheckDocument(const char *document_name, const Encoding *encoding) {
   ReadRefusal refusal;
   TextStream *document = StreamOpenRead(document_name, &refusal);
   if (document == nullptr) {
@@ -769,12 +936,22 @@ int CheckDocument(const char *document_name) {
     OutFlush();
     return CHECK_UNREADABLE;
   }
+  Encoding read;
+  if (encoding != nullptr) {
+    read = *encoding;
+  } else {
+    std::string sample = DocumentBytes(document_name, false);
+    read = DetectEncoding(sample.data(), sample.size());
+  }
   FileStamp stamp;
   int64_t size = FileStatus(document_name, &stamp) == 0 && stamp.size > 0 ? stamp.size : 0;
   std::vector<int64_t> starts = StretchStarts(document, size);
   // The first stretch's records take the others', so its room is the whole
   // document's.
   std::vector<Check> stretches(starts.size());
+  // The parser steps over lead bytes by the encoding the document is read as.
+  SetDocumentEncoding(read);
+  for (Check &stretch : stretches) stretch.encoding = read;
   stretches[0].stream = document;
   for (size_t i = 1; i < starts.size(); ++i) {
     TextStream *stream = StreamOpen(document_name, "r");
@@ -890,7 +1067,16 @@ int CheckDocument(const char *document_name) {
     FreeRecords(&check);
     return CHECK_NO_MEMORY;
   }
+  if (read != ENC_SJIS) CheckEncodedLines(&check, DocumentBytes(document_name, true));
+  ReportEncoding(document_name, read, encoding != nullptr);
   WriteReports(&check, document_name, index_name);
+  // Only bytes reported, as the reports were kept, make the file worth
+  // reading again in the other encodings.
+  for (const Report &report : check.reports)
+    if (report.text.compare(0, 8, "invalid ") == 0) {
+      SuggestEncoding(document_name, read);
+      break;
+    }
   OutFlush();
   FreeLinks(&check.links);
   FreeRecords(&check);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "text/encoding.h"
+
 // Exit statuses of the check.
 constexpr int CHECK_CLEAN = 0;       // no errors (notes may have been given)
 constexpr int CHECK_ERRORS = 1;      // at least one error
@@ -17,7 +19,8 @@ constexpr int CHECK_NO_MEMORY = 3;   // memory ran out, with nothing written: fo
 // output. Names and texts from the document are written in the locale's
 // encoding, host paths as they are. Returns one of the statuses above; the
 // first three are the run's exit status.
-int CheckDocument(const char *document_name);
+// The document is read as `encoding`, or as detected when that is null.
+int CheckDocument(const char *document_name, const Encoding *encoding = nullptr);
 
 // Test switch: reads a document in stretches of about `bytes` bytes each (at
 // most `most` of them), whatever its size; 0 bytes reads it as its size says.

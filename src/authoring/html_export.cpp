@@ -52,18 +52,19 @@ void AppendEscaped(std::string *html, const std::string &utf8) {
   }
 }
 
-// Text from the document, shown as the terminal shows it, escaped.
-std::string Escaped(const char *sjis, size_t length) {
+// Text from the document, in its encoding, shown as the terminal shows it,
+// escaped.
+std::string Escaped(const char *text, size_t length) {
   std::string html;
-  AppendEscaped(&html, OutConvertUtf8(sjis, length));
+  AppendEscaped(&html, OutConvertUtf8In(DocumentEncoding(), text, length));
   return html;
 }
-std::string Escaped(const char *sjis) { return Escaped(sjis, std::strlen(sjis)); }
+std::string Escaped(const char *text) { return Escaped(text, std::strlen(text)); }
 
-// Bytes of one character at `at`, as the output layer takes them: a lead byte
-// with a trail byte after it is one character, every other byte one.
+// Bytes of one character at `at`, as the output layer takes them: a
+// character of the document's encoding, or one byte that is none.
 size_t CharacterLength(const unsigned char *at, const unsigned char *end) {
-  return (IsLeadByte(at[0]) && at + 1 < end && IsTrailByte(at[1])) ? 2 : 1;
+  return CharacterAt(DocumentEncoding(), reinterpret_cast<const char *>(at), static_cast<size_t>(end - at), 0).bytes;
 }
 
 // Display text from `from` to `to`, each character in its terminal form;
@@ -74,12 +75,21 @@ void AppendDisplayText(std::string *html, const char *text, size_t from, size_t 
   size_t at = from;
   while (at < to) {
     size_t length = CharacterLength(bytes + at, bytes + to);
-    std::string form = OutConvertUtf8(text + at, length);
-    if (length == 2 && form.size() > 1 && form.back() == ' ') {
+    std::string form = OutConvertUtf8In(DocumentEncoding(), text + at, length);
+    // A character of two columns whose form takes one is followed by the
+    // blank that keeps its columns; one that takes a single column (in a
+    // UTF-8 document, by its East Asian width) is held to one cell, however
+    // wide the font draws it.
+    if (length >= 2 && form.size() > 1 && form.back() == ' ') {
       form.pop_back();
       *html += "<span class=\"n\">";
       AppendEscaped(html, form);
       *html += "</span> ";
+    } else if (DocumentEncoding() == ENC_UTF8 && length >= 2 &&
+               CharacterColumns(ENC_UTF8, text, to, at, AmbiguousColumns()) == 1) {
+      *html += "<span class=\"n\">";
+      AppendEscaped(html, form);
+      *html += "</span>";
     } else {
       AppendEscaped(html, form);
     }
@@ -282,11 +292,15 @@ int OpenOutDirectory(const char *out_directory) {
 
 }  // namespace
 
-int ExportHtml(const char *out_directory, const char *document_name, bool force, OpenFailure *failure) {
+int ExportHtml(const char *out_directory, const char *document_name, bool force, OpenFailure *failure,
+               const Encoding *encoding) {
   char index_name[4096] = "";
   DeriveFileName(index_name, sizeof index_name, ".IDX", document_name);
   Document *document = OpenDocument(document_name, index_name, failure);
   if (document == nullptr) return 2;
+  // The topics are loaded and their names compared by the encoding the
+  // document is read as.
+  SetDocumentEncoding(encoding != nullptr ? *encoding : document->found_encoding);
   Site site;
   std::vector<PageEntry> &pages = site.pages;
   bool main_given = false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "document/document.h"
+#include "text/encoding.h"
 
 // Writes the pages into the directory (made when it is missing; a symbolic
 // link to one only when it is the user's or the directory owner's), every
@@ -17,4 +18,6 @@
 // written); EXPORT_NO_MEMORY when a topic found no memory, for the caller to
 // end the run.
 constexpr int EXPORT_NO_MEMORY = 3;
-int ExportHtml(const char *out_directory, const char *document_name, bool force, OpenFailure *failure = nullptr);
+// The document is read as `encoding`, or as detected when that is null.
+int ExportHtml(const char *out_directory, const char *document_name, bool force, OpenFailure *failure = nullptr,
+               const Encoding *encoding = nullptr);

@@ -258,7 +258,7 @@ static Document *EditWith(Document *document, const char *topic_name, int64_t of
 
   // Prepare the files. Without a work file there is no edit, and the
   // document on view stays open.
-  edit.files.utf8 = EditInUtf8();
+  edit.files.utf8 = EditInUtf8(DocumentEncoding());
   if (WriteWorkFile(&edit.files, document, offset) != 0) {
     OutMessage(MSG_WORK_FILE_ERROR);
     HoldSystemMessage(InDocumentEncoding(MSG_WORK_FILE_ERROR));

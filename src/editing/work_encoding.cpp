@@ -1,4 +1,5 @@
-// The work file in UTF-8 and its way back. The forward way converts line by
+// The work file in UTF-8 and its way back, for a topic in Shift-JIS or
+// EUC-JP. The forward way converts line by
 // line through the host's iconv. The way back makes the same work text again
 // from the topic, compares it with the edited text line by line, and builds
 // the new topic from three sources: old bytes for every line the user left
@@ -49,11 +50,19 @@ static bool Append(WorkBytes *buffer, const char *bytes, size_t count) {
   return true;
 }
 
-// ---- Characters of code page 932 ----
+// ---- Characters of the document's encoding ----
 
-// The bytes that stand for one U+FFFD: a lead byte with a trail byte is one
-// code even when it has no Unicode form; any other byte stands alone.
+// The encoding of the topic's bytes for the conversion under way: set by the
+// two entry points, read by the character rules below, so that the line
+// diff and the rebuild stay the same for every encoding.
+static Encoding document_side = ENC_SJIS;
+
+// The bytes that stand for one U+FFFD: a character of the document's
+// encoding is one code even when it has no Unicode form (a lead byte with a
+// trail byte in Shift-JIS); any other byte stands alone.
 static size_t UnmappedRun(const unsigned char *text, size_t at, size_t end) {
+  if (document_side != ENC_SJIS)
+    return CharacterAt(document_side, reinterpret_cast<const char *>(text), end, at).bytes;
   return IsLeadByte(text[at]) && at + 1 < end && IsTrailByte(text[at + 1]) ? 2 : 1;
 }
 
@@ -68,7 +77,7 @@ static bool pair_row_filled[256];
 static uint8_t FormLength(const char *code, size_t count) {
   char out[8];
   size_t taken, written;
-  if (ConvertCodes(SJIS_TO_UTF8, code, count, out, &taken, &written) != 0 || taken != count) return 0;
+  if (ConvertEncoding(document_side, ENC_UTF8, code, count, out, &taken, &written) != 0 || taken != count) return 0;
   return static_cast<uint8_t>(written);
 }
 
@@ -77,6 +86,12 @@ static uint8_t FormLength(const char *code, size_t count) {
 // the one iconv makes over the whole line: a byte that converts alone, else
 // a pair that converts, else an unmapped run.
 static size_t OldCharacter(const unsigned char *text, size_t at, size_t end, size_t *form) {
+  if (document_side != ENC_SJIS) {
+    // The tables are Shift-JIS's; the others ask the converter each time.
+    TextCharacter character = CharacterAt(document_side, reinterpret_cast<const char *>(text), end, at);
+    *form = character.valid ? FormLength(reinterpret_cast<const char *>(text) + at, character.bytes) : 0;
+    return *form != 0 ? character.bytes : UnmappedRun(text, at, end);
+  }
   if (!singles_filled) {
     for (int b = 0; b < 256; ++b) {
       char code = static_cast<char>(b);
@@ -117,7 +132,8 @@ static bool AppendWorkLine(WorkBytes *work, const char *line, size_t length, boo
   size_t at = 0;
   while (at < length) {
     size_t taken, written;
-    if (ConvertCodes(SJIS_TO_UTF8, line + at, length - at, work->bytes + work->length, &taken, &written) != 0)
+    if (ConvertEncoding(document_side, ENC_UTF8, line + at, length - at, work->bytes + work->length, &taken,
+                        &written) != 0)
       return false;
     work->length += written;
     at += taken;
@@ -500,10 +516,11 @@ static int ConvertWritten(Rebuild *rebuild, const char *text, size_t length, int
   while (at < length) {
     const char *mark = FindReplacement(text + at, length - at);
     size_t stop = mark == nullptr ? length : static_cast<size_t>(mark - text);
-    if (!Reserve(rebuild->out, stop - at)) return -1;
+    // UTF-8 of two bytes may take three in EUC-JP.
+    if (!Reserve(rebuild->out, 3 * (stop - at))) return -1;
     size_t taken, written;
-    if (ConvertCodes(UTF8_TO_SJIS, text + at, stop - at, rebuild->out->bytes + rebuild->out->length, &taken,
-                     &written) != 0)
+    if (ConvertEncoding(ENC_UTF8, document_side, text + at, stop - at, rebuild->out->bytes + rebuild->out->length,
+                        &taken, &written) != 0)
       return -1;
     rebuild->out->length += written;
     if (taken < stop - at) {
@@ -760,8 +777,9 @@ static int PrepareSources(const Rebuild *rebuild, EditedLine *new_lines, size_t 
   return 1;
 }
 
-WorkOutcome TakeWorkText(const char *topic, size_t topic_size, const char *edited, size_t edited_size,
-                         const char *line_end, WorkBytes *sjis, WorkRefusal *refusal) {
+WorkOutcome TakeWorkText(Encoding document, const char *topic, size_t topic_size, const char *edited,
+                         size_t edited_size, const char *line_end, WorkBytes *sjis, WorkRefusal *refusal) {
+  document_side = document;
   WorkOutcome outcome = WORK_FAILED;
   WorkBytes work{nullptr, 0, 0};
   size_t old_count = 0, new_count = 0;
@@ -847,7 +865,8 @@ done:
   return outcome;
 }
 
-int MakeWorkText(const char *topic, size_t size, WorkBytes *work) {
+int MakeWorkText(Encoding document, const char *topic, size_t size, WorkBytes *work) {
+  document_side = document;
   size_t count;
   OldLine *lines = SplitTopic(topic, size, &count, work);
   if (lines == nullptr) {

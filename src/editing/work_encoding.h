@@ -1,5 +1,6 @@
 // The edit's work file in UTF-8, for the editors of today's terminals: the
-// topic's Shift-JIS lines converted one by one, and the edited text brought
+// topic's lines (Shift-JIS or EUC-JP, `document` below; the comments say
+// Shift-JIS for both) converted one by one, and the edited text brought
 // back so that every byte the user did not change stays as it was. Code page
 // 932 gives some characters two or three codes and some bytes no Unicode form
 // at all, so a plain round trip would quietly change them: lines the user left
@@ -10,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "text/encoding.h"
 
 // Bytes grown on the platform heap.
 struct WorkBytes {
@@ -25,7 +28,7 @@ void FreeWorkBytes(WorkBytes *buffer);
 // end. A byte, or a double-byte code, that has no Unicode form shows as
 // U+FFFD, which the way back recognises. 0 with the text in `work` (empty on
 // entry); -1 when memory ran out or the host cannot convert, `work` empty.
-int MakeWorkText(const char *topic, size_t size, WorkBytes *work);
+int MakeWorkText(Encoding document, const char *topic, size_t size, WorkBytes *work);
 
 enum WorkOutcome {
   WORK_UNCHANGED,  // the edited text gives back exactly the topic's bytes
@@ -55,5 +58,5 @@ struct WorkRefusal {
 // New lines end with `line_end`. The text ends without a line end only when
 // the topic did. With WORK_CHANGED the bytes are in `sjis` (empty on entry);
 // with WORK_REFUSED `refusal` says where, and `sjis` stays empty.
-WorkOutcome TakeWorkText(const char *topic, size_t topic_size, const char *edited, size_t edited_size,
+WorkOutcome TakeWorkText(Encoding document, const char *topic, size_t topic_size, const char *edited, size_t edited_size,
                          const char *line_end, WorkBytes *sjis, WorkRefusal *refusal);

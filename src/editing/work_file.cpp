@@ -42,11 +42,22 @@ const char *EditorProgram(bool *from_settings) {
   return nullptr;
 }
 
-bool EditInUtf8() {
+Encoding EditorEncoding(Encoding document) {
   Setting *setting = FindSetting("EditEncoding");
-  if (setting != nullptr && NamesEqual(setting->value, "sjis")) return false;
-  if (setting != nullptr && NamesEqual(setting->value, "utf-8")) return true;
-  return !OutPassThrough();
+  // "sjis", the older name, is a Shift-JIS document's own bytes.
+  if (setting != nullptr && (NamesEqual(setting->value, "document") || NamesEqual(setting->value, "sjis")))
+    return document;
+  if (setting != nullptr && (NamesEqual(setting->value, "utf-8") || NamesEqual(setting->value, "utf8")))
+    return ENC_UTF8;
+  return OutTerminalEncoding();
+}
+
+bool EditInUtf8(Encoding document) {
+  // The way there and back is made between UTF-8 and the two others; an
+  // editor of the document's own encoding, or of a third one that no such
+  // way reaches (a UTF-8 document from a Shift-JIS terminal), gets the
+  // document's bytes as they are.
+  return EditorEncoding(document) == ENC_UTF8 && document != ENC_UTF8;
 }
 
 // Rewrites the work file, a raw copy of the topic, as UTF-8 made from the
@@ -55,7 +66,7 @@ static bool ConvertWorkFile(const EditFiles *files) {
   EditedText topic;
   if (ReadEditedText(files->copied_name, &topic) != 0) return false;
   WorkBytes work{nullptr, 0, 0};
-  int made = MakeWorkText(topic.bytes, topic.length, &work);
+  int made = MakeWorkText(DocumentEncoding(), topic.bytes, topic.length, &work);
   FreeEditedText(&topic);
   if (made == 0) made = FileWriteAll(files->work_name, work.bytes, work.length);
   FreeWorkBytes(&work);
@@ -131,7 +142,7 @@ WorkFileText TakeWorkFile(EditFiles *files, char *notice, size_t size) {
   WorkRefusal refusal{0, 0, false};
   WorkOutcome outcome = WORK_FAILED;
   if (ReadEditedText(files->copied_name, &topic) == 0 && ReadEditedText(files->work_name, &edited) == 0)
-    outcome = TakeWorkText(topic.bytes, topic.length, edited.bytes, edited.length,
+    outcome = TakeWorkText(DocumentEncoding(), topic.bytes, topic.length, edited.bytes, edited.length,
                            TopicLineEnd(topic.bytes, topic.length), &sjis, &refusal);
   FreeEditedText(&topic);
   FreeEditedText(&edited);

@@ -2,6 +2,8 @@
 // editor run on it, and whether it came back changed.
 #pragma once
 
+#include "text/encoding.h"
+
 #include "document/document.h"
 #include "editing/edit_files.h"
 
@@ -12,10 +14,15 @@
 // own text, or a name from the host.
 const char *EditorProgram(bool *from_settings);
 
-// Whether the work file is UTF-8: the "EditEncoding" setting ("sjis" or
-// "utf-8"), else what the terminal takes: Shift-JIS under a Shift-JIS
-// locale, UTF-8 under any other (the output converts to UTF-8 there).
-bool EditInUtf8();
+// The encoding the editor takes for a document in `document`: the
+// "EditEncoding" setting ("document", or its older name "sjis", for the
+// document's own bytes; "utf-8"), else "locale", the terminal's: Shift-JIS,
+// EUC-JP or UTF-8 as the locale's codeset says.
+Encoding EditorEncoding(Encoding document);
+// Whether the work file is UTF-8 made from the document's Shift-JIS or
+// EUC-JP and brought back to it; otherwise it holds the document's bytes
+// (the editor's encoding is the document's, or one no way reaches).
+bool EditInUtf8(Encoding document);
 
 // Makes the work file and the copy kept aside, each a new file, and writes
 // the topic's text, from its start offset, into both, the work file in UTF-8 when the files say so;

@@ -39,18 +39,24 @@ int ConvertCodes(CodeDirection direction, const char *in, size_t count, char *ou
   return 0;
 }
 
-bool ConvertText(Encoding from, Encoding to, const char *in, size_t count, std::string *out) {
-  if (from == to) {
-    out->assign(in, count);
-    return true;
-  }
+// One converter for each pair of the document encodings, opened the first
+// time it is asked for and kept.
+static iconv_t EncodingConverter(Encoding from, Encoding to) {
   static bool opened[ENCODING_COUNT][ENCODING_COUNT];
   static iconv_t converters[ENCODING_COUNT][ENCODING_COUNT];
   if (!opened[from][to]) {
     opened[from][to] = true;
     converters[from][to] = iconv_open(EncodingConverterName(to), EncodingConverterName(from));
   }
-  iconv_t converter = converters[from][to];
+  return converters[from][to];
+}
+
+bool ConvertText(Encoding from, Encoding to, const char *in, size_t count, std::string *out) {
+  if (from == to) {
+    out->assign(in, count);
+    return true;
+  }
+  iconv_t converter = EncodingConverter(from, to);
   if (converter == NO_CONVERTER) return false;
   iconv(converter, nullptr, nullptr, nullptr, nullptr);
   // Any of the three takes at most twice the bytes of another for a
@@ -63,4 +69,20 @@ bool ConvertText(Encoding from, Encoding to, const char *in, size_t count, std::
   converted.resize(converted.size() - out_left);
   *out = std::move(converted);
   return true;
+}
+
+int ConvertEncoding(Encoding from, Encoding to, const char *in, size_t count, char *out, size_t *taken,
+                    size_t *written) {
+  *taken = 0;
+  *written = 0;
+  iconv_t converter = EncodingConverter(from, to);
+  if (converter == NO_CONVERTER) return -1;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char *in_at = const_cast<char *>(in);
+  char *out_at = out;
+  size_t in_left = count, out_left = 3 * count;
+  iconv(converter, &in_at, &in_left, &out_at, &out_left);
+  *taken = count - in_left;
+  *written = static_cast<size_t>(out_at - out);
+  return 0;
 }

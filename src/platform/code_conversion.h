@@ -30,3 +30,11 @@ int ConvertCodes(CodeDirection direction, const char *in, size_t count, char *ou
 // it has no form in the other encoding, is ill-formed, or the host has no
 // such converter. Text in one encoding already is copied as it is.
 bool ConvertText(Encoding from, Encoding to, const char *in, size_t count, std::string *out);
+
+// The same between any two of the document encodings: from the input's
+// start up to the first sequence that is ill-formed in `from`, has no form
+// in `to`, or is cut off by the input's end. `out` must have room for
+// 3 * count bytes (enough for any text between the three). 0 after a
+// conversion, complete or stopped; -1 when the host has no such converter.
+int ConvertEncoding(Encoding from, Encoding to, const char *in, size_t count, char *out, size_t *taken,
+                    size_t *written);

@@ -645,6 +645,16 @@ void OutMessage(const char *sjis) {
 
 void OutText(const char *text, size_t count) { OutConverted(text, count, true, DocumentEncoding()); }
 
+std::string OutConvertUtf8In(Encoding source, const char *text, size_t count) {
+  if (source == ENC_SJIS) return OutConvertUtf8(text, count);
+  std::string shown;
+  char chunk[4096];
+  const unsigned char *at = reinterpret_cast<const unsigned char *>(text);
+  const unsigned char *end = at + count;
+  while (at < end) shown.append(chunk, ConvertCharacters(source, ENC_UTF8, &at, end, chunk, sizeof chunk, true));
+  return shown;
+}
+
 std::string OutConvertText(const char *text, size_t count) {
   DecideMode();
   std::string shown;

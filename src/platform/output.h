@@ -87,6 +87,8 @@ std::string OutConvert(const char *sjis, size_t count, bool placeholders);
 // double-byte character taking two columns (a form one column wide followed
 // by a blank). For pages written in UTF-8.
 std::string OutConvertUtf8(const char *sjis, size_t count);
+// The same for text in any of the document encodings.
+std::string OutConvertUtf8In(Encoding source, const char *text, size_t count);
 // True when the locale's codeset is Shift-JIS and bytes pass unconverted.
 bool OutPassThrough();
 // The terminal's encoding as the locale's codeset names it: Shift-JIS,

@@ -22,6 +22,7 @@ static const size_t STREAM_BUFFER = 65536;
 struct TextStream {
   int fd;               // the host's descriptor
   bool writing;         // opened with "w" or "a"
+  bool bare_feeds;      // write: a line feed goes out alone, not as CR LF
   bool at_end;          // a read met the end, a 0x1A byte or an error
   bool failed;          // a read or write failed
   bool read_failed;     // the last read of the file failed; a seek clears it
@@ -101,6 +102,7 @@ TextStream *StreamOnDescriptor(int fd, bool writing, bool append) {
   }
   stream->fd = fd;
   stream->writing = writing;
+  stream->bare_feeds = false;
   stream->at_end = false;
   stream->failed = false;
   stream->read_failed = false;
@@ -465,11 +467,13 @@ int StreamWrite(TextStream *stream, const char *bytes, size_t count) {
   if (!stream->writing) return -1;
   for (size_t i = 0; i < count; ++i) {
     if (stream->used + 2 > STREAM_BUFFER) FlushWrites(stream);
-    if (bytes[i] == '\n') stream->buffer[stream->used++] = '\r';
+    if (bytes[i] == '\n' && !stream->bare_feeds) stream->buffer[stream->used++] = '\r';
     stream->buffer[stream->used++] = bytes[i];
   }
   return stream->failed ? -1 : 0;
 }
+
+void StreamWriteBareFeeds(TextStream *stream, bool bare) { stream->bare_feeds = bare; }
 
 int StreamPuts(TextStream *stream, const char *text) {
   return StreamWrite(stream, text, std::strlen(text));

@@ -122,6 +122,9 @@ void StreamTextStartsAt(TextStream *stream, int64_t offset);
 // Writes bytes, each line feed as CR LF. 0 on success, -1 once any write has
 // failed (the failure is remembered until StreamClose).
 int StreamWrite(TextStream *stream, const char *bytes, size_t count);
+// From now on each line feed the stream writes goes out as it is, for a
+// file the user asked to have with the host's own line ends.
+void StreamWriteBareFeeds(TextStream *stream, bool bare);
 int StreamPuts(TextStream *stream, const char *text);
 int StreamPrintf(TextStream *stream, const char *format, ...)
     __attribute__((format(printf, 2, 3)));

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "base/messages.h"
 #include "base/shown_texts.h"
 #include "document/topic_lines.h"
+#include "platform/code_conversion.h"
+#include "platform/output.h"
 #include "platform/text_stream.h"
 #include "settings/settings_store.h"
 #include "text/sjis.h"
@@ -99,6 +102,41 @@ bool ReleaseSystemMessage() {
   return true;
 }
 
+ExportForm ExportFormFromSettings() {
+  ExportForm form;
+  char value[16];
+  form.to_locale = GetSetting("ExportEncoding", value, sizeof value) != nullptr && NamesEqual(value, "locale");
+  form.crlf = !(GetSetting("ExportLineEnd", value, sizeof value) != nullptr && NamesEqual(value, "lf"));
+  return form;
+}
+
+void WriteExportLine(TextStream *file, const char *text, bool to_locale) {
+  size_t length = std::strlen(text);
+  Encoding from = DocumentEncoding(), to = OutTerminalEncoding();
+  if (!to_locale || from == to) {
+    StreamWrite(file, text, length);
+    StreamWrite(file, "\n", 1);
+    return;
+  }
+  // A character that has no form in the locale's encoding, or a byte that
+  // is no character, is written as "?": the line keeps its place and the
+  // rest of it is still readable.
+  std::string converted(3 * length + 1, '\0');
+  for (size_t at = 0; at < length;) {
+    size_t taken = 0, written = 0;
+    if (ConvertEncoding(from, to, text + at, length - at, &converted[0], &taken, &written) != 0) {
+      StreamWrite(file, text + at, length - at);
+      break;
+    }
+    StreamWrite(file, converted.data(), written);
+    at += taken;
+    if (at >= length) break;
+    StreamWrite(file, "?", 1);
+    at += CharacterAt(from, text, length, at).bytes;
+  }
+  StreamWrite(file, "\n", 1);
+}
+
 void ExportTopic(Topic *topic) {
   // Every Line is made before the file is touched: a file with a Line
   // unparsed in it would pass for the topic's text.
@@ -119,9 +157,11 @@ void ExportTopic(Topic *topic) {
     return;
   }
   DrawTextRow(system_row, InDocumentEncoding(MSG_EXPORTING), SystemLineColor());
+  ExportForm form = ExportFormFromSettings();
+  StreamWriteBareFeeds(file, !form.crlf);
   long written = 0;
   for (Chain *at = topic->lines.link; at != END_MARK; at = at->link, ++written)
-    StreamPrintf(file, "%s\n", DisplayText(topic, at));
+    WriteExportLine(file, DisplayText(topic, at), form.to_locale);
   // Every write and the close are checked: a full disk or a file-size limit
   // must not pass for an export.
   if (StreamClose(file) != 0) {

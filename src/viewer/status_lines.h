@@ -4,6 +4,7 @@
 
 #include "document/topic_records.h"
 #include "platform/command_text.h"
+#include "platform/text_stream.h"
 
 void DrawTitleLine(const char *title, const char *topic_name);  // title may be null
 void DrawSystemLine(const char *text);                           // text may be null
@@ -23,6 +24,18 @@ bool ReleaseSystemMessage();
 // Appends the topic's display text to the export file. A topic whose Lines
 // find no memory for their parse is left `unmade`, with nothing written.
 void ExportTopic(Topic *topic);
+// How the export writes: in the document's encoding (its bytes as they
+// are) or the locale's (ExportEncoding=document|locale, document unless
+// set), each line ending in CR LF or LF (ExportLineEnd=crlf|lf, CR LF
+// unless set).
+struct ExportForm {
+  bool to_locale = false;
+  bool crlf = true;
+};
+ExportForm ExportFormFromSettings();
+// One display line and its line end, in the document's encoding or the
+// locale's.
+void WriteExportLine(TextStream *file, const char *text, bool to_locale);
 // Shows the question and the text after it (text from outside, shown with
 // placeholders for control bytes) on the system line and waits for a key:
 // true only for "y". A text too long for the line is shown whole on the

@@ -96,7 +96,7 @@ TEST(DocumentCheck, EachFaultIsReportedWhereItStands) {
     WriteBytes("doc.txt", c.document);
     if (!c.index.empty()) WriteBytes("doc.IDX", c.index);
     CommandRun run = Check("doc.txt");
-    EXPECT_EQ(run.output, c.report);
+    EXPECT_EQ(run.output, "doc.txt: note: read as sjis (detected)\n" + c.report);
     EXPECT_EQ(run.status, c.status);
   }
   std::remove("doc.IDX");
@@ -108,15 +108,16 @@ TEST(DocumentCheck, UnreadableDocumentAndWrongArguments) {
   EXPECT_EQ(missing.status, 2);
   CommandRun bare = RunCommand(ShellQuote(KOVEX_BINARY) + " --check");
   EXPECT_EQ(bare.output, "");
-  EXPECT_EQ(bare.errors, "usage: kovex --check DOCUMENT\n");
+  EXPECT_EQ(bare.errors, "usage: kovex --check [--encoding=NAME] DOCUMENT\n");
   EXPECT_EQ(bare.status, 2);
 }
 
 // The bundled guide, and the README's example document for authors.
 TEST(DocumentCheck, SamplesHaveNoFaults) {
   for (const char *sample : {"guide.txt", "recipes.txt"}) {
-    CommandRun run = Check(std::string(KOVEX_SOURCE_DIR) + "/samples/" + sample);
-    EXPECT_EQ(run.output, "") << sample;
+    std::string path = std::string(KOVEX_SOURCE_DIR) + "/samples/" + sample;
+    CommandRun run = Check(path);
+    EXPECT_EQ(run.output, path + ": note: read as sjis (detected)\n") << sample;
     EXPECT_EQ(run.status, 0) << sample;
   }
 }

@@ -18,6 +18,7 @@
 #include "document/document.h"
 #include "platform/heap.h"
 #include "support/run_command.h"
+#include "support/encodings.h"
 #include "support/shift_jis.h"
 #include "support/test_files.h"
 
@@ -236,9 +237,16 @@ struct InBrowser : ::testing::Test {
     site = Here() + "/site";
     mkdir(site.c_str(), 0700);
     WriteBytes("pages.txt", Pages());
+    WriteBytes("pages-euc.txt", Encoded(ENC_EUC_JP, Utf8(Pages())));
+    WriteBytes("pages-utf8.txt", Utf8(Pages()));
     CommandRun guide = Export(site + "/guide", std::string(KOVEX_SOURCE_DIR) + "/samples/guide.txt");
     CommandRun pages = Export(site + "/pages", "pages.txt");
-    if (guide.status != 0 || pages.status != 0) trouble = "the export failed: " + guide.output + pages.output;
+    // Box-drawing rows read as well in Shift-JIS as in EUC-JP, so the
+    // encoding is named; UTF-8 is found.
+    CommandRun euc = Export(site + "/pages-euc", "pages-euc.txt", " --encoding=euc-jp");
+    CommandRun utf8 = Export(site + "/pages-utf8", "pages-utf8.txt");
+    if (guide.status != 0 || pages.status != 0 || euc.status != 0 || utf8.status != 0)
+      trouble = "the export failed: " + guide.output + pages.output + euc.output + utf8.output;
     else if (BrowserProgram().empty()) trouble = "no headless Chromium: scripts/test.sh installs chromium-headless-shell";
     else if (!StartBrowser(&browser, Here())) trouble = "the browser did not start";
   }
@@ -296,12 +304,33 @@ TEST_F(InBrowser, ClickingALinkOpensItsTopic) {
 }
 
 // Each row's closing character stands at its column times the width of one
-// half-width cell: double-byte characters take two cells, the box-drawing
-// and Greek ones (one column wide in Unicode) with their blank, half-width
-// katakana one.
-TEST_F(InBrowser, ColumnsOfDoubleByteTextStayInPlace) {
-  ASSERT_TRUE(OpenPage(&browser, "file://" + site + "/pages/t00002-table.html"));
-  ASSERT_TRUE(WaitForPage(&browser, "/pages/t00002-table.html"));
+// half-width cell, the columns being the viewer's for the document's
+// encoding: in Shift-JIS and EUC-JP double-byte characters take two cells,
+// the box-drawing and Greek ones (one column wide in Unicode) with their
+// blank, half-width katakana one; in UTF-8 each character takes its East
+// Asian width, the ambiguous ones a single cell, as on a terminal that
+// draws them narrow.
+struct ColumnSite {
+  const char *site;
+  Encoding encoding;
+};
+class InBrowserColumns : public InBrowser, public ::testing::WithParamInterface<ColumnSite> {};
+INSTANTIATE_TEST_SUITE_P(Encodings, InBrowserColumns,
+                         ::testing::Values(ColumnSite{"pages", ENC_SJIS}, ColumnSite{"pages-euc", ENC_EUC_JP},
+                                           ColumnSite{"pages-utf8", ENC_UTF8}),
+                         [](const ::testing::TestParamInfo<ColumnSite> &info) {
+                           return std::string(info.param.site).substr(std::string(info.param.site).find('-') + 1);
+                         });
+
+TEST_P(InBrowserColumns, ColumnsOfWideTextStayInPlace) {
+  const ColumnSite &c = GetParam();
+  std::string page = std::string("/") + c.site + "/t00002-table.html";
+  ASSERT_TRUE(OpenPage(&browser, "file://" + site + page));
+  ASSERT_TRUE(WaitForPage(&browser, page));
+  EXPECT_EQ(Evaluate(&browser, "document.characterSet"), "UTF-8");
+  EXPECT_EQ(Evaluate(&browser, "document.querySelector('h1').textContent"), "table");
+  EXPECT_EQ(Evaluate(&browser, "document.querySelector('pre').innerText.split('\\n')[1].replace(/ /g, '')"),
+            "│日本語│αβ│");
   // The text must be drawn in the CJK monospace font the page asks for first.
   std::string fonts = PlatformFontsOf(&browser, "pre");
   ASSERT_NE(fonts.find("\"familyName\":\"IPAGothic\""), std::string::npos)
@@ -343,8 +372,9 @@ TEST_F(InBrowser, ColumnsOfDoubleByteTextStayInPlace) {
   double cell = values[0];
   EXPECT_GT(cell, 4.0);
   for (size_t row = 0; row < rows.size(); ++row) {
-    std::string sjis = Sjis(rows[row]);
-    size_t column = sjis.size() - 2;  // the closing box character's two bytes end the row
+    // The columns before the closing box character, which ends the row.
+    std::string bytes = Encoded(c.encoding, rows[row].substr(0, rows[row].size() - 3));
+    size_t column = TextColumnsIn(c.encoding, bytes.data(), bytes.size(), 1);
     EXPECT_NEAR(values[row + 1], column * cell, 1.0) << rows[row] << " (column " << column << ")";
   }
 }

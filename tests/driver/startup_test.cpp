@@ -77,7 +77,7 @@ TEST(StartupBinary, HelpAndVersion) {
   ProgramRun help = RunBinary({"--help"});
   EXPECT_EQ(help.status, 0);
   ASSERT_EQ(help.output.compare(0, USAGE.size(), USAGE), 0) << help.output;
-  for (const char *option : {"--help", "--version", "--check DOCUMENT", "--html OUTDIR DOCUMENT [--force]"})
+  for (const char *option : {"--help", "--version", "--check [--encoding=NAME] DOCUMENT", "--convert=ENCODING", "--html OUTDIR DOCUMENT [--force]"})
     EXPECT_NE(help.output.find(std::string("\n ") + option), std::string::npos) << option;
 
   ProgramRun version = RunBinary({"--version", "ignored.txt"});

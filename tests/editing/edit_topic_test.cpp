@@ -35,6 +35,7 @@
 
 #include "support/failing_reads.h"
 #include "support/shift_jis.h"
+#include "support/encodings.h"
 #include "support/test_files.h"
 
 namespace {
@@ -690,7 +691,8 @@ TEST_F(EditTopicTest, EditEncodingSettingElseTheTerminalDecidesTheWorkFile) {
   } cases[] = {
       {nullptr, "UTF-8", UTF8},        {nullptr, "ANSI_X3.4-1968", UTF8}, {nullptr, "SJIS", SJIS},
       {"sjis", "UTF-8", SJIS},         {"SJIS", "UTF-8", SJIS},          {"utf-8", "Shift_JIS", UTF8},
-      {"latin-1", "Shift_JIS", SJIS},
+      {"latin-1", "Shift_JIS", SJIS},  {"document", "UTF-8", SJIS},      {"Document", "EUC-JP", SJIS},
+      {"utf8", "SJIS", UTF8},          {"locale", "UTF-8", UTF8},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.setting != nullptr ? c.setting : "none") + " under " + c.codeset);
@@ -704,6 +706,48 @@ TEST_F(EditTopicTest, EditEncodingSettingElseTheTerminalDecidesTheWorkFile) {
     EXPECT_EQ(ReadBytes("seen.txt"), c.seen);
     EXPECT_EQ(ReadBytes("doc.txt"), DOCUMENT);
     EXPECT_NE(printed.find(NOT_EDITED), std::string::npos);
+    TearDownDocument();
+  }
+}
+
+// The edit in each encoding: the editor gets UTF-8 from a UTF-8 terminal
+// (a UTF-8 document's own bytes, unconverted), and the document gets the
+// new line in its own encoding, every other byte as it was.
+TEST_F(EditTopicTest, RoundTripInEachEncodingKeepsUntouchedLines) {
+  const std::string document_text =
+      "Title:料理\r\nTopic:main\r\n本文\r\nTopic:alpha\r\n天ぷら ｶﾅ\r\nalpha two\r\n揚げ物\r\nTopic:beta\r\nbeta one\r\n";
+  const std::string edited_text =
+      "Title:料理\r\nTopic:main\r\n本文\r\nTopic:alpha\r\n天ぷら ｶﾅ\r\n天丼\r\n揚げ物\r\nTopic:beta\r\nbeta one\r\n";
+  // The editor replaces "alpha two" and leaves a copy of what it was given.
+  WriteScript("swap.sh", "cp \"$1\" seen.txt\nsed 's/^alpha two/\xe5\xa4\xa9\xe4\xb8\xbc/' \"$1\" > \"$1.new\" && "
+                         "cat \"$1.new\" > \"$1\" && rm \"$1.new\"\n");
+  const struct {
+    Encoding encoding;
+    const char *setting;
+    std::string seen;  // the work file the editor got
+  } cases[] = {
+      {ENC_SJIS, nullptr, "天ぷら ｶﾅ\nalpha two\n揚げ物\n"},
+      {ENC_EUC_JP, nullptr, "天ぷら ｶﾅ\nalpha two\n揚げ物\n"},
+      {ENC_EUC_JP, "utf-8", "天ぷら ｶﾅ\nalpha two\n揚げ物\n"},
+      {ENC_UTF8, nullptr, "天ぷら ｶﾅ\r\nalpha two\r\n揚げ物\r\n"},
+      {ENC_UTF8, "document", "天ぷら ｶﾅ\r\nalpha two\r\n揚げ物\r\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(EncodingName(c.encoding)) + " " + (c.setting ? c.setting : "-"));
+    FreeSettings();
+    ResetSettings();
+    UseEditor("sh swap.sh");
+    if (c.setting != nullptr) AddSetting("EditEncoding", c.setting);
+    std::string before = Encoded(c.encoding, document_text);
+    WriteBytes("doc.txt", before);
+    std::remove("doc.BAK");
+    SetDocumentEncoding(c.encoding);
+    OutUseCodeset("UTF-8");
+    Edit("alpha");
+    SetDocumentEncoding(ENC_SJIS);
+    EXPECT_EQ(ReadBytes("seen.txt"), c.seen);
+    EXPECT_EQ(ReadBytes("doc.txt"), Encoded(c.encoding, edited_text));
+    EXPECT_EQ(ReadBytes("doc.BAK"), before);
     TearDownDocument();
   }
 }

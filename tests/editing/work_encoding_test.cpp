@@ -51,7 +51,7 @@ struct Back {
 Back TakeBack(const std::string &topic, const std::string &edited, const char *line_end = "\r\n") {
   WorkBytes sjis{nullptr, 0, 0};
   Back back{WORK_FAILED, "", WorkRefusal{0, 0, false}};
-  back.outcome = TakeWorkText(topic.data(), topic.size(), edited.data(), edited.size(), line_end, &sjis, &back.refusal);
+  back.outcome = TakeWorkText(ENC_SJIS, topic.data(), topic.size(), edited.data(), edited.size(), line_end, &sjis, &back.refusal);
   back.sjis = Bytes(sjis);
   FreeWorkBytes(&sjis);
   return back;
@@ -59,7 +59,7 @@ Back TakeBack(const std::string &topic, const std::string &edited, const char *l
 
 std::string MakeWork(const std::string &topic) {
   WorkBytes work{nullptr, 0, 0};
-  EXPECT_EQ(MakeWorkText(topic.data(), topic.size(), &work), 0);
+  EXPECT_EQ(MakeWorkText(ENC_SJIS, topic.data(), topic.size(), &work), 0);
   std::string text = Bytes(work);
   FreeWorkBytes(&work);
   return text;
@@ -341,11 +341,11 @@ TEST(WorkEncoding, EachFailedAllocationFailsCleanly) {
     long live = HeapLiveBlocks();
     HeapFailAt(n);
     WorkBytes made{nullptr, 0, 0};
-    int make = MakeWorkText(topic.data(), topic.size(), &made);
+    int make = MakeWorkText(ENC_SJIS, topic.data(), topic.size(), &made);
     FreeWorkBytes(&made);
     WorkBytes sjis{nullptr, 0, 0};
     WorkRefusal refusal{0, 0, false};
-    WorkOutcome back = TakeWorkText(topic.data(), topic.size(), edited.data(), edited.size(), "\r\n", &sjis, &refusal);
+    WorkOutcome back = TakeWorkText(ENC_SJIS, topic.data(), topic.size(), edited.data(), edited.size(), "\r\n", &sjis, &refusal);
     bool failed_one = HeapAllocations() >= n;
     HeapFailNever();
     if (back != WORK_CHANGED) { EXPECT_EQ(sjis.bytes, nullptr) << n; }
@@ -357,6 +357,65 @@ TEST(WorkEncoding, EachFailedAllocationFailsCleanly) {
       break;
     }
     EXPECT_TRUE(make == -1 || back == WORK_FAILED) << n;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The way there and back for a topic in each encoding the work file is made
+// from: lines the user left alone come back byte for byte (a byte that is no
+// character of the encoding among them), the changed line in the topic's
+// encoding.
+TEST(WorkEncodingPerDocument, UntouchedLinesComeBackByteForByte) {
+  struct Case {
+    Encoding encoding;
+    Lines topic;          // in the encoding, CR LF ends
+    size_t changed;       // the line the edit replaces
+    std::string written;  // the user's UTF-8 for it
+    std::string back;     // its bytes in the encoding
+  };
+  const Case cases[] = {
+      {ENC_SJIS,
+       {"\x93\x56\x82\xd5\x82\xe7", "\x87\x9a \xfa\x5b", "x\x85\x40y", "\xb6\xc5 kana"},
+       0, "天丼", "\x93\x56\x98\xa5"},
+      {ENC_EUC_JP,
+       {"\xc5\xb7\xa4\xd7\xa4\xe9", "\x8e\xb6\x8e\xc5 kana", "\x8f\xb0\xa1 hojo", "x\xa4y stray", "\xad\xa1 one"},
+       0, "天丼", "\xc5\xb7\xd0\xa7"},
+      {ENC_EUC_JP,
+       {"\xc5\xb7\xa4\xd7\xa4\xe9", "\x8e\xb6\x8e\xc5 kana", "x\xa4y stray"},
+       1, "ｶﾅ！", "\x8e\xb6\x8e\xc5\xa1\xaa"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(EncodingName(c.encoding)) + " line " + std::to_string(c.changed));
+    std::string topic = Join(c.topic, "\r\n");
+    WorkBytes work{nullptr, 0, 0};
+    ASSERT_EQ(MakeWorkText(c.encoding, topic.data(), topic.size(), &work), 0);
+    std::string text = Bytes(work);
+    FreeWorkBytes(&work);
+    // Unchanged, it is the topic itself.
+    WorkBytes same{nullptr, 0, 0};
+    WorkRefusal refusal{0, 0, false};
+    EXPECT_EQ(TakeWorkText(c.encoding, topic.data(), topic.size(), text.data(), text.size(), "\r\n", &same, &refusal),
+              WORK_UNCHANGED);
+    FreeWorkBytes(&same);
+    // One line rewritten.
+    Lines edited;
+    size_t from = 0;
+    for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+      edited.push_back(text.substr(from, end - from));
+    ASSERT_EQ(edited.size(), c.topic.size());
+    edited[c.changed] = c.written;
+    std::string edited_text = Join(edited, "\n");
+    WorkBytes back{nullptr, 0, 0};
+    ASSERT_EQ(TakeWorkText(c.encoding, topic.data(), topic.size(), edited_text.data(), edited_text.size(), "\r\n",
+                           &back, &refusal),
+              WORK_CHANGED);
+    Lines expected = c.topic;
+    expected[c.changed] = c.back;
+    EXPECT_EQ(Bytes(back), Join(expected, "\r\n"));
+    FreeWorkBytes(&back);
   }
 }
 

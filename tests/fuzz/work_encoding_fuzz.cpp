@@ -29,7 +29,7 @@ std::vector<std::string> SplitKeepingEnds(const std::string &text) {
 std::string Take(const std::string &topic, const std::string &edited, WorkOutcome *outcome) {
   WorkBytes sjis{nullptr, 0, 0};
   WorkRefusal refusal{0, 0, false};
-  *outcome = TakeWorkText(topic.data(), topic.size(), edited.data(), edited.size(), "\r\n", &sjis, &refusal);
+  *outcome = TakeWorkText(ENC_SJIS, topic.data(), topic.size(), edited.data(), edited.size(), "\r\n", &sjis, &refusal);
   std::string bytes(sjis.bytes == nullptr ? "" : sjis.bytes, sjis.length);
   FreeWorkBytes(&sjis);
   return bytes;
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   while (!topic.empty() && topic.back() == '\r') topic.pop_back();
 
   WorkBytes work{nullptr, 0, 0};
-  if (MakeWorkText(topic.data(), topic.size(), &work) != 0) std::abort();
+  if (MakeWorkText(ENC_SJIS, topic.data(), topic.size(), &work) != 0) std::abort();
   std::string work_text(work.bytes == nullptr ? "" : work.bytes, work.length);
   FreeWorkBytes(&work);
 
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const std::string &line : joined) text += line;
     WorkBytes sjis{nullptr, 0, 0};
     WorkRefusal refusal{0, 0, false};
-    WorkOutcome join = TakeWorkText(topic.data(), topic.size(), text.data(), text.size(), "\r\n", &sjis, &refusal);
+    WorkOutcome join = TakeWorkText(ENC_SJIS, topic.data(), topic.size(), text.data(), text.size(), "\r\n", &sjis, &refusal);
     FreeWorkBytes(&sjis);
     if (join == WORK_FAILED || (join == WORK_REFUSED && refusal.character == 0xFFFD && !refusal.not_utf8)) std::abort();
   }

@@ -12,6 +12,7 @@
 #include "viewer/window.h"
 #include "viewer_fixture.h"
 
+#include "support/encodings.h"
 #include "support/shift_jis.h"
 #include "support/test_files.h"
 
@@ -94,6 +95,58 @@ TEST_F(StatusLines, ExportAppendsDisplayTextWithCrLf) {
   ExportTopic(topic);
   EXPECT_EQ(ReadBytes("KOVEX.OUT"), "first <link>\r\n\r\n\x82\xa0 last\r\nfirst <link>\r\n\r\n\x82\xa0 last\r\n");
   FreeTopic(topic);
+}
+
+// The export's encoding and line ends, from a document in each encoding
+// to a UTF-8 and a Shift-JIS terminal: by default the document's own bytes
+// with CR LF, as before; a character the locale cannot hold is a "?".
+TEST_F(StatusLines, ExportEncodingAndLineEndSettings) {
+  struct Case {
+    Encoding document;
+    const char *codeset;
+    const char *encoding_setting;  // null: not set
+    const char *line_end_setting;
+    std::string line;              // in the document's encoding
+    std::string expected;          // the file's bytes for two lines of it
+  };
+  const std::string sjis = Encoded(ENC_SJIS, "天ぷら ┌─┐ ｶﾅ"), euc = Encoded(ENC_EUC_JP, "天ぷら ┌─┐ ｶﾅ"),
+                    utf8 = "天ぷら ┌─┐ ｶﾅ";
+  const Case cases[] = {
+      {ENC_SJIS, "UTF-8", nullptr, nullptr, sjis, sjis + "\r\n" + sjis + "\r\n"},
+      {ENC_SJIS, "UTF-8", "document", "crlf", sjis, sjis + "\r\n" + sjis + "\r\n"},
+      {ENC_SJIS, "UTF-8", "locale", "lf", sjis, utf8 + "\n" + utf8 + "\n"},
+      {ENC_SJIS, "UTF-8", "LOCALE", "LF", sjis, utf8 + "\n" + utf8 + "\n"},
+      {ENC_SJIS, "UTF-8", "document", "lf", sjis, sjis + "\n" + sjis + "\n"},
+      {ENC_SJIS, "UTF-8", "locale", nullptr, sjis, utf8 + "\r\n" + utf8 + "\r\n"},
+      {ENC_SJIS, "SJIS", "locale", nullptr, sjis, sjis + "\r\n" + sjis + "\r\n"},
+      {ENC_EUC_JP, "UTF-8", nullptr, nullptr, euc, euc + "\r\n" + euc + "\r\n"},
+      {ENC_EUC_JP, "UTF-8", "locale", "lf", euc, utf8 + "\n" + utf8 + "\n"},
+      {ENC_EUC_JP, "SJIS", "locale", "crlf", euc, sjis + "\r\n" + sjis + "\r\n"},
+      {ENC_UTF8, "UTF-8", nullptr, "lf", utf8, utf8 + "\n" + utf8 + "\n"},
+      {ENC_UTF8, "UTF-8", "locale", nullptr, utf8, utf8 + "\r\n" + utf8 + "\r\n"},
+      {ENC_UTF8, "SJIS", "locale", nullptr, utf8, sjis + "\r\n" + sjis + "\r\n"},
+      // An emoji has no Shift-JIS form; a stray byte is no character.
+      {ENC_UTF8, "SJIS", "locale", "lf", "a\xf0\x9f\x8d\xa4" "b\xff" "c", "a?b?c\na?b?c\n"},
+      {ENC_SJIS, "UTF-8", "locale", "lf", "a\x85\x40" "b", "a?b\na?b\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(EncodingName(c.document)) + " " + c.codeset + " " +
+                 (c.encoding_setting ? c.encoding_setting : "-") + " " + (c.line_end_setting ? c.line_end_setting : "-"));
+    FreeSettings();
+    ResetSettings();
+    if (c.encoding_setting != nullptr) AddSetting("ExportEncoding", c.encoding_setting);
+    if (c.line_end_setting != nullptr) AddSetting("ExportLineEnd", c.line_end_setting);
+    SetDocumentEncoding(c.document);
+    OutUseCodeset(c.codeset);
+    std::remove("KOVEX.OUT");
+    Topic *topic = MakeTopic("main", {c.line, c.line});
+    ExportTopic(topic);
+    FreeTopic(topic);
+    OutUseCodeset("UTF-8");
+    SetDocumentEncoding(ENC_SJIS);
+    capture.Take();
+    EXPECT_EQ(ReadBytes("KOVEX.OUT"), c.expected);
+  }
 }
 
 TEST_F(StatusLines, ExportOfEmptyTopicCreatesFile) {
