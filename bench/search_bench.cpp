@@ -20,7 +20,9 @@
 #include "document/search_text.h"
 #include "document/topic_index.h"
 #include "platform/output.h"
+#include "viewer/hit_list.h"
 #include "viewer/search.h"
+#include "viewer/search_count.h"
 #include "viewer/search_marks.h"
 #include "viewer/topic_list.h"
 #include "viewer/window.h"
@@ -65,6 +67,53 @@ void SearchFigures(Document *document, const std::string &path, const char *labe
   double grep = Grep(runs, path, grep_text);
   std::printf("search %s: %s in %s, %.3f s; grep -c -F %.3f s; ratio %.2f\n", label,
               found ? "found" : "NOT FOUND", found ? hit.topic->name : "-", ours, grep, ours / grep);
+}
+
+// The count of every match (as the system line's "3/17" needs it) against
+// grep -c -F counting the lines that hold the text, and the list of every
+// hit up to its first screen of 22 rows, drawn into a capture, against grep
+// -m 22 -F finding as many lines. Each run counts from a cache with main
+// alone and no count kept.
+void CountFigures(Document *document, const std::string &path, const char *label, const std::string &typed,
+                  const std::string &grep_text, int runs) {
+  SearchText search;
+  PrepareSearchText(&search, typed.c_str());
+  long total = 0;
+  auto fresh = [&] {
+    ForgetSearchCount();
+    FreeCachedTopics(document);
+    FindTopic(document, "main");
+  };
+  fresh();
+  double count = Median(runs, [&] { total = CountDocumentMatches(document, &search); }, fresh);
+  double grep = Grep(runs, path, grep_text);
+  std::printf("count %s: %ld matches in %.3f s; grep -c -F %.3f s; ratio %.2f\n", label, total, count, grep,
+              count / grep);
+  std::string screen;
+  long shown = 0;
+  double first_screen = Median(
+      runs,
+      [&] {
+        HitList list;
+        if (!OpenHitList(&list, document, &search)) return;
+        while (list.count < 22 && StepHitList(&list)) {
+        }
+        OutSetCapture(&screen);
+        DrawHitList(&list);
+        OutSetCapture(nullptr);
+        shown = list.count < 22 ? list.count : 22;
+        CloseHitList(&list);
+      },
+      [&] {
+        screen.clear();
+        fresh();
+      });
+  std::string command = "grep -m 22 -F -e '" + grep_text + "' '" + path + "' > '" + path + ".hits'";
+  double grep_first = Median(runs, [&] {
+    if (std::system(command.c_str()) < 0) std::perror("grep");
+  });
+  std::printf("hit list %s: first screen of %ld hits %.4f s; grep -m 22 -F %.4f s; ratio %.2f\n", label, shown,
+              first_screen, grep_first, first_screen / grep_first);
 }
 
 void ListFigures(Document *document, int runs) {
@@ -131,6 +180,13 @@ int main(int argc, char **argv) {
   SearchFigures(document, path, "\"目標語\" (Shift-JIS)", "\x96\xda\x95\x57\x8c\xea",
                 "\x96\xda\x95\x57\x8c\xea", runs);
   SearchFigures(document, path, "\"needleword\" (ASCII, folded)", "needleword", "NeedleWord", runs);
+  // The count and the list for a text only the last topic holds, one some
+  // topics hold (目次設定: two words side by side), and one in nearly every
+  // line (kovex).
+  CountFigures(document, path, "\"needleword\" (one match, last topic)", "needleword", "NeedleWord", runs);
+  CountFigures(document, path, "\"目次設定\" (Shift-JIS, some topics)", "\x96\xda\x8e\x9f\x90\xdd\x92\xe8",
+               "\x96\xda\x8e\x9f\x90\xdd\x92\xe8", runs);
+  CountFigures(document, path, "\"kovex\" (nearly every line)", "kovex", "kovex", runs);
   ListFigures(document, runs);
   CloseDocument(document);
   return 0;

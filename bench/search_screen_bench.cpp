@@ -46,7 +46,7 @@ int main(int argc, char **argv) {
     PtyScreen pty;
     PtySpawn spawn;
     spawn.args = {kovex, document};
-    if (!PtyStart(&pty, spawn) || !PtyWaitText(&pty, "[Tab]", 60000) || !PtyWaitQuiet(&pty, 200, 60000)) {
+    if (!PtyStart(&pty, spawn) || !PtyWaitText(&pty, ":[", 60000) || !PtyWaitQuiet(&pty, 200, 60000)) {
       std::fprintf(stderr, "kovex did not start:\n%s\n", PtyDump(&pty).c_str());
       return 1;
     }

@@ -196,3 +196,13 @@ extern const char MSG_RELOADED[];
 extern const char MSG_RELOADED_ASKED[];
 extern const char MSG_RELOAD_TOPIC_GONE[];
 
+// Where a match is, and the list of every hit
+extern const char MSG_SEARCH_COUNT[];  // the match's number and the count, then the text
+extern const char MSG_SEARCH_COUNTING[];
+extern const char MSG_HELP_HITS[];
+extern const char MSG_HITS_TITLE[];
+extern const char MSG_HITS_STATUS[];
+extern const char MSG_HITS_STATUS_COUNTING[];
+extern const char MSG_HITS_STATUS_CUT[];
+extern const char MSG_SEARCH_COUNT_NO_MEMORY[];
+extern const char MSG_HITS_NO_MEMORY[];

@@ -67,6 +67,9 @@ int StartRawSearch(RawSearch *raw, const SearchText *search, TextStream *documen
   raw->margin = 0;
   for (size_t u = 0; u < raw->key_count; ++u) raw->margin += 2 + 2 * GAP_LIMIT;
   raw->buffer = static_cast<char *>(HeapAlloc(STRETCH + 2 * raw->margin));
+  raw->held_from = raw->held_to = 0;
+  raw->held_end = false;
+  raw->walk_kept = false;
   if (raw->buffer == nullptr) return -1;
   raw->anchor_unit = raw->key_first;
   raw->anchor_byte = 0;
@@ -219,29 +222,74 @@ static bool ReadStretch(RawSearch *raw, TextStream *document, int64_t low, int64
   if (start < 0) start = 0;
   size_t want = static_cast<size_t>(high + static_cast<int64_t>(raw->margin) - start);
   long got = StreamReadAt(document, start, raw->buffer, want);
+  raw->held_from = raw->held_to = 0;  // what the forward search kept is gone
+  raw->walk_kept = false;
   if (got <= 0) return false;
   *base = start;
   *end = reinterpret_cast<const unsigned char *>(raw->buffer) + got;
   return true;
 }
 
+// The buffer holding the file from `low` less the margin, with at least a
+// margin's bytes after `low` (or the file's end): what an earlier read holds
+// is used again, so a walk that asks for place after place near each other
+// reads each stretch once. False when nothing could be read.
+static bool HoldFrom(RawSearch *raw, TextStream *document, int64_t low) {
+  int64_t start = low - static_cast<int64_t>(raw->margin);
+  if (start < 0) start = 0;
+  bool held = raw->held_to > raw->held_from && start >= raw->held_from &&
+              (low + static_cast<int64_t>(raw->margin) < raw->held_to || (raw->held_end && low < raw->held_to));
+  if (held) return true;
+  size_t want = STRETCH + 2 * raw->margin;
+  long got = StreamReadAt(document, start, raw->buffer, want);
+  raw->held_from = raw->held_to = 0;
+  raw->walk_kept = false;
+  if (got <= 0) return false;
+  raw->held_from = start;
+  raw->held_to = start + got;
+  raw->held_end = static_cast<size_t>(got) < want;
+  return true;
+}
+
 int64_t RawFindFirst(RawSearch *raw, TextStream *document, int64_t from, int64_t to) {
   if (from >= to) return -1;
   if (raw->key_count == 0) return from;
-  for (int64_t low = from; low < to; low += STRETCH) {
-    int64_t high = low + static_cast<int64_t>(STRETCH) < to ? low + static_cast<int64_t>(STRETCH) : to;
-    int64_t base;
-    const unsigned char *end;
-    if (!ReadStretch(raw, document, low, high, &base, &end)) return -1;
+  for (int64_t low = from; low < to;) {
+    if (!HoldFrom(raw, document, low)) return -1;
+    // Anchors up to a margin before the bytes held end, so that the key
+    // around each is compared whole; all of them at the file's end.
+    int64_t limit = raw->held_end ? raw->held_to : raw->held_to - static_cast<int64_t>(raw->margin);
+    int64_t high = to < limit ? to : limit;
     const unsigned char *begin = reinterpret_cast<const unsigned char *>(raw->buffer);
-    const unsigned char *walk_from = begin + (low - base);
-    const unsigned char *walk_to = begin + (high - base) < end ? begin + (high - base) : end;
-    if (walk_from >= walk_to) return -1;
-    AnchorWalk walk;
-    StartWalk(raw, &walk, walk_from, walk_to);
-    for (const unsigned char *at; (at = NextAnchor(raw, &walk)) != nullptr;)
-      if (KeyAround(raw, at, begin, end)) return base + (at - begin);
-    if (walk_to < begin + (high - base)) return -1;  // the file ended
+    const unsigned char *end = begin + (raw->held_to - raw->held_from);
+    if (high > low) {
+      const unsigned char *walk_from = begin + (low - raw->held_from), *walk_to = begin + (high - raw->held_from);
+      AnchorWalk walk;
+      if (raw->walk_kept && raw->walk_to == walk_to && walk_from >= raw->walk_from) {
+        // On from where the last search stopped: a value's next place before
+        // `low` is looked for again from there; one with none stays none.
+        walk.to = walk_to;
+        for (size_t i = 0; i < raw->anchor_count; ++i) {
+          walk.next[i] = raw->walk_next[i];
+          if (walk.next[i] != nullptr && walk.next[i] < walk_from)
+            walk.next[i] = static_cast<const unsigned char *>(
+                std::memchr(walk_from, raw->anchors[i], static_cast<size_t>(walk_to - walk_from)));
+        }
+      } else {
+        StartWalk(raw, &walk, walk_from, walk_to);
+      }
+      raw->walk_kept = false;
+      for (const unsigned char *at; (at = NextAnchor(raw, &walk)) != nullptr;) {
+        if (!KeyAround(raw, at, begin, end)) continue;
+        for (size_t i = 0; i < raw->anchor_count; ++i) raw->walk_next[i] = walk.next[i];
+        raw->walk_from = at + 1;
+        raw->walk_to = walk_to;
+        raw->walk_kept = true;
+        return raw->held_from + (at - begin);
+      }
+    }
+    if (raw->held_end && high >= raw->held_to) return -1;  // the file ended
+    low = high > low ? high : low + 1;
   }
   return -1;
 }
@@ -269,4 +317,15 @@ int64_t RawFindLast(RawSearch *raw, TextStream *document, int64_t from, int64_t 
     high = low;
   }
   return -1;
+}
+
+bool RawHoldsKey(const RawSearch *raw, const char *bytes, size_t length) {
+  if (raw->key_count == 0) return true;
+  const auto *begin = reinterpret_cast<const unsigned char *>(bytes);
+  const unsigned char *end = begin + length;
+  AnchorWalk walk;
+  StartWalk(raw, &walk, begin, end);
+  for (const unsigned char *at; (at = NextAnchor(raw, &walk)) != nullptr;)
+    if (KeyAround(raw, at, begin, end)) return true;
+  return false;
 }

@@ -27,6 +27,14 @@ struct RawSearch {
   size_t anchor_count;               // values in anchors
   size_t margin;                     // bytes read beyond a stretch on each side, for the key around an anchor
   char *buffer;                      // one stretch and its margins
+  int64_t held_from, held_to;        // the file's bytes the buffer holds, when held_to > held_from
+  bool held_end;                     // held_to is where the file ends
+  // Where the forward search left off in the bytes held: the next place of
+  // each anchor value at or after walk_from (null: none before walk_to), so
+  // that the next search there does not look for them again from the start.
+  const unsigned char *walk_next[2 * TWIN_LIMIT];
+  const unsigned char *walk_from, *walk_to;
+  bool walk_kept;
 };
 
 // Chooses the key and its anchor from the document's first bytes. 0, or -1
@@ -39,3 +47,6 @@ void EndRawSearch(RawSearch *raw);
 int64_t RawFindFirst(RawSearch *raw, TextStream *document, int64_t from, int64_t to);
 // The last place in [from, to), or -1.
 int64_t RawFindLast(RawSearch *raw, TextStream *document, int64_t from, int64_t to);
+// True when the bytes in memory (a Line's source, carriage returns already
+// dropped) hold a place: a line without one cannot show the text.
+bool RawHoldsKey(const RawSearch *raw, const char *bytes, size_t length);

@@ -56,6 +56,9 @@ static inline size_t CharacterLength(const unsigned char *at) {
 
 // The match that begins at the character at `at`: its length, or 0.
 static long MatchHere(const SearchText *search, const unsigned char *at) {
+  // Most places fail on their first byte: that test first, without a call.
+  const SearchUnit *first = &search->units[0];
+  if (first->length == 1 && FoldByte(*at) != FoldByte(first->bytes[0][0])) return 0;
   const unsigned char *p = at;
   if (DocumentEncoding() != ENC_SJIS) {
     for (size_t u = 0; u < search->count; ++u, ++p)
@@ -70,6 +73,10 @@ static long MatchHere(const SearchText *search, const unsigned char *at) {
     p += length;
   }
   return static_cast<long>(p - at);
+}
+
+long MatchAt(const SearchText *search, const char *at) {
+  return search->count == 0 ? 0 : MatchHere(search, reinterpret_cast<const unsigned char *>(at));
 }
 
 long FindInDisplay(const SearchText *search, const char *text, long from, long *length) {

@@ -33,6 +33,9 @@ bool PrepareSearchText(SearchText *search, const char *text);
 // there), or 0 when none does. A single-byte unit compares a to z as A to Z.
 size_t UnitMatchAt(const SearchUnit *unit, const unsigned char *at, size_t left);
 
+// The bytes of the match that begins at the character at `at` of a display
+// text (a character's start), or 0 when none begins there.
+long MatchAt(const SearchText *search, const char *at);
 // The first match in the zero-terminated display text that begins at byte
 // `from` or after it: its first byte, with its length in *length; -1 when
 // there is none.

@@ -32,6 +32,8 @@ void ApplyDisplaySettings() {
     SetTextColor(static_cast<int16_t>(ParseNumber(value, 0) & 0xFFFF));
   if (GetSetting("HighLightColor", value, VALUE_SIZE) != nullptr)
     SetHighLightColor(static_cast<int16_t>(ParseNumber(value, 0) & 0xFFFF));
+  if (GetSetting("SearchColor", value, VALUE_SIZE) != nullptr)
+    SetSearchColor(static_cast<int16_t>(ParseNumber(value, 0) & 0xFFFF));
   if (GetSetting("SystemLine", value, VALUE_SIZE) != nullptr) SetSystemLine(value);
   // Colour only when asked for, and never against the user's NO_COLOR.
   bool colors = GetSetting("Colors", value, VALUE_SIZE) != nullptr && ParseNumber(value, 0) != 0;

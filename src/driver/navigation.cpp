@@ -25,12 +25,14 @@
 #include "viewer/held_messages.h"
 #include "viewer/help.h"
 #include "viewer/history.h"
+#include "viewer/kept_histories.h"
 #include "viewer/marks.h"
 #include "viewer/places.h"
 #include "viewer/visited_list.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
 #include "viewer/search.h"
+#include "viewer/search_count.h"
 #include "viewer/status_lines.h"
 #include "viewer/topic_list.h"
 #include "viewer/view_loop.h"
@@ -270,6 +272,7 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
       case EXIT:
         LeaveAt(current);
         CloseMarks();
+        SaveKeptHistories();
         FreeHistory(history);
         HeapFree(history);
         ClearPlace(&jump_from);
@@ -287,6 +290,7 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
         OpenFailure reopen;
         document = EditTopic(document, name, offset, &reopen);
         if (document == nullptr) EndRun(EndOfOpen(&reopen), document_name, reopen.host_error);
+        ForgetSearchCount();
         // An edit leaves the topic's start where it was, so the topic comes
         // back by its place: a second topic of the same name as itself.
         next = FindTopicAt(document, offset, name);
@@ -319,6 +323,7 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
         fresh->rescan_untold = false;
         CloseDocument(document);
         document = fresh;
+        ForgetSearchCount();  // counted in the text as it was
         current = nullptr;  // freed with the old document
         // By its name: where its text begins may have moved with the text
         // before it.
@@ -351,6 +356,7 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
       case SEARCH_BACK: next = RunSearch(document, current, SEARCH_BACKWARD); jump = true; break;
       case SEARCH_NEXT: next = RunSearch(document, current, SEARCH_SAME_WAY); jump = true; break;
       case SEARCH_PREVIOUS: next = RunSearch(document, current, SEARCH_OTHER_WAY); jump = true; break;
+      case HITS: next = RunSearch(document, current, SEARCH_ALL_HITS); jump = true; break;
       case GOTO_TOPIC: next = RunGoTo(document, current); jump = true; break;
       case TOPIC_LIST: next = RunTopicList(document, current, nullptr); jump = true; break;
       case HELP: RunHelp(); break;

@@ -400,6 +400,15 @@ int FileOpenPrivate(const char *path, PrivateFile *found) {
   return -1;
 }
 
+PrivateFile DirectoryPrivate(const char *path) {
+  struct stat info;
+  if (lstat(path, &info) != 0) return errno == ENOENT ? PRIVATE_MISSING : PRIVATE_UNREADABLE;
+  if (!S_ISDIR(info.st_mode)) return PRIVATE_UNREADABLE;
+  if (info.st_uid != geteuid()) return PRIVATE_FOREIGN;
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return PRIVATE_SHARED;
+  return PRIVATE_OPEN;
+}
+
 int MakePrivateDirectories(const char *path) {
   char partial[HOST_PATH_SIZE];
   size_t length = std::strlen(path);

@@ -194,6 +194,10 @@ enum PrivateFile {
 // apart, and a file others may write is refused too. A symbolic link is
 // not followed, and the open never waits.
 int FileOpenPrivate(const char *path, PrivateFile *found);
+// What stands under a directory's name, judged as FileOpenPrivate judges a
+// file (PRIVATE_OPEN: a directory of the user's that no one else may write;
+// PRIVATE_UNREADABLE: something other than a directory). A link is not followed.
+PrivateFile DirectoryPrivate(const char *path);
 // Makes the directory and every missing one above it, each for the user
 // alone (mode 0700). 0 when the directory is there afterwards, -1 otherwise.
 int MakePrivateDirectories(const char *path);

@@ -304,6 +304,12 @@ int TermReadByte(int timeout_ms) {
   }
 }
 
+bool TermInputWaiting() {
+  if (input_next < input_used || continued || resized) return true;
+  struct pollfd wait_for = {STDIN_FILENO, POLLIN, 0};
+  return poll(&wait_for, 1, 0) > 0;
+}
+
 int TermForegroundHandle() {
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
     if (isatty(fd) == 1 && tcgetpgrp(fd) == getpgrp()) return fd;

@@ -52,6 +52,10 @@ bool TermTakeResize();
 int TermReadByte(int timeout_ms);
 // True when bytes already read wait to be handed out (no waiting needed).
 bool TermPending();
+// True when TermReadByte would not wait: bytes read or ready to read, the
+// end of the input, a stop and continue or a change of size to report.
+// Reads nothing.
+bool TermInputWaiting();
 
 // A child program that has the terminal. It runs in a process group of its
 // own, made the terminal's foreground, when the viewer holds the foreground

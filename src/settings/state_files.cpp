@@ -84,3 +84,16 @@ int WriteStateFile(const char *name, const char *bytes, size_t size) {
   }
   return 0;
 }
+
+StateRead StateDirectoryState() {
+  char path[HOST_PATH_SIZE];
+  if (!UserStatePath(path, sizeof path, STATE_DIRECTORY)) return STATE_ABSENT;
+  switch (DirectoryPrivate(path)) {
+    case PRIVATE_OPEN: return STATE_READ;
+    case PRIVATE_MISSING: return STATE_ABSENT;
+    case PRIVATE_FOREIGN: return STATE_FOREIGN;
+    case PRIVATE_SHARED: return STATE_SHARED;
+    case PRIVATE_UNREADABLE: return STATE_UNREADABLE;
+  }
+  return STATE_UNREADABLE;
+}

@@ -26,3 +26,7 @@ StateRead ReadStateFile(const char *name, char **bytes, size_t *size);
 // Replaces the file with these bytes, making the directory when it is not
 // there. 0 done, -1 when any step failed: the old file is then as it was.
 int WriteStateFile(const char *name, const char *bytes, size_t size);
+// The state directory itself: STATE_READ when it is the user's alone,
+// STATE_ABSENT when it is not there yet (or cannot be named), otherwise why
+// a file in it is not to be trusted nor written.
+StateRead StateDirectoryState();

@@ -13,10 +13,10 @@
 #include "text/sjis.h"
 #include "document/topic_index.h"
 #include "viewer/input_line.h"
+#include "viewer/kept_histories.h"
 #include "viewer/status_lines.h"
 #include "viewer/topic_list.h"
 
-static InputHistory goto_history;
 
 long CompleteName(Chain *index, const char *typed, char *completed, size_t size) {
   const char *first = nullptr;
@@ -48,7 +48,7 @@ Topic *RunGoTo(Document *document, Topic *current) {
   StartInput(&line);
   bool tab_gave_nothing = false;  // the last key was a Tab that changed nothing
   for (;;) {
-    InputResult result = RunInputLine(&line, &goto_history, InDocumentEncoding(MSG_GOTO_PROMPT), true, current);
+    InputResult result = RunInputLine(&line, KeptHistory(GOTO_HISTORY), InDocumentEncoding(MSG_GOTO_PROMPT), true, current);
     if (result == INPUT_CANCELLED) return current;
     if (result == INPUT_TAB) {
       char completed[INPUT_SIZE];
@@ -61,7 +61,7 @@ Topic *RunGoTo(Document *document, Topic *current) {
     }
     tab_gave_nothing = false;
     if (line.length == 0) return current;
-    AddToHistory(&goto_history, line.text);
+    KeepInHistory(GOTO_HISTORY, line.text);
     if (SerchIndex(DocumentIndex(document), line.text) == 0) {
       HoldSystemMessageWith(InDocumentEncoding(MSG_GOTO_NOT_FOUND), line.text);
       return current;

@@ -42,6 +42,22 @@ void DrawHotspot(Topic *topic, uint8_t attribute) {
                   HotspotDisplayLength(hotspot), attribute);
 }
 
+bool HotspotDrawnAt(Topic *topic, LineIndex *line, long *column, long *length) {
+  Hotspot *hotspot = topic->current_hotspot;
+  if (hotspot == nullptr) return false;
+  *line = hotspot->line;
+  *column = hotspot->column;
+  *length = static_cast<long>(HotspotDisplayLength(hotspot));
+  if (WindowWraps()) return true;
+  int row = hotspot->line - topic->top_line + WINDOW_TOP_ROW;
+  if (row < WINDOW_TOP_ROW || row > WindowBottomRow()) return false;
+  int shown_at = hotspot->column - topic->left_column;
+  if (shown_at < 0 || shown_at > ScreenColumns()) return false;
+  // Drawn from the byte at its column, as DrawHotspot draws it.
+  *column = static_cast<long>(TextBytesInColumns(WindowLineText(topic, hotspot->line), static_cast<size_t>(hotspot->column)));
+  return true;
+}
+
 void HighlightHotspot(Topic *topic) { DrawHotspot(topic, HighLightColor()); }
 void UnhighlightHotspot(Topic *topic) { DrawHotspot(topic, TextColor()); }
 

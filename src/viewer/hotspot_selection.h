@@ -10,6 +10,9 @@
 #include "document/topic_records.h"
 
 void DrawHotspot(Topic *topic, uint8_t attribute);
+// Where DrawHotspot draws the current hotspot: its Line and the bytes of its
+// display text from `column`, `length` of them; false when it draws nothing.
+bool HotspotDrawnAt(Topic *topic, LineIndex *line, long *column, long *length);
 void HighlightHotspot(Topic *topic);
 void UnhighlightHotspot(Topic *topic);
 Hotspot *SelectFirstHotspot(Topic *topic);

@@ -18,7 +18,7 @@
 #include "viewer/window.h"
 
 static const int16_t KEY_BACKSPACE = 0x08, KEY_TAB = 0x09, KEY_ENTER = 0x0D, KEY_ESC = 0x1B;
-static const int16_t KEY_CTRL_U = 0x15;
+static const int16_t KEY_CTRL_U = 0x15, KEY_CTRL_P = 0x10, KEY_CTRL_N = 0x0E;
 static const int16_t KEY_LEFT = 0x14B, KEY_RIGHT = 0x14D, KEY_UP = 0x148, KEY_DOWN = 0x150;
 static const int16_t KEY_HOME = 0x147, KEY_END = 0x14F, KEY_DELETE = 0x153;
 
@@ -111,10 +111,12 @@ InputResult InputKey(InputLine *line, const InputHistory *history, int16_t key) 
     case KEY_HOME: line->cursor = 0; break;
     case KEY_END: line->cursor = line->length; break;
     case KEY_UP:
+    case KEY_CTRL_P:
       if (history == nullptr || history->count == 0) break;
       Recall(line, history, line->recalled == -1 ? history->count - 1 : (line->recalled > 0 ? line->recalled - 1 : 0));
       break;
     case KEY_DOWN:
+    case KEY_CTRL_N:
       if (history == nullptr || line->recalled == -1) break;
       Recall(line, history, line->recalled + 1 < history->count ? line->recalled + 1 : -1);
       break;

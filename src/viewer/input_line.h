@@ -6,8 +6,8 @@
 // Printable characters are inserted at the cursor, typed in the terminal's
 // encoding and kept in Shift-JIS; Backspace deletes the whole character
 // before the cursor; Ctrl+U clears; Left and Right move by characters, Home
-// and End to the ends; Up and Down walk the texts entered before; Enter
-// accepts, Esc cancels, Tab asks for a completion.
+// and End to the ends; Up and Down, and Ctrl+P and Ctrl+N, walk the texts
+// entered before; Enter accepts, Esc cancels, Tab asks for a completion.
 #pragma once
 
 #include <cstddef>

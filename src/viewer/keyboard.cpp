@@ -61,6 +61,7 @@ constexpr KeySetting KeySettingTable[COMMAND_COUNT] = {
     {HINT, "HINT_KEY"},
     {RELOAD, "RELOAD_KEY"},
     {MOUSE, "MOUSE_KEY"},
+    {HITS, "HITS_KEY"},
 };
 
 static const DefaultKey DefaultKeyTable[] = {
@@ -118,6 +119,7 @@ static const DefaultKey DefaultKeyTable[] = {
     {0x003B, HINT},              // ;
     {0x0052, RELOAD},            // R
     {0x004D, MOUSE},             // M
+    {0x0026, HITS},              // &
 };
 
 // A row out of place would bind every later setting to the wrong command.
@@ -175,6 +177,7 @@ int16_t ReadLineKey() {
 }
 
 MouseReport LastMouseReport() { return decoder.mouse; }
+bool KeyWaiting() { return decoder.ready_next < decoder.ready_count || decoder.length > 0 || TermInputWaiting(); }
 
 void AddBinding(int16_t key, Command command) {
   KeyBinding *binding = static_cast<KeyBinding *>(HeapAlloc(sizeof(KeyBinding)));

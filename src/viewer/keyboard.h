@@ -25,6 +25,7 @@ enum Command : int16_t {
   HINT,           // labels the links in view, to follow one by its label
   RELOAD,         // reads the document again from its file
   MOUSE,          // the mouse on or off
+  HITS,           // the list of every hit of a search text
   COMMAND_COUNT,  // not a command: how many there are
   // What ReadCommand gives besides commands; no key can be bound to these.
   NO_COMMAND,     // a key that is bound to nothing
@@ -72,6 +73,10 @@ int16_t ReadKey();
 // with a printable key at once after it is Esc, and that key is the next
 // one read, by whatever reads next.
 int16_t ReadLineKey();
+// True when a key (or what the console gives besides keys) waits to be
+// read, so that ReadKey would not wait for one: for work that goes on while
+// the reader looks and gives way to the next key.
+bool KeyWaiting();
 void AddBinding(int16_t key, Command command);
 // The defaults, then one binding for each key setting that is present; and
 // the wait after Esc for the rest of a sequence from "EscDelay"

@@ -16,6 +16,8 @@ struct ViewerLook {
   uint8_t system_line_color;
   uint8_t text_color;
   uint8_t highlight_color;
+  bool has_search_color;
+  uint8_t search_color;
   char title_text[STATUS_TEXT_SIZE];
   char system_line_text[STATUS_TEXT_SIZE];
 };
@@ -25,6 +27,8 @@ ViewerLook look = {
     0x70,
     0x17,
     0x70,
+    false,
+    0x00,
     // "Taskelo for DOS汎用 Version 1.3"
     "Taskelo for DOS\x94\xc4\x97\x70 Version 1.3",
     // " [Tab]目次  [BS]直前へ戻る　[Enter]トピックの移動  [^E][^X]選択 [Esc]終了  "
@@ -46,6 +50,12 @@ void SetTitleLineColor(int16_t value) { look.title_line_color = LowByte(value); 
 void SetSystemLineColor(int16_t value) { look.system_line_color = LowByte(value); }
 void SetTextColor(int16_t value) { look.text_color = LowByte(value); }
 void SetHighLightColor(int16_t value) { look.highlight_color = LowByte(value); }
+bool HasSearchColor() { return look.has_search_color; }
+uint8_t SearchColor() { return look.search_color; }
+void SetSearchColor(int16_t value) {
+  look.search_color = LowByte(value);
+  look.has_search_color = true;
+}
 
 const char *TitleText() { return look.title_text; }
 const char *SystemLineText() { return look.system_line_text; }

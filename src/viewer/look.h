@@ -19,6 +19,11 @@ void SetTitleLineColor(int16_t value);
 void SetSystemLineColor(int16_t value);
 void SetTextColor(int16_t value);
 void SetHighLightColor(int16_t value);
+// The search's marks: underlined over the text's own attribute unless a
+// colour of their own is set.
+bool HasSearchColor();
+uint8_t SearchColor();
+void SetSearchColor(int16_t value);
 
 // Zero-terminated, at most 127 bytes.
 const char *TitleText();

@@ -39,22 +39,35 @@ bool ShowsReverse(uint8_t attribute) { return !color_mode && (attribute & 0x0F) 
 // blue 4, magenta 5, cyan 6, white 7); bit 3 is the bright half of each.
 static const int ANSI_OF_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void SetAttribute(uint8_t attribute) {
-  char sequence[32];
+// A style set by the last sequence, which a colour sequence (that names
+// only the colours) would leave standing: the next one resets it first.
+static bool styled = false;
+
+void SetStyledAttribute(uint8_t attribute, uint8_t style) {
+  char sequence[48];
+  char extra[8] = "";
+  if (style != 0)
+    std::snprintf(extra, sizeof extra, "%s%s", (style & STYLE_BOLD) != 0 ? ";1" : "",
+                  (style & STYLE_UNDERLINE) != 0 ? ";4" : "");
   if (color_mode) {
     int foreground = attribute & 0x0F, background = attribute >> 4;
-    std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dm", (foreground & 8 ? 90 : 30) + ANSI_OF_PC[foreground & 7],
-                  (background & 8 ? 100 : 40) + ANSI_OF_PC[background & 7]);
+    std::snprintf(sequence, sizeof sequence, "\x1b[%s%d;%d%sm", styled || style != 0 ? "0;" : "",
+                  (foreground & 8 ? 90 : 30) + ANSI_OF_PC[foreground & 7],
+                  (background & 8 ? 100 : 40) + ANSI_OF_PC[background & 7], extra);
   } else {
-    std::snprintf(sequence, sizeof sequence, "\x1b[%dm", ShowsReverse(attribute) ? 7 : 0);
+    if (ShowsReverse(attribute)) std::snprintf(sequence, sizeof sequence, "\x1b[%s7%sm", styled ? "0;" : "", extra);
+    else std::snprintf(sequence, sizeof sequence, "\x1b[0%sm", extra);
   }
+  styled = style != 0;
   OutSequence(sequence);
 }
 
-void WriteClippedRun(int16_t row, int16_t column, const char *text, size_t length, uint8_t attribute) {
+void SetAttribute(uint8_t attribute) { SetStyledAttribute(attribute, 0); }
+
+void WriteStyledRun(int16_t row, int16_t column, const char *text, size_t length, uint8_t attribute, uint8_t style) {
   if (column >= ScreenColumns()) return;
   MoveCursor(row, column);
-  SetAttribute(attribute);
+  SetStyledAttribute(attribute, style);
   // One write for the whole run, so that the two bytes of a double-byte
   // character reach the converter together.
   size_t room = TextBytesInColumns(text, static_cast<size_t>(ScreenColumns() - column));
@@ -62,18 +75,20 @@ void WriteClippedRun(int16_t row, int16_t column, const char *text, size_t lengt
   size_t count = 0;
   while (count < room && text[count] != '\0') ++count;
   if (count > 0) OutText(text, count);
+  if (style != 0) {
+    // Bold and underline end with the run, so that nothing written after it
+    // without an attribute of its own takes them.
+    OutSequence("\x1b[22;24m");
+    styled = false;
+  }
+}
+
+void WriteClippedRun(int16_t row, int16_t column, const char *text, size_t length, uint8_t attribute) {
+  WriteStyledRun(row, column, text, length, attribute, 0);
 }
 
 void WriteEmphasizedRun(int16_t row, int16_t column, const char *text, size_t length, uint8_t attribute) {
-  if (column >= ScreenColumns()) return;
-  MoveCursor(row, column);
-  SetAttribute(attribute);
-  OutSequence("\x1b[1;4m");
-  size_t room = TextBytesInColumns(text, static_cast<size_t>(ScreenColumns() - column));
-  size_t count = 0;
-  while (count < room && count < length && text[count] != '\0') ++count;
-  if (count > 0) OutText(text, count);
-  OutSequence("\x1b[22;24m");  // bold and underline end with the run; no other write sets them
+  WriteStyledRun(row, column, text, length, attribute, STYLE_BOLD | STYLE_UNDERLINE);
 }
 
 void WriteFitted(int16_t row, int16_t column, const char *text, size_t length, uint8_t attribute) {

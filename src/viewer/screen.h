@@ -41,9 +41,15 @@ bool ShowsReverse(uint8_t attribute);
 
 void MoveCursor(int16_t row, int16_t column);
 void SetAttribute(uint8_t attribute);
+// What may be drawn on top of an attribute, in either mode: bits of a style.
+constexpr uint8_t STYLE_UNDERLINE = 1;
+constexpr uint8_t STYLE_BOLD = 2;
+void SetStyledAttribute(uint8_t attribute, uint8_t style);
 void WriteClipped(int16_t row, int16_t column, const char *text, uint8_t attribute);
 // The same for at most `length` bytes of the text.
 void WriteClippedRun(int16_t row, int16_t column, const char *text, size_t length, uint8_t attribute);
+// The same with a style on top of the attribute.
+void WriteStyledRun(int16_t row, int16_t column, const char *text, size_t length, uint8_t attribute, uint8_t style);
 // The same run in the attribute made bold and underlined besides: a look of
 // its own that stands apart from the highlight, in colour and without.
 void WriteEmphasizedRun(int16_t row, int16_t column, const char *text, size_t length, uint8_t attribute);

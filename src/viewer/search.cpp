@@ -21,9 +21,12 @@
 #include "document/topic_loading.h"
 #include "platform/heap.h"
 #include "text/sjis.h"
+#include "viewer/hit_list.h"
 #include "viewer/hotspot_selection.h"
 #include "viewer/input_line.h"
+#include "viewer/kept_histories.h"
 #include "viewer/screen.h"
+#include "viewer/search_count.h"
 #include "viewer/search_marks.h"
 #include "viewer/status_lines.h"
 #include "viewer/window.h"
@@ -37,7 +40,6 @@ struct SearchState {
   bool backward;        // its way
 };
 static SearchState state;
-static InputHistory search_history;
 
 // A place in a topic, in the order of the text.
 struct Place {
@@ -331,18 +333,38 @@ static void BringIntoView(const SearchHit *hit) {
   if (moved) SelectFirstHotspot(hit->topic);
 }
 
+// The match becomes current where it is found, with its number to come.
+static Topic *ShowMatch(Document *document, SearchHit *hit, const char *note) {
+  BringIntoView(hit);
+  SetSearchMatch(SearchMatch{&state.text, hit->topic, hit->line, hit->column, hit->length});
+  if (note != nullptr) HoldSystemMessage(note);
+  AskSearchCount(document, &state.text, hit->topic, hit->line, hit->column, note);
+  return hit->topic;
+}
+
+// The list of every hit; the one chosen is shown as a search shows its match.
+static Topic *ChooseHit(Document *document, Topic *current) {
+  SearchHit hit{};
+  if (!RunHitList(document, &state.text, &hit.topic, &hit.line, &hit.column, &hit.length)) return current;
+  return ShowMatch(document, &hit, nullptr);
+}
+
 Topic *RunSearch(Document *document, Topic *current, SearchKind kind) {
   bool backward;
-  if (kind == SEARCH_FORWARD || kind == SEARCH_BACKWARD) {
+  if (kind == SEARCH_FORWARD || kind == SEARCH_BACKWARD || kind == SEARCH_ALL_HITS) {
     backward = kind == SEARCH_BACKWARD;
     InputLine line;
     StartInput(&line);
-    if (RunInputLine(&line, &search_history, backward ? "?" : "/", false, current) != INPUT_ACCEPTED) return current;
+    const char *prompt = kind == SEARCH_ALL_HITS ? "&" : backward ? "?" : "/";
+    if (RunInputLine(&line, KeptHistory(SEARCH_HISTORY), prompt, false, current) != INPUT_ACCEPTED) return current;
     if (line.length > 0) {
-      AddToHistory(&search_history, line.text);
+      KeepInHistory(SEARCH_HISTORY, line.text);
       state.have_text = PrepareSearchText(&state.text, line.text);
     } else if (!state.have_text) {
-      return current;  // an empty text repeats the last one, when there is one
+      // An empty text repeats the last one: with none, the reader is told so,
+      // as `n` tells it.
+      HoldSystemMessage(MSG_NO_LAST_SEARCH);
+      return current;
     }
     state.backward = backward;
   } else {
@@ -352,6 +374,7 @@ Topic *RunSearch(Document *document, Topic *current, SearchKind kind) {
     }
     backward = state.backward != (kind == SEARCH_OTHER_WAY);
   }
+  if (kind == SEARCH_ALL_HITS) return ChooseHit(document, current);
   // The next search starts from the current match, when it is on view.
   const SearchMatch *match = SearchMatchIn(current);
   bool from_match = match != nullptr;
@@ -367,8 +390,7 @@ Topic *RunSearch(Document *document, Topic *current, SearchKind kind) {
     HoldSystemMessageWith(InDocumentEncoding(MSG_SEARCH_NOT_FOUND), state.text.text);
     return current;
   }
-  BringIntoView(&hit);
-  SetSearchMatch(SearchMatch{&state.text, hit.topic, hit.line, hit.column, hit.length});
-  if (hit.wrapped) HoldSystemMessage(backward ? InDocumentEncoding(MSG_SEARCH_WRAPPED_BACKWARD) : InDocumentEncoding(MSG_SEARCH_WRAPPED_FORWARD));
-  return hit.topic;
+  const char *note = hit.wrapped ? InDocumentEncoding(backward ? MSG_SEARCH_WRAPPED_BACKWARD : MSG_SEARCH_WRAPPED_FORWARD)
+                                 : nullptr;
+  return ShowMatch(document, &hit, note);
 }

@@ -17,6 +17,7 @@ enum SearchKind {
   SEARCH_BACKWARD,    // `?`: a new text, towards the start
   SEARCH_SAME_WAY,    // `n`: the last text, the last way
   SEARCH_OTHER_WAY,   // `N`: the last text, the other way
+  SEARCH_ALL_HITS,    // `&`: a new text (or the last), every hit in a list to choose from
 };
 
 // Runs the command on the topic on view; the topic to show next (the same

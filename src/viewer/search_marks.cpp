@@ -2,8 +2,6 @@
 // characters where the window cuts its line.
 #include "viewer/search_marks.h"
 
-#include <cstring>
-
 #include "document/text_format.h"
 #include "document/topic_lines.h"
 #include "text/sjis.h"
@@ -24,75 +22,58 @@ void SetSearchMatch(const SearchMatch &found) {
 
 const SearchMatch *SearchMatchIn(const Topic *topic) { return active && match.topic == topic ? &match : nullptr; }
 
-// One match marked where it shows in the window: cut at both edges to whole
-// characters, as the window cuts the line.
-static void MarkMatch(int16_t row, const char *text, long start, long length, long left) {
-  long columns = ScreenColumns();
-  if (DocumentEncoding() != ENC_SJIS) {
-    // Bytes and columns part: the match's characters that lie whole between
-    // the window's edges, found by one walk over the match.
-    long column = static_cast<long>(TextColumns(text, static_cast<size_t>(start)));
-    long from = -1, to = -1, from_column = 0;
-    size_t end = static_cast<size_t>(start + length);
-    for (size_t at = static_cast<size_t>(start); at < end;) {
-      CharacterCells cells = CharacterCellsAt(DocumentEncoding(), text, end, at, AmbiguousColumns());
-      if (column >= left && column + cells.columns <= left + columns) {
-        if (from < 0) from = static_cast<long>(at), from_column = column;
-        to = static_cast<long>(at + cells.bytes);
-      }
-      column += cells.columns;
-      at += cells.bytes;
-    }
-    if (from < 0 || from >= to) return;
-    char shown[LINE_BUFFER_SIZE];
-    std::memcpy(shown, text + from, static_cast<size_t>(to - from));
-    shown[to - from] = '\0';
-    WriteClipped(row, static_cast<int16_t>(from_column - left), shown, HighLightColor());
-    return;
-  }
-  long from = start < left ? left : start;
-  long to = start + length < left + columns ? start + length : left + columns;
-  if (from > start && ByteClassAt(text, from) == 2) ++from;
-  if (to < start + length && ByteClassAt(text, to - 1) == 1) --to;
+// The look of a match: underlined over the text's own attribute, or in the
+// colour set for matches; the current match bold as well. Over the current
+// hotspot the hotspot's reverse video stays and the match is underlined on
+// it whatever the colour, so that both still show.
+static void MarkPiece(Topic *topic, LineIndex line, long from, long to, bool current, bool on_hotspot) {
   if (from >= to) return;
-  char shown[LINE_BUFFER_SIZE];
-  std::memcpy(shown, text + from, static_cast<size_t>(to - from));
-  shown[to - from] = '\0';
-  WriteClipped(row, static_cast<int16_t>(from - left), shown, HighLightColor());
+  uint8_t style = current ? STYLE_BOLD : 0;
+  uint8_t attribute = TextColor();
+  if (on_hotspot) {
+    attribute = HighLightColor();
+    style |= STYLE_UNDERLINE;
+  } else if (HasSearchColor()) {
+    attribute = SearchColor();
+  } else {
+    style |= STYLE_UNDERLINE;
+  }
+  DrawWindowStyled(topic, line, from, to - from, attribute, style);
 }
 
-// With wrapping each row marks the parts of the matches that stand on it.
-static void MarkWrappedRows(Topic *topic) {
-  WindowRow row;
-  bool more = FirstWindowRow(topic, &row);
-  for (int16_t screen_row = WINDOW_TOP_ROW; more && screen_row <= WindowBottomRow();
-       ++screen_row, more = NextWindowRow(topic, &row)) {
-    long length;
-    for (long found = 0; (found = FindInDisplay(match.text, row.text, found, &length)) >= 0; found += length) {
-      if (found >= static_cast<long>(row.end)) break;
-      long from = found > static_cast<long>(row.start) ? found : static_cast<long>(row.start);
-      long to = found + length < static_cast<long>(row.end) ? found + length : static_cast<long>(row.end);
-      if (from < to)
-        WriteClippedRun(screen_row, RowColumn(row, static_cast<size_t>(from)), row.text + from,
-                        static_cast<size_t>(to - from), HighLightColor());
-    }
+// One match, split where the current hotspot's highlight begins and ends.
+static void MarkMatch(Topic *topic, LineIndex line, long column, long length, bool hotspot_shown,
+                      LineIndex hotspot_line, long hotspot_from, long hotspot_to) {
+  bool current = line == match.line && column == match.column;
+  long end = column + length;
+  if (!hotspot_shown || hotspot_line != line || hotspot_to <= column || hotspot_from >= end) {
+    MarkPiece(topic, line, column, end, current, false);
+    return;
   }
+  long inside_from = hotspot_from > column ? hotspot_from : column;
+  long inside_to = hotspot_to < end ? hotspot_to : end;
+  MarkPiece(topic, line, column, inside_from, current, false);
+  MarkPiece(topic, line, inside_from, inside_to, current, true);
+  MarkPiece(topic, line, inside_to, end, current, false);
 }
 
 void DrawSearchMarks(Topic *topic) {
   if (!active || match.topic != topic) return;
-  if (WindowWraps()) {
-    MarkWrappedRows(topic);
-    marks_shown = true;
-    return;
-  }
+  LineIndex hotspot_line = -1;
+  long hotspot_from = 0, hotspot_length = 0;
+  bool hotspot_shown = HotspotDrawnAt(topic, &hotspot_line, &hotspot_from, &hotspot_length);
+  // Every Line the window shows any of; the window's drawing cuts each
+  // match to what shows of it.
+  TextPlace first, end;
+  WindowSpan(topic, &first, &end);
   Chain *at = topic->first_shown;
-  for (int16_t row = WINDOW_TOP_ROW; row <= WindowBottomRow() && at->link != END_MARK; ++row) {
+  for (LineIndex line = topic->top_line; line <= end.line && at->link != END_MARK; ++line) {
     at = at->link;
+    if (line == end.line && end.column == 0) break;
     const char *text = DisplayText(topic, at);
     long length;
     for (long found = 0; (found = FindInDisplay(match.text, text, found, &length)) >= 0; found += length)
-      MarkMatch(row, text, found, length, topic->left_column);
+      MarkMatch(topic, line, found, length, hotspot_shown, hotspot_line, hotspot_from, hotspot_from + hotspot_length);
   }
   marks_shown = true;
 }

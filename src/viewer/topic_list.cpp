@@ -12,6 +12,7 @@
 #include "text/sjis.h"
 #include "platform/heap.h"
 #include "platform/terminal.h"
+#include "viewer/kept_histories.h"
 #include "viewer/keyboard.h"
 #include "viewer/look.h"
 #include "viewer/screen.h"
@@ -21,6 +22,7 @@
 static const int16_t KEY_BACKSPACE = 0x08, KEY_ENTER = 0x0D, KEY_ESC = 0x1B;
 static const int16_t KEY_UP = 0x148, KEY_DOWN = 0x150, KEY_PAGE_UP = 0x149, KEY_PAGE_DOWN = 0x151;
 static const int16_t KEY_HOME = 0x147, KEY_END = 0x14F;
+static const int16_t KEY_CTRL_P = 0x10, KEY_CTRL_N = 0x0E;
 
 // Filters the entries again, from the whole index or (when narrowing) from
 // those shown, keeping the selection on its entry when it still shows.
@@ -128,6 +130,14 @@ ListResult TopicListKey(TopicList *list, int16_t key, int rows) {
     MoveSelection(list, 0, rows);
     return LIST_GOING;
   }
+  if (key == KEY_CTRL_P || key == KEY_CTRL_N) {
+    // The filters typed before, as on the input line: the cursor keys move
+    // the selection here.
+    InputKey(&list->filter, KeptHistory(FILTER_HISTORY), key);
+    Refilter(list, false);
+    MoveSelection(list, 0, rows);
+    return LIST_GOING;
+  }
   if ((key >= 0x20 && key < 0x7F) || (key >= 0x80 && key <= 0xFF)) {
     size_t before = list->filter.length;
     InputKey(&list->filter, nullptr, key);
@@ -192,7 +202,10 @@ IndexEntry *RunList(TopicList *list) {
     }
     ListResult result = TopicListKey(list, key, rows);
     if (result == LIST_CANCELLED) return nullptr;
-    if (result == LIST_CHOSEN) return SelectedEntry(list);
+    if (result == LIST_CHOSEN) {
+      KeepInHistory(FILTER_HISTORY, list->filter.text);
+      return SelectedEntry(list);
+    }
   }
 }
 

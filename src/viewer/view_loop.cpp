@@ -22,6 +22,7 @@
 #include "viewer/look.h"
 #include "viewer/marks.h"
 #include "viewer/screen.h"
+#include "viewer/search_count.h"
 #include "viewer/search_marks.h"
 #include "viewer/status_lines.h"
 #include "viewer/window.h"
@@ -182,6 +183,7 @@ static Topic *ShowTopic(Document *document, Topic *topic) {
         if (topic->current_hotspot == nullptr) SelectFirstHotspot(topic);
         HighlightHotspot(topic);
         DrawSearchMarks(topic);
+        ShowSearchCount(topic);
       }
       // A window drawn wrong goes no further: the run ends (RunViewer).
       if (!TopicLoadPaused(topic) || topic->unmade) return topic;
@@ -228,7 +230,7 @@ Command RunViewer(Document *document, Topic **shown) {
     // The search commands keep the marks: the next search starts from the
     // match they mark.
     if (command != REDRAW_SCREEN && command != REDRAW && command != SEARCH && command != SEARCH_BACK &&
-        command != SEARCH_NEXT && command != SEARCH_PREVIOUS)
+        command != SEARCH_NEXT && command != SEARCH_PREVIOUS && command != HITS)
       EndSearchMarks(topic);
     // No default: a command added to the enumeration and not handled here
     // is a compiler warning.
@@ -288,6 +290,7 @@ Command RunViewer(Document *document, Topic **shown) {
       case SEARCH_BACK: return SEARCH_BACK;
       case SEARCH_NEXT: return SEARCH_NEXT;
       case SEARCH_PREVIOUS: return SEARCH_PREVIOUS;
+      case HITS: return HITS;
       case GOTO_TOPIC: return GOTO_TOPIC;
       case TOPIC_LIST: return TOPIC_LIST;
       case HELP: return HELP;

@@ -374,7 +374,52 @@ void WindowSpan(Topic *topic, TextPlace *first, TextPlace *end) {
   *end = TextPlace{shown.last.line, static_cast<long>(shown.last.end)};
 }
 
-void DrawWindowText(Topic *topic, LineIndex line_index, long column, long length, uint8_t attribute) {
+// Without wrapping: the Line's row, and its bytes cut at both edges to
+// whole characters, as DrawLineText cuts them.
+static void DrawLineSpan(Topic *topic, LineIndex line_index, long column, long length, uint8_t attribute,
+                         uint8_t style) {
+  if (line_index < topic->top_line || line_index >= topic->top_line + WindowHeight()) return;
+  Chain *before = LinkBeforeLine(topic, line_index);
+  if (before == nullptr || before->link == END_MARK) return;
+  const char *text = DisplayText(topic, before->link);
+  long size = static_cast<long>(std::strlen(text));
+  long left = topic->left_column, columns = ScreenColumns();
+  auto row = static_cast<int16_t>(WINDOW_TOP_ROW + line_index - topic->top_line);
+  if (DocumentEncoding() != ENC_SJIS) {
+    // Bytes and columns part: the span's characters that lie whole between
+    // the window's edges, found by one walk over the span.
+    long at_column = static_cast<long>(TextColumns(text, static_cast<size_t>(column)));
+    long from = -1, to = -1, from_column = 0;
+    size_t end = static_cast<size_t>(column + length < size ? column + length : size);
+    for (size_t at = static_cast<size_t>(column); at < end;) {
+      CharacterCells cells = CharacterCellsAt(DocumentEncoding(), text, end, at, AmbiguousColumns());
+      if (at_column >= left && at_column + cells.columns <= left + columns) {
+        if (from < 0) from = static_cast<long>(at), from_column = at_column;
+        to = static_cast<long>(at + cells.bytes);
+      }
+      at_column += cells.columns;
+      at += cells.bytes;
+    }
+    if (from < 0 || from >= to) return;
+    WriteStyledRun(row, static_cast<int16_t>(from_column - left), text + from, static_cast<size_t>(to - from),
+                   attribute, style);
+    return;
+  }
+  long from = column < left ? left : column;
+  long to = column + length < left + columns ? column + length : left + columns;
+  if (to > size) to = size;
+  if (from > column && ByteClassAt(text, from) == BYTE_TRAIL) ++from;
+  if (to < column + length && to > 0 && ByteClassAt(text, to - 1) == BYTE_LEAD) --to;
+  if (from >= to) return;
+  WriteStyledRun(row, static_cast<int16_t>(from - left), text + from, static_cast<size_t>(to - from), attribute, style);
+}
+
+void DrawWindowStyled(Topic *topic, LineIndex line_index, long column, long length, uint8_t attribute,
+                      uint8_t style) {
+  if (!wraps) {
+    DrawLineSpan(topic, line_index, column, length, attribute, style);
+    return;
+  }
   WindowRow row;
   bool more = FirstWindowRow(topic, &row);
   for (int16_t screen_row = WINDOW_TOP_ROW; more && screen_row <= WindowBottomRow() && row.line <= line_index;
@@ -383,9 +428,13 @@ void DrawWindowText(Topic *topic, LineIndex line_index, long column, long length
     long from = column > static_cast<long>(row.start) ? column : static_cast<long>(row.start);
     long to = column + length < static_cast<long>(row.end) ? column + length : static_cast<long>(row.end);
     if (from >= to) continue;
-    WriteClippedRun(screen_row, RowColumn(row, static_cast<size_t>(from)), row.text + from,
-                    static_cast<size_t>(to - from), attribute);
+    WriteStyledRun(screen_row, RowColumn(row, static_cast<size_t>(from)), row.text + from,
+                   static_cast<size_t>(to - from), attribute, style);
   }
+}
+
+void DrawWindowText(Topic *topic, LineIndex line_index, long column, long length, uint8_t attribute) {
+  if (wraps) DrawWindowStyled(topic, line_index, column, length, attribute, 0);
 }
 
 // ---- Drawing and scrolling ----

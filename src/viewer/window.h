@@ -78,3 +78,7 @@ bool WindowCellOf(Topic *topic, LineIndex line_index, long column, int16_t *row,
 bool WindowPlaceAt(Topic *topic, int16_t row, int16_t screen_column, LineIndex *line_index, long *column);
 // The display text of Line `line_index` (below the topic's count of Lines).
 const char *WindowLineText(Topic *topic, LineIndex line_index);
+// The same in either mode, with a style on top of the attribute; without
+// wrapping, cut to whole characters where the window's edges cut the Line.
+void DrawWindowStyled(Topic *topic, LineIndex line_index, long column, long length, uint8_t attribute,
+                      uint8_t style);

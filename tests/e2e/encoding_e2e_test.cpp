@@ -140,9 +140,11 @@ TEST_P(EncodingE2e, TheSameScreensKeysSearchGoToAndList) {
   // Search with typed Japanese text, its match marked by columns.
   Press("/溶く" + std::string(ENTER), "だしを取り");
   EXPECT_EQ(Row(2), "だしを取り、味噌を溶く。");
-  EXPECT_TRUE(PtyCellReverse(&pty, 2, 18));
-  EXPECT_TRUE(PtyCellReverse(&pty, 2, 21));
-  EXPECT_FALSE(PtyCellReverse(&pty, 2, 22));
+  EXPECT_FALSE(PtyCellUnderline(&pty, 2, 17));
+  EXPECT_TRUE(PtyCellUnderline(&pty, 2, 18));
+  EXPECT_TRUE(PtyCellUnderline(&pty, 2, 21));
+  EXPECT_FALSE(PtyCellUnderline(&pty, 2, 22));
+  EXPECT_NE(Row(23).find("1/1 [溶く]"), std::string::npos) << Row(23);
   Press("/存在しない" + std::string(ENTER), "[存在しない]は見つかりませんでした");
   // Go-to by a Japanese name and by an ASCII one in another case.
   Press("g味噌汁" + std::string(ENTER), "だしを取り");

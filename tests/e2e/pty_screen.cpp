@@ -315,6 +315,18 @@ bool PtyCellReverse(const PtyScreen *pty, int row, int column) {
   return Cell(pty, row, column, &cell) && cell.attrs.reverse;
 }
 
+bool PtyCellUnderline(const PtyScreen *pty, int row, int column) {
+  VTermScreenCell cell;
+  if (IsContinuation(pty, row, column)) --column;
+  return Cell(pty, row, column, &cell) && cell.attrs.underline != 0;
+}
+
+bool PtyCellBold(const PtyScreen *pty, int row, int column) {
+  VTermScreenCell cell;
+  if (IsContinuation(pty, row, column)) --column;
+  return Cell(pty, row, column, &cell) && cell.attrs.bold;
+}
+
 std::string PtyRowText(const PtyScreen *pty, int row) {
   std::string text;
   for (int column = 0; column < pty->columns; ++column) text += PtyCellText(pty, row, column);

@@ -82,6 +82,8 @@ std::string PtyRowText(const PtyScreen *pty, int row);
 std::string PtyCellText(const PtyScreen *pty, int row, int column);
 int PtyCellWidth(const PtyScreen *pty, int row, int column);
 bool PtyCellReverse(const PtyScreen *pty, int row, int column);
+bool PtyCellUnderline(const PtyScreen *pty, int row, int column);
+bool PtyCellBold(const PtyScreen *pty, int row, int column);
 // The cell's colours as palette indexes (0 to 15), -1 for the default.
 void PtyCellColors(const PtyScreen *pty, int row, int column, int *foreground, int *background);
 // Where the emulated terminal's cursor stands now.

@@ -44,10 +44,10 @@ struct SearchE2e : E2eTest {
     WaitScreen(wait_for);
   }
   std::string Row(int row) const { return PtyRowText(&pty, row); }
-  // The row's text from its columns first to first + count, all reversed.
+  // The row's columns first to first + count, all marked as a match.
   bool Marked(int row, int first, int count) const {
     for (int c = first; c < first + count; ++c)
-      if (!PtyCellReverse(&pty, row, c)) return false;
+      if (!PtyCellUnderline(&pty, row, c)) return false;
     return true;
   }
 };
@@ -58,7 +58,7 @@ TEST_F(SearchE2e, LaterInTheTopicThenInALaterTopicThenWrapping) {
   EXPECT_EQ(Row(0).find("[main]") != std::string::npos, true) << PtyDump(&pty);
   ASSERT_EQ(Row(1), "line 40 has a needle in it");
   EXPECT_TRUE(Marked(1, 14, 6));
-  EXPECT_FALSE(PtyCellReverse(&pty, 1, 13));
+  EXPECT_FALSE(Marked(1, 13, 1));
   // n: the next one is inside a hotspot's text in the next topic.
   Press("n", "alpha text");
   ASSERT_EQ(Row(1), "alpha text <hot needle> here");
@@ -74,7 +74,7 @@ TEST_F(SearchE2e, LaterInTheTopicThenInALaterTopicThenWrapping) {
   EXPECT_EQ(Row(1), "line 40 has a needle in it");
   // Any other key ends the marks and the message.
   SendAndSettle("\x1b[C\x1b[D");
-  EXPECT_FALSE(PtyCellReverse(&pty, 1, 15));
+  EXPECT_FALSE(Marked(1, 15, 1));
   EXPECT_EQ(Row(23), SYSTEM_LINE_UTF8);
 }
 

@@ -133,10 +133,11 @@ TEST_F(Wrap, SearchMarksFollowTheRows) {
   Open({"Topic:main", std::string(76, 'a') + "検索語句 and the rest"});
   Press("/", "/");
   Press(std::string("検索語句") + ENTER, "語句 and");
-  ExpectReverse(1, 76, 80, true);
-  ExpectReverse(2, 0, 4, true);
-  ExpectReverse(2, 4, 10, false);
-  ExpectReverse(1, 0, 76, false);
+  for (int column = 0; column < 80; ++column) {
+    EXPECT_EQ(PtyCellUnderline(&pty, 1, column), column >= 76) << column;
+    EXPECT_EQ(PtyCellUnderline(&pty, 2, column), column < 4) << column;
+  }
+  ExpectReverse(1, 0, 80, false);
 }
 
 // A row of exactly 80 columns that names its Line and its row of that Line.

@@ -10,6 +10,7 @@
 
 namespace {
 
+const int16_t CTRL_P = 0x10, CTRL_N = 0x0E;
 const int16_t BACKSPACE = 8, LEFT = 0x14B, RIGHT = 0x14D, UP = 0x148, DOWN = 0x150, HOME = 0x147, END = 0x14F;
 const int16_t CTRL_U = 0x15, DEL = 0x153;
 
@@ -88,7 +89,9 @@ TEST_F(InputLineTest, HistoryWalksBackAndForthAndKeepsTheDraft) {
   const struct {
     int16_t key;
     const char *text;
-  } steps[] = {{UP, "two"}, {UP, "one"}, {UP, "one"}, {DOWN, "two"}, {DOWN, "dr"}, {DOWN, "dr"}};
+  } steps[] = {{UP, "two"}, {UP, "one"}, {UP, "one"}, {DOWN, "two"}, {DOWN, "dr"}, {DOWN, "dr"},
+               // Ctrl+P and Ctrl+N walk it the same way.
+               {CTRL_P, "two"}, {CTRL_P, "one"}, {CTRL_N, "two"}, {CTRL_N, "dr"}};
   for (const auto &step : steps) {
     InputKey(&line, &history, step.key);
     EXPECT_STREQ(line.text, step.text);

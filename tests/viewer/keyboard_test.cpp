@@ -56,7 +56,7 @@ TEST_F(Bindings, EverySettingBindsItsCommand) {
       {"TOPIC_LIST_KEY", TOPIC_LIST}, {"HELP_KEY", HELP}, {"FORWARD_KEY", FORWARD},
       {"VISITED_KEY", VISITED}, {"MARK_KEY", MARK}, {"GO_MARK_KEY", GO_MARK},
       {"WRAP_KEY", WRAP}, {"COLUMN0_KEY", COLUMN0}, {"HINT_KEY", HINT}, {"RELOAD_KEY", RELOAD},
-      {"MOUSE_KEY", MOUSE},
+      {"MOUSE_KEY", MOUSE}, {"HITS_KEY", HITS},
   };
   // Keys no default uses, one per setting.
   std::string keys;
