@@ -110,6 +110,39 @@ TEST_F(RawSearchTest, RangesAndStretchEdges) {
   EXPECT_EQ(RawFindFirst(&raw, file, 11, static_cast<int64_t>(places[1])), -1);
 }
 
+// A walk that asks again and again from places near the last uses the bytes
+// and the anchors' places it holds; each answer is what a search of its own
+// gives, wherever the walk jumps, backward searches between included.
+TEST_F(RawSearchTest, AWalkThatAsksAgainGivesWhatAFreshSearchGives) {
+  std::string bytes(3u << 20, 'x');
+  std::mt19937 random(11);
+  for (int i = 0; i < 400; ++i) bytes.replace(random() % (bytes.size() - 6), 6, random() % 2 ? "needle" : "NEEDLE");
+  Open(bytes, "needle");
+  int64_t size = static_cast<int64_t>(bytes.size());
+  for (int step = 0; step < 300; ++step) {
+    int64_t from = static_cast<int64_t>(random() % bytes.size());
+    if (step % 3 != 0) from = std::min(size - 1, from / 64);  // near the start, often the same stretch
+    if (step % 7 == 0) RawFindLast(&raw, file, 0, from + 1);
+    int64_t walked = RawFindFirst(&raw, file, from, size);
+    RawSearch fresh{};
+    ASSERT_EQ(StartRawSearch(&fresh, &search, file), 0);
+    EXPECT_EQ(walked, RawFindFirst(&fresh, file, from, size)) << step << " from " << from;
+    EndRawSearch(&fresh);
+  }
+}
+
+TEST_F(RawSearchTest, ALineInMemoryHoldsTheKeyWhereTheFileWould) {
+  Open("Topic:t\r\nx\r\n", "needle");
+  const struct {
+    const char *line;
+    bool holds;
+  } cases[] = {{"a needle", true}, {"NeEdLe", true}, {"nee\\dle", true}, {"<nee:t>dle", false},
+               {"nexdle needxe", false}, {"", false}, {"xxxxxx", false}};
+  // A key cut by the line's end counts as a place, as one cut by a read does:
+  // the parse decides.
+  for (const auto &c : cases) EXPECT_EQ(RawHoldsKey(&raw, c.line, std::strlen(c.line)), c.holds) << c.line;
+}
+
 // Whatever the line, a match in its display text means a place in its bytes.
 TEST_F(RawSearchTest, EveryDisplayMatchHasAPlaceInRandomLines) {
   const char *pieces[] = {"a", "B", "b", "<", ">", ":", "\\", "\t", "\r", " ", "\x83\x5c", "\x83\x41",

@@ -23,6 +23,8 @@ struct SearchCountTest : ::testing::Test {
     if (document != nullptr) CloseDocument(document);
   }
   void Open(const std::string &bytes) {
+    ForgetSearchCount();
+    if (document != nullptr) CloseDocument(document);
     WriteBytes("count.txt", bytes);
     document = OpenDocument("count.txt", nullptr);
     ASSERT_NE(document, nullptr);
