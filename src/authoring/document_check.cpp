@@ -175,19 +175,6 @@ std::string IndexLine(int64_t offset, const std::string &name) {
 
 const size_t NO_TOPIC = SIZE_MAX;
 
-// The encodings' names in the check's words.
-const char *EncodingTitle(Encoding encoding) {
-  switch (encoding) {
-    case ENC_SJIS:
-      return "Shift-JIS";
-    case ENC_EUC_JP:
-      return "EUC-JP";
-    case ENC_UTF8:
-      return "UTF-8";
-  }
-  return "Shift-JIS";
-}
-
 // The first byte of the text that begins no well-formed character of the
 // encoding, or `length`.
 size_t FirstInvalidIn(Encoding encoding, const char *text, size_t length) {

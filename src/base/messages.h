@@ -85,9 +85,11 @@ extern const char MSG_WORK_NOT_REGULAR[];
 extern const char MSG_WORK_NOT_OWNED[];
 extern const char MSG_NO_EDITOR[];   // system line
 extern const char MSG_TOPIC_MOVED[]; // system line
-extern const char MSG_NOT_SHIFT_JIS[];
+// The line, the character's code point and the document encoding's title,
+// which the character has no form in.
+extern const char MSG_NO_FORM[];
 extern const char MSG_NOT_UTF8[];
-extern const char MSG_NOT_SHIFT_JIS_HELD[];  // system line; the work file's name follows
+extern const char MSG_NO_FORM_HELD[];  // system line; the encoding's title, then the work file's name
 extern const char MSG_NOT_UTF8_HELD[];       // system line; the work file's name follows
 extern const char MSG_WORK_CONVERSION_ERROR[];
 
@@ -126,7 +128,7 @@ extern const char MSG_SEARCH_WRAPPED_BACKWARD[];
 extern const char MSG_SEARCH_NOT_FOUND[];
 extern const char MSG_SEARCH_NO_MEMORY[];  // the heap had no room for the walk over the topics
 extern const char MSG_NO_LAST_SEARCH[];
-extern const char MSG_CANNOT_TYPE[];
+extern const char MSG_CANNOT_TYPE[];  // the document encoding's title
 extern const char MSG_GOTO_PROMPT[];
 extern const char MSG_GOTO_NOT_FOUND[];
 extern const char MSG_TOPIC_LIST_TITLE[];

@@ -153,11 +153,18 @@ WorkFileText TakeWorkFile(EditFiles *files, char *notice, size_t size) {
   } else if (outcome == WORK_REFUSED) {
     result = WORK_TEXT_REFUSED;
     char message[256];
-    std::snprintf(message, sizeof message, refusal.not_utf8 ? MSG_NOT_UTF8 : MSG_NOT_SHIFT_JIS,
-                  static_cast<long>(refusal.line), static_cast<unsigned long>(refusal.character));
-    OutMessage(message);
-    std::snprintf(notice, size, refusal.not_utf8 ? MSG_NOT_UTF8_HELD : MSG_NOT_SHIFT_JIS_HELD,
-                  static_cast<long>(refusal.line), static_cast<unsigned long>(refusal.character), files->work_name);
+    long line = static_cast<long>(refusal.line);
+    unsigned long character = static_cast<unsigned long>(refusal.character);
+    const char *encoding = EncodingTitle(DocumentEncoding());
+    if (refusal.not_utf8) {
+      std::snprintf(message, sizeof message, MSG_NOT_UTF8, line, character);
+      OutMessage(message);
+      std::snprintf(notice, size, MSG_NOT_UTF8_HELD, line, character, files->work_name);
+    } else {
+      std::snprintf(message, sizeof message, MSG_NO_FORM, line, character, encoding);
+      OutMessage(message);
+      std::snprintf(notice, size, MSG_NO_FORM_HELD, line, character, encoding, files->work_name);
+    }
   } else if (outcome == WORK_CHANGED && MakeTextFile(files) &&
              FileWriteAll(files->text_name, sjis.bytes, sjis.length) == 0) {
     result = WORK_TEXT_READY;

@@ -114,6 +114,18 @@ const char *EncodingName(Encoding encoding) {
   return "sjis";
 }
 
+const char *EncodingTitle(Encoding encoding) {
+  switch (encoding) {
+    case ENC_SJIS:
+      return "Shift-JIS";
+    case ENC_EUC_JP:
+      return "EUC-JP";
+    case ENC_UTF8:
+      return "UTF-8";
+  }
+  return "Shift-JIS";
+}
+
 const char *EncodingConverterName(Encoding encoding) {
   switch (encoding) {
     case ENC_SJIS:

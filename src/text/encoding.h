@@ -113,6 +113,8 @@ inline bool IsMarkupLead(unsigned char b) { return document_encoding == ENC_SJIS
 // The names used in settings, options and the title line: "sjis",
 // "euc-jp", "utf-8".
 const char *EncodingName(Encoding encoding);
+// The name messages show to a reader: "Shift-JIS", "EUC-JP", "UTF-8".
+const char *EncodingTitle(Encoding encoding);
 // The name the host's converter (iconv) knows it by: "CP932", "EUC-JP-MS",
 // "UTF-8".
 const char *EncodingConverterName(Encoding encoding);

@@ -3,6 +3,7 @@
 // Backspace and the cursor keys never split one.
 #include "viewer/input_line.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/messages.h"
@@ -180,7 +181,9 @@ InputResult RunInputLine(InputLine *line, const InputHistory *history, const cha
     }
     InputResult result = InputKey(line, history, key);
     if (result == INPUT_REFUSED) {
-      DrawTextRow(SystemLineRow(), InDocumentEncoding(MSG_CANNOT_TYPE), SystemLineColor());
+      char message[128];
+      std::snprintf(message, sizeof message, MSG_CANNOT_TYPE, EncodingTitle(DocumentEncoding()));
+      DrawTextRow(SystemLineRow(), InDocumentEncoding(message), SystemLineColor());
       continue;
     }
     if (result == INPUT_TAB && !tab_ends) result = INPUT_GOING;
