@@ -181,6 +181,37 @@ TEST_P(EncodingE2e, SettingsFileInUtf8AndInShiftJis) {
   }
 }
 
+// Wrapped rows break by the same rules of Japanese line-breaking in every
+// encoding: no row begins with 。 or ends with 「.
+TEST_P(EncodingE2e, WrappedRowsKeepTheLineBreakingRules) {
+  WriteBytes(Path("kovex.ini"), "Wrap=1\n");
+  Open("Title:Wrap\nTopic:main\n" + std::string(78, 'a') + "あ。い\n" + std::string(78, 'e') + "「かぎ」\n");
+  WaitScreen("かぎ");
+  EXPECT_EQ(Row(1), std::string(78, 'a')) << PtyDump(&pty);
+  EXPECT_EQ(Row(2), "あ。い");
+  EXPECT_EQ(Row(3), std::string(78, 'e'));
+  EXPECT_EQ(Row(4), "「かぎ」");
+  EXPECT_EQ(Quit(), 0);
+}
+
+// A typed character the document's encoding has no form for is refused by
+// that encoding's name; a UTF-8 document takes it.
+TEST_P(EncodingE2e, ATypedCharacterWithoutAFormIsRefusedByTheEncodingsName) {
+  Open(RECIPES);
+  WaitScreen("レシピの一覧です。");
+  const std::string converter = GetParam().converter;
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  if (converter == "UTF-8") {
+    Press("/" + emoji, "/" + emoji);
+  } else {
+    const char *title = converter == "CP932" ? "Shift-JIS" : "EUC-JP";
+    Press("/" + emoji, std::string("その文字は") + title + "にないので入力できません");
+  }
+  PtySend(&pty, "\x1b");
+  PtyWaitIdle(&pty, 200);
+  EXPECT_EQ(Quit(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Documents, EncodingE2e, ::testing::ValuesIn(VARIANTS),
                          [](const ::testing::TestParamInfo<Variant> &info) { return std::string(info.param.name); });
 
