@@ -913,7 +913,7 @@ int CheckDocument(const char *document_name, const Encoding *encoding) {
   if (document == nullptr) {
     // The host's reason, as the viewer and the web export give it: a missing
     // file and one the user may not read want different remedies.
-    const char *reason = std::strerror(errno);
+    const char *reason = HostErrorText(errno);
     OutHost(document_name);
     OutSequence(": error: the document cannot be read: ");
     if (refusal == READ_NOT_A_FILE) OutSequence("not a regular file");

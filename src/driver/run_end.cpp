@@ -18,7 +18,7 @@ static void OutHostFailure(const char *head, const char *name, int error) {
   OutMessage(head);
   OutHost(name);
   OutMessage(": ");
-  OutHost(std::strerror(error));
+  OutHost(HostErrorText(error));
   OutMessage("\n");
 }
 

@@ -1,8 +1,8 @@
 // The output layer: one fixed buffer in front of standard output, and the
 // conversion of Shift-JIS for the terminal with the column rule. The terminal
-// form of every double-byte character is looked up in a table per lead byte,
-// filled through iconv the first time that lead byte is met, so a screen row
-// costs one lookup per character however large the document is.
+// form of every double-byte character is looked up in a table made at build
+// time, so a screen row costs one lookup per character however large the
+// document is, and the start opens no converter.
 #include "platform/output.h"
 
 #include <cerrno>
@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #include <iconv.h>
 #include <unordered_map>
 #include <langinfo.h>
@@ -60,15 +59,6 @@ static const char NORMAL_LOOK[] = "\x1b[0m";
 enum OutMode { MODE_UNDECIDED, MODE_UTF8, MODE_PASS, MODE_EUC };
 static OutMode out_mode = MODE_UNDECIDED;
 
-// The terminal form of one double-byte character: always the columns the
-// character takes in the text.
-struct PairForm {
-  char bytes[7];   // UTF-8, with a blank after a form one column narrower
-  uint8_t length;  // bytes used
-};
-static PairForm pair_forms[LEAD_BYTE_COUNT][TRAIL_BYTE_SPAN];  // by lead, then trail
-static bool lead_filled[LEAD_BYTE_COUNT];                      // the lead's row is filled
-
 // ---- Deciding between conversion and pass-through ----
 
 // The locale's codeset is UTF-8: the host's names are checked as UTF-8.
@@ -87,9 +77,21 @@ void OutUseCodeset(const char *codeset) {
     if (strcasecmp(codeset, name) == 0) out_mode = MODE_EUC;
 }
 
+// Only the character type is taken at the start: it is all the screen
+// uses, and each other category of the locale is a file to open. The
+// messages follow when the host's first error text is asked for.
 void OutUseLocale() {
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");
   OutUseCodeset(nl_langinfo(CODESET));
+}
+
+const char *HostErrorText(int error) {
+  static bool messages_taken = false;
+  if (!messages_taken) {
+    messages_taken = true;
+    std::setlocale(LC_MESSAGES, "");
+  }
+  return std::strerror(error);
 }
 
 static void DecideMode() {
@@ -108,86 +110,31 @@ Encoding OutTerminalEncoding() {
 
 // ---- The table of double-byte forms ----
 
-// The widths are asked under a UTF-8 character type whatever the user's
-// locale is, so the column rule holds under "C" too. Null when the host has
-// no such locale.
-static locale_t UnicodeLocale() {
-  static bool tried = false;
-  static locale_t unicode = static_cast<locale_t>(0);
-  if (!tried) {
-    tried = true;
-    for (const char *name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-      unicode = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
-      if (unicode != static_cast<locale_t>(0)) break;
-    }
+// The terminal form of every pair, made at build time from the host's
+// converter and its widths under a UTF-8 character type whatever the user's
+// locale is, so the column rule holds under "C" too: SJIS_FORMS, by lead,
+// then trail. The table is read where it lies in the program's file, so a
+// first screen touches only the few pages of it that its characters need.
+#include "sjis_forms.inc"
+
+// Writes the form of one pair at `o` (with room for UNIT_ROOM bytes): always
+// the two columns it takes in the text, a blank after a form one column
+// wide (a form of ambiguous width is two columns on a terminal that draws
+// those wide), and U+3013 for a pair with no form the terminal would show in
+// two columns or one. Returns the bytes written.
+static inline size_t PutPair(char *o, unsigned char lead, unsigned char trail) {
+  uint32_t entry = SJIS_FORMS[LeadOrdinal(lead)][trail - FIRST_TRAIL_BYTE];
+  if (entry == 0) {
+    std::memcpy(o, "\xE3\x80\x93", 3);
+    return 3;
   }
-  return unicode;
-}
-
-// One code point from exactly `length` bytes of UTF-8; false for anything
-// else, a control character included.
-static bool DecodeOne(const unsigned char *bytes, size_t length, uint32_t *code) {
-  return length > 0 && DecodeUtf8(bytes, length, code) == length && *code >= 0xA0;
-}
-
-static void SetGeta(PairForm *form) {
-  // U+3013, the mark for a character that has no form of its own.
-  std::memcpy(form->bytes, "\xE3\x80\x93", 3);
-  form->length = 3;
-}
-
-static void FillLead(unsigned char lead) {
-  static bool opened = false;
-  static iconv_t to_utf8 = reinterpret_cast<iconv_t>(-1);
-  if (!opened) {
-    opened = true;
-    to_utf8 = iconv_open("UTF-8", "CP932");
-  }
-  locale_t unicode = UnicodeLocale();
-  locale_t previous = unicode != static_cast<locale_t>(0) ? uselocale(unicode) : static_cast<locale_t>(0);
-  PairForm *row = pair_forms[LeadOrdinal(lead)];
-  for (int i = 0; i < TRAIL_BYTE_SPAN; ++i) {
-    PairForm *form = &row[i];
-    SetGeta(form);
-    unsigned char trail = static_cast<unsigned char>(FIRST_TRAIL_BYTE + i);
-    if (!IsTrailByte(trail) || to_utf8 == reinterpret_cast<iconv_t>(-1)) continue;
-    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-    char out[8];
-    char *in_at = in, *out_at = out;
-    size_t in_left = sizeof in, out_left = sizeof out;
-    iconv(to_utf8, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(to_utf8, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1) || in_left != 0) continue;
-    size_t length = static_cast<size_t>(out_at - out);
-    uint32_t code;
-    if (!DecodeOne(reinterpret_cast<unsigned char *>(out), length, &code)) continue;
-    int width;
-    if (unicode != static_cast<locale_t>(0)) width = wcwidth(static_cast<wchar_t>(code));
-    else width = code < 0x1100 ? 1 : 2;
-    // A terminal that draws the ambiguous ones two columns wide needs no blank.
-    if (width == 1 && AmbiguousColumns() == 2 && CodePointWidthClass(code) == WIDTH_AMBIGUOUS) width = 2;
-    if (width == DOUBLE_BYTE_COLUMNS) {
-      std::memcpy(form->bytes, out, length);
-      form->length = static_cast<uint8_t>(length);
-    } else if (width == DOUBLE_BYTE_COLUMNS - 1) {
-      std::memcpy(form->bytes, out, length);
-      form->bytes[length] = ' ';
-      form->length = static_cast<uint8_t>(length + 1);
-    }
-    // A form the terminal would show in no column, or not at all, keeps U+3013.
-  }
-  if (unicode != static_cast<locale_t>(0)) uselocale(previous);
-  lead_filled[LeadOrdinal(lead)] = true;
-}
-
-static int forms_ambiguous = 1;  // the ambiguous width the forms were made for
-
-static inline const PairForm *FormOf(unsigned char lead, unsigned char trail) {
-  if (forms_ambiguous != AmbiguousColumns()) {
-    forms_ambiguous = AmbiguousColumns();
-    std::memset(lead_filled, 0, sizeof lead_filled);
-  }
-  if (!lead_filled[LeadOrdinal(lead)]) FillLead(lead);
-  return &pair_forms[LeadOrdinal(lead)][trail - FIRST_TRAIL_BYTE];
+  o[0] = static_cast<char>(entry);
+  o[1] = static_cast<char>(entry >> 8);
+  o[2] = static_cast<char>(entry >> 16);
+  size_t length = (entry >> 24) & 3;
+  bool narrow = ((entry >> 26) & 3) == DOUBLE_BYTE_COLUMNS - 1;
+  if (narrow && !((entry >> 28) & 1 && AmbiguousColumns() == 2)) o[length++] = ' ';
+  return length;
 }
 
 // ---- Conversion ----
@@ -230,9 +177,7 @@ static size_t ConvertSome(const unsigned char **at, const unsigned char *end, ch
         *o++ = static_cast<char>(b);
         *o++ = static_cast<char>(p[1]);
       } else {
-        const PairForm *form = FormOf(b, p[1]);
-        std::memcpy(o, form->bytes, form->length);
-        o += form->length;
+        o += PutPair(o, b, p[1]);
       }
       p += 2;
     } else {
@@ -498,7 +443,7 @@ static void WriteAll(const char *bytes, size_t count) {
     char notice[160];
     int length = std::snprintf(notice, sizeof notice, "kovex: %s: %s\n",
                                out_descriptor == STDOUT_FILENO ? "standard output" : "standard error",
-                               std::strerror(error));
+                               HostErrorText(error));
     if (length > 0 && write(STDERR_FILENO, notice, static_cast<size_t>(length)) < 0) {
       // Nowhere left to tell it.
     }

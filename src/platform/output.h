@@ -95,11 +95,14 @@ bool OutPassThrough();
 // EUC-JP, or UTF-8 for that and every other codeset.
 Encoding OutTerminalEncoding();
 
-// Takes the user's locale (setlocale(LC_ALL, "")) and decides from its codeset
-// between converting to UTF-8 and passing the bytes through. Called once at
-// start-up, before the first byte goes out; without it the locale in force at
-// the first write decides.
+// Takes the user's locale's character type (setlocale(LC_CTYPE, "")) and
+// decides from its codeset between converting to UTF-8 and passing the bytes
+// through. Called once at start-up, before the first byte goes out; without
+// it the locale in force at the first write decides.
 void OutUseLocale();
+// The C library's text for an error number, in the language of the user's
+// locale (its messages are taken the first time one is asked for).
+const char *HostErrorText(int error);
 // Decides as the codeset named would (tests): "Shift_JIS", "CP932", "SJIS"
 // (without regard to case) pass through, any other name converts.
 void OutUseCodeset(const char *codeset);

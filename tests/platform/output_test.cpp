@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <fcntl.h>
+#include <iconv.h>
 #include <locale.h>
 #include <string>
 #include <unistd.h>
@@ -90,6 +91,38 @@ TEST_F(OutputTest, EveryPairTakesTwoColumns) {
       ASSERT_EQ(Columns(shown), 2) << std::hex << lead << " " << trail;
     }
   }
+}
+
+// The forms are made when the program is built: each must still be the one
+// the running C library's converter gives, or U+3013 where it gives none.
+TEST_F(OutputTest, EveryPairShowsTheConvertersForm) {
+  iconv_t to_utf8 = iconv_open("UTF-8", "CP932");
+  ASSERT_NE(to_utf8, reinterpret_cast<iconv_t>(-1));
+  int formed = 0;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (lead > 0x9F && lead < 0xE0) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      char out[8];
+      char *in_at = in, *out_at = out;
+      size_t in_left = 2, out_left = sizeof out;
+      iconv(to_utf8, nullptr, nullptr, nullptr, nullptr);
+      std::string form;
+      if (iconv(to_utf8, &in_at, &in_left, &out_at, &out_left) != static_cast<size_t>(-1) && in_left == 0)
+        form.assign(out, static_cast<size_t>(out_at - out));
+      int columns = form.empty() || static_cast<unsigned char>(form[0]) < 0xC2 ||
+                            (form.size() == 2 && static_cast<unsigned char>(form[0]) == 0xC2 &&
+                             static_cast<unsigned char>(form[1]) < 0xA0)
+                        ? -1
+                        : Columns(form);
+      std::string expected = columns == 2 ? form : columns == 1 ? form + " " : std::string("\xE3\x80\x93");
+      if (columns == 1 || columns == 2) ++formed;
+      ASSERT_EQ(Convert(std::string(in, 2)), expected) << std::hex << lead << " " << trail;
+    }
+  }
+  iconv_close(to_utf8);
+  EXPECT_GT(formed, 7000);  // JIS X 0208 and the extensions all have forms
 }
 
 TEST_F(OutputTest, EverySingleByteTakesOneColumn) {
