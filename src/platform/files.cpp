@@ -182,7 +182,8 @@ int FileOpenReadChecked(const char *path, ReadRefusal *refusal) {
     errno = seen && S_ISDIR(opened.st_mode) ? EISDIR : EINVAL;
     return -1;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The open did not wait on a device or a pipe; on the regular file it
+  // opened, no read waits either way, so the flag stays.
   return fd;
 }
 
@@ -296,10 +297,16 @@ int FileOpenOwnRegular(const char *path, OwnFileCheck *check) {
   return -1;
 }
 
+bool FileWaitOnReads(int handle) {
+  int flags = fcntl(handle, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK) == 0) return false;
+  return fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 int64_t FileRead(int handle, char *buffer, size_t size) {
   ssize_t got;
   do got = read(handle, buffer, size);
-  while (got < 0 && errno == EINTR);
+  while (got < 0 && (errno == EINTR || (errno == EAGAIN && FileWaitOnReads(handle))));
   return got < 0 ? -1 : static_cast<int64_t>(got);
 }
 

@@ -131,9 +131,14 @@ enum ReadRefusal : uint8_t {
 // Opens a file to read, safely: the open never waits (a FIFO without a
 // writer cannot hold the program), a symbolic link is followed only under
 // LinkMayBeFollowed and never one swapped in after the look, and what was
-// opened must be a regular file. The handle (blocking again, close on exec),
-// or -1 with the refusal.
+// opened must be a regular file. The handle (close on exec; its reads as
+// FileWaitOnReads says), or -1 with the refusal.
 int FileOpenReadChecked(const char *path, ReadRefusal *refusal);
+// A file opened to read keeps the flag that let its open pass over a device
+// or a pipe without waiting: a regular file's reads never wait anyway. A
+// file system that still answers "try again" has the flag taken off by this,
+// which is true when it was on, so the read can be made again.
+bool FileWaitOnReads(int handle);
 
 // Raw access by handle, bytes exactly as stored. -1 on failure for each.
 int FileOpenRead(const char *path);

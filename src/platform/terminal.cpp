@@ -190,14 +190,7 @@ static void OnResize(int) {
 static void InstallHandlers() {
   if (handlers_installed) return;
   handlers_installed = true;
-  if (pipe(wake_pipe) == 0) {
-    for (int fd : wake_pipe) {
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    }
-  } else {
-    wake_pipe[0] = wake_pipe[1] = -1;
-  }
+  if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a waiting read returns to notice a continue

@@ -40,7 +40,7 @@ struct TextStream {
 static ssize_t RobustRead(int fd, char *bytes, size_t count) {
   ssize_t got;
   do got = read(fd, bytes, count);
-  while (got < 0 && errno == EINTR);
+  while (got < 0 && (errno == EINTR || (errno == EAGAIN && FileWaitOnReads(fd))));
   return got;
 }
 
@@ -407,7 +407,7 @@ long StreamReadAt(TextStream *stream, int64_t offset, char *bytes, size_t count)
   size_t done = 0;
   while (done < count) {
     ssize_t got = pread(stream->fd, bytes + done, count - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EINTR || (errno == EAGAIN && FileWaitOnReads(stream->fd)))) continue;
     if (got < 0) return -1;
     if (got == 0) break;
     done += static_cast<size_t>(got);

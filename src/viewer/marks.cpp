@@ -8,13 +8,28 @@
 #include "viewer/look.h"
 #include "viewer/places.h"
 
+// The document's name as given, and its full name for the state file, which
+// is made when the places are first needed: the first screen never needs it.
+static char given[HOST_PATH_SIZE];
+static bool resolved = false;
 static char document[HOST_PATH_SIZE];  // empty: no document, nothing kept
 static DocumentPlaces places;
 static bool loaded = false;
 
 void OpenMarks(const char *document_path) {
   CloseMarks();
-  if (FileResolve(document_path, document, sizeof document) != 0 || document[0] != '/') document[0] = '\0';
+  size_t length = std::strlen(document_path);
+  given[0] = '\0';
+  if (length < sizeof given) std::memcpy(given, document_path, length + 1);
+  resolved = false;
+  document[0] = '\0';
+}
+
+static void Resolve() {
+  if (resolved) return;
+  resolved = true;
+  if (given[0] == '\0' || FileResolve(given, document, sizeof document) != 0 || document[0] != '/')
+    document[0] = '\0';
 }
 
 void CloseMarks() {
@@ -26,6 +41,7 @@ void CloseMarks() {
 // file that is not to be trusted or not sound is passed over with a word on
 // the system line, and the places start empty.
 static bool Load() {
+  Resolve();
   if (document[0] == '\0') return false;
   if (loaded) return true;
   InitDocumentPlaces(&places);

@@ -10,7 +10,8 @@
 
 // The document whose places these are, by its path as opened (kept
 // absolute, with every link resolved, so that every way of naming the file
-// finds the same entry). Reads nothing.
+// finds the same entry, made when the places are first asked for). Reads
+// nothing.
 void OpenMarks(const char *document_path);
 void CloseMarks();
 
