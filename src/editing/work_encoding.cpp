@@ -10,6 +10,17 @@
 #include <cstring>
 #include <vector>
 
+// dtl includes <iostream> for printers this program never calls, and with
+// GNU's library each file that includes it builds the C++ streams and their
+// locales before main: a third of a millisecond and two dozen page faults at
+// every start. The printers need no more than the name std::cout.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_IOSTREAM)
+#include <ostream>
+#define _GLIBCXX_IOSTREAM 1
+namespace std {
+extern ostream cout;
+}
+#endif
 #include <dtl/dtl.hpp>
 
 #include "platform/code_conversion.h"
