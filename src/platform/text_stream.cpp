@@ -18,6 +18,12 @@
 #include "text/block_scan.h"
 
 static const size_t STREAM_BUFFER = 65536;
+// The first read from a place reads this much, and each read after it twice
+// as much as the one before, up to the buffer: a look at a line or two (an
+// index file's head, a topic's marker line, the first screen's) copies and
+// touches a page or two of the buffer, not sixteen, and a long reading comes
+// to whole buffers after four reads.
+static const size_t FIRST_READ = 4096;
 
 struct TextStream {
   int fd;               // the host's descriptor
@@ -33,6 +39,7 @@ struct TextStream {
   size_t stop;          // read: index of the first 0x1A in buffer, or used
   int64_t end_at;       // read: the file ends here for this stream (StreamEndAt)
   int64_t text_start;   // read: where a seek to the start lands (StreamTextStartsAt)
+  size_t read_size;     // read: the bytes the next refill asks for
   char buffer[STREAM_BUFFER];
 };
 
@@ -117,6 +124,7 @@ TextStream *StreamOnDescriptor(int fd, bool writing, bool append) {
   stream->stop = 0;
   stream->end_at = INT64_MAX;
   stream->text_start = 0;
+  stream->read_size = FIRST_READ;
   return stream;
 }
 
@@ -263,7 +271,8 @@ static bool Refill(TextStream *stream) {
   stream->buffer_pos += static_cast<int64_t>(stream->used);
   stream->used = 0;
   stream->next = 0;
-  size_t want = STREAM_BUFFER;
+  size_t want = stream->read_size;
+  if (stream->read_size < STREAM_BUFFER) stream->read_size *= 2;
   if (stream->end_at - stream->buffer_pos < static_cast<int64_t>(want))
     want = stream->end_at > stream->buffer_pos ? static_cast<size_t>(stream->end_at - stream->buffer_pos) : 0;
   if (want == 0) return false;
@@ -460,6 +469,7 @@ int StreamSeek(TextStream *stream, int64_t offset) {
   stream->used = 0;
   stream->next = 0;
   stream->stop = 0;
+  stream->read_size = FIRST_READ;
   return 0;
 }
 
