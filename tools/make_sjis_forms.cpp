@@ -12,7 +12,8 @@
 // and in bit 28 whether the character is one of ambiguous width, which a
 // terminal may draw two columns wide.
 // 0 stands for a pair with no form: a trail byte out of range, a code with no
-// Unicode form, one that decodes to a control.
+// Unicode form, one that decodes to a control, one the terminal would show
+// in no column or in more than two.
 #include <iconv.h>
 #include <locale.h>
 
@@ -44,7 +45,9 @@ static uint32_t FormOf(iconv_t to_utf8, locale_t unicode, unsigned char lead, un
     width = wcwidth(static_cast<wchar_t>(code));
     uselocale(previous);
   }
-  if (width < 0 || width > 3) width = 0;
+  // A form the terminal would show in no column, or wider than the pair's
+  // two, is no form: the screen shows U+3013 for it.
+  if (width != 1 && width != 2) return 0;
   uint32_t entry = 0;
   for (size_t i = 0; i < length; ++i) entry |= static_cast<uint32_t>(static_cast<unsigned char>(out[i])) << (8 * i);
   uint32_t ambiguous = CodePointWidthClass(code) == WIDTH_AMBIGUOUS ? 1 : 0;
