@@ -31,6 +31,10 @@ static const size_t LARGEST_ROOM = size_t{64} << 20;
 // Reads stop at this size however large the room, so that the bytes are cut
 // while the cache still holds them.
 static const size_t READ_SIZE = 256 * 1024;
+// The first read of a topic asks for this much, and each read after it for
+// twice as much as the one before, up to READ_SIZE: most topics are a few
+// hundred bytes, and a room's pages not read into are never touched.
+static const size_t FIRST_READ = 4096;
 // A load that may pause stops after this many Lines: more than any window
 // shows, so that a long topic's first window is drawn while the rest waits.
 static const size_t PAUSE_LINES = 512;
@@ -45,6 +49,7 @@ struct TopicRead {
   char *room_end;   // its end, less one byte kept for the zero after a last line
   char *end;        // the end of the bytes read so far
   char *kept_end;   // the end of the bytes the Lines hold in this room
+  size_t read_size;  // the most the next read asks for
   bool ended;       // the file has no more bytes
   bool read_failed;
   bool no_memory;
@@ -89,7 +94,9 @@ static bool ReadMore(TopicRead *read, char **line, size_t kept) {
   }
   char *at = *line + kept;
   size_t want = static_cast<size_t>(read->room_end - at);
-  long got = StreamReadAt(read->file, read->next, at, want < READ_SIZE ? want : READ_SIZE);
+  if (want > read->read_size) want = read->read_size;
+  if (read->read_size < READ_SIZE) read->read_size *= 2;
+  long got = StreamReadAt(read->file, read->next, at, want);
   read->end = at;
   if (got <= 0) {
     read->read_failed = got < 0;
@@ -273,6 +280,7 @@ Topic *LoadTopicFile(TextStream *document, int64_t offset, const char *name, Rea
   read.file = document;
   read.arena = &topic->records;
   read.offset = read.next = offset;
+  read.read_size = FIRST_READ;
   read.pause_at = may_pause ? PAUSE_LINES : 0;
   size_t size;
   read.room = ArenaRoom(&topic->records, ROOM_ASK, &size);
