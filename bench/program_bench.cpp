@@ -177,7 +177,7 @@ int First(int runs, char **argv) {
   Row("lv", lister);
   Row("info -f (Info file with tag table)", reader);
   RatioRow("kovex no index / grep -c", Ratio(scan, counting), "goal <= 1.2 at 10 and 100 MB");
-  RatioRow("kovex with index / lv", Ratio(indexed, lister), "goal <= 2");
+  RatioRow("kovex with index / lv", Ratio(indexed, lister), "goal <= 1");
   RatioRow("kovex with index / less", Ratio(indexed, pager), "");
   RatioRow("info / kovex with index", Ratio(reader, indexed), "goal >= 10 at 100 MB");
   std::printf("\n");
@@ -195,7 +195,7 @@ int LargeRun(int runs, char **argv) {
   std::printf("%s: time to first screen, median of %d interleaved runs, peak resident size\n", label.c_str(), runs);
   Row("kovex with index file", indexed);
   Row("lv", lister);
-  RatioRow("kovex with index / lv", Ratio(indexed, lister), "goal <= 2");
+  RatioRow("kovex with index / lv", Ratio(indexed, lister), "goal <= 1");
   RatioRow("kovex peak resident size, MB", Median(indexed.Kilobytes()) / 1024, "goal <= 10");
   std::printf("\n");
   return 0;

@@ -7,6 +7,7 @@
 // two cells, so the columns of a table drawn with box characters stay put.
 #include "authoring/html_export.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,11 +33,28 @@ const char LIST_PAGE[] = "topics.html";
 const char MAIN_PAGE[] = "index.html";
 const size_t NAME_PART_LIMIT = 48;  // bytes of a page name taken from the topic name
 
+// A page's file name is made again from its place and name whenever it is
+// needed: kept for each of 200,000 topics, the names were a heap block each.
 struct PageEntry {
   const IndexEntry *entry;
-  std::string file;   // the page's file name
   bool first_of_name;  // a lookup by this name reaches this entry
 };
+
+// A page as it is written: its text goes to the file whenever a stretch of
+// it has gathered, so a page of a topic of any length holds only that much.
+const size_t PAGE_STRETCH = 64 * 1024;
+struct PageOut {
+  int handle;
+  std::string html;
+  bool failed;
+};
+
+void Drain(PageOut *out, bool all) {
+  if (!all && out->html.size() < PAGE_STRETCH) return;
+  if (!out->failed && !out->html.empty() && FileWrite(out->handle, out->html.data(), out->html.size()) != 0)
+    out->failed = true;
+  out->html.clear();
+}
 
 // HTML text of UTF-8: every character that mark-up could take is escaped.
 void AppendEscaped(std::string *html, const std::string &utf8) {
@@ -125,7 +143,12 @@ std::string PageFile(size_t place, const char *name) {
 struct Site {
   std::vector<PageEntry> pages;  // in index order
   NameTable first_of_name;       // each name's first page
+  size_t main_place = SIZE_MAX;  // the page that is index.html, if any
 };
+
+std::string FileOf(const Site &site, size_t place) {
+  return place == site.main_place ? std::string(MAIN_PAGE) : PageFile(place, site.pages[place].entry->name);
+}
 
 // The pages' names, as the name table asks for them.
 struct PageNames {
@@ -165,16 +188,17 @@ std::string PageHead(const std::string &title) {
          "<title>" + title + "</title>\n<style>" + STYLE + "</style>\n</head>\n<body>\n";
 }
 
-std::string Navigation(const std::vector<PageEntry> &pages, size_t place) {
+std::string Navigation(const Site &site, size_t place) {
+  const std::vector<PageEntry> &pages = site.pages;
   std::string html = "<nav>";
   if (place > 0)
-    html += "<a rel=\"prev\" href=\"" + pages[place - 1].file + "\">previous: " + Escaped(pages[place - 1].entry->name) +
-            "</a>";
+    html += "<a rel=\"prev\" href=\"" + FileOf(site, place - 1) + "\">previous: " +
+            Escaped(pages[place - 1].entry->name) + "</a>";
   html += "<a href=\"" + std::string(LIST_PAGE) + "\">topics</a>";
   html += "<a href=\"" + std::string(MAIN_PAGE) + "\">main</a>";
   if (place + 1 < pages.size())
-    html += "<a rel=\"next\" href=\"" + pages[place + 1].file + "\">next: " + Escaped(pages[place + 1].entry->name) +
-            "</a>";
+    html += "<a rel=\"next\" href=\"" + FileOf(site, place + 1) + "\">next: " +
+            Escaped(pages[place + 1].entry->name) + "</a>";
   return html + "</nav>\n";
 }
 
@@ -196,7 +220,7 @@ void AppendLine(std::string *html, const char *text, const std::vector<const Hot
     if (spot->target[0] == '@') {
       *html += "<span class=\"command\" title=\"command, not run here: " + Escaped(spot->target + 1) + "\">";
     } else if (const PageEntry *page = FindPage(site, spot->target)) {
-      *html += "<a href=\"" + page->file + "\">";
+      *html += "<a href=\"" + FileOf(site, static_cast<size_t>(page - site.pages.data())) + "\">";
     } else {
       *html += "<span class=\"missing\" title=\"no such topic: " + Escaped(spot->target) + "\">";
     }
@@ -208,12 +232,13 @@ void AppendLine(std::string *html, const char *text, const std::vector<const Hot
   *html += "\n";
 }
 
-std::string TopicPage(const Topic *topic, const Site &site, size_t place) {
+void TopicPage(PageOut *out, const Topic *topic, const Site &site, size_t place) {
   const std::vector<PageEntry> &pages = site.pages;
   std::string name = Escaped(pages[place].entry->name);
   std::string title = name + (DocumentTitle()[0] != '\0' ? " - " + Escaped(DocumentTitle()) : "");
-  std::string html = PageHead(title);
-  html += Navigation(pages, place);
+  std::string &html = out->html;
+  html += PageHead(title);
+  html += Navigation(site, place);
   if (DocumentTitle()[0] != '\0') html += "<p class=\"document\">" + Escaped(DocumentTitle()) + "</p>\n";
   html += "<h1>" + name + "</h1>\n<pre>";
   const Chain *spot_link = topic->hotspots.link;
@@ -225,19 +250,23 @@ std::string TopicPage(const Topic *topic, const Site &site, size_t place) {
       spot_link = spot_link->link;
     }
     AppendLine(&html, RecordOf<Line>(const_cast<Chain *>(at))->text, spots, site);
+    Drain(out, false);
   }
   html += "</pre>\n";
-  html += Navigation(pages, place);
-  return html + "</body>\n</html>\n";
+  html += Navigation(site, place);
+  html += "</body>\n</html>\n";
 }
 
-std::string ListPage(const std::vector<PageEntry> &pages) {
+void ListPage(PageOut *out, const Site &site) {
   std::string title = DocumentTitle()[0] != '\0' ? Escaped(DocumentTitle()) : "topics";
-  std::string html = PageHead(title + " - topics");
+  std::string &html = out->html;
+  html += PageHead(title + " - topics");
   html += "<nav><a href=\"" + std::string(MAIN_PAGE) + "\">main</a></nav>\n<h1>" + title + "</h1>\n<ol class=\"topics\">\n";
-  for (const PageEntry &page : pages)
-    html += "<li><a href=\"" + page.file + "\">" + Escaped(page.entry->name) + "</a></li>\n";
-  return html + "</ol>\n</body>\n</html>\n";
+  for (size_t place = 0; place < site.pages.size(); ++place) {
+    html += "<li><a href=\"" + FileOf(site, place) + "\">" + Escaped(site.pages[place].entry->name) + "</a></li>\n";
+    Drain(out, false);
+  }
+  html += "</ol>\n</body>\n</html>\n";
 }
 
 std::string JoinPath(const char *directory, const std::string &file) {
@@ -253,16 +282,20 @@ void ReportPath(const std::string &path, const char *what) {
 
 // Every page is made in the directory opened once, by its name alone, so no
 // name on the way can be swapped for a link between one page and the next.
-int WritePage(int directory, const char *out_directory, const std::string &file, const std::string &html,
-              bool force) {
+// `make` puts the page's text into the PageOut it is given.
+template <typename Make>
+int WritePage(int directory, const char *out_directory, const std::string &file, bool force, Make make) {
   int handle = FileCreateAt(directory, file.c_str(), force);
   if (handle < 0) {
     ReportPath(JoinPath(out_directory, file), ": error: cannot be written\n");
     return -1;
   }
-  int written = FileWrite(handle, html.data(), html.size());
+  PageOut out{handle, std::string(), false};
+  out.html.reserve(PAGE_STRETCH + LINE_BUFFER_SIZE * 16);
+  make(&out);
+  Drain(&out, true);
   FileClose(handle);
-  if (written != 0) {
+  if (out.failed) {
     ReportPath(JoinPath(out_directory, file), ": error: the write failed\n");
     return -1;
   }
@@ -319,16 +352,19 @@ int ExportHtml(const char *out_directory, const char *document_name, bool force,
     uint32_t place = static_cast<uint32_t>(pages.size());
     bool first = AddName(&site.first_of_name, entry->name, length, NameKeyOf(entry->name, length), place,
                          PageNames{&pages}) == place;
-    std::string file = PageFile(pages.size(), entry->name);
     if (first && !main_given && NamesEqual(entry->name, "main")) {
-      file = MAIN_PAGE;
+      site.main_place = place;
       main_given = true;
     }
-    pages.push_back(PageEntry{entry, file, first});
+    pages.push_back(PageEntry{entry, first});
   }
-  std::vector<std::string> files{LIST_PAGE};
-  if (!main_given) files.push_back(MAIN_PAGE);
-  for (const PageEntry &page : pages) files.push_back(page.file);
+  // The files the export writes: the list, index.html when no topic is it,
+  // and a page for each topic.
+  size_t fixed = main_given ? 1 : 2;
+  size_t file_count = fixed + pages.size();
+  auto file_name = [&](size_t i) {
+    return i == 0 ? std::string(LIST_PAGE) : i < fixed ? std::string(MAIN_PAGE) : FileOf(site, i - fixed);
+  };
 
   int status = 0;
   int directory = OpenOutDirectory(out_directory);
@@ -336,21 +372,23 @@ int ExportHtml(const char *out_directory, const char *document_name, bool force,
   FileIdentity document_id, index_id;
   bool document_known = StreamIdentity(document->file, &document_id) == 0;
   bool index_known = FileIdentityOfName(index_name, &index_id) == 0;
-  for (size_t i = 0; i < files.size() && status == 0; ++i) {
+  for (size_t i = 0; i < file_count && status == 0; ++i) {
     // The document and its index file are never replaced, whatever name
     // reaches them, --force or not: the pages would stand in their place
     // with no backup.
     FileIdentity page;
-    if (FileIdentityAt(directory, files[i].c_str(), &page) != 0) continue;
+    std::string file = file_name(i);
+    if (FileIdentityAt(directory, file.c_str(), &page) != 0) continue;
     if ((document_known && SameFileIdentity(&page, &document_id)) ||
         (index_known && SameFileIdentity(&page, &index_id))) {
-      ReportPath(JoinPath(out_directory, files[i]), ": error: is the document or its index file; never replaced\n");
+      ReportPath(JoinPath(out_directory, file), ": error: is the document or its index file; never replaced\n");
       status = 1;
     }
   }
   if (status == 0 && !force) {
     // Nothing is written while anything would be replaced.
-    for (const std::string &file : files) {
+    for (size_t i = 0; i < file_count; ++i) {
+      std::string file = file_name(i);
       FileIdentity page;
       if (FileIdentityAt(directory, file.c_str(), &page) != 0) continue;
       ReportPath(JoinPath(out_directory, file), ": error: exists; --force replaces it\n");
@@ -358,9 +396,9 @@ int ExportHtml(const char *out_directory, const char *document_name, bool force,
     }
   }
   if (status == 0) {
-    std::string list = ListPage(pages);
-    if (WritePage(directory, out_directory, LIST_PAGE, list, force) != 0) status = 1;
-    if (!main_given && WritePage(directory, out_directory, MAIN_PAGE, list, force) != 0) status = 1;
+    auto list = [&](PageOut *out) { ListPage(out, site); };
+    if (WritePage(directory, out_directory, LIST_PAGE, force, list) != 0) status = 1;
+    if (!main_given && WritePage(directory, out_directory, MAIN_PAGE, force, list) != 0) status = 1;
     for (size_t place = 0; place < pages.size() && status == 0; ++place) {
       Topic *topic = LoadTopicFile(document->file, pages[place].entry->offset, pages[place].entry->name);
       // A page walks the whole hotspot chain.
@@ -369,8 +407,8 @@ int ExportHtml(const char *out_directory, const char *document_name, bool force,
         status = EXPORT_NO_MEMORY;
         break;
       }
-      if (WritePage(directory, out_directory, pages[place].file, TopicPage(topic, site, place), force) != 0)
-        status = 1;
+      auto page = [&](PageOut *out) { TopicPage(out, topic, site, place); };
+      if (WritePage(directory, out_directory, FileOf(site, place), force, page) != 0) status = 1;
       FreeTopic(topic);
     }
   }
