@@ -57,18 +57,26 @@ void Drain(PageOut *out, bool all) {
 }
 
 // HTML text of UTF-8: every character that mark-up could take is escaped.
-void AppendEscaped(std::string *html, const std::string &utf8) {
-  for (char c : utf8) {
-    switch (c) {
-      case '&': *html += "&amp;"; break;
-      case '<': *html += "&lt;"; break;
-      case '>': *html += "&gt;"; break;
-      case '"': *html += "&quot;"; break;
-      case '\'': *html += "&#39;"; break;
-      default: *html += c;
+// The runs between those characters go in whole.
+void AppendEscaped(std::string *html, const char *utf8, size_t length) {
+  size_t run = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const char *entity;
+    switch (utf8[i]) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '"': entity = "&quot;"; break;
+      case '\'': entity = "&#39;"; break;
+      default: continue;
     }
+    html->append(utf8 + run, i - run);
+    *html += entity;
+    run = i + 1;
   }
+  html->append(utf8 + run, length - run);
 }
+void AppendEscaped(std::string *html, const std::string &utf8) { AppendEscaped(html, utf8.data(), utf8.size()); }
 
 // Text from the document, in its encoding, shown as the terminal shows it,
 // escaped.
@@ -92,6 +100,14 @@ void AppendDisplayText(std::string *html, const char *text, size_t from, size_t 
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
   size_t at = from;
   while (at < to) {
+    // A run of printable ASCII is its own form.
+    size_t run = at;
+    while (run < to && bytes[run] >= 0x20 && bytes[run] < 0x7F) ++run;
+    if (run > at) {
+      AppendEscaped(html, text + at, run - at);
+      at = run;
+      continue;
+    }
     size_t length = CharacterLength(bytes + at, bytes + to);
     std::string form = OutConvertUtf8In(DocumentEncoding(), text + at, length);
     // A character of two columns whose form takes one is followed by the
@@ -119,25 +135,32 @@ void AppendDisplayText(std::string *html, const char *text, size_t from, size_t 
 // letters, digits and "-", the same on every file system whatever it folds,
 // and never one of the fixed pages' names. The place makes it unique.
 std::string PageFile(size_t place, const char *name) {
-  char number[24];
-  std::snprintf(number, sizeof number, "t%05zu", place + 1);
-  std::string file = number;
-  std::string part;
-  for (const unsigned char *at = reinterpret_cast<const unsigned char *>(name); *at != 0; ++at) {
-    if (part.size() >= NAME_PART_LIMIT) break;
-    unsigned char b = *at;
+  static const char HEX[] = "0123456789abcdef";
+  // "t", the place, "-", the name's part (a byte may take two letters past
+  // the limit) and ".html".
+  char file[24 + 1 + NAME_PART_LIMIT + 2 + 6];
+  int length = std::snprintf(file, 24, "t%05zu", place + 1);
+  size_t at = length > 0 ? static_cast<size_t>(length) : 0;
+  size_t part_start = at + 1;
+  size_t end = part_start;
+  for (const unsigned char *from = reinterpret_cast<const unsigned char *>(name); *from != 0; ++from) {
+    if (end - part_start >= NAME_PART_LIMIT) break;
+    unsigned char b = *from;
     if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) {
-      part += static_cast<char>(b);
+      file[end++] = static_cast<char>(b);
     } else if (b >= 'A' && b <= 'Z') {
-      part += static_cast<char>(b - 'A' + 'a');
+      file[end++] = static_cast<char>(b - 'A' + 'a');
     } else {
-      char hex[3];
-      std::snprintf(hex, sizeof hex, "%02x", b);
-      part += hex;
+      file[end++] = HEX[b >> 4];
+      file[end++] = HEX[b & 15];
     }
   }
-  if (!part.empty()) file += "-" + part;
-  return file + ".html";
+  if (end > part_start) {
+    file[at] = '-';
+    at = end;
+  }
+  std::memcpy(file + at, ".html", 5);
+  return std::string(file, at + 5);
 }
 
 struct Site {
@@ -372,12 +395,19 @@ int ExportHtml(const char *out_directory, const char *document_name, bool force,
   FileIdentity document_id, index_id;
   bool document_known = StreamIdentity(document->file, &document_id) == 0;
   bool index_known = FileIdentityOfName(index_name, &index_id) == 0;
-  for (size_t i = 0; i < file_count && status == 0; ++i) {
+  // Each name is looked at once; the few that stand already are looked at
+  // again below.
+  std::vector<size_t> standing;
+  for (size_t i = 0; i < file_count && directory >= 0; ++i) {
+    FileIdentity page;
+    if (FileIdentityAt(directory, file_name(i).c_str(), &page) == 0) standing.push_back(i);
+  }
+  for (size_t k = 0; k < standing.size() && status == 0; ++k) {
     // The document and its index file are never replaced, whatever name
     // reaches them, --force or not: the pages would stand in their place
     // with no backup.
     FileIdentity page;
-    std::string file = file_name(i);
+    std::string file = file_name(standing[k]);
     if (FileIdentityAt(directory, file.c_str(), &page) != 0) continue;
     if ((document_known && SameFileIdentity(&page, &document_id)) ||
         (index_known && SameFileIdentity(&page, &index_id))) {
@@ -387,7 +417,7 @@ int ExportHtml(const char *out_directory, const char *document_name, bool force,
   }
   if (status == 0 && !force) {
     // Nothing is written while anything would be replaced.
-    for (size_t i = 0; i < file_count; ++i) {
+    for (size_t i : standing) {
       std::string file = file_name(i);
       FileIdentity page;
       if (FileIdentityAt(directory, file.c_str(), &page) != 0) continue;
