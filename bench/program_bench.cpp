@@ -8,6 +8,7 @@
 //   program_bench first RUNS LABEL KOVEX DOC IDX UTF8 INFO GREP LESS LV INFOPROG
 //   program_bench topic RUNS LABEL KOVEX DOC IDX TOPIC TOPIC_BYTES GREP
 //   program_bench large RUNS LABEL KOVEX DOC IDX UTF8 LV
+//   program_bench html RUNS LABEL KOVEX DOC OUTDIR CP RM
 //   program_bench links RUNS LABEL KOVEX DOC IDX COUNT
 //   program_bench pages RUNS KOVEX LESS SJIS UTF8 COUNT
 //   program_bench keys RUNS KOVEX LESS COUNT SJIS UTF8 [SJIS UTF8 ...]
@@ -197,6 +198,43 @@ int LargeRun(int runs, char **argv) {
   Row("lv", lister);
   RatioRow("kovex with index / lv", Ratio(indexed, lister), "goal <= 1");
   RatioRow("kovex peak resident size, MB", Median(indexed.Kilobytes()) / 1024, "goal <= 10");
+  std::printf("\n");
+  return 0;
+}
+
+// Runs a command to its end, its output thrown away; not timed.
+void RunQuietly(const std::vector<std::string> &args) {
+  std::vector<char *> argv;
+  for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open("/dev/null", O_WRONLY);
+    dup2(fd, 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+// The web export of a document against a copy of its own output tree by
+// cp -r, in turn in every round; both trees are removed between rounds.
+int HtmlRun(int runs, char **argv) {
+  std::string label = argv[0], kovex = argv[1], doc = argv[2], out = argv[3], cp = argv[4], rm = argv[5];
+  std::string copy = out + ".copy";
+  Contender exporter, copier;
+  for (int round = 0; round < runs; ++round) {
+    RunQuietly({rm, "-rf", out, copy});
+    exporter.samples.push_back(Plain({kovex, "--html", out, doc}, "/dev/null"));
+    copier.samples.push_back(Plain({cp, "-r", out, copy}, "/dev/null"));
+  }
+  RunQuietly({rm, "-rf", out, copy});
+  std::printf("%s: --html, median of %d interleaved runs, peak resident size\n", label.c_str(), runs);
+  Row("kovex --html OUT DOC", exporter);
+  Row("cp -r OUT (its own output tree)", copier);
+  RatioRow("kovex --html / cp -r", Ratio(exporter, copier), "goal <= 3");
+  RatioRow("kovex peak resident size, MB", Median(exporter.Kilobytes()) / 1024, "goal < 64");
   std::printf("\n");
   return 0;
 }
@@ -518,6 +556,7 @@ int main(int argc, char **argv) {
   if (mode == "first" && argc == 13) return First(runs, argv + 3);
   if (mode == "topic" && argc == 10) return TopicRun(runs, argv + 3);
   if (mode == "large" && argc == 9) return LargeRun(runs, argv + 3);
+  if (mode == "html" && argc == 9) return HtmlRun(runs, argv + 3);
   if (mode == "links" && argc == 8) return Links(runs, argv + 3);
   if (mode == "pages" && argc == 8) return PagesRun(runs, argv + 3);
   if (mode == "keys" && argc >= 8 && argc % 2 == 0) return KeysRun(runs, argc - 3, argv + 3);

@@ -39,6 +39,9 @@ make_one m100 100000000 200000 200000
 # for the links.
 make_one m100s 100000000 200000 "0 short"
 make_one m10t 20000 10
+# The shape of a printed manual: 100 MB of short lines (about 43 bytes) in
+# about 40,000 topics.
+make_one m100k 100000000 40000 "0 short"
 # A text of 4,800 numbered lines for the page keys.
 if [ ! -f "$data/pages.sjis" ]; then
   awk 'BEGIN { printf "Topic:main\n"
@@ -60,7 +63,7 @@ for n in 200 20000 200000; do
 done
 
 echo "kovex whole-program benchmark: terminal 24x80, TERM=xterm, LC_ALL=C.UTF-8; $(nproc) cores, $(uname -sr)"
-for size in 1 10 100 100s; do
+for size in 1 10 100 100s 100k; do
   doc="$data/m$size.txt"
   echo "document m$size.txt: $(wc -c < "$doc") bytes, $(grep -c '^Topic:\|^@' "$doc") topics"
   "$bench" first "$runs" "m$size" "$kovex" "$doc" "$data/m$size.IDX" "$data/m$size.utf8" "$data/m$size.info" \
@@ -88,6 +91,12 @@ for enc in EUC-JP-MS UTF-8; do
 done
 "$bench" keys "$runs" "$kovex" "$less" 50 "$data/keys20000.sjis" "$data/keys20000.utf8" \
   "$data/keys20000.euc" "$data/keys20000.utf8" "$data/keys20000.utf" "$data/keys20000.utf8"
+# The web export beside a copy of its own output tree, both under the build
+# directory and removed after each round.
+for size in 100 100k; do
+  "$bench" html "$runs" "m$size, $(grep -c '^Topic:\|^@' "$data/m$size.txt") topics" "$kovex" "$data/m$size.txt" \
+    "$data/html-m$size" "$(command -v cp)" "$(command -v rm)"
+done
 # 1 GB with its index file, generated here and removed at once: never kept.
 large="$data/large"
 mkdir -p "$large"

@@ -473,6 +473,58 @@ TEST(Document, IndexThatMatchesIsKept) {
   CloseDocument(document);
 }
 
+// A document past 4 GiB with its index file: the file is sparse, its hole a
+// topic of zero bytes that nothing reads. Every offset past 2^32 comes
+// through the first screen's look-up in the index file, the entries read
+// whole, the loads, the marker check and the index file written again.
+TEST(Document, OffsetsPastFourGigabytes) {
+  const int64_t far_at = int64_t{5} << 30;
+  const std::string head = CrLf({"Topic:main", "main text", "Topic:hole"});
+  // The hole's zeros end in a line end, so "Topic:far" begins a line.
+  const std::string tail = CrLf({"", "Topic:far", "far text <main>", "Topic:end", "last"});
+  {
+    FILE *file = std::fopen("far.txt", "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(head.data(), 1, head.size(), file);
+    int made = ftruncate(fileno(file), static_cast<off_t>(far_at));
+    bool written = made == 0 && pwrite(fileno(file), tail.data(), tail.size(), static_cast<off_t>(far_at)) ==
+                                    static_cast<ssize_t>(tail.size());
+    std::fclose(file);
+    struct stat info {};
+    // A file system without holes would hold gigabytes of zeros here.
+    if (!written || stat("far.txt", &info) != 0 || info.st_blocks > 32768) {
+      unlink("far.txt");
+      GTEST_SKIP() << "no sparse files here";
+    }
+  }
+  const int64_t far = far_at + 2 + 11, end = far + 17 + 11;
+  ASSERT_GT(far, int64_t{1} << 32);
+  const std::string index = "Far\r\n      12:main\r\n      35:hole\r\n" + std::to_string(far) + ":far\r\n" +
+                            std::to_string(end) + ":end\r\n";
+  WriteBytes("far.IDX", index);
+  AgeFile("far.txt", 100);
+  Document *document = OpenDocument("far.txt", "far.IDX");
+  ASSERT_NE(document, nullptr);
+  Topic *topic = FindTopic(document, "end");  // found in the file, no entry made
+  ASSERT_NE(topic, nullptr);
+  EXPECT_EQ(topic->offset, end);
+  EXPECT_EQ(LinesOf(topic), std::vector<std::string>{"last"});
+  topic = FindTopic(document, "far");
+  ASSERT_NE(topic, nullptr);
+  EXPECT_EQ(LinesOf(topic), std::vector<std::string>{"far text <main>"});
+  EXPECT_EQ(EntriesOf(DocumentIndex(document)),
+            (Entries{{12, "main"}, {35, "hole"}, {far, "far"}, {end, "end"}}));
+  EXPECT_FALSE(document->index_scanned);
+  topic = FindTopicAt(document, end, "end");
+  ASSERT_NE(topic, nullptr);
+  EXPECT_EQ(LinesOf(topic), std::vector<std::string>{"last"});
+  ASSERT_EQ(SaveIndexFile(document, "far2.IDX"), 0);
+  EXPECT_EQ(ReadBytes("far2.IDX"), "Far\r\n      12:main\r\n      35:hole\r\n" + std::to_string(far) + ":far\r\n" +
+                                       std::to_string(end) + ":end\r\n");
+  CloseDocument(document);
+  unlink("far.txt");
+}
+
 // A document changed after its index file was written: the index is not
 // read at all, the document is scanned, and the next screen says so.
 TEST(Document, IndexFileOlderThanTheDocumentIsNotRead) {
