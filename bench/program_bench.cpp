@@ -9,6 +9,7 @@
 //   program_bench topic RUNS LABEL KOVEX DOC IDX TOPIC TOPIC_BYTES GREP
 //   program_bench large RUNS LABEL KOVEX DOC IDX UTF8 LV
 //   program_bench html RUNS LABEL KOVEX DOC OUTDIR CP RM
+//   program_bench far RUNS LABEL KOVEX DOC IDX TOPIC UTF8 LV
 //   program_bench links RUNS LABEL KOVEX DOC IDX COUNT
 //   program_bench pages RUNS KOVEX LESS SJIS UTF8 COUNT
 //   program_bench keys RUNS KOVEX LESS COUNT SJIS UTF8 [SJIS UTF8 ...]
@@ -198,6 +199,25 @@ int LargeRun(int runs, char **argv) {
   Row("lv", lister);
   RatioRow("kovex with index / lv", Ratio(indexed, lister), "goal <= 1");
   RatioRow("kovex peak resident size, MB", Median(indexed.Kilobytes()) / 1024, "goal <= 10");
+  std::printf("\n");
+  return 0;
+}
+
+// A topic far into a document too large to keep, shown by -T with the index
+// file, against lv's first screen of the text.
+int FarRun(int runs, char **argv) {
+  std::string label = argv[0], kovex = argv[1], doc = argv[2], idx = argv[3], topic = argv[4], utf8 = argv[5],
+              lv = argv[6];
+  Contender shown, lister;
+  for (int round = 0; round < runs; ++round) {
+    shown.samples.push_back(FirstScreen({kovex, "-I" + idx, "-T" + topic, doc}, "[" + topic + "]"));
+    lister.samples.push_back(FirstScreen({lv, "-Iu8", "-Ou8", utf8}, "FIRSTSCREEN"));
+  }
+  std::printf("%s: time until -T%s is shown, median of %d interleaved runs, peak resident size\n", label.c_str(),
+              topic.c_str(), runs);
+  Row("kovex -T with index file", shown);
+  Row("lv (its first screen)", lister);
+  RatioRow("kovex -T / lv", Ratio(shown, lister), "goal <= 2");
   std::printf("\n");
   return 0;
 }
@@ -557,6 +577,7 @@ int main(int argc, char **argv) {
   if (mode == "topic" && argc == 10) return TopicRun(runs, argv + 3);
   if (mode == "large" && argc == 9) return LargeRun(runs, argv + 3);
   if (mode == "html" && argc == 9) return HtmlRun(runs, argv + 3);
+  if (mode == "far" && argc == 10) return FarRun(runs, argv + 3);
   if (mode == "links" && argc == 8) return Links(runs, argv + 3);
   if (mode == "pages" && argc == 8) return PagesRun(runs, argv + 3);
   if (mode == "keys" && argc >= 8 && argc % 2 == 0) return KeysRun(runs, argc - 3, argv + 3);

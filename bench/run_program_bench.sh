@@ -106,5 +106,15 @@ iconv -f CP932 -t UTF-8 "$large/g1.txt" | tr -d '\r' > "$large/g1.utf8"
 "$bench" large "$runs" "g1, 1 GB, $(grep -c '^Topic:\|^@' "$large/g1.txt") topics" "$kovex" "$large/g1.txt" \
   "$large/g1.IDX" "$large/g1.utf8" "$lv"
 rm -rf "$large"
+# 5 GB of short lines in 2,000,000 topics with its index file, generated here
+# and removed at once: offsets past 2^32 in the index file and the loads.
+mkdir -p "$large"
+"$build_dir/bench/make_manual" "$large/g5.txt" 5000000000 2000000 5 0 short
+iconv -f CP932 -t UTF-8 "$large/g5.txt" | tr -d '\r' > "$large/g5.utf8"
+(cd "$data/run" && "$kovex" -M "-I$large/g5.IDX" "$large/g5.txt" </dev/null >/dev/null)
+"$bench" large "$runs" "g5, 5 GB, $(grep -c '^Topic:\|^@' "$large/g5.txt") topics" "$kovex" "$large/g5.txt" \
+  "$large/g5.IDX" "$large/g5.utf8" "$lv"
+"$bench" far "$runs" "g5, 5 GB" "$kovex" "$large/g5.txt" "$large/g5.IDX" t1999999 "$large/g5.utf8" "$lv"
+rm -rf "$large"
 # 1,000 Down keys against less, and bytes per line: the viewer benchmark.
 sh "$source_dir/bench/run_viewer_bench.sh" "$build_dir"
