@@ -97,9 +97,41 @@ size_t CharacterLength(const unsigned char *at, const unsigned char *end) {
 // a form one column wide that stands for a double-byte character goes into a
 // cell of one half-width column, followed by its blank.
 void AppendDisplayText(std::string *html, const char *text, size_t from, size_t to) {
+  static const char NARROW_OPEN[] = "<span class=\"n\">";
+  static const char NARROW_CLOSE[] = "</span> ";
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+  const bool sjis = DocumentEncoding() == ENC_SJIS;
+  // A Shift-JIS document's pairs take their forms here, and go into the page
+  // a stretch at a time.
+  char gathered[2048];
+  size_t used = 0;
   size_t at = from;
   while (at < to) {
+    if (used > sizeof gathered - 64) {
+      html->append(gathered, used);
+      used = 0;
+    }
+    size_t length = CharacterLength(bytes + at, bytes + to);
+    if (sjis && length == 2) {
+      // A pair's form holds no byte that mark-up could take.
+      size_t made = OutPairUtf8(bytes[at], bytes[at + 1], gathered + used);
+      if (made > 1 && gathered[used + made - 1] == ' ') {
+        char form[8];
+        std::memcpy(form, gathered + used, made - 1);
+        std::memcpy(gathered + used, NARROW_OPEN, sizeof NARROW_OPEN - 1);
+        used += sizeof NARROW_OPEN - 1;
+        std::memcpy(gathered + used, form, made - 1);
+        used += made - 1;
+        std::memcpy(gathered + used, NARROW_CLOSE, sizeof NARROW_CLOSE - 1);
+        used += sizeof NARROW_CLOSE - 1;
+      } else {
+        used += made;
+      }
+      at += 2;
+      continue;
+    }
+    html->append(gathered, used);
+    used = 0;
     // A run of printable ASCII is its own form.
     size_t run = at;
     while (run < to && bytes[run] >= 0x20 && bytes[run] < 0x7F) ++run;
@@ -108,7 +140,6 @@ void AppendDisplayText(std::string *html, const char *text, size_t from, size_t 
       at = run;
       continue;
     }
-    size_t length = CharacterLength(bytes + at, bytes + to);
     std::string form = OutConvertUtf8In(DocumentEncoding(), text + at, length);
     // A character of two columns whose form takes one is followed by the
     // blank that keeps its columns; one that takes a single column (in a
@@ -116,12 +147,12 @@ void AppendDisplayText(std::string *html, const char *text, size_t from, size_t 
     // wide the font draws it.
     if (length >= 2 && form.size() > 1 && form.back() == ' ') {
       form.pop_back();
-      *html += "<span class=\"n\">";
+      *html += NARROW_OPEN;
       AppendEscaped(html, form);
-      *html += "</span> ";
+      *html += NARROW_CLOSE;
     } else if (DocumentEncoding() == ENC_UTF8 && length >= 2 &&
                CharacterColumns(ENC_UTF8, text, to, at, AmbiguousColumns()) == 1) {
-      *html += "<span class=\"n\">";
+      *html += NARROW_OPEN;
       AppendEscaped(html, form);
       *html += "</span>";
     } else {
@@ -129,6 +160,7 @@ void AppendDisplayText(std::string *html, const char *text, size_t from, size_t 
     }
     at += length;
   }
+  html->append(gathered, used);
 }
 
 // A page name from the topic's place in the index and its name: only small

@@ -411,6 +411,8 @@ std::string OutConvert(const char *sjis, size_t count, bool placeholders) {
   return shown;
 }
 
+size_t OutPairUtf8(unsigned char lead, unsigned char trail, char *out) { return PutPair(out, lead, trail); }
+
 std::string OutConvertUtf8(const char *sjis, size_t count) {
   std::string shown;
   char chunk[4096];

@@ -89,6 +89,10 @@ std::string OutConvert(const char *sjis, size_t count, bool placeholders);
 std::string OutConvertUtf8(const char *sjis, size_t count);
 // The same for text in any of the document encodings.
 std::string OutConvertUtf8In(Encoding source, const char *text, size_t count);
+// The same form of one double-byte character (a lead byte and a trail byte
+// after it) into `out`, which has room for 8 bytes; its length is returned,
+// and a form one column wide ends in its blank. For pages of many lines.
+size_t OutPairUtf8(unsigned char lead, unsigned char trail, char *out);
 // True when the locale's codeset is Shift-JIS and bytes pass unconverted.
 bool OutPassThrough();
 // The terminal's encoding as the locale's codeset names it: Shift-JIS,
