@@ -59,7 +59,9 @@ void TermMouseReports(bool on) {
   mouse_wanted = on ? 1 : 0;
   if (on) {
     MouseOnIfWanted();
-  } else {
+  } else if (mouse_on) {
+    // Reports that are off need no flush: the first screen goes out in
+    // one write with what came before it.
     OutFlush();
     MouseOffAtOnce();
   }

@@ -1,5 +1,7 @@
 #include "text/encoding.h"
 
+#include <cstdint>
+
 namespace {
 
 inline unsigned char At(const char *text, size_t at) { return static_cast<unsigned char>(text[at]); }
@@ -183,17 +185,51 @@ struct Reading {
   size_t longest = 1;  // the most bytes of one character
 };
 
+// The bytes of the character at `at` (not ASCII) and whether it is well
+// formed, as CharacterCellsAt gives them, without its columns: the reading
+// of the sample is made at every open, before the first screen, and the
+// columns of a UTF-8 character cost a search of the width table.
+template <Encoding encoding>
+inline CharacterCells BytesAt(const char *text, size_t length, size_t at) {
+  if (encoding == ENC_SJIS) return SjisCells(text, length, at);
+  if (encoding == ENC_EUC_JP) return EucCells(text, length, at);
+  // Most high bytes of a document in another encoding begin no sequence, or
+  // one whose next byte continues none: ill-formed without a decode.
+  size_t wanted = static_cast<size_t>(Utf8SequenceLength(At(text, at)));
+  if (wanted == 0) return {1, 1, false};
+  if (at + wanted <= length)
+    for (size_t i = 1; i < wanted; ++i)
+      if (!IsUtf8Continuation(At(text, at + i))) return {1, 1, false};
+  uint32_t code = 0;
+  size_t bytes = DecodeUtf8(reinterpret_cast<const unsigned char *>(text) + at, length - at, &code);
+  if (bytes == 0) return {1, 1, false};
+  return {static_cast<uint8_t>(bytes), 1, true};
+}
+
 // A character that the sample's end cuts counts for nothing: the sample is
 // mostly the first part of a longer document.
-Reading ReadAs(Encoding encoding, const char *text, size_t length) {
+// A reading may stop early where the rest of it could change nothing that
+// DetectEncoding decides from it: `hopeless`, once it can no longer pass as
+// UTF-8 with a stray byte or two (its ill-formed characters an eighth of the
+// multi-byte ones it has and could still meet); `above`, once it has more
+// ill-formed characters than that (the Shift-JIS reading's, which the
+// EUC-JP reading must not pass).
+template <Encoding encoding>
+Reading ReadAs(const char *text, size_t length, bool hopeless = false, size_t above = SIZE_MAX) {
   Reading reading;
   for (size_t at = 0; at < length;) {
+    if (reading.invalid > above) return reading;
+    if (hopeless && reading.invalid > 0 && (at & 255) == 0 &&
+        reading.invalid * 8 >= reading.multi + (length - at) / 2 + 1) {
+      reading.multi = 0;
+      return reading;
+    }
     unsigned char b = At(text, at);
     if (b < 0x80) {
       ++at;
       continue;
     }
-    CharacterCells cells = CharacterCellsAt(encoding, text, length, at, 1);
+    CharacterCells cells = BytesAt<encoding>(text, length, at);
     if (!cells.valid) {
       size_t wanted = encoding == ENC_UTF8 ? static_cast<size_t>(Utf8SequenceLength(b))
                       : encoding == ENC_EUC_JP ? (b == 0x8F ? 3 : 2)
@@ -232,10 +268,10 @@ Reading ReadAs(Encoding encoding, const char *text, size_t length) {
 Encoding DetectEncoding(const char *sample, size_t length) {
   if (Utf8BomBytes(sample, length) != 0) return ENC_UTF8;
   if (length > DETECTION_SAMPLE_BYTES) length = DETECTION_SAMPLE_BYTES;
-  Reading utf8 = ReadAs(ENC_UTF8, sample, length);
+  Reading utf8 = ReadAs<ENC_UTF8>(sample, length, true);
   if (utf8.longest >= 3 && utf8.invalid == 0) return ENC_UTF8;
-  Reading euc = ReadAs(ENC_EUC_JP, sample, length);
-  Reading sjis = ReadAs(ENC_SJIS, sample, length);
+  Reading sjis = ReadAs<ENC_SJIS>(sample, length);
+  Reading euc = ReadAs<ENC_EUC_JP>(sample, length, false, sjis.invalid);
   // UTF-8 with a stray byte or two still reads far better as UTF-8 than a
   // document in either of the others would.
   if (utf8.longest >= 3 && utf8.invalid * 8 < utf8.multi && utf8.invalid < euc.invalid &&
