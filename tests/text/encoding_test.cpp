@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <string>
 
 namespace {
@@ -185,6 +188,95 @@ TEST(EncodingDetection, TextsOfEachEncodingFromAFewBytesToAMegabyte) {
   };
   for (const Case &c : cases)
     EXPECT_STREQ(EncodingName(DetectEncoding(c.text.data(), c.text.size())), EncodingName(c.expected)) << c.what;
+}
+
+// The detection as it reads in full: every reading to the sample's end, each
+// character through CharacterCellsAt. The detection may stop a reading
+// early only where the rest could not change its answer.
+struct FullReading {
+  size_t invalid = 0, multi = 0, kana = 0, longest = 1;
+};
+FullReading ReadWhole(Encoding encoding, const std::string &text) {
+  FullReading reading;
+  size_t length = text.size();
+  for (size_t at = 0; at < length;) {
+    unsigned char b = static_cast<unsigned char>(text[at]);
+    if (b < 0x80) {
+      ++at;
+      continue;
+    }
+    CharacterCells cells = CharacterCellsAt(encoding, text.data(), length, at, 1);
+    if (!cells.valid) {
+      size_t wanted = encoding == ENC_UTF8 ? static_cast<size_t>(Utf8SequenceLength(b))
+                      : encoding == ENC_EUC_JP ? (b == 0x8F ? 3 : 2)
+                                               : 2;
+      if (length - at < wanted && IsMultiByteLead(encoding, b)) {
+        bool could = true;
+        for (size_t i = at + 1; i < length; ++i) {
+          unsigned char next = static_cast<unsigned char>(text[i]);
+          if (encoding == ENC_UTF8 ? !IsUtf8Continuation(next)
+              : encoding == ENC_EUC_JP ? !(next >= 0xA1 && next <= 0xFE)
+                                       : !IsTrailByte(next))
+            could = false;
+        }
+        if (could) break;
+      }
+      ++reading.invalid;
+      ++at;
+      continue;
+    }
+    if (cells.bytes > 1) {
+      ++reading.multi;
+      if (cells.bytes > reading.longest) reading.longest = cells.bytes;
+      unsigned char second = static_cast<unsigned char>(text[at + 1]);
+      if (encoding == ENC_EUC_JP && ((b >= 0xA1 && b <= 0xA5) || b == 0x8E)) ++reading.kana;
+      if (encoding == ENC_SJIS && (b == 0x81 || b == 0x82 || (b == 0x83 && second <= 0x96))) ++reading.kana;
+    }
+    at += cells.bytes;
+  }
+  return reading;
+}
+Encoding DetectWhole(const std::string &text) {
+  if (Utf8BomBytes(text.data(), text.size()) != 0) return ENC_UTF8;
+  FullReading utf8 = ReadWhole(ENC_UTF8, text), euc = ReadWhole(ENC_EUC_JP, text), sjis = ReadWhole(ENC_SJIS, text);
+  if (utf8.longest >= 3 && utf8.invalid == 0) return ENC_UTF8;
+  if (utf8.longest >= 3 && utf8.invalid * 8 < utf8.multi && utf8.invalid < euc.invalid && utf8.invalid < sjis.invalid)
+    return ENC_UTF8;
+  if (euc.invalid != sjis.invalid)
+    return euc.invalid < sjis.invalid && euc.invalid * 8 < euc.multi ? ENC_EUC_JP : ENC_SJIS;
+  if (euc.multi > 0 && euc.kana * 4 >= euc.multi && euc.kana > sjis.kana) return ENC_EUC_JP;
+  return ENC_SJIS;
+}
+
+// Texts of one encoding with bytes of another mixed in at a rate, from a few
+// bytes to a whole sample: the early stops give the full readings' answer.
+TEST(EncodingDetection, EarlyStopsGiveTheAnswerOfTheWholeReadings) {
+  const char *const pieces[][4] = {
+      {"\x82\xA0\x82\xA2", "\x8A\xBF\x8E\x9A", "\xB1\xB2", "\x83\x41\x83\x94"},    // Shift-JIS
+      {"\xA4\xA2\xA4\xA4", "\xB4\xC1\xBB\xFA", "\x8E\xB1", "\xA5\xA2\xA5\xF4"},    // EUC-JP
+      {"\xE3\x81\x82", "\xE6\xBC\xA2\xE5\xAD\x97", "\xEF\xBD\xB1", "\xC3\xA9"},  // UTF-8
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int round = 0; round < 600; ++round) {
+    int main = round % 3, other = (round / 3) % 3;
+    size_t size = (round % 7 == 0) ? 64 * 1024 + 100 : 1 + next() % 3000;
+    unsigned rate = next() % 40;  // of 1000 pieces
+    // Now and then stray bytes near the share that UTF-8 with a stray byte
+    // or two may hold.
+    unsigned stray = round % 5 == 0 ? 60 + next() % 120 : rate / 4;
+    std::string text;
+    while (text.size() < size) {
+      unsigned pick = next();
+      if (pick % 5 == 0) text += "ab\r\n";
+      else if (pick % 1000 < rate) text += pieces[other][pick % 4];
+      else if (pick % 997 < stray) text += static_cast<char>(0x80 + pick % 128);
+      else text += pieces[main][pick % 4];
+    }
+    text.resize(size);
+    std::string sample = text.substr(0, std::min(text.size(), DETECTION_SAMPLE_BYTES));
+    ASSERT_EQ(DetectEncoding(text.data(), text.size()), DetectWhole(sample)) << round;
+  }
 }
 
 TEST(EncodingDetection, ACharacterCutByTheSampleEndCountsForNothing) {
