@@ -41,7 +41,7 @@ void TakeText(void *, const char *name, const char *text) {
   }
 }
 
-void Load() {
+void LoadHistories() {
   if (loaded) return;
   loaded = true;
   if (!SavingAsked()) return;
@@ -53,7 +53,7 @@ void Load() {
 }  // namespace
 
 InputHistory *KeptHistory(HistoryKind kind) {
-  Load();
+  LoadHistories();
   return &histories[kind];
 }
 

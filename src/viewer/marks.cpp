@@ -40,7 +40,7 @@ void CloseMarks() {
 // The places from the state file, read the first time they are needed. A
 // file that is not to be trusted or not sound is passed over with a word on
 // the system line, and the places start empty.
-static bool Load() {
+static bool LoadMarks() {
   Resolve();
   if (document[0] == '\0') return false;
   if (loaded) return true;
@@ -57,24 +57,24 @@ static bool Load() {
 MarkSetting SetMark(int key, const Topic *topic) {
   int slot = MarkSlot(key);
   if (slot < 0) return MARK_NO_LETTER;
-  if (!Load()) return MARK_NOT_SAVED;
+  if (!LoadMarks()) return MARK_NOT_SAVED;
   TakePlace(topic, &places.marks[slot]);
   return SaveDocumentPlaces(document, &places) == 0 ? MARK_KEPT : MARK_NOT_SAVED;
 }
 
 const Place *MarkOf(int key) {
   int slot = MarkSlot(key);
-  if (slot < 0 || !Load()) return nullptr;
+  if (slot < 0 || !LoadMarks()) return nullptr;
   return PlaceSet(&places.marks[slot]) ? &places.marks[slot] : nullptr;
 }
 
 const Place *LastPlace() {
-  if (!Load()) return nullptr;
+  if (!LoadMarks()) return nullptr;
   return PlaceSet(&places.last) ? &places.last : nullptr;
 }
 
 void LeaveAt(const Topic *topic) {
-  if (!Load()) return;
+  if (!LoadMarks()) return;
   TakePlace(topic, &places.last);
   SaveDocumentPlaces(document, &places);
 }
