@@ -21,8 +21,6 @@
 #include "viewer/window.h"
 
 static const int16_t KEY_BACKSPACE = 0x08, KEY_ENTER = 0x0D, KEY_ESC = 0x1B;
-static const int16_t KEY_UP = 0x148, KEY_DOWN = 0x150, KEY_PAGE_UP = 0x149, KEY_PAGE_DOWN = 0x151;
-static const int16_t KEY_HOME = 0x147, KEY_END = 0x14F;
 static const int16_t KEY_CTRL_P = 0x10, KEY_CTRL_N = 0x0E;
 
 // The text kept around a match: this many bytes before it at most (to a
@@ -242,14 +240,8 @@ HitListResult HitListKey(HitList *list, int16_t key, int rows) {
     }
     return HITS_GOING;
   }
-  Command command = LookupKey(key);
-  long page = rows > 1 ? rows - 1 : 1;
-  if (key == KEY_UP || command == PREVIOS_HOTSPOT) MoveSelection(list, -1, rows);
-  else if (key == KEY_DOWN || command == NEXT_HOTSPOT) MoveSelection(list, 1, rows);
-  else if (key == KEY_PAGE_UP || command == PAGE_UP) MoveSelection(list, -page, rows);
-  else if (key == KEY_PAGE_DOWN || command == PAGE_DOWN) MoveSelection(list, page, rows);
-  else if (key == KEY_HOME || command == PAGE_TOP) MoveSelection(list, -list->shown_count, rows);
-  else if (key == KEY_END || command == PAGE_END) MoveSelection(list, list->shown_count, rows);
+  long step;
+  if (ListStep(key, rows, list->shown_count, &step)) MoveSelection(list, step, rows);
   return HITS_GOING;
 }
 

@@ -257,3 +257,18 @@ void FreeKeyBindings() {
   for (Chain *at = PopFront(KeyBindings()); at != END_MARK; at = PopFront(KeyBindings()))
     HeapFree(at);
 }
+
+bool ListStep(int16_t key, int rows, long count, long *step) {
+  const int16_t KEY_UP = 0x148, KEY_DOWN = 0x150, KEY_PAGE_UP = 0x149, KEY_PAGE_DOWN = 0x151;
+  const int16_t KEY_HOME = 0x147, KEY_END = 0x14F;
+  Command command = LookupKey(key);
+  long page = rows > 1 ? rows - 1 : 1;
+  if (key == KEY_UP || command == PREVIOS_HOTSPOT) *step = -1;
+  else if (key == KEY_DOWN || command == NEXT_HOTSPOT) *step = 1;
+  else if (key == KEY_PAGE_UP || command == PAGE_UP) *step = -page;
+  else if (key == KEY_PAGE_DOWN || command == PAGE_DOWN) *step = page;
+  else if (key == KEY_HOME || command == PAGE_TOP) *step = -count;
+  else if (key == KEY_END || command == PAGE_END) *step = count;
+  else return false;
+  return true;
+}

@@ -84,6 +84,10 @@ void AddBinding(int16_t key, Command command);
 void BuildKeyBindings();
 // The binding added last for the key wins; NO_COMMAND for an unbound key.
 Command LookupKey(int16_t key);
+// How far a list's selection moves for `key` (the cursor and page keys and
+// the keys bound to their commands, with `rows` shown of `count` entries):
+// false for a key that moves nothing.
+bool ListStep(int16_t key, int rows, long count, long *step);
 // A Command, NO_COMMAND for an unbound key, EXIT at the end of input,
 // REDRAW_SCREEN after a continue, RESIZE_SCREEN after a change of size,
 // MOUSE_REPORT for a mouse report.
