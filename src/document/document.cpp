@@ -42,6 +42,7 @@ static Document *MakeDocument(TextStream *file, const char *name, OpenFailure *f
   }
   InitChain(&document->topics);
   InitChain(&document->index);
+  document->scan = TopicScan{};
   InitArena(&document->index_entries);
   document->index_file = nullptr;
   document->file = file;
@@ -81,6 +82,7 @@ static void ForgetIndexFile(Document *document) {
 
 // The index emptied, its entries and the table of their names released.
 static void DropIndex(Document *document) {
+  DropTopicScan(&document->scan);
   FreeIndexNames(&document->names);
   InitChain(&document->index);
   FreeArena(&document->index_entries);
@@ -107,7 +109,16 @@ Chain *DocumentIndex(Document *document) {
     }
     ForgetIndexFile(document);
   }
+  RunTopicScan(&document->scan);
   return &document->index;
+}
+
+bool DocumentScanPaused(const Document *document) { return document->scan.stage == SCAN_STOPPED; }
+
+ReadResult FinishDocumentScan(Document *document) { return RunTopicScan(&document->scan); }
+
+ReadResult DocumentScanFailure(const Document *document) {
+  return TopicScanEnded(&document->scan) ? document->scan.result : READ_OK;
 }
 
 ReadResult RescanIndex(Document *document) {
@@ -150,7 +161,7 @@ static void FindEncoding(Document *document) {
   }
 }
 
-Document *OpenDocument(const char *document_name, const char *index_name, OpenFailure *failure) {
+Document *OpenDocument(const char *document_name, const char *index_name, OpenFailure *failure, bool scan_later) {
   OpenFailure why{READ_OK, 0, false};
   if (failure == nullptr) failure = &why;
   // Taken before the open: a change between the two shows as one later,
@@ -191,7 +202,11 @@ Document *OpenDocument(const char *document_name, const char *index_name, OpenFa
       document_title[0] = '\0';
     }
   }
-  if (read != READ_OK) {
+  if (read != READ_OK && scan_later) {
+    StartTopicScan(&document->scan, document->file, &document->index, document_title, sizeof document_title,
+                   &document->index_entries, document->line);
+    document->index_scanned = true;
+  } else if (read != READ_OK) {
     if (ScanTopics(document->file, &document->index, document_title, sizeof document_title,
                    &document->index_entries, document->line) != READ_OK) {
       *failure = OpenFailure{READ_ERROR, 0, false};
@@ -381,6 +396,8 @@ static ReadResult IndexOffset(Document *document, const char *name, int64_t *off
     if (ScanInstead(document) != READ_OK) return READ_ERROR;
   }
   Chain *index = DocumentIndex(document);
+  // Part of the index is no index: no lookup answers from it.
+  if (DocumentScanFailure(document) != READ_OK) return DocumentScanFailure(document);
   IndexEntry *entry;
   if (IndexNamesHold(&document->names, index)) {
     entry = LookUpIndexName(&document->names, name);
@@ -392,6 +409,17 @@ static ReadResult IndexOffset(Document *document, const char *name, int64_t *off
   }
   if (entry != nullptr) *offset = entry->offset;
   return READ_OK;
+}
+
+// The first lookup for the screen reads the document no further than its
+// topic's marker line: entries come in document order, so the one the scan
+// stops at is the first of the name, as the whole index gives it.
+static ReadResult ScanToTopic(Document *document, const char *name, int64_t *offset) {
+  IndexEntry *found;
+  ReadResult read = RunTopicScan(&document->scan, name, &found);
+  *offset = found != nullptr ? found->offset : 0;
+  document->looked_up = true;
+  return read;
 }
 
 static bool OffsetPastEnd(Document *document, int64_t offset) {
@@ -414,7 +442,8 @@ static Topic *FindTopicNamed(Document *document, const char *name, bool for_scre
     return cached;
   }
   int64_t offset;
-  ReadResult read = IndexOffset(document, name, &offset);
+  ReadResult read = for_screen && document->scan.stage == SCAN_UNSTARTED ? ScanToTopic(document, name, &offset)
+                                                                          : IndexOffset(document, name, &offset);
   // The check reads where the load reads next, so it costs no extra pass.
   if (read == READ_OK && offset != 0) {
     // A scan's index is the document's own, unless the document was cut

@@ -20,6 +20,7 @@ struct Document {
   Chain topics;            // loaded Topics, most recently used first
   Chain index;             // IndexEntry records, in document order, once built:
                            // go through DocumentIndex
+  TopicScan scan;          // the scan that builds it, while it has not ended
   Arena index_entries;     // where the index's entries live
   TextStream *index_file;  // the index file, open until its entries are built
                            // (null when they are, or the index is a scan)
@@ -71,8 +72,12 @@ struct OpenFailure {
 // of the document met a read error: an index of part of it is no index).
 // Nothing is written. An index file that cannot be read to its end is passed
 // over for a scan, and so is one older than the document (`rescan_untold` is
-// then set).
-Document *OpenDocument(const char *document_name, const char *index_name, OpenFailure *failure = nullptr);
+// then set). With `scan_later`, the scan is not made here but by the first
+// lookup, which, for the screen, stops it at the topic it finds: the first
+// screen comes before the rest of the document is read, and a read error
+// shows then (DocumentScanFailure), not here.
+Document *OpenDocument(const char *document_name, const char *index_name, OpenFailure *failure = nullptr,
+                       bool scan_later = false);
 void CloseDocument(Document *document);
 // The topic of that name, loaded and cached when it is not cached yet. When
 // the name is not in the index, or a read error kept the topic from loading:
@@ -119,6 +124,17 @@ Topic *FindCachedTopicAt(Document *document, int64_t offset, const char *name);
 // into the cache as FindTopicAt would have, its `shadowed` set by the
 // caller; returns it.
 Topic *KeepLoadedTopic(Document *document, Topic *topic);
+
+// A scan that stopped at the topic of a lookup for the screen and has the
+// rest of the document to read, which FinishDocumentScan reads once that
+// topic is drawn, before anything else is done (any walk of the index would
+// read it first too). Its result: READ_OK, or what DocumentScanFailure gives.
+bool DocumentScanPaused(const Document *document);
+ReadResult FinishDocumentScan(Document *document);
+// READ_OK, unless the scan that stands for the index could not read the
+// whole document: READ_ERROR, or READ_NO_MEMORY. The index then holds part
+// of the document, which is no index: the run cannot go on.
+ReadResult DocumentScanFailure(const Document *document);
 
 // The index's entries. An index file is only looked through for the topics
 // asked for until something needs every entry (a lookup that walks far, the

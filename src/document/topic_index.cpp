@@ -46,10 +46,11 @@ struct IndexBuild {
   Arena *arena;  // null: a heap block each
 };
 
-// An entry that cannot be had is left out; the reader goes on.
-static void BuildEntry(IndexBuild *build, int64_t offset, const char *name, size_t length) {
+// An entry that cannot be had is left out (null); the reader goes on.
+static IndexEntry *BuildEntry(IndexBuild *build, int64_t offset, const char *name, size_t length) {
   IndexEntry *entry = NewIndexEntryOf(offset, name, length, build->arena);
   if (entry != nullptr) BuilderAppend(&build->chain, LinkOf(entry));
+  return entry;
 }
 
 // One index file line without its line end, `length` bytes: the offset
@@ -109,26 +110,77 @@ bool IndexNameOf(const char *line, size_t length, const char **name, size_t *nam
   return IndexNameIn(line, length, name, name_length);
 }
 
-static void ScanLine(IndexBuild *builder, TextStream *document, const char *line, size_t length, char *title,
-                     size_t size) {
+// The entry the line made, if any.
+static IndexEntry *ScanLine(IndexBuild *builder, TextStream *document, const char *line, size_t length, char *title,
+                            size_t size) {
   const char *text;
   size_t kept;
   if (TitleIn(line, length, &text, &kept)) {
-    if (size == 0) return;
+    if (size == 0) return nullptr;
     if (kept > size - 1) kept = size - 1;
     std::memcpy(title, text, kept);
     title[kept] = '\0';
-    return;
+    return nullptr;
   }
-  if (IndexNameIn(line, length, &text, &kept)) BuildEntry(builder, StreamTell(document), text, kept);
+  if (IndexNameIn(line, length, &text, &kept)) return BuildEntry(builder, StreamTell(document), text, kept);
+  return nullptr;
 }
 
-ReadResult ScanTopics(TextStream *document, Chain *index, char *title, size_t size, Arena *entries, char *line) {
-  char *piece = line != nullptr ? line : TakeLineBuffer();
-  if (piece == nullptr) return READ_NO_MEMORY;
-  IndexBuild builder = {StartChain(index), entries};
+// The scans that have not ended, whose indexes the walks finish first.
+static TopicScan *unended_scans = nullptr;
+
+static void ForgetUnended(TopicScan *scan) {
+  for (TopicScan **at = &unended_scans; *at != nullptr; at = &(*at)->next_unended) {
+    if (*at == scan) {
+      *at = scan->next_unended;
+      break;
+    }
+  }
+  scan->next_unended = nullptr;
+}
+
+static ReadResult EndScan(TopicScan *scan, ReadResult result) {
+  scan->stage = SCAN_ENDED;
+  scan->result = result;
+  ForgetUnended(scan);
+  return result;
+}
+
+// Every walk of an index begins here: a scan of it that has not ended reads
+// the rest first. Nearly always there is none, and this is one test.
+static inline void WholeIndex(Chain *index) {
+  for (TopicScan *scan = unended_scans; scan != nullptr; scan = scan->next_unended) {
+    if (scan->index == index) {
+      RunTopicScan(scan);
+      return;
+    }
+  }
+}
+
+void StartTopicScan(TopicScan *scan, TextStream *document, Chain *index, char *title, size_t size, Arena *entries,
+                    char *line) {
+  if (!TopicScanEnded(scan)) ForgetUnended(scan);
+  *scan = TopicScan{document, index, StartChain(index), entries, title, size, line, 0, SCAN_UNSTARTED, READ_OK,
+                    unended_scans};
+  unended_scans = scan;
+}
+
+void DropTopicScan(TopicScan *scan) {
+  if (!TopicScanEnded(scan)) EndScan(scan, READ_OK);
+}
+
+ReadResult RunTopicScan(TopicScan *scan, const char *stop_at, IndexEntry **found) {
+  if (found != nullptr) *found = nullptr;
+  if (TopicScanEnded(scan)) return scan->result;
+  char *piece = scan->line != nullptr ? scan->line : TakeLineBuffer();
+  if (piece == nullptr) return EndScan(scan, READ_NO_MEMORY);
+  TextStream *document = scan->document;
+  char *title = scan->title;
+  size_t size = scan->size;
+  IndexBuild builder = {scan->chain, scan->entries};
   const LineStops stops = LineStopsOf(SCAN_FIRST_BYTES.bytes);
-  StreamSeek(document, 0);
+  StreamSeek(document, scan->stage == SCAN_STOPPED ? scan->resume_at : 0);
+  IndexEntry *made = nullptr;
   LineRead got;
   do {
     // Most lines are plain text: one that cannot begin a marker word or
@@ -142,14 +194,30 @@ ReadResult ScanTopics(TextStream *document, Chain *index, char *title, size_t si
       char *whole = nullptr;
       size_t total = 0;
       if (ReadRestOfLine(document, got.text, got.length, &whole, &total) == READ_ERROR) got.status = READ_ERROR;
-      if (whole != nullptr) ScanLine(&builder, document, whole, total, title, size);
+      if (whole != nullptr) made = ScanLine(&builder, document, whole, total, title, size);
       HeapFree(whole);
     } else {
-      ScanLine(&builder, document, got.text, got.length, title, size);
+      made = ScanLine(&builder, document, got.text, got.length, title, size);
     }
+    // Only marker lines make entries, so the stop costs the rest nothing.
+    if (made != nullptr && stop_at != nullptr && got.status == READ_OK && NamesEqual(made->name, stop_at)) break;
+    made = nullptr;
   } while (got.status == READ_OK);
-  if (piece != line) HeapFree(piece);
-  return got.status == READ_ERROR ? READ_ERROR : READ_OK;
+  scan->chain = builder.chain;
+  if (piece != scan->line) HeapFree(piece);
+  if (made != nullptr) {
+    scan->stage = SCAN_STOPPED;
+    scan->resume_at = StreamTell(document);
+    if (found != nullptr) *found = made;
+    return READ_OK;
+  }
+  return EndScan(scan, got.status == READ_ERROR ? READ_ERROR : READ_OK);
+}
+
+ReadResult ScanTopics(TextStream *document, Chain *index, char *title, size_t size, Arena *entries, char *line) {
+  TopicScan scan;
+  StartTopicScan(&scan, document, index, title, size, entries, line);
+  return RunTopicScan(&scan);
 }
 
 // The title line of an index file, taken whole so that its rest is no entry:
@@ -404,6 +472,7 @@ ReadResult FindInIndexFile(TextStream *file, const char *name, int64_t *offset, 
 }
 
 int WriteIndexFile(TextStream *file, Chain *index, const char *title) {
+  WholeIndex(index);
   StreamPrintf(file, "%s\n", title);
   for (Chain *at = index->link; at != END_MARK; at = at->link) {
     IndexEntry *entry = RecordOf<IndexEntry>(at);
@@ -413,14 +482,17 @@ int WriteIndexFile(TextStream *file, Chain *index, const char *title) {
 }
 
 IndexEntry *FirstIndexEntry(Chain *index) {
+  WholeIndex(index);
   return index->link == END_MARK ? nullptr : RecordOf<IndexEntry>(index->link);
 }
 
-IndexEntry *NextIndexEntry(Chain *, IndexEntry *entry) {
+IndexEntry *NextIndexEntry(Chain *index, IndexEntry *entry) {
+  if (entry->link.link == END_MARK) WholeIndex(index);
   return entry->link.link == END_MARK ? nullptr : RecordOf<IndexEntry>(entry->link.link);
 }
 
 static IndexEntry *FindEntry(Chain *index, const char *name, IndexEntry **before) {
+  WholeIndex(index);
   IndexEntry *previous = nullptr;
   for (Chain *at = index->link; at != END_MARK; at = at->link) {
     IndexEntry *entry = RecordOf<IndexEntry>(at);
@@ -434,6 +506,7 @@ static IndexEntry *FindEntry(Chain *index, const char *name, IndexEntry **before
 }
 
 IndexEntry *WalkToEntry(Chain *index, const char *name, size_t *walked) {
+  WholeIndex(index);
   size_t passed = 0;
   for (Chain *at = index->link; at != END_MARK; at = at->link, ++passed) {
     IndexEntry *entry = RecordOf<IndexEntry>(at);
@@ -456,6 +529,7 @@ struct EntryNames {
 };
 
 bool BuildIndexNames(IndexNames *table, Chain *index) {
+  WholeIndex(index);
   FreeIndexNames(table);
   size_t count = 0;
   Chain *last = index;
@@ -519,6 +593,7 @@ const char *PreviousEntryName(Chain *index, const char *name) {
 // The entry of the name whose text begins at the offset, else the first of
 // the name (a place the index no longer has), with the entry before it.
 static IndexEntry *FindEntryAt(Chain *index, int64_t offset, const char *name, IndexEntry **before) {
+  WholeIndex(index);
   IndexEntry *previous = nullptr;
   for (Chain *at = index->link; at != END_MARK; at = at->link) {
     IndexEntry *entry = RecordOf<IndexEntry>(at);

@@ -31,6 +31,43 @@ IndexEntry *AddIndexEntry(Chain *index, int64_t offset, const char *name);
 // had.
 ReadResult ScanTopics(TextStream *document, Chain *index, char *title, size_t size, Arena *entries = nullptr,
                       char *line = nullptr);
+
+// A scan that may stop once it has made the first entry of a name, so that
+// that topic can be shown, and go on later from where it stopped: in the end
+// its index and its title are those ScanTopics gives. Until it has ended,
+// every walk of its index through the functions below (FirstIndexEntry,
+// NextIndexEntry, the lookups, the table of names, the writing) reads the
+// rest first, so no walk ever meets part of the index. It reads into its
+// line buffer only while it runs, so the buffer may serve others meanwhile;
+// every other reader of the stream seeks before it reads.
+enum ScanStage : unsigned char { SCAN_UNSTARTED, SCAN_STOPPED, SCAN_ENDED };
+struct TopicScan {
+  TextStream *document = nullptr;
+  Chain *index = nullptr;
+  ChainBuilder chain = {nullptr};  // where the next entry goes
+  Arena *entries = nullptr;        // as for ScanTopics
+  char *title = nullptr;
+  size_t size = 0;
+  char *line = nullptr;            // null: a line buffer of its own each run
+  int64_t resume_at = 0;           // where a stopped scan goes on
+  ScanStage stage = SCAN_ENDED;
+  ReadResult result = READ_OK;     // once ended: as ScanTopics gives it
+  TopicScan *next_unended = nullptr;
+};
+// Sets the scan up, with nothing read yet; as ScanTopics, it empties no
+// index and title of their own: it appends to them.
+void StartTopicScan(TopicScan *scan, TextStream *document, Chain *index, char *title, size_t size,
+                    Arena *entries = nullptr, char *line = nullptr);
+// Reads on from where the scan stopped, or from the start: to the end, or
+// with `stop_at` until it has made the first entry of that name (names equal
+// as NamesEqual has them), which `found` then gets; it is null when the
+// scan ended without one. READ_OK when it stopped so or read the whole
+// document, otherwise how it ended (READ_ERROR, or READ_NO_MEMORY with no
+// line buffer). A scan that has ended gives its result again.
+ReadResult RunTopicScan(TopicScan *scan, const char *stop_at = nullptr, IndexEntry **found = nullptr);
+inline bool TopicScanEnded(const TopicScan *scan) { return scan->stage == SCAN_ENDED; }
+// A scan whose index is dropped or replaced, ended where it stands.
+void DropTopicScan(TopicScan *scan);
 ReadResult ReadIndexFile(TextStream *file, Chain *index, char *title, size_t size, Arena *entries = nullptr,
                          char *line = nullptr);
 // The offset of the first entry of that name that ReadIndexFile would give,

@@ -59,6 +59,15 @@ static void CopyName(char **buffer, const char *name) {
   *buffer = copy;
 }
 
+// A scan that could not read the whole document ends the run as a document
+// that cannot be read ends it at its open, though the first screen may have
+// come before: part of an index could send a key to the wrong topic or none.
+static void EndIfScanFailed(const Document *document) {
+  ReadResult failure = DocumentScanFailure(document);
+  if (failure == READ_NO_MEMORY) EndRun(END_NO_MEMORY);
+  if (failure != READ_OK) EndRun(END_DOCUMENT_UNREADABLE);
+}
+
 // A document's command runs only when the user has seen it and said yes:
 // the text of a hotspot need not tell what its command does. The setting
 // "ConfirmCommands" with the value 0 runs commands at once.
@@ -133,7 +142,7 @@ static Topic *StepThrough(Document *document, History *history, Topic *current, 
 }
 
 void ShowDocumentNews(Document *document) {
-  if (DocumentTitle()[0] != '\0') SetTitle(DocumentTitle());
+  SetDocumentTitle(DocumentTitle());
   if (document->index_refused == READ_NOT_A_FILE) PostSystemNoticeWith(MSG_NOT_A_FILE_IGNORED, document->refused_index);
   if (document->index_refused == READ_FOREIGN_LINK)
     PostSystemNoticeWith(MSG_FOREIGN_LINK_IGNORED, document->refused_index);
@@ -167,6 +176,7 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
   // are looked up for it: a long one may come paused after its first Lines,
   // which RunViewer draws before it reads the rest.
   if (current == nullptr) current = FindTopic(document, first_name, true);
+  EndIfScanFailed(document);
   if (document->lookup == READ_NO_MEMORY) EndRun(END_NO_MEMORY_FOR_TOPIC);
   if (current == nullptr && document->lookup != READ_ERROR) {
     // No first screen will show what start-up found (the index file that
@@ -190,6 +200,7 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
     ShowDocumentNews(document);
     if (!viewed) PostHelpHint();
     Command exit = RunViewer(document, &current);
+    EndIfScanFailed(document);
     if (current == nullptr) {
       if (document->lookup == READ_NO_MEMORY) EndRun(END_NO_MEMORY_FOR_TOPIC);
       continue;  // its rest could not be read, and no topic came instead
@@ -365,6 +376,7 @@ Document *RunNavigation(Document *document, const char *first_name, bool resume)
     }
     // A search draws the topic it found before the view of it begins.
     if (next != nullptr && next->unmade) EndRun(END_NO_MEMORY);
+    EndIfScanFailed(document);
     // Every lookup above asks for the name in the buffer.
     if (document->lookup == READ_NO_MEMORY) EndRun(END_NO_MEMORY_FOR_TOPIC);
     if (document->lookup == READ_ERROR) {

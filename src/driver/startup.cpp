@@ -186,9 +186,11 @@ int RunProgram(int argc, char **argv) {
   std::strcpy(index_name, line.index_name);
   DeriveFileName(index_name, PATH_SIZE + 8, ".IDX", line.document_name);
 
-  // The document is opened before the settings are read.
+  // The document is opened before the settings are read. Without an index
+  // file it is scanned by the first topic's lookup, in the encoding the
+  // settings decide, and no further than that topic before its first screen.
   OpenFailure failure;
-  Document *document = OpenDocument(line.document_name, index_name, &failure);
+  Document *document = OpenDocument(line.document_name, index_name, &failure, true);
   if (document == nullptr) {
     FreePool(pool);
     EndRun(EndOfOpen(&failure), line.document_name, failure.host_error);

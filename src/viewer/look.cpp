@@ -61,6 +61,14 @@ const char *TitleText() { return look.title_text; }
 const char *SystemLineText() { return look.system_line_text; }
 
 void SetTitle(const char *text) { CopyBoundedFilled(look.title_text, STATUS_TEXT_SIZE, text); }
+bool SetDocumentTitle(const char *title) {
+  if (title[0] == '\0') return false;
+  char text[STATUS_TEXT_SIZE];
+  CopyBoundedFilled(text, STATUS_TEXT_SIZE, title);
+  if (std::memcmp(text, look.title_text, STATUS_TEXT_SIZE) == 0) return false;
+  std::memcpy(look.title_text, text, STATUS_TEXT_SIZE);
+  return true;
+}
 void SetSystemLine(const char *text) { CopyBoundedFilled(look.system_line_text, STATUS_TEXT_SIZE, text); }
 
 static char notice[2 * STATUS_TEXT_SIZE];

@@ -30,6 +30,10 @@ const char *TitleText();
 const char *SystemLineText();
 // Copy at most 127 bytes and zero-fill the rest. Draw nothing.
 void SetTitle(const char *text);
+// A document's title for the title line, as SetTitle takes it; an empty one
+// (a document without a title) leaves the title as it was. True when the
+// title line's text changed.
+bool SetDocumentTitle(const char *title);
 void SetSystemLine(const char *text);
 
 // A notice for the system line of the next screen, in place of the key guide

@@ -200,10 +200,23 @@ static Topic *ShowTopic(Document *document, Topic *topic) {
   }
 }
 
+// A scan that stopped at the topic on the screen reads the rest of the
+// document once the topic is drawn, before the first key: every key sees the
+// whole index. A later "Title:" line may have given another title.
+static void FinishScanBehind(Document *document, Topic *topic) {
+  if (document == nullptr || !DocumentScanPaused(document)) return;
+  OutFlush();  // the first screen is on the terminal while the rest is read
+  if (FinishDocumentScan(document) != READ_OK) return;
+  if (SetDocumentTitle(DocumentTitle()) && !ScreenTooSmall()) DrawTitleLine(nullptr, topic->name);
+}
+
 Command RunViewer(Document *document, Topic **shown) {
   Topic *topic = ShowTopic(document, *shown);
   *shown = topic;
   if (topic == nullptr) return EXIT;
+  if (!topic->unmade) FinishScanBehind(document, topic);
+  // The driver ends the run: no key is taken.
+  if (document != nullptr && DocumentScanFailure(document) != READ_OK) return EXIT;
   for (;;) {
     // What the last drawing could not make is the driver's to report.
     if (topic->unmade) return LINES_UNMADE;

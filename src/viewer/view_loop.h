@@ -17,7 +17,11 @@
 // error held on the system line, and `shown` is set to it. Null in `shown`
 // (and EXIT) when none comes: the document's `lookup` tells why, and the run
 // cannot go on. Each key reads the status of the document's file once:
-// FILE_CHANGED when it has changed and been still long enough since.
+// FILE_CHANGED when it has changed and been still long enough since. A scan
+// of the document that stopped at the topic reads the rest once the topic is
+// drawn, before the first key, and the title line is drawn again when the
+// title changed; EXIT, with no key taken, when it could not read it all
+// (DocumentScanFailure tells why, and the run cannot go on).
 Command RunViewer(Document *document, Topic **shown);
 // The key that named the mark of the last GO_MARK.
 int AskedMark();
