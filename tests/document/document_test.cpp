@@ -323,6 +323,64 @@ TEST(Document, CutPausedTopicIsReplacedAsAFailedLoad) {
   }
 }
 
+// Opened to be scanned later, the document is read by the first lookup for
+// the screen no further than that topic's marker line: a topic near the end
+// is found late, a missing one when all is read. The rest is read
+// whole before anything else, by the scan or by any walk of the index, and a
+// read error in it is the document's: part of an index is no index, so no
+// lookup answers from it.
+TEST(Document, ScanLaterStopsAtTheFirstTopicAndReadsTheRestWhole) {
+  std::string bytes = CrLf({"Title:First", "Topic:main", "main text", "@second", "text"});
+  // More than the stream reads at once, so that the rest needs reads of its own.
+  for (int i = 0; i < 5000; ++i) bytes += "Topic:t" + std::to_string(i) + "\r\nsome text of the topic\r\n";
+  bytes += CrLf({"Title:Later", "Topic:last", "last text"});
+  WriteBytes("scan_later.txt", bytes);
+  Document *whole = OpenDocument("scan_later.txt", "scan_later_absent.IDX");
+  ASSERT_NE(whole, nullptr);
+  const Entries entries = EntriesOf(DocumentIndex(whole));
+  CloseDocument(whole);
+  ASSERT_EQ(entries.size(), 5003u);
+  enum Rest { READ_BY_SCAN, READ_BY_WALK, READ_FAILS };
+  const struct {
+    const char *first;
+    bool stops;
+    const char *title;  // when the lookup is done
+    Rest rest;
+  } cases[] = {
+      {"MAIN", true, "First", READ_BY_SCAN}, {"second", true, "First", READ_BY_WALK},
+      {"main", true, "First", READ_FAILS},   {"last", true, "Later", READ_BY_WALK},
+      {"absent", false, "Later", READ_BY_SCAN},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.first) + (c.rest == READ_FAILS ? ", reads fail" : ""));
+    int fd = NextDescriptor();
+    Document *document = OpenDocument("scan_later.txt", "scan_later_absent.IDX", nullptr, true);
+    ASSERT_NE(document, nullptr);
+    EXPECT_STREQ(DocumentTitle(), "");  // nothing read yet
+    Topic *topic = FindTopic(document, c.first, true);
+    EXPECT_EQ(topic != nullptr, std::string(c.first) != "absent");
+    EXPECT_EQ(DocumentScanPaused(document), c.stops);
+    EXPECT_STREQ(DocumentTitle(), c.title);
+    if (c.rest == READ_FAILS) {
+      ASSERT_TRUE(FailReadsOn(fd));
+      EXPECT_EQ(FinishDocumentScan(document), READ_ERROR);
+      EXPECT_EQ(DocumentScanFailure(document), READ_ERROR);
+      EXPECT_FALSE(DocumentHasTopic(document, "main"));
+      EXPECT_EQ(FindTopic(document, "second"), topic);
+      EXPECT_EQ(document->lookup, READ_ERROR);
+    } else {
+      if (c.rest == READ_BY_SCAN) EXPECT_EQ(FinishDocumentScan(document), READ_OK);
+      EXPECT_EQ(EntriesOf(DocumentIndex(document)), entries);
+      EXPECT_STREQ(DocumentTitle(), "Later");
+      EXPECT_FALSE(DocumentScanPaused(document));
+      EXPECT_EQ(DocumentScanFailure(document), READ_OK);
+    }
+    CloseDocument(document);
+    EXPECT_EQ(HeapLiveBlocks(), 0);
+  }
+  std::remove("scan_later.txt");
+}
+
 TEST(Document, ReadErrorsWhileOpening) {
   // The scan cannot read the document: it ends as a document that cannot be opened.
   std::string out;

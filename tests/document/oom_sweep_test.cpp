@@ -5,6 +5,7 @@
 // every block must go back when the document is closed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "base/reserve.h"
 #include "document/document.h"
+#include "document/text_format.h"
 #include "document/topic_index.h"
 #include "document/topic_lines.h"
 #include "platform/heap.h"
@@ -214,6 +216,95 @@ TEST_F(FullCacheSweep, EveryFailedAllocationStillShowsTheTopic) {
     ReleaseReserve();
     EXPECT_EQ(HeapLiveBlocks(), baseline);
   }
+}
+
+// A scan stopped at the first screen's topic and read on afterwards asks for
+// the blocks that the scan made at once asks for, in the same order, with the
+// topic's load in between. Each failed in turn: a block of the scan leaves
+// out what the same failure leaves out of the scan made at once, and the
+// title is the same; a block of the load leaves the index whole; the scan
+// itself never fails for it, and every block goes back.
+using ScanResult = std::pair<Entries, std::string>;
+
+ScanResult ScanAtOnce(const char *path, long failed) {
+  TextStream *stream = StreamOpen(path, "r");
+  EXPECT_NE(stream, nullptr);
+  Chain index;
+  InitChain(&index);
+  Arena arena;
+  InitArena(&arena);
+  char title[TITLE_SIZE] = "";
+  char line[LINE_BUFFER_SIZE];
+  HeapResetCounts();
+  if (failed > 0) HeapFailAt(failed);
+  ScanTopics(stream, &index, title, sizeof title, &arena, line);
+  HeapFailNever();
+  ScanResult result{EntriesOf(&index), title};
+  FreeArena(&arena);
+  StreamClose(stream);
+  return result;
+}
+
+TEST(PausedScanSweep, EachFailedAllocationLeavesOutWhatTheScanAtOnceWould) {
+  const char *path = "oom_sweep_paused.txt";
+  const std::string long_name(2 * PIECE_LIMIT, 'n');  // its line is read whole into a block
+  WriteBytes(path, CrLf({"Title:Before", "Topic:main", "text", "Topic:two", "two <main> and <three>", "@" + long_name,
+                         "text", "Title:After", "@three", "last"}));
+  const ScanResult clean = ScanAtOnce(path, 0);
+  const long scan_blocks = HeapAllocations();
+  ASSERT_EQ(clean.first.size(), 4u);
+  // The blocks of the scan up to the topic, and of the open and the load.
+  long first_part;
+  {
+    TextStream *stream = StreamOpen(path, "r");
+    Chain index;
+    InitChain(&index);
+    Arena arena;
+    InitArena(&arena);
+    char title[TITLE_SIZE] = "", line[LINE_BUFFER_SIZE];
+    TopicScan scan;
+    StartTopicScan(&scan, stream, &index, title, sizeof title, &arena, line);
+    HeapResetCounts();
+    ASSERT_EQ(RunTopicScan(&scan, "two"), READ_OK);
+    first_part = HeapAllocations();
+    DropTopicScan(&scan);
+    FreeArena(&arena);
+    StreamClose(stream);
+  }
+  HeapResetCounts();
+  Document *document = OpenDocument(path, "oom_sweep_paused_absent.IDX", nullptr, true);
+  ASSERT_NE(document, nullptr);
+  const long open_blocks = HeapAllocations();
+  ASSERT_NE(FindTopic(document, "two", true), nullptr);
+  ASSERT_TRUE(DocumentScanPaused(document));
+  ASSERT_EQ(FinishDocumentScan(document), READ_OK);
+  const long load_blocks = HeapAllocations() - open_blocks - scan_blocks;
+  CloseDocument(document);
+  ASSERT_EQ(open_blocks, 2);
+  ASSERT_GT(load_blocks, 0);
+  ASSERT_GT(scan_blocks, first_part);  // the rest asks for blocks of its own
+
+  for (long n = open_blocks + 1; n <= open_blocks + scan_blocks + load_blocks; ++n) {
+    long in_scan = n - open_blocks;  // the scan's own count of the failed block, 0: the load's
+    if (in_scan > first_part) in_scan = in_scan <= first_part + load_blocks ? 0 : in_scan - load_blocks;
+    SCOPED_TRACE("allocation " + std::to_string(n) + ", of the scan " + std::to_string(in_scan));
+    const ScanResult expected = in_scan > 0 ? ScanAtOnce(path, in_scan) : clean;
+    HeapResetCounts();
+    HeapFailAt(n);
+    document = OpenDocument(path, "oom_sweep_paused_absent.IDX", nullptr, true);
+    ASSERT_NE(document, nullptr);
+    Topic *topic = FindTopic(document, "two", true);
+    EXPECT_EQ(topic == nullptr, in_scan == 0 && document->lookup == READ_NO_MEMORY);
+    EXPECT_EQ(FinishDocumentScan(document), READ_OK);
+    HeapFailNever();
+    EXPECT_EQ(DocumentScanFailure(document), READ_OK);
+    EXPECT_EQ(EntriesOf(DocumentIndex(document)), expected.first);
+    EXPECT_EQ(DocumentTitle(), expected.second);
+    CloseDocument(document);
+    ReleaseReserve();
+    EXPECT_EQ(HeapLiveBlocks(), 0);
+  }
+  std::remove(path);
 }
 
 }  // namespace

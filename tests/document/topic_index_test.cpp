@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -651,4 +653,82 @@ TEST(IndexLookupByCharacters, SecondBytesNeverFold) {
     FreeChain(&index);
   }
   SetDocumentEncoding(ENC_SJIS);
+}
+
+// A scan stopped at the first entry of a name, while the stream is read
+// elsewhere (as the topic's load reads it), and then read on, gives the
+// index and the title of the scan made at once: on random documents, stopped
+// at each name they hold (in either case), at names they lack, and read on
+// either by the scan itself or by a walk of the index, which must not stop
+// at the end of the part read so far.
+TEST(TopicScanModel, StoppedAtEveryNameGivesTheWholeScan) {
+  unsigned seed = 11;
+  auto next = [&seed](unsigned bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  const char *parts[] = {"\n", "\r\n", "\r", "Topic:", "topic:x", "@", "Title:", "Hidden:", "T", "@A", "Topic:a",
+                         "x", "\x88\x9f", "\x1a"};
+  const std::string path = "topic_scan_model.txt";
+  for (int round = 0; round < 40; ++round) {
+    std::string bytes;
+    size_t size = next(6) == 0 ? 200000 : 1 + next(4000);
+    while (bytes.size() < size) {
+      unsigned pick = next(18);
+      if (pick < 13) bytes += parts[pick];
+      else if (pick == 13 && next(30) == 0) bytes += parts[13];
+      else if (pick < 17) bytes.append(next(pick == 16 ? 5000 : 40), static_cast<char>('a' + next(3)));
+    }
+    WriteBytes(path, bytes);
+    std::string whole_title;
+    Entries whole = Load(bytes, false, &whole_title);
+    std::vector<std::string> names = {"absent", ""};
+    for (const auto &entry : whole) names.push_back(entry.second);
+    TextStream *stream = StreamOpen(path.c_str(), "r");
+    ASSERT_NE(stream, nullptr);
+    char line[LINE_BUFFER_SIZE];
+    for (size_t i = 0; i < names.size(); ++i) {
+      std::string name = names[i];
+      if (i % 3 == 0) std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+      SCOPED_TRACE("round " + std::to_string(round) + ", stopped at " + name);
+      Chain index;
+      InitChain(&index);
+      char title[512];
+      std::strcpy(title, "old");
+      TopicScan scan;
+      StartTopicScan(&scan, stream, &index, title, sizeof title, nullptr, line);
+      IndexEntry *found;
+      ASSERT_EQ(RunTopicScan(&scan, name.c_str(), &found), READ_OK);
+      // The first entry of the name, where the whole index has it; a name
+      // it lacks reads the document to its end.
+      int64_t offset = 0;
+      for (const auto &entry : whole)
+        if (offset == 0 && NamesEqual(entry.second.c_str(), name.c_str())) offset = entry.first;
+      EXPECT_EQ(found != nullptr ? found->offset : 0, offset);
+      EXPECT_EQ(TopicScanEnded(&scan), found == nullptr);
+      StreamSeek(stream, static_cast<int64_t>(bytes.size() / 2));
+      StreamNextLine(stream, line, PIECE_LIMIT, true);
+      Entries walked;
+      if (found != nullptr && i % 4 == 1) {
+        // From the entry it stopped at on: the walk passes the part read.
+        size_t at = 0;
+        while (whole[at].first != found->offset) ++at;
+        walked.assign(whole.begin(), whole.begin() + static_cast<long>(at));
+        for (IndexEntry *entry = found; entry != nullptr; entry = NextIndexEntry(&index, entry))
+          walked.push_back({entry->offset, entry->name});
+      } else if (i % 2 == 0) {
+        for (IndexEntry *entry = FirstIndexEntry(&index); entry != nullptr; entry = NextIndexEntry(&index, entry))
+          walked.push_back({entry->offset, entry->name});
+      } else {
+        EXPECT_EQ(RunTopicScan(&scan), READ_OK);
+        walked = EntriesOf(&index);
+      }
+      EXPECT_TRUE(TopicScanEnded(&scan));
+      EXPECT_EQ(walked, whole);
+      EXPECT_EQ(title, whole_title);
+      FreeChain(&index);
+    }
+    StreamClose(stream);
+  }
+  std::remove(path.c_str());
 }

@@ -515,4 +515,53 @@ TEST_F(ViewLoop, PausedTopicIsDrawnThenReadWholeBeforeTheFirstKey) {
   std::remove("view_paused.txt");
 }
 
+// A scan that stopped at the topic on view: the first screen is drawn from
+// what it found, then the rest is read before the first key, and the title
+// line is drawn again with the title a later "Title:" line gave. When the
+// rest cannot be read, the view ends before its first key, for the driver
+// to end the run.
+TEST_F(ViewLoop, StoppedScanIsReadOnBeforeTheFirstKey) {
+  std::string bytes = "Title:First\r\nTopic:main\r\nmain text\r\n";
+  for (int i = 0; i < 20000; ++i) bytes += "@t" + std::to_string(i) + "\r\ntext\r\n";
+  bytes += "Title:Later\r\n@last\r\n";
+  WriteBytes("view_scan.txt", bytes);
+  const std::string title_before = TitleText();
+  for (bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "reads fail" : "reads succeed");
+    SetTitle(title_before.c_str());
+    int fd = NextDescriptor();
+    Document *document = OpenDocument("view_scan.txt", "view_scan_absent.IDX", nullptr, true);
+    ASSERT_NE(document, nullptr);
+    Topic *shown = FindTopic(document, "main", true);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(DocumentScanPaused(document));
+    SetDocumentTitle(DocumentTitle());  // as the driver puts it before the view
+    if (cut) {
+      ASSERT_TRUE(FailReadsOn(fd));
+    }
+    ScreenModel screen;
+    std::string drawn;
+    {
+      KeyInput input("\x0e");
+      EXPECT_EQ(RunViewer(document, &shown), cut ? EXIT : NEXT_TOPIC);
+      drawn = capture.Take();
+    }
+    screen.Play(drawn);
+    EXPECT_EQ(screen.Row(1), "main text");
+    ASSERT_NE(drawn.find("First"), std::string::npos);  // the first screen came before the rest
+    if (cut) {
+      EXPECT_EQ(DocumentScanFailure(document), READ_ERROR);
+      EXPECT_NE(screen.Row(0).find("First"), std::string::npos);
+    } else {
+      EXPECT_FALSE(DocumentScanPaused(document));
+      EXPECT_NE(screen.Row(0).find("Later"), std::string::npos);
+      EXPECT_NE(screen.Row(0).find(":[main]"), std::string::npos);
+      EXPECT_STREQ(NextEntryAt(DocumentIndex(document), shown->offset, shown->name)->name, "t0");
+    }
+    CloseDocument(document);
+  }
+  SetTitle(title_before.c_str());
+  std::remove("view_scan.txt");
+}
+
 }  // namespace
