@@ -32,6 +32,7 @@ packages=(
   libdtl-dev
   clang
   groff-base man-db
+  strace
   chromium-headless-shell fonts-ipafont-gothic
 )
 
