@@ -10,6 +10,7 @@
 //   program_bench large RUNS LABEL KOVEX DOC IDX UTF8 LV
 //   program_bench html RUNS LABEL KOVEX DOC OUTDIR CP RM
 //   program_bench far RUNS LABEL KOVEX DOC IDX TOPIC UTF8 LV
+//   program_bench scan RUNS LABEL KOVEX DOC UTF8 LAST GREP LV [BEFORE]
 //   program_bench links RUNS LABEL KOVEX DOC IDX COUNT
 //   program_bench pages RUNS KOVEX LESS SJIS UTF8 COUNT
 //   program_bench keys RUNS KOVEX LESS COUNT SJIS UTF8 [SJIS UTF8 ...]
@@ -23,6 +24,8 @@
 // first screen, then End, then a quiet screen) against the topic's bytes. "links": COUNT links followed (Enter on the first hotspot of
 // each topic) and COUNT back steps (Backspace). "pages": COUNT Page Down keys
 // against less's Space on a text whose lines begin "L" and their index.
+// "scan": without an index file, the first screen of "main" against lv's,
+// and of the last topic LAST by -T against grep -c over the document.
 // "keys": each viewer key, COUNT times from the window in the middle of a
 // topic (one topic of numbered lines, "L" and six digits, with a hotspot on
 // every 30th line), at each of the lengths given, and less's keys on the same
@@ -178,7 +181,8 @@ int First(int runs, char **argv) {
   Row("less", pager);
   Row("lv", lister);
   Row("info -f (Info file with tag table)", reader);
-  RatioRow("kovex no index / grep -c", Ratio(scan, counting), "goal <= 1.2 at 10 and 100 MB");
+  RatioRow("kovex no index / grep -c", Ratio(scan, counting), "");
+  RatioRow("kovex no index / lv", Ratio(scan, lister), "goal <= 1.5 at 100 MB");
   RatioRow("kovex with index / lv", Ratio(indexed, lister), "goal <= 1");
   RatioRow("kovex with index / less", Ratio(indexed, pager), "");
   RatioRow("info / kovex with index", Ratio(reader, indexed), "goal >= 10 at 100 MB");
@@ -218,6 +222,45 @@ int FarRun(int runs, char **argv) {
   Row("kovex -T with index file", shown);
   Row("lv (its first screen)", lister);
   RatioRow("kovex -T / lv", Ratio(shown, lister), "goal <= 2");
+  std::printf("\n");
+  return 0;
+}
+
+// The first screen without an index file, which comes once the scan has
+// found its topic: "main" among the first topics against lv's first screen
+// of the text, and the last topic by -T against grep -c over the document.
+// With BEFORE, another build of kovex takes its turn in every round too.
+int ScanRun(int runs, int argc, char **argv) {
+  std::string label = argv[0], kovex = argv[1], doc = argv[2], utf8 = argv[3], last = argv[4], grep = argv[5],
+              lv = argv[6];
+  std::string before = argc > 7 ? argv[7] : "";
+  const std::string none = "-I" + doc + ".none";
+  Contender first, last_shown, counting, lister, first_before, last_before;
+  for (int round = 0; round < runs; ++round) {
+    counting.samples.push_back(Plain({grep, "-c", "^Topic:", doc}, directory + "/grep.count"));
+    first.samples.push_back(FirstScreen({kovex, none, doc}, "FIRSTSCREEN"));
+    last_shown.samples.push_back(FirstScreen({kovex, none, "-T" + last, doc}, "[" + last + "]"));
+    lister.samples.push_back(FirstScreen({lv, "-Iu8", "-Ou8", utf8}, "FIRSTSCREEN"));
+    if (before.empty()) continue;
+    first_before.samples.push_back(FirstScreen({before, none, doc}, "FIRSTSCREEN"));
+    last_before.samples.push_back(FirstScreen({before, none, "-T" + last, doc}, "[" + last + "]"));
+  }
+  std::printf("%s: first screen without an index file, median of %d interleaved runs, peak resident size\n",
+              label.c_str(), runs);
+  Row("kovex, main (among the first topics)", first);
+  Row("lv", lister);
+  Row("kovex -T" + last + " (the last topic)", last_shown);
+  Row("grep -c '^Topic:' (count to a file)", counting);
+  if (!before.empty()) {
+    Row("before: kovex, main", first_before);
+    Row("before: kovex -T" + last, last_before);
+  }
+  RatioRow("kovex main / lv", Ratio(first, lister), "goal <= 1.5");
+  RatioRow("kovex last topic / grep -c", Ratio(last_shown, counting), "goal <= 1");
+  if (!before.empty()) {
+    RatioRow("before: kovex main / lv", Ratio(first_before, lister), "");
+    RatioRow("before: kovex last topic / grep -c", Ratio(last_before, counting), "");
+  }
   std::printf("\n");
   return 0;
 }
@@ -578,6 +621,7 @@ int main(int argc, char **argv) {
   if (mode == "large" && argc == 9) return LargeRun(runs, argv + 3);
   if (mode == "html" && argc == 9) return HtmlRun(runs, argv + 3);
   if (mode == "far" && argc == 10) return FarRun(runs, argv + 3);
+  if (mode == "scan" && (argc == 10 || argc == 11)) return ScanRun(runs, argc - 3, argv + 3);
   if (mode == "links" && argc == 8) return Links(runs, argv + 3);
   if (mode == "pages" && argc == 8) return PagesRun(runs, argv + 3);
   if (mode == "keys" && argc >= 8 && argc % 2 == 0) return KeysRun(runs, argc - 3, argv + 3);

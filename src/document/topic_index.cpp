@@ -200,7 +200,9 @@ ReadResult RunTopicScan(TopicScan *scan, const char *stop_at, IndexEntry **found
       made = ScanLine(&builder, document, got.text, got.length, title, size);
     }
     // Only marker lines make entries, so the stop costs the rest nothing.
-    if (made != nullptr && stop_at != nullptr && got.status == READ_OK && NamesEqual(made->name, stop_at)) break;
+    if (made != nullptr && stop_at != nullptr && got.status == READ_OK && MayBeSameName(made->name, stop_at) &&
+        NamesEqual(made->name, stop_at))
+      break;
     made = nullptr;
   } while (got.status == READ_OK);
   scan->chain = builder.chain;

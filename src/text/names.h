@@ -43,6 +43,17 @@ uint64_t FoldNameWord(NameFold *fold, uint64_t bytes);
 
 // Zero-terminated names, equal as names compare.
 bool NamesEqual(Encoding encoding, const char *a, const char *b);
+// False only for names that cannot be equal as names compare: folding
+// changes no byte but in the bit of a letter's case, so two bytes at the same
+// place that differ in another bit part the names whatever the encoding.
+// Most names part in their first bytes: a walk that tests many names against
+// one asks NamesEqual only where this passes.
+inline bool MayBeSameName(const char *a, const char *b) {
+  for (;; ++a, ++b) {
+    if (((static_cast<unsigned char>(*a) ^ static_cast<unsigned char>(*b)) & ~0x20u) != 0) return false;
+    if (*a == '\0' || *b == '\0') return true;
+  }
+}
 // The same for names of known lengths (no terminator needed).
 bool NameSpansEqual(Encoding encoding, const char *a, size_t a_length, const char *b, size_t b_length);
 // The name begins with the prefix, or holds the part starting on one of its

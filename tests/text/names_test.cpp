@@ -50,6 +50,7 @@ const NamePair PAIRS[] = {
     {ENC_SJIS, "\x81", "\x81", true, "a lead byte at the end"},
     {ENC_SJIS, "Install-Guide", "install-guide", true, "ASCII in any case"},
     {ENC_SJIS, "main", "mains", false, "a longer name"},
+    {ENC_SJIS, "main ", "main", false, "a longer name by a blank"},
     {ENC_SJIS, "\xe0", "\xc0", false, "no fold outside a to z"},
     {ENC_EUC_JP, "\xa5\xa2\xa5\xa4\xa5\xb3", "\xa5\xa2\xa5\xa4\xa5\xd3", false, "aiko / aibi"},
     {ENC_EUC_JP, "\xa1\xe0" "a", "\xa1\xe0" "A", true, "a letter after a character whose second byte is a lead byte in Shift-JIS"},
@@ -66,6 +67,8 @@ TEST(NameComparison, FoldsAsciiLettersThatAreCharacters) {
     SCOPED_TRACE(pair.why);
     EXPECT_EQ(NamesEqual(pair.encoding, pair.a, pair.b), pair.same);
     EXPECT_EQ(NamesEqual(pair.encoding, pair.b, pair.a), pair.same);
+    // The quick test never parts names that are one.
+    if (pair.same) EXPECT_TRUE(MayBeSameName(pair.a, pair.b) && MayBeSameName(pair.b, pair.a));
     EXPECT_EQ(NameSpansEqual(pair.encoding, pair.a, std::strlen(pair.a), pair.b, std::strlen(pair.b)), pair.same);
     EXPECT_EQ(FoldedByBytes(pair.encoding, pair.a) == FoldedByBytes(pair.encoding, pair.b), pair.same);
     // Names longer than a word, beginning at every place in it.
