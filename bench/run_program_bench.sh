@@ -69,6 +69,11 @@ for size in 1 10 100 100s 100k; do
   "$bench" first "$runs" "m$size" "$kovex" "$doc" "$data/m$size.IDX" "$data/m$size.utf8" "$data/m$size.info" \
     "$grep" "$less" "$lv" "$info"
 done
+# Without an index file: main, among the first topics, beside lv, and the
+# last topic by -T beside grep -c, on both shapes.
+"$bench" scan "$runs" "m100, 200,000 topics" "$kovex" "$data/m100.txt" "$data/m100.utf8" big200000 "$grep" "$lv"
+"$bench" scan "$runs" "m100k, 40,000 topics of short lines" "$kovex" "$data/m100k.txt" "$data/m100k.utf8" t039999 \
+  "$grep" "$lv"
 "$bench" topic "$runs" "m100 big200000 ($(wc -c < "$data/m100.txt.big") bytes)" "$kovex" "$data/m100.txt" \
   "$data/m100.IDX" big200000 "$data/m100.txt.big" "$grep"
 "$bench" links "$runs" "m100, 200,000 topics" "$kovex" "$data/m100.txt" "$data/m100.IDX" 1000
@@ -105,6 +110,14 @@ iconv -f CP932 -t UTF-8 "$large/g1.txt" | tr -d '\r' > "$large/g1.utf8"
 (cd "$data/run" && "$kovex" -M "-I$large/g1.IDX" "$large/g1.txt" </dev/null >/dev/null)
 "$bench" large "$runs" "g1, 1 GB, $(grep -c '^Topic:\|^@' "$large/g1.txt") topics" "$kovex" "$large/g1.txt" \
   "$large/g1.IDX" "$large/g1.utf8" "$lv"
+"$bench" scan "$runs" "g1, 1 GB, 2,000,000 topics" "$kovex" "$large/g1.txt" "$large/g1.utf8" t1999999 "$grep" "$lv"
+rm -rf "$large"
+# 1 GB of short lines in 400,000 topics, without its index file.
+mkdir -p "$large"
+"$build_dir/bench/make_manual" "$large/g1s.txt" 1000000000 400000 4 0 short
+iconv -f CP932 -t UTF-8 "$large/g1s.txt" | tr -d '\r' > "$large/g1s.utf8"
+"$bench" scan "$runs" "g1s, 1 GB, 400,000 topics of short lines" "$kovex" "$large/g1s.txt" "$large/g1s.utf8" t399999 \
+  "$grep" "$lv"
 rm -rf "$large"
 # 5 GB of short lines in 2,000,000 topics with its index file, generated here
 # and removed at once: offsets past 2^32 in the index file and the loads.
