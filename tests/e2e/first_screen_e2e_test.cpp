@@ -34,6 +34,12 @@ std::string ManualAfterMain(const std::string &first_title) {
 
 struct FirstScreenE2e : E2eTest {
   std::string Row(int row) const { return PtyRowText(&pty, row); }
+  // The program traced by strace with its arguments; the leak check of a
+  // sanitizer build cannot run under a tracer and would end the run with 1.
+  void StartTraced(const std::string &strace_options) {
+    StartShell("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 exec strace -f " + strace_options +
+               " \"$KOVEX\" doc.txt");
+  }
 };
 
 TEST_F(FirstScreenE2e, KeysTypedBeforeTheRestIsReadSeeTheWholeIndexAndTheLaterTitle) {
@@ -41,7 +47,7 @@ TEST_F(FirstScreenE2e, KeysTypedBeforeTheRestIsReadSeeTheWholeIndexAndTheLaterTi
   // Each read of the rest held back a fifth of a second.
   std::string document = ManualAfterMain("First") + "Title:Later\r\nTopic:zlast\r\nthe last topic's text\r\n";
   WriteBytes(Path("doc.txt"), document);
-  StartShell("exec strace -f -o /dev/null -e trace=read -e inject=read:delay_enter=200000:when=6+ \"$KOVEX\" doc.txt");
+  StartTraced("-o /dev/null -e trace=read -e inject=read:delay_enter=200000:when=6+");
   WaitScreen("main text", 30000);
   // The title of the part read so far: the rest is still to come.
   EXPECT_EQ(Row(0).find("Later"), std::string::npos) << PtyDump(&pty);
@@ -66,7 +72,7 @@ TEST_F(FirstScreenE2e, KeysTypedBeforeTheRestIsReadSeeTheWholeIndexAndTheLaterTi
 TEST_F(FirstScreenE2e, ReadErrorAfterTheFirstScreenEndsAsAnUnreadableDocument) {
   if (!ReadsCanBeSlowed()) GTEST_SKIP() << "strace cannot trace a program here";
   WriteBytes(Path("doc.txt"), ManualAfterMain("Manual"));
-  StartShell("exec strace -f -s 100000 -e trace=read,write -o trace.log \"$KOVEX\" doc.txt");
+  StartTraced("-s 100000 -e trace=read,write -o trace.log");
   WaitScreen("main text", 30000);
   ASSERT_EQ(Quit(30000), 0);
   std::istringstream trace(ReadFile("trace.log"));
@@ -78,8 +84,7 @@ TEST_F(FirstScreenE2e, ReadErrorAfterTheFirstScreenEndsAsAnUnreadableDocument) {
       first_after_screen = reads + 1;
   }
   ASSERT_GT(first_after_screen, 0) << "no write of the first screen in the trace";
-  StartShell("exec strace -f -o /dev/null -e trace=read -e inject=read:error=EIO:when=" +
-             std::to_string(first_after_screen) + "+ \"$KOVEX\" doc.txt");
+  StartTraced("-o /dev/null -e trace=read -e inject=read:error=EIO:when=" + std::to_string(first_after_screen) + "+");
   EXPECT_EQ(PtyWaitExit(&pty, 30000), 1) << PtyDump(&pty);
   EXPECT_TRUE(Printed("main text")) << pty.output;
   EXPECT_TRUE(Printed("ファイルをオープン出来ません")) << pty.output;

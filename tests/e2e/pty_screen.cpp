@@ -106,6 +106,25 @@ static long VoluntarySwitches(pid_t pid) {
 // key: a poll or select (the program waits on the terminal and its wake-up
 // pipe together) or a read of standard input. The program puts everything
 // it drew out before that wait, so nothing more is coming until a key.
+// True when the child's main thread is seen at work: on the processor, or
+// in a read of a file rather than of standard input (a scan of a document
+// after its first screen). Quiet then means only that it has not drawn yet.
+static bool SeenAtWork(pid_t pid) {
+  if (pid < 0) return false;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid));
+  FILE *file = std::fopen(path, "r");
+  if (file == nullptr) return false;
+  char text[256];
+  size_t got = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  text[got] = '\0';
+  if (std::strncmp(text, "running", 7) == 0) return true;
+  char *end = nullptr;
+  long number = std::strtol(text, &end, 10);
+  return end != text && number == SYS_read && std::strtoul(end, nullptr, 16) != 0;
+}
+
 static bool WaitsForInput(pid_t pid) {
   if (pid < 0) return false;
   char path[64];
@@ -242,7 +261,7 @@ bool PtyWaitIdle(PtyScreen *pty, int quiet_ms, int timeout_ms) {
     }
     if (pty->pid < 0) return true;
     if (waits && WaitsForInput(pty->pid) && VoluntarySwitches(pty->pid) == switches) return true;
-    if (NowMs() - last >= quiet_ms) return true;
+    if (NowMs() - last >= quiet_ms && !SeenAtWork(pty->pid)) return true;
   }
   return false;
 }

@@ -59,7 +59,8 @@ bool PtyWaitQuiet(PtyScreen *pty, int quiet_ms = 150, int timeout_ms = 5000);
 // again and everything it wrote has been played (true): the screen is then
 // all that the keys drew, without a fixed wait. Where that cannot be seen
 // (no /proc, or the child is a shell waiting for its own child) nothing
-// having come for quiet_ms counts as well. False when timeout_ms passed.
+// having come for quiet_ms counts as well, unless the child is seen at work
+// (the rest of a scan after the first screen). False when timeout_ms passed.
 bool PtyWaitIdle(PtyScreen *pty, int quiet_ms = 150, int timeout_ms = 5000);
 // Until the child ends; its status (128 + n for signal n), or -1 on timeout.
 int PtyWaitExit(PtyScreen *pty, int timeout_ms = 5000);
