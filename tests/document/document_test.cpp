@@ -369,7 +369,9 @@ TEST(Document, ScanLaterStopsAtTheFirstTopicAndReadsTheRestWhole) {
       EXPECT_EQ(FindTopic(document, "second"), topic);
       EXPECT_EQ(document->lookup, READ_ERROR);
     } else {
-      if (c.rest == READ_BY_SCAN) EXPECT_EQ(FinishDocumentScan(document), READ_OK);
+      if (c.rest == READ_BY_SCAN) {
+        EXPECT_EQ(FinishDocumentScan(document), READ_OK);
+      }
       EXPECT_EQ(EntriesOf(DocumentIndex(document)), entries);
       EXPECT_STREQ(DocumentTitle(), "Later");
       EXPECT_FALSE(DocumentScanPaused(document));

@@ -68,7 +68,9 @@ TEST(NameComparison, FoldsAsciiLettersThatAreCharacters) {
     EXPECT_EQ(NamesEqual(pair.encoding, pair.a, pair.b), pair.same);
     EXPECT_EQ(NamesEqual(pair.encoding, pair.b, pair.a), pair.same);
     // The quick test never parts names that are one.
-    if (pair.same) EXPECT_TRUE(MayBeSameName(pair.a, pair.b) && MayBeSameName(pair.b, pair.a));
+    if (pair.same) {
+      EXPECT_TRUE(MayBeSameName(pair.a, pair.b) && MayBeSameName(pair.b, pair.a));
+    }
     EXPECT_EQ(NameSpansEqual(pair.encoding, pair.a, std::strlen(pair.a), pair.b, std::strlen(pair.b)), pair.same);
     EXPECT_EQ(FoldedByBytes(pair.encoding, pair.a) == FoldedByBytes(pair.encoding, pair.b), pair.same);
     // Names longer than a word, beginning at every place in it.
