@@ -279,9 +279,12 @@ int SaveDocumentPlaces(const char *document, const DocumentPlaces *places) {
   }
   size_t size;
   char *bytes = ComposeStateFile(old, old_size, document, places, &size);
+  // A run that leaves every place as it found it (a look and a quit) puts
+  // nothing on the disk: the file and its flush are spared.
+  bool same = bytes != nullptr && old != nullptr && size == old_size && std::memcmp(bytes, old, size) == 0;
   HeapFree(old);
   if (bytes == nullptr) return -1;
-  int result = WriteStateFile(STATE_NAME, bytes, size);
+  int result = same ? 0 : WriteStateFile(STATE_NAME, bytes, size);
   HeapFree(bytes);
   return result;
 }

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/heap.h"
 
@@ -116,6 +119,42 @@ TEST(MarkSlots, LettersOnly) {
   EXPECT_EQ(MarkSlot('A'), 26);
   EXPECT_EQ(MarkSlot('Z'), 51);
   for (int key : {int('0'), int('\''), int(' '), 0, 0x150, 0xE0}) EXPECT_EQ(MarkSlot(key), -1) << key;
+}
+
+// A save that changes nothing in the file leaves the file as it stands (no
+// new file renamed over it, nothing flushed); one that changes a place
+// replaces it.
+TEST_F(Places, SaveThatChangesNothingLeavesTheFile) {
+  std::string home = ::testing::TempDir() + "kovex_places_" + std::to_string(getpid());
+  const char *before = std::getenv("XDG_STATE_HOME");
+  std::string kept = before != nullptr ? before : "";
+  ASSERT_EQ(setenv("XDG_STATE_HOME", home.c_str(), 1), 0);
+  std::string file = home + "/kovex/state";
+  auto identity = [&file] {
+    struct stat info {};
+    return stat(file.c_str(), &info) == 0 ? static_cast<long>(info.st_ino) : -1L;
+  };
+  ASSERT_TRUE(SetPlaceName(&places.last, "main"));
+  ASSERT_EQ(SaveDocumentPlaces("/d/one.txt", &places), 0);
+  long first = identity();
+  ASSERT_NE(first, -1);
+  ASSERT_EQ(SaveDocumentPlaces("/d/one.txt", &places), 0);
+  EXPECT_EQ(identity(), first);
+  places.last.top_line = 9;
+  ASSERT_EQ(SaveDocumentPlaces("/d/one.txt", &places), 0);
+  EXPECT_NE(identity(), first);
+  DocumentPlaces again;
+  InitDocumentPlaces(&again);
+  bool broken = true;
+  EXPECT_EQ(LoadDocumentPlaces("/d/one.txt", &again, &broken), STATE_READ);
+  EXPECT_FALSE(broken);
+  EXPECT_EQ(again.last.top_line, 9);
+  FreeDocumentPlaces(&again);
+  unlink(file.c_str());
+  rmdir((home + "/kovex").c_str());
+  rmdir(home.c_str());
+  if (before != nullptr) setenv("XDG_STATE_HOME", kept.c_str(), 1);
+  else unsetenv("XDG_STATE_HOME");
 }
 
 }  // namespace
