@@ -30,6 +30,8 @@ TextStream *StreamOnDescriptor(int fd, bool writing, bool append);
 // renamed over it: its name is the path, "." and six letters or digits, put
 // in `name` (size bytes); the mode of the file it is to replace, or 0666
 // less the umask. Null with errno when none could be made (nothing is left).
+// What is written to it goes to the disk as the writing goes on, for the
+// sync (StreamSync) that comes before the rename.
 TextStream *StreamCreateBeside(const char *path, char *name, size_t size);
 // Why StreamOpenAppend gave no stream.
 enum AppendRefusal : uint8_t {

@@ -110,6 +110,51 @@ TEST_F(TextStreamTest, WritingPutsLineFeedAsCrLfAndAppendAdds) {
   EXPECT_EQ(Stored(), "");
 }
 
+// Writes of every size, line feeds at every place around the buffer's edge
+// and in runs, with and without bare feeds: the file holds the bytes with
+// each line feed as CR LF (or alone), as a byte-at-a-time writer gives.
+TEST_F(TextStreamTest, WritesOfRunsGiveTheBytesOfAByteAtATimeWriter) {
+  std::mt19937 random(7);
+  for (bool bare : {false, true}) {
+    SCOPED_TRACE(bare ? "bare feeds" : "CR LF");
+    std::string expected;
+    TextStream *stream = StreamOpen(path.c_str(), "w");
+    ASSERT_NE(stream, nullptr);
+    StreamWriteBareFeeds(stream, bare);
+    for (int write = 0; write < 800; ++write) {
+      // Mostly short writes, now and then one longer than the buffer.
+      size_t length = random() % 8 == 0 ? random() % 70000 : random() % 200;
+      std::string bytes(length, 'x');
+      for (char &c : bytes) c = random() % 5 == 0 ? '\n' : static_cast<char>('a' + random() % 26);
+      ASSERT_EQ(StreamWrite(stream, bytes.data(), bytes.size()), 0);
+      for (char c : bytes) expected += c == '\n' && !bare ? std::string("\r\n") : std::string(1, c);
+      ASSERT_EQ(StreamTell(stream), static_cast<int64_t>(expected.size()));
+    }
+    ASSERT_EQ(StreamClose(stream), 0);
+    ASSERT_EQ(Stored(), expected);
+  }
+}
+
+// A file made beside another to be renamed over it: its name is the path
+// and six more letters, and what is written, past several stretches that
+// go to the disk while the writing goes on, is all there after the sync.
+TEST_F(TextStreamTest, FileMadeBesideHoldsEverythingWrittenAfterItsSync) {
+  char name[512];
+  TextStream *stream = StreamCreateBeside(path.c_str(), name, sizeof name);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(std::string(name).rfind(path + ".", 0), 0u);
+  std::string expected;
+  for (int line = 0; expected.size() < (13u << 20); ++line) {
+    std::string text = "line " + std::to_string(line) + std::string(line % 97, 'x');
+    ASSERT_EQ(StreamPuts(stream, (text + "\n").c_str()), 0);
+    expected += text + "\r\n";
+  }
+  EXPECT_EQ(StreamSync(stream), 0);
+  ASSERT_EQ(StreamClose(stream), 0);
+  ASSERT_EQ(std::rename(name, path.c_str()), 0);
+  EXPECT_TRUE(Stored() == expected);
+}
+
 TEST_F(TextStreamTest, DirectoryIsThereButDoesNotOpenForReading) {
   std::string directory = ::testing::TempDir() + "kovex_stream_dir_" + std::to_string(getpid());
   mkdir(directory.c_str(), 0700);
