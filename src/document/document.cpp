@@ -207,9 +207,10 @@ Document *OpenDocument(const char *document_name, const char *index_name, OpenFa
                    &document->index_entries, document->line);
     document->index_scanned = true;
   } else if (read != READ_OK) {
-    if (ScanTopics(document->file, &document->index, document_title, sizeof document_title,
-                   &document->index_entries, document->line) != READ_OK) {
-      *failure = OpenFailure{READ_ERROR, 0, false};
+    ReadResult scanned = ScanTopics(document->file, &document->index, document_title, sizeof document_title,
+                                    &document->index_entries, document->line);
+    if (scanned != READ_OK) {
+      *failure = OpenFailure{scanned, 0, false};
       CloseDocument(document);
       return nullptr;
     }
@@ -393,7 +394,8 @@ static ReadResult IndexOffset(Document *document, const char *name, int64_t *off
       return READ_OK;
     }
     *offset = 0;
-    if (ScanInstead(document) != READ_OK) return READ_ERROR;
+    ReadResult scanned = ScanInstead(document);
+    if (scanned != READ_OK) return scanned;
   }
   Chain *index = DocumentIndex(document);
   // Part of the index is no index: no lookup answers from it.
@@ -480,16 +482,24 @@ int SaveIndexFile(Document *document, const char *file_name) {
   // MANUAL.IDX, or -I naming the document) would replace the text with its
   // index: that file is left alone.
   if (SameFile(file_name, document->path)) return 0;
-  // A document cut short while open holds no topic past its end: an index
-  // that says otherwise would send the next start into nothing.
-  int64_t furthest = 0;
-  for (Chain *at = DocumentIndex(document)->link; at != END_MARK; at = at->link)
-    if (RecordOf<IndexEntry>(at)->offset > furthest) furthest = RecordOf<IndexEntry>(at)->offset;
-  if (OffsetPastEnd(document, furthest) && RescanIndex(document) != 0) return -1;
   char beside[PATH_SIZE + 16];
-  TextStream *file = StreamCreateBeside(file_name, beside, sizeof beside);
-  if (file == nullptr) return -1;
-  int result = WriteIndexFile(file, DocumentIndex(document), document_title);
+  TextStream *file = nullptr;
+  int result = 0;
+  for (bool rescanned = false;;) {
+    file = StreamCreateBeside(file_name, beside, sizeof beside);
+    if (file == nullptr) return -1;
+    int64_t furthest = 0;
+    result = WriteIndexFile(file, DocumentIndex(document), document_title, &furthest);
+    // A document cut short while open holds no topic past its end: an index
+    // that says otherwise would send the next start into nothing, so the
+    // index is made again from what is left and written anew. The writing
+    // tells the furthest offset, so a large index is walked once.
+    if (result != 0 || rescanned || !OffsetPastEnd(document, furthest)) break;
+    StreamClose(file);
+    FileDelete(beside);
+    if (RescanIndex(document) != 0) return -1;
+    rescanned = true;
+  }
   if (result == 0) result = StreamSync(file);
   int error = errno;
   if (StreamClose(file) != 0 && result == 0) {

@@ -69,7 +69,8 @@ struct OpenFailure {
   ReadRefusal refusal = READ_OPEN_FAILED;  // why the open refused the file, when it did
 };
 // A new Document, or null with the reason in `failure` (also when the scan
-// of the document met a read error: an index of part of it is no index).
+// of the document met a read error or ran out of memory for an entry: an
+// index of part of it is no index).
 // Nothing is written. An index file that cannot be read to its end is passed
 // over for a scan, and so is one older than the document (`rescan_untold` is
 // then set). With `scan_later`, the scan is not made here but by the first

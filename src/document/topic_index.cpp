@@ -46,7 +46,9 @@ struct IndexBuild {
   Arena *arena;  // null: a heap block each
 };
 
-// An entry that cannot be had is left out (null); the reader goes on.
+// Null when the entry cannot be had: the reader stops there and says so,
+// for an index without one of its topics would send a lookup of it nowhere
+// with no word of why.
 static IndexEntry *BuildEntry(IndexBuild *build, int64_t offset, const char *name, size_t length) {
   IndexEntry *entry = NewIndexEntryOf(offset, name, length, build->arena);
   if (entry != nullptr) BuilderAppend(&build->chain, LinkOf(entry));
@@ -58,13 +60,13 @@ static IndexEntry *BuildEntry(IndexBuild *build, int64_t offset, const char *nam
 // line does or at a zero byte, as in the line's own zero-terminated copy. The
 // offset may take any number of digits: a document past 100 MB writes more
 // than the eight of the format's field, and they must read back.
-static void BuildEntryFromLine(IndexBuild *builder, const char *line, size_t length) {
+static bool BuildEntryFromLine(IndexBuild *builder, const char *line, size_t length) {
   size_t text = strnlen(line, length);
   const char *colon = static_cast<const char *>(std::memchr(line, ':', text));
   // A line without one is no entry; only a hand-made file holds such lines.
-  if (colon == nullptr) return;
+  if (colon == nullptr) return true;
   const char *name = colon + 1;
-  BuildEntry(builder, ParseOffset(line, colon), name, text - static_cast<size_t>(name - line));
+  return BuildEntry(builder, ParseOffset(line, colon), name, text - static_cast<size_t>(name - line)) != nullptr;
 }
 
 bool MayHoldIndexRole(const char *line, size_t length) {
@@ -110,20 +112,23 @@ bool IndexNameOf(const char *line, size_t length, const char **name, size_t *nam
   return IndexNameIn(line, length, name, name_length);
 }
 
-// The entry the line made, if any.
-static IndexEntry *ScanLine(IndexBuild *builder, TextStream *document, const char *line, size_t length, char *title,
-                            size_t size) {
+// The entry the line made in `made` (null when it makes none): READ_OK, or
+// READ_NO_MEMORY when its entry could not be had.
+static ReadResult ScanLine(IndexBuild *builder, TextStream *document, const char *line, size_t length, char *title,
+                           size_t size, IndexEntry **made) {
+  *made = nullptr;
   const char *text;
   size_t kept;
   if (TitleIn(line, length, &text, &kept)) {
-    if (size == 0) return nullptr;
+    if (size == 0) return READ_OK;
     if (kept > size - 1) kept = size - 1;
     std::memcpy(title, text, kept);
     title[kept] = '\0';
-    return nullptr;
+    return READ_OK;
   }
-  if (IndexNameIn(line, length, &text, &kept)) return BuildEntry(builder, StreamTell(document), text, kept);
-  return nullptr;
+  if (!IndexNameIn(line, length, &text, &kept)) return READ_OK;
+  *made = BuildEntry(builder, StreamTell(document), text, kept);
+  return *made != nullptr ? READ_OK : READ_NO_MEMORY;
 }
 
 // The scans that have not ended, whose indexes the walks finish first.
@@ -194,10 +199,11 @@ ReadResult RunTopicScan(TopicScan *scan, const char *stop_at, IndexEntry **found
       char *whole = nullptr;
       size_t total = 0;
       if (ReadRestOfLine(document, got.text, got.length, &whole, &total) == READ_ERROR) got.status = READ_ERROR;
-      if (whole != nullptr) made = ScanLine(&builder, document, whole, total, title, size);
+      else if (whole == nullptr) got.status = READ_NO_MEMORY;
+      else got.status = ScanLine(&builder, document, whole, total, title, size, &made);
       HeapFree(whole);
     } else {
-      made = ScanLine(&builder, document, got.text, got.length, title, size);
+      got.status = ScanLine(&builder, document, got.text, got.length, title, size, &made);
     }
     // Only marker lines make entries, so the stop costs the rest nothing.
     if (made != nullptr && stop_at != nullptr && got.status == READ_OK && MayBeSameName(made->name, stop_at) &&
@@ -213,7 +219,7 @@ ReadResult RunTopicScan(TopicScan *scan, const char *stop_at, IndexEntry **found
     if (found != nullptr) *found = made;
     return READ_OK;
   }
-  return EndScan(scan, got.status == READ_ERROR ? READ_ERROR : READ_OK);
+  return EndScan(scan, got.status == READ_END ? READ_OK : got.status);
 }
 
 ReadResult ScanTopics(TextStream *document, Chain *index, char *title, size_t size, Arena *entries, char *line) {
@@ -292,12 +298,14 @@ static ReadResult ReadIndexLines(TextStream *file, Chain *index, Arena *entries,
   while (status == READ_OK && !title_only) {
     IndexLine line = NextIndexLine(file, piece);
     status = line.status;
-    if (line.text == nullptr) continue;
-    BuildEntryFromLine(&builder, line.text, line.length);
+    if (status != READ_OK) break;
+    // A line lost for want of memory is an entry lost as much as one whose
+    // record could not be had.
+    if (line.text == nullptr || !BuildEntryFromLine(&builder, line.text, line.length)) status = READ_NO_MEMORY;
     HeapFree(line.whole);
   }
   if (piece != line_buffer) HeapFree(piece);
-  return status == READ_ERROR ? READ_ERROR : READ_OK;
+  return status == READ_END ? READ_OK : status;
 }
 
 // An index file line is the offset in decimal, of any width, then ":" and
@@ -473,13 +481,78 @@ ReadResult FindInIndexFile(TextStream *file, const char *name, int64_t *offset, 
   return status == READ_ERROR ? READ_ERROR : READ_OK;
 }
 
-int WriteIndexFile(TextStream *file, Chain *index, const char *title) {
+// The offset as an index file line begins: in decimal, right-aligned in at
+// least eight places, into `out` (room for 20 digits and a sign); how many
+// bytes. The same text as "%8lld", two digits a step: a format per line was
+// most of the writing of a large index.
+static size_t FormatOffset(int64_t offset, char *out) {
+  static const char PAIRS[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[24];
+  char *first = digits + sizeof digits;
+  uint64_t magnitude = offset < 0 ? 0 - static_cast<uint64_t>(offset) : static_cast<uint64_t>(offset);
+  while (magnitude >= 100) {
+    const char *pair = PAIRS + 2 * (magnitude % 100);
+    magnitude /= 100;
+    *--first = pair[1];
+    *--first = pair[0];
+  }
+  if (magnitude >= 10) {
+    *--first = PAIRS[2 * magnitude + 1];
+    *--first = PAIRS[2 * magnitude];
+  } else {
+    *--first = static_cast<char>('0' + magnitude);
+  }
+  if (offset < 0) *--first = '-';
+  size_t count = static_cast<size_t>(digits + sizeof digits - first);
+  size_t length = 0;
+  for (; count + length < 8; ++length) out[length] = ' ';
+  std::memcpy(out + length, first, count);
+  return length + count;
+}
+
+int WriteIndexFile(TextStream *file, Chain *index, const char *title, int64_t *furthest) {
   WholeIndex(index);
-  StreamPrintf(file, "%s\n", title);
+  int64_t most = 0;
+  StreamPuts(file, title);
+  StreamWrite(file, "\n", 1);
+  // The lines are put together with their CR LF in a block of many and the
+  // block written at once, the stream taking its line feeds as they stand:
+  // an index of two million entries is written in tens of milliseconds, not
+  // a line at a time. A name too long for the block's room goes out alone.
+  StreamWriteBareFeeds(file, true);
+  char block[16384];
+  const size_t line_room = 24 + 1 + 2;  // offset, ":", CR LF
+  size_t used = 0;
   for (Chain *at = index->link; at != END_MARK; at = at->link) {
     IndexEntry *entry = RecordOf<IndexEntry>(at);
-    StreamPrintf(file, "%8lld:%s\n", static_cast<long long>(entry->offset), entry->name);
+    if (entry->offset > most) most = entry->offset;
+    size_t name = std::strlen(entry->name);
+    if (used + line_room + name > sizeof block) {
+      StreamWrite(file, block, used);
+      used = 0;
+    }
+    if (line_room + name > sizeof block) {
+      used = FormatOffset(entry->offset, block);
+      block[used++] = ':';
+      StreamWrite(file, block, used);
+      StreamWrite(file, entry->name, name);
+      StreamWrite(file, "\r\n", 2);
+      used = 0;
+      continue;
+    }
+    used += FormatOffset(entry->offset, block + used);
+    block[used++] = ':';
+    std::memcpy(block + used, entry->name, name);
+    used += name;
+    block[used++] = '\r';
+    block[used++] = '\n';
   }
+  StreamWrite(file, block, used);
+  StreamWriteBareFeeds(file, false);
+  if (furthest != nullptr) *furthest = most;
   return StreamFailed(file) ? -1 : 0;
 }
 

@@ -22,7 +22,9 @@ IndexEntry *AddIndexEntry(Chain *index, int64_t offset, const char *name);
 
 // Fill the index (appended in order) and the title (at most size - 1 bytes,
 // always terminated): READ_OK when the file was read to its end, READ_ERROR
-// when a read failed (the index holds what was found up to there). Names
+// when a read failed, READ_NO_MEMORY when an entry (or the whole of a long
+// line that holds one) could not be had; the index holds what was found up
+// to there. Names
 // come whole, however long their lines. With `entries`, the entries are
 // taken from that arena and live and die with it (never FreeChain them);
 // without, each is a heap block of its own. Each reader reads into `line`, a
@@ -77,8 +79,12 @@ ReadResult ReadIndexFile(TextStream *file, Chain *index, char *title, size_t siz
 ReadResult FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t *lines, char *line = nullptr);
 // The title ReadIndexFile gives, read alone.
 ReadResult ReadIndexTitle(TextStream *file, char *title, size_t size, char *line = nullptr);
-// 0 when every write succeeded, -1 otherwise.
-int WriteIndexFile(TextStream *file, Chain *index, const char *title);
+// The title line and a line "offset:name" for each entry, each ending in
+// CR LF, the offset right-aligned in at least eight places; the stream
+// writes CR LF for a line feed afterwards. `furthest`, when given, gets the
+// largest offset written (0 for none). 0 when every write succeeded, -1
+// otherwise.
+int WriteIndexFile(TextStream *file, Chain *index, const char *title, int64_t *furthest = nullptr);
 
 // The rules of the scan for one piece of the document, `length` bytes
 // without its line end, in a zero-terminated copy or where it stands: a

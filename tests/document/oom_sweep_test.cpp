@@ -85,9 +85,11 @@ TEST_P(OpenSweep, EachFailedAllocationGivesItsResultAndLeaksNothing) {
   // record, the document's line buffer, which every later read of the
   // document and of its index file uses, then the block of the index's arena
   // that holds every entry. An index file is read for its title at the open
-  // and for its entries when they are needed. A block that cannot be had
-  // leaves out the entry that asked for it; the next entry asks for a block
-  // again.
+  // and for its entries when they are needed. An entry that cannot be had is
+  // never left out in silence: a scan that loses one gives no document, for
+  // want of memory, and an index file that loses one is passed over for a
+  // scan, as one that cannot be read to its end is.
+  const bool scanned = GetParam().index == nullptr;
   const long first_entry = 3;
   ASSERT_EQ(clean_allocations, first_entry);
   for (long n = 1;; ++n) {
@@ -103,22 +105,18 @@ TEST_P(OpenSweep, EachFailedAllocationGivesItsResultAndLeaksNothing) {
     HeapFailNever();
     OutSetCapture(nullptr);
     long asked = HeapAllocations();
-    if (n < first_entry) {
-      // Without its record or its line buffer there is no document; the
-      // driver tells which (run_end_test.cpp).
+    EXPECT_EQ(out, "");  // the driver tells (run_end_test.cpp)
+    if (n < first_entry || (scanned && n == first_entry)) {
       EXPECT_EQ(document, nullptr);
-      EXPECT_EQ(out, "");
       EXPECT_EQ(failure.read, READ_NO_MEMORY);
       EXPECT_EQ(failure.no_record, n == 1);
       EXPECT_EQ(HeapLiveBlocks(), 0);
       continue;
     }
     ASSERT_NE(document, nullptr);
-    EXPECT_EQ(out, "");
     EXPECT_EQ(DocumentTitle(), clean_title);
-    Entries expected = whole;
-    if (n <= asked) expected.erase(expected.begin() + (n - first_entry));  // that entry is left out
-    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(entries, whole);
+    EXPECT_EQ(document->index_scanned, scanned || n == first_entry);  // the scan stood in for the file
     CloseDocument(document);
     EXPECT_EQ(HeapLiveBlocks(), 0);
     if (n > asked) break;  // the switch was never reached: the open ran clean
@@ -220,11 +218,16 @@ TEST_F(FullCacheSweep, EveryFailedAllocationStillShowsTheTopic) {
 
 // A scan stopped at the first screen's topic and read on afterwards asks for
 // the blocks that the scan made at once asks for, in the same order, with the
-// topic's load in between. Each failed in turn: a block of the scan leaves
-// out what the same failure leaves out of the scan made at once, and the
-// title is the same; a block of the load leaves the index whole; the scan
-// itself never fails for it, and every block goes back.
-using ScanResult = std::pair<Entries, std::string>;
+// topic's load in between. Each failed in turn: a block of the scan stops
+// it where the same failure stops the scan made at once, with the same
+// entries and title, and for want of memory (before the topic is found, its
+// lookup says so); a block of the load leaves the index whole and the scan
+// sound; every block goes back.
+struct ScanResult {
+  Entries first;
+  std::string second;
+  ReadResult read;
+};
 
 ScanResult ScanAtOnce(const char *path, long failed) {
   TextStream *stream = StreamOpen(path, "r");
@@ -237,15 +240,15 @@ ScanResult ScanAtOnce(const char *path, long failed) {
   char line[LINE_BUFFER_SIZE];
   HeapResetCounts();
   if (failed > 0) HeapFailAt(failed);
-  ScanTopics(stream, &index, title, sizeof title, &arena, line);
+  ReadResult read = ScanTopics(stream, &index, title, sizeof title, &arena, line);
   HeapFailNever();
-  ScanResult result{EntriesOf(&index), title};
+  ScanResult result{EntriesOf(&index), title, read};
   FreeArena(&arena);
   StreamClose(stream);
   return result;
 }
 
-TEST(PausedScanSweep, EachFailedAllocationLeavesOutWhatTheScanAtOnceWould) {
+TEST(PausedScanSweep, EachFailedAllocationStopsWhereTheScanAtOnceStops) {
   const char *path = "oom_sweep_paused.txt";
   const std::string long_name(2 * PIECE_LIMIT, 'n');  // its line is read whole into a block
   WriteBytes(path, CrLf({"Title:Before", "Topic:main", "text", "Topic:two", "two <main> and <three>", "@" + long_name,
@@ -294,10 +297,13 @@ TEST(PausedScanSweep, EachFailedAllocationLeavesOutWhatTheScanAtOnceWould) {
     document = OpenDocument(path, "oom_sweep_paused_absent.IDX", nullptr, true);
     ASSERT_NE(document, nullptr);
     Topic *topic = FindTopic(document, "two", true);
-    EXPECT_EQ(topic == nullptr, in_scan == 0 && document->lookup == READ_NO_MEMORY);
-    EXPECT_EQ(FinishDocumentScan(document), READ_OK);
+    bool found_first = in_scan == 0 || in_scan > first_part;
+    EXPECT_EQ(expected.read, in_scan > 0 ? READ_NO_MEMORY : READ_OK);
+    if (found_first) EXPECT_EQ(topic == nullptr, in_scan == 0 && document->lookup == READ_NO_MEMORY);
+    else EXPECT_TRUE(topic == nullptr && document->lookup == READ_NO_MEMORY);
+    EXPECT_EQ(FinishDocumentScan(document), expected.read);
     HeapFailNever();
-    EXPECT_EQ(DocumentScanFailure(document), READ_OK);
+    EXPECT_EQ(DocumentScanFailure(document), expected.read);
     EXPECT_EQ(EntriesOf(DocumentIndex(document)), expected.first);
     EXPECT_EQ(DocumentTitle(), expected.second);
     CloseDocument(document);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -132,6 +133,32 @@ TEST(ReadIndexFile, EmptyFileGivesEmptyTitleAndIndex) {
   EXPECT_EQ(title, "");
   EXPECT_TRUE(Load("title only", true, &title).empty());
   EXPECT_EQ(title, "title only");
+}
+
+// Each line as "%8lld:%s" gives it, offsets of every width and sign, names
+// short and longer than a line's room; and it reads back as written.
+TEST(WriteIndexFile, LinesAreTheOffsetInEightPlacesAndTheName) {
+  const std::vector<std::pair<int64_t, std::string>> entries = {
+      {0, "zero"},         {7, "seven"},      {12345678, "eight places"}, {123456789, "nine"},
+      {-7, "negative"},    {-1234567, "wide negative"}, {INT64_MAX, "most"}, {INT64_MIN, "least"},
+      {40, std::string(600, 'L')}, {5, ""}};
+  Chain index;
+  InitChain(&index);
+  std::string expected = "The title\r\n";
+  for (const auto &[offset, name] : entries) {
+    ASSERT_NE(AddIndexEntry(&index, offset, name.c_str()), nullptr);
+    char line[64];
+    std::snprintf(line, sizeof line, "%8lld:", static_cast<long long>(offset));
+    expected += line + name + "\r\n";
+  }
+  TextStream *file = StreamOpen("written.IDX", "w");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(WriteIndexFile(file, &index, "The title"), 0);
+  ASSERT_EQ(StreamClose(file), 0);
+  EXPECT_EQ(ReadBytes("written.IDX"), expected);
+  std::string title;
+  EXPECT_EQ(Load(expected, true, &title), EntriesOf(&index));
+  FreeChain(&index);
 }
 
 class IndexLookup : public ::testing::Test {
@@ -563,6 +590,57 @@ TEST(IndexReaders, WithoutALineBufferGiveNoMemory) {
   EXPECT_EQ(offset, 12);
   EXPECT_STREQ(title, "Title:t");
   StreamClose(stream);
+}
+
+// Each allocation of a reading failed in turn (an entry's block, a long
+// marker line's whole copy, a long index line's): the reading stops there
+// with READ_NO_MEMORY, holding the entries before the one lost, never
+// going on without it.
+TEST(IndexReaders, AnEntryThatCannotBeHadStopsTheReading) {
+  const std::string long_name(5000, 'n');
+  const std::string document =
+      CrLf({"Title:t", "Topic:one", "text", "@two", "Topic:" + long_name, "text", "Topic:four", "text"});
+  std::string title;
+  struct Reader {
+    const char *id;
+    std::string bytes;
+    bool index_file;
+  };
+  const std::vector<Reader> readers = {
+      {"scan", document, false},
+      {"index file", "t\r\n      17:one\r\n      30:two\r\n    5042:" + long_name + "\r\n    5065:four\r\n", true}};
+  for (const Reader &reader : readers) {
+    SCOPED_TRACE(reader.id);
+    const Entries whole = Load(reader.bytes, reader.index_file, &title);
+    ASSERT_EQ(whole.size(), 4u);
+    WriteBytes("index_lost_entry.txt", reader.bytes);
+    char line[LINE_BUFFER_SIZE];
+    for (long n = 1;; ++n) {
+      SCOPED_TRACE("allocation " + std::to_string(n));
+      TextStream *stream = StreamOpen("index_lost_entry.txt", "r");
+      ASSERT_NE(stream, nullptr);
+      Chain index;
+      InitChain(&index);
+      char got_title[16];
+      HeapResetCounts();
+      HeapFailAt(n);
+      ReadResult result = reader.index_file ? ReadIndexFile(stream, &index, got_title, sizeof got_title, nullptr, line)
+                                            : ScanTopics(stream, &index, got_title, sizeof got_title, nullptr, line);
+      long asked = HeapAllocations();
+      HeapFailNever();
+      StreamClose(stream);
+      Entries entries = EntriesOf(&index);
+      FreeChain(&index);
+      if (n > asked) {
+        EXPECT_EQ(result, READ_OK);
+        EXPECT_EQ(entries, whole);
+        break;
+      }
+      EXPECT_EQ(result, READ_NO_MEMORY);
+      ASSERT_LT(entries.size(), whole.size());
+      EXPECT_EQ(entries, Entries(whole.begin(), whole.begin() + static_cast<long>(entries.size())));
+    }
+  }
 }
 
 // The table of names gives what the walk from the head gives, for names that
