@@ -14,6 +14,7 @@
 //   program_bench links RUNS LABEL KOVEX DOC IDX COUNT
 //   program_bench pages RUNS KOVEX LESS SJIS UTF8 COUNT
 //   program_bench keys RUNS KOVEX LESS COUNT SJIS UTF8 [SJIS UTF8 ...]
+//   program_bench whole RUNS LABEL KOVEX DOC GREP LAST [KOVEX_BEFORE]
 //
 // "first": time until the first topic's first line ("FIRSTSCREEN") is on the
 // screen, for kovex without and with its index file, less and lv on the text
@@ -26,6 +27,13 @@
 // against less's Space on a text whose lines begin "L" and their index.
 // "scan": without an index file, the first screen of "main" against lv's,
 // and of the last topic LAST by -T against grep -c over the document.
+// "whole": the whole scan of a document without its index file, as `kovex -M`
+// with "q" from a pipe, from the start to the exit (the index file written
+// beside and renamed in), against grep -c '^Topic:' over the same bytes; and
+// the scan alone, as the time until the document's last topic LAST is on the
+// screen by -T without an index file (a first topic at the end waits for the
+// whole scan, and nothing is written). With KOVEX_BEFORE, another build's -M
+// takes its turn in every round too, for a before and after in one run.
 // "keys": each viewer key, COUNT times from the window in the middle of a
 // topic (one topic of numbered lines, "L" and six digits, with a hotspot on
 // every 30th line), at each of the lengths given, and less's keys on the same
@@ -90,12 +98,16 @@ double Finish(PtyScreen *pty) {
   return static_cast<double>(usage.ru_maxrss);
 }
 
-// Time from the start until `text` is on the emulated screen.
-Sample FirstScreen(const std::vector<std::string> &args, const std::string &text) {
+// Time from the start until `text` is on the emulated screen; `environment`
+// is added to the child's.
+Sample FirstScreen(const std::vector<std::string> &args, const std::string &text,
+                   const std::vector<std::string> &environment = {}) {
   PtyScreen pty;
   Sample sample;
+  PtySpawn spawn = Spawn(args);
+  spawn.environment.insert(spawn.environment.end(), environment.begin(), environment.end());
   double start = NowSeconds();
-  if (!PtyStart(&pty, Spawn(args)) || !PtyWaitText(&pty, text, 120000)) {
+  if (!PtyStart(&pty, spawn) || !PtyWaitText(&pty, text, 120000)) {
     std::fprintf(stderr, "%s never showed %s:\n%s\n", args[0].c_str(), text.c_str(), PtyDump(&pty).c_str());
     std::exit(1);
   }
@@ -262,6 +274,78 @@ int ScanRun(int runs, int argc, char **argv) {
     RatioRow("before: kovex last topic / grep -c", Ratio(last_before, counting), "");
   }
   std::printf("\n");
+  return 0;
+}
+
+// A run with standard input from a pipe that holds `input` and standard
+// output to a file, from the start to the exit.
+Sample Piped(const std::vector<std::string> &args, const std::string &input, const std::string &output) {
+  Sample sample;
+  std::vector<char *> argv;
+  for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+  argv.push_back(nullptr);
+  int feed[2];
+  if (pipe(feed) != 0) std::exit(1);
+  double start = NowSeconds();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    dup2(feed[0], 0);
+    close(feed[0]);
+    close(feed[1]);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(feed[0]);
+  if (write(feed[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) std::exit(1);
+  close(feed[1]);
+  struct rusage usage {};
+  int status = 0;
+  wait4(pid, &status, 0, &usage);
+  sample.seconds = NowSeconds() - start;
+  sample.kilobytes = static_cast<double>(usage.ru_maxrss);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", args[0].c_str());
+    std::exit(1);
+  }
+  return sample;
+}
+
+// The whole scan by -M, its index file removed before each run so that
+// every run scans, against grep -c over the same bytes.
+int WholeScanRun(int runs, char **argv) {
+  std::string label = argv[0], kovex = argv[1], doc = argv[2], grep = argv[3], last = argv[4];
+  std::string before = argv[5] != nullptr ? argv[5] : "";
+  const std::string index = directory + "/scan.IDX";
+  Contender scan, counting, shown, earlier;
+  for (int round = 0; round < runs; ++round) {
+    if (!before.empty()) {
+      unlink(index.c_str());
+      earlier.samples.push_back(Piped({before, "-M", "-I" + index, doc}, "q", directory + "/scan.screen"));
+    }
+    unlink(index.c_str());
+    scan.samples.push_back(Piped({kovex, "-M", "-I" + index, doc}, "q", directory + "/scan.screen"));
+    counting.samples.push_back(Plain({grep, "-c", "^Topic:", doc}, directory + "/grep.count"));
+    // With a place file of its own, so that neither run finds the other's
+    // place and writes its own again.
+    shown.samples.push_back(FirstScreen({kovex, "-I" + index + ".none", "-T" + last, doc}, "[" + last + "]",
+                                        {"XDG_STATE_HOME=" + directory + "/state-last"}));
+  }
+  struct stat status {};
+  stat(index.c_str(), &status);
+  std::printf("%s: the whole scan, start to exit, median of %d interleaved runs, peak resident size\n",
+              label.c_str(), runs);
+  Row("kovex -M (no index file; q from a pipe)", scan);
+  Row("grep -c '^Topic:' (count to a file)", counting);
+  Row("kovex -T" + last + ", no index file (scan alone)", shown);
+  if (!before.empty()) Row("kovex -M, the build before", earlier);
+  RatioRow("kovex -M / grep -c", Ratio(scan, counting), "goal <= 1");
+  if (!before.empty()) RatioRow("the build before: kovex -M / grep -c", Ratio(earlier, counting), "");
+  RatioRow("kovex -T last, no index / grep -c", Ratio(shown, counting), "goal <= 1");
+  std::printf("  %-40s %10.1f MB\n", "the index file written", static_cast<double>(status.st_size) / (1024 * 1024));
+  std::printf("\n");
+  unlink(index.c_str());
   return 0;
 }
 
@@ -620,6 +704,7 @@ int main(int argc, char **argv) {
   if (mode == "topic" && argc == 10) return TopicRun(runs, argv + 3);
   if (mode == "large" && argc == 9) return LargeRun(runs, argv + 3);
   if (mode == "html" && argc == 9) return HtmlRun(runs, argv + 3);
+  if (mode == "whole" && (argc == 8 || argc == 9)) return WholeScanRun(runs, argv + 3);
   if (mode == "far" && argc == 10) return FarRun(runs, argv + 3);
   if (mode == "scan" && (argc == 10 || argc == 11)) return ScanRun(runs, argc - 3, argv + 3);
   if (mode == "links" && argc == 8) return Links(runs, argv + 3);
