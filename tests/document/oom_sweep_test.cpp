@@ -299,8 +299,11 @@ TEST(PausedScanSweep, EachFailedAllocationStopsWhereTheScanAtOnceStops) {
     Topic *topic = FindTopic(document, "two", true);
     bool found_first = in_scan == 0 || in_scan > first_part;
     EXPECT_EQ(expected.read, in_scan > 0 ? READ_NO_MEMORY : READ_OK);
-    if (found_first) EXPECT_EQ(topic == nullptr, in_scan == 0 && document->lookup == READ_NO_MEMORY);
-    else EXPECT_TRUE(topic == nullptr && document->lookup == READ_NO_MEMORY);
+    if (found_first) {
+      EXPECT_EQ(topic == nullptr, in_scan == 0 && document->lookup == READ_NO_MEMORY);
+    } else {
+      EXPECT_TRUE(topic == nullptr && document->lookup == READ_NO_MEMORY);
+    }
     EXPECT_EQ(FinishDocumentScan(document), expected.read);
     HeapFailNever();
     EXPECT_EQ(DocumentScanFailure(document), expected.read);
