@@ -7,6 +7,7 @@
 // in the same run.
 //
 //   search_bench DOCUMENT [RUNS]
+//   search_bench --count DOCUMENT RUNS TEXT
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -116,6 +117,59 @@ void CountFigures(Document *document, const std::string &path, const char *label
               first_screen, grep_first, first_screen / grep_first);
 }
 
+// The count and the hit list's first screen as CountFigures times them, but
+// with grep run in turn in every round (ours, grep, ours, grep ...), so a
+// busy moment of the machine falls on both; the ratio is the median of the
+// rounds' ratios. TEXT is given as the document's bytes, to both.
+void InterleavedFigures(Document *document, const std::string &path, const std::string &text, int runs) {
+  SearchText search;
+  PrepareSearchText(&search, text.c_str());
+  auto fresh = [&] {
+    ForgetSearchCount();
+    FreeCachedTopics(document);
+    FindTopic(document, "main");
+  };
+  std::string count_command = "grep -c -F -e '" + text + "' '" + path + "' > '" + path + ".count'";
+  std::string hits_command = "grep -m 22 -F -e '" + text + "' '" + path + "' > '" + path + ".hits'";
+  auto grep = [](const std::string &command) {
+    return Seconds([&] {
+      if (std::system(command.c_str()) < 0) std::perror("grep");
+    });
+  };
+  std::vector<double> counts, greps, count_ratios, screens, grep_firsts, screen_ratios;
+  long total = 0, shown = 0;
+  std::string screen;
+  for (int round = 0; round < runs; ++round) {
+    fresh();
+    counts.push_back(Seconds([&] { total = CountDocumentMatches(document, &search); }));
+    greps.push_back(grep(count_command));
+    count_ratios.push_back(counts.back() / greps.back());
+    fresh();
+    screens.push_back(Seconds([&] {
+      HitList list;
+      if (!OpenHitList(&list, document, &search)) return;
+      while (list.count < 22 && StepHitList(&list)) {
+      }
+      OutSetCapture(&screen);
+      DrawHitList(&list);
+      OutSetCapture(nullptr);
+      shown = list.count < 22 ? list.count : 22;
+      CloseHitList(&list);
+    }));
+    screen.clear();
+    grep_firsts.push_back(grep(hits_command));
+    screen_ratios.push_back(screens.back() / grep_firsts.back());
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  std::printf("count: %ld matches in %.3f s; grep -c -F %.3f s; ratio %.2f\n", total, median(counts), median(greps),
+              median(count_ratios));
+  std::printf("hit list: first screen of %ld hits %.4f s; grep -m 22 -F %.4f s; ratio %.2f\n", shown,
+              median(screens), median(grep_firsts), median(screen_ratios));
+}
+
 void ListFigures(Document *document, int runs) {
   Topic *main_topic = FindTopic(document, "main");
   std::string screen;
@@ -163,8 +217,17 @@ void ListFigures(Document *document, int runs) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc >= 4 && std::string(argv[1]) == "--count") {
+    // search_bench --count DOCUMENT RUNS TEXT: the count and the hit list
+    // of one text, beside grep in every round.
+    Document *document = OpenDocument(argv[2], nullptr);
+    if (document == nullptr) return 1;
+    InterleavedFigures(document, argv[2], argv[4], std::atoi(argv[3]));
+    CloseDocument(document);
+    return 0;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: search_bench DOCUMENT [RUNS]\n");
+    std::fprintf(stderr, "usage: search_bench DOCUMENT [RUNS]\n       search_bench --count DOCUMENT RUNS TEXT\n");
     return 2;
   }
   const std::string path = argv[1];

@@ -19,7 +19,7 @@ static const size_t DISPLAY_LIMIT = LINE_BUFFER_SIZE - 1;  // bytes of display t
 // among them), on work buffers of PARSE_LIMIT + 1 bytes each. The display
 // text goes to `buffer`, which must not be the source; without one it is only
 // measured, for the notes. With `targets`, the hotspots go there instead of
-// into records.
+// into records; with neither targets nor a builder, nowhere.
 static ReadResult ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buffer, const char *source,
                          size_t source_length, char *text, char *target, ParseNotes *notes, ParseTargets *targets,
                          Arena *arena) {
@@ -96,7 +96,7 @@ static ReadResult ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *
             std::memcpy(targets->bytes + targets->used, target_text, length);
             targets->used += length;
             ++targets->count;
-          } else {
+          } else if (hotspots != nullptr) {
             Hotspot *hotspot = NewHotspotIn(arena, line_index, start_column, text, target_text);
             if (hotspot == nullptr) return READ_NO_MEMORY;
             BuilderAppend(hotspots, LinkOf(hotspot));
@@ -144,6 +144,11 @@ static ReadResult ParseInBuffer(ChainBuilder *hotspots, LineIndex line_index, ch
 ReadResult ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line_index, char *buffer, ParseWork *work) {
   ParseNotes notes;
   return ParseInBuffer(hotspots, line_index, buffer, work->source, work->text, work->target, &notes, nullptr, arena);
+}
+
+void ParseLineDisplay(char *buffer, ParseWork *work) {
+  ParseNotes notes;
+  ParseInBuffer(nullptr, 0, buffer, work->source, work->text, work->target, &notes, nullptr, nullptr);
 }
 
 bool LineIsPlain(const char *line, size_t length) {

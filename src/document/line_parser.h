@@ -28,6 +28,10 @@ struct ParseWork {
 // usable; Hotspots added stay chained).
 ReadResult ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line_index, char *buffer, ParseWork *work);
 
+// The same parse for a reader of the display text alone: `buffer` as for
+// ParseLineInArena gets the display text, and no Hotspot is made. Never fails.
+void ParseLineDisplay(char *buffer, ParseWork *work);
+
 // True when the `length` bytes of a source line (no NUL among them) are no
 // longer than PARSE_LIMIT and hold no byte that begins mark-up ("<", a tab,
 // a backslash; the trail byte of a double-byte character is never one): the

@@ -10,7 +10,9 @@
 #include "document/line_parser.h"
 #include "document/topic_lines.h"
 #include "document/topic_loading.h"
+#include "document/text_format.h"
 #include "platform/heap.h"
+#include "text/block_scan.h"
 #include "text/sjis.h"
 
 bool StartMatchWalk(MatchWalk *walk, Document *document, const SearchText *search) {
@@ -59,28 +61,40 @@ static long EntryAt(const MatchWalk *walk, long low, int64_t place) {
   return found;
 }
 
-Topic *NextWalkTopic(MatchWalk *walk, long *entry) {
+bool NextWalkEntry(MatchWalk *walk, long *entry) {
+  if (walk->next >= walk->count || walk->stale) return false;
+  long j = walk->next;
+  if (walk->rising) {
+    int64_t place = RawFindFirst(&walk->raw, walk->document->file, walk->entries[j]->offset, walk->file_size);
+    if (place < 0) {
+      walk->next = walk->count;
+      return false;
+    }
+    j = EntryAt(walk, j, place);
+  }
+  walk->next = j + 1;
+  *entry = j;
+  return true;
+}
+
+// The entry's topic as the cache holds it, or null when it holds none; an
+// entry whose offset follows no marker line of its name makes the walk
+// stale (null too).
+static Topic *CachedOrChecked(MatchWalk *walk, const IndexEntry *at) {
   Document *document = walk->document;
-  while (walk->next < walk->count && !walk->stale) {
-    long j = walk->next;
-    if (walk->rising) {
-      int64_t place = RawFindFirst(&walk->raw, document->file, walk->entries[j]->offset, walk->file_size);
-      if (place < 0) {
-        walk->next = walk->count;
-        return nullptr;
-      }
-      j = EntryAt(walk, j, place);
-    }
-    walk->next = j + 1;
+  Topic *topic = FindCachedTopicAt(document, at->offset, at->name);
+  if (topic == nullptr && !document->index_scanned &&
+      !MarkerLineEndsAt(document->file, at->offset, at->name, document->line))
+    walk->stale = true;
+  return topic;
+}
+
+Topic *NextWalkTopic(MatchWalk *walk, long *entry) {
+  for (long j; NextWalkEntry(walk, &j);) {
     IndexEntry *at = walk->entries[j];
-    Topic *topic = FindCachedTopicAt(document, at->offset, at->name);
-    if (topic == nullptr) {
-      if (!document->index_scanned && !MarkerLineEndsAt(document->file, at->offset, at->name, document->line)) {
-        walk->stale = true;
-        return nullptr;
-      }
-      topic = LoadTopicFile(document->file, at->offset, at->name);
-    }
+    Topic *topic = CachedOrChecked(walk, at);
+    if (walk->stale) return nullptr;
+    if (topic == nullptr) topic = LoadTopicFile(walk->document->file, at->offset, at->name);
     if (topic == nullptr) {
       walk->missed = true;  // no memory for it: passed over, as the search passes it
       continue;
@@ -101,15 +115,31 @@ static bool MayHold(const RawSearch *raw, const Line *line) {
   return RawHoldsKey(raw, line->text, strnlen(line->text, PARSE_LIMIT));
 }
 
-// The matches of one Line, counted and visited.
-static long VisitLine(const RawSearch *raw, const SearchText *search, Topic *topic, Line *line, LineIndex index,
-                      LineIndex end_line, long end_column, MatchVisitor visit, void *context) {
-  if (!MayHold(raw, line)) return 0;
-  if (!MakeLine(topic, line)) return -1;
-  // One walk over the Line's characters, a match tried at each.
-  const char *text = line->text;
+// The matches in a Line's display text, counted and visited: a match is
+// tried at each character the walk by characters reaches whose byte may
+// begin one. The bytes are looked through for those first; whether the walk
+// reaches one is known from the bytes before it in Shift-JIS, and at once
+// for an ASCII byte where no ASCII byte is ever inside a character; other
+// places are walked to from the last character reached.
+static long VisitText(const SearchText *search, const char *text, LineIndex index, LineIndex end_line,
+                      long end_column, MatchVisitor visit, void *context) {
+  Encoding encoding = DocumentEncoding();
+  bool sjis = encoding == ENC_SJIS, ascii_alone = AsciiNeverInsideCharacter(encoding);
   long count = 0;
-  for (const char *at = text; *at != '\0'; at += CharacterBytes(at)) {
+  const char *walked = text;  // a character the walk reaches
+  for (const char *at = text;; ++at) {
+    while (*at != '\0' && !search->starts[static_cast<unsigned char>(*at)]) ++at;
+    if (*at == '\0') break;
+    bool reached;
+    if (sjis) {
+      reached = SjisWalkReaches(text, at);
+    } else if (ascii_alone && static_cast<unsigned char>(*at) < 0x80) {
+      reached = true;
+    } else {
+      while (walked < at) walked += CharacterBytes(walked);
+      reached = walked == at;
+    }
+    if (!reached) continue;
     long column = static_cast<long>(at - text);
     if (index == end_line && column >= end_column) break;
     long length = MatchAt(search, at);
@@ -118,6 +148,14 @@ static long VisitLine(const RawSearch *raw, const SearchText *search, Topic *top
     if (visit != nullptr) visit(context, index, text, column, length);
   }
   return count;
+}
+
+// The matches of one Line, counted and visited.
+static long VisitLine(const RawSearch *raw, const SearchText *search, Topic *topic, Line *line, LineIndex index,
+                      LineIndex end_line, long end_column, MatchVisitor visit, void *context) {
+  if (!MayHold(raw, line)) return 0;
+  if (!MakeLine(topic, line)) return -1;
+  return VisitText(search, line->text, index, end_line, end_column, visit, context);
 }
 
 long VisitTopicMatches(const RawSearch *raw, const SearchText *search, Topic *topic, LineIndex first_line,
@@ -140,4 +178,73 @@ long VisitTopicMatches(const RawSearch *raw, const SearchText *search, Topic *to
     count += found;
   }
   return count;
+}
+
+// The matches of the topic at `at` as the file's bytes give them, where the
+// raw search holds them: the topic's lines are cut as a load cuts them, a
+// clean piece (text_ends) being a Line's text where it stands, and each
+// one that may hold the text is made into its display text alone, as
+// making its Line would make it. From the first piece that is not clean (a
+// carriage return inside, 0x1A, longer than a piece, the file's last line
+// without a line feed), the topic is loaded and the rest counted from its
+// Lines, so the count is a load's whatever the bytes. -1 when memory ran
+// out for that load.
+static long CountFromFile(MatchWalk *walk, long entry) {
+  const IndexEntry *at = walk->entries[entry];
+  if (at->offset < 0) return 0;  // a topic without text
+  const size_t BATCH = 64;
+  uint32_t text_ends[BATCH];
+  char display[LINE_BUFFER_SIZE];
+  ParseWork work;
+  RawSearch *raw = &walk->raw;
+  TextStream *file = walk->document->file;
+  long count = 0;
+  LineIndex index = 0;
+  // The next entry's marker line ends the topic in most documents: the
+  // pieces are looked for up to it first, not a batch's worth past it.
+  int64_t bound = walk->rising && entry + 1 < walk->count ? walk->entries[entry + 1]->offset : walk->file_size;
+  for (int64_t from = at->offset; from < walk->file_size;) {
+    size_t held;
+    const char *bytes = RawBytesAt(raw, file, from, &held);
+    size_t pieces = 0;
+    if (bytes != nullptr) {
+      size_t span = bound > from && bound - from < static_cast<int64_t>(held) ? static_cast<size_t>(bound - from) : held;
+      pieces = CleanPieces(bytes, bytes + span, PIECE_LIMIT, text_ends, BATCH);
+      if (pieces == 0 && span < held) pieces = CleanPieces(bytes, bytes + held, PIECE_LIMIT, text_ends, BATCH);
+    }
+    if (pieces == 0) {
+      Topic *topic = LoadTopicFile(file, at->offset, at->name);
+      if (topic == nullptr) return -1;
+      long rest = VisitTopicMatches(raw, walk->search, topic, index, INT32_MAX, 0, nullptr, nullptr);
+      FreeTopic(topic);
+      return rest < 0 ? -1 : count + rest;
+    }
+    const char *line = bytes;
+    for (size_t i = 0; i < pieces; ++i, ++index) {
+      // The Line's text ends at its line end, or at a zero byte before it.
+      const char *end = bytes + text_ends[i];
+      if (MarkerOf(line) != NOT_MARKER) return count;  // the topic ends there
+      size_t longest = static_cast<size_t>(end - line) < PARSE_LIMIT + 1 ? static_cast<size_t>(end - line) : PARSE_LIMIT + 1;
+      size_t length = strnlen(line, longest);
+      if (RawHoldsKey(raw, line, length < PARSE_LIMIT ? length : PARSE_LIMIT)) {
+        WaitingLineDisplay(line, length, display, &work);
+        count += VisitText(walk->search, display, index, INT32_MAX, 0, nullptr, nullptr);
+      }
+      line = end + (*end == '\r' ? 2 : 1);
+    }
+    from += line - bytes;
+  }
+  return count;
+}
+
+long CountEntryMatches(MatchWalk *walk, long entry) {
+  const IndexEntry *at = walk->entries[entry];
+  Topic *topic = CachedOrChecked(walk, at);
+  if (walk->stale) return 0;
+  // A cached topic may be one still reading its rest (or one made anew):
+  // it is counted as the reader sees it.
+  if (topic != nullptr) return VisitTopicMatches(&walk->raw, walk->search, topic, 0, INT32_MAX, 0, nullptr, nullptr);
+  long found = CountFromFile(walk, entry);
+  if (found < 0) walk->missed = true;
+  return found;
 }

@@ -33,6 +33,15 @@ struct MatchWalk {
 bool StartMatchWalk(MatchWalk *walk, Document *document, const SearchText *search);
 void EndMatchWalk(MatchWalk *walk);
 
+// The next index entry whose topic may hold a match, its place in `entry`;
+// false at the end, or when the index no longer matches the document.
+bool NextWalkEntry(MatchWalk *walk, long *entry);
+// The count of the matches of that entry's topic, what VisitTopicMatches
+// gives on the topic loaded, made without loading it where the document's
+// bytes allow: straight from the raw search's bytes. A topic in the cache is
+// counted where it is. 0 and `stale` set when the entry follows no marker
+// line of its name; -1 and `missed` set when memory ran out.
+long CountEntryMatches(MatchWalk *walk, long entry);
 // The next topic that may hold a match, its entry's place in `entry`; null
 // at the end, or when the index no longer matches the document (`stale`,
 // the walk then ends: the caller rescans and walks again). Each topic given

@@ -230,15 +230,15 @@ static bool ReadStretch(RawSearch *raw, TextStream *document, int64_t low, int64
   return true;
 }
 
-// The buffer holding the file from `low` less the margin, with at least a
-// margin's bytes after `low` (or the file's end): what an earlier read holds
+// The buffer holding the file from `low` less the margin, with more than
+// `least` bytes after `low` (or the file's end): what an earlier read holds
 // is used again, so a walk that asks for place after place near each other
 // reads each stretch once. False when nothing could be read.
-static bool HoldFrom(RawSearch *raw, TextStream *document, int64_t low) {
+static bool HoldFrom(RawSearch *raw, TextStream *document, int64_t low, size_t least) {
   int64_t start = low - static_cast<int64_t>(raw->margin);
   if (start < 0) start = 0;
   bool held = raw->held_to > raw->held_from && start >= raw->held_from &&
-              (low + static_cast<int64_t>(raw->margin) < raw->held_to || (raw->held_end && low < raw->held_to));
+              (low + static_cast<int64_t>(least) < raw->held_to || (raw->held_end && low < raw->held_to));
   if (held) return true;
   size_t want = STRETCH + 2 * raw->margin;
   long got = StreamReadAt(document, start, raw->buffer, want);
@@ -255,7 +255,7 @@ int64_t RawFindFirst(RawSearch *raw, TextStream *document, int64_t from, int64_t
   if (from >= to) return -1;
   if (raw->key_count == 0) return from;
   for (int64_t low = from; low < to;) {
-    if (!HoldFrom(raw, document, low)) return -1;
+    if (!HoldFrom(raw, document, low, raw->margin)) return -1;
     // Anchors up to a margin before the bytes held end, so that the key
     // around each is compared whole; all of them at the file's end.
     int64_t limit = raw->held_end ? raw->held_to : raw->held_to - static_cast<int64_t>(raw->margin);
@@ -328,4 +328,10 @@ bool RawHoldsKey(const RawSearch *raw, const char *bytes, size_t length) {
   for (const unsigned char *at; (at = NextAnchor(raw, &walk)) != nullptr;)
     if (KeyAround(raw, at, begin, end)) return true;
   return false;
+}
+
+const char *RawBytesAt(RawSearch *raw, TextStream *document, int64_t from, size_t *count) {
+  if (!HoldFrom(raw, document, from, LINE_BUFFER_SIZE)) return nullptr;
+  *count = static_cast<size_t>(raw->held_to - from);
+  return raw->buffer + (from - raw->held_from);
 }

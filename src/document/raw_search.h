@@ -47,6 +47,11 @@ void EndRawSearch(RawSearch *raw);
 int64_t RawFindFirst(RawSearch *raw, TextStream *document, int64_t from, int64_t to);
 // The last place in [from, to), or -1.
 int64_t RawFindLast(RawSearch *raw, TextStream *document, int64_t from, int64_t to);
+// The file's bytes from `from` on as the buffer holds them, read into it
+// when they are not: a line buffer's worth or more of them, or all up to
+// the file's end, their count in *count. Null when nothing could be read
+// there (the file's end, or a read error). The next search may read over them.
+const char *RawBytesAt(RawSearch *raw, TextStream *document, int64_t from, size_t *count);
 // True when the bytes in memory (a Line's source, carriage returns already
 // dropped) hold a place: a line without one cannot show the text.
 bool RawHoldsKey(const RawSearch *raw, const char *bytes, size_t length);

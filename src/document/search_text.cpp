@@ -39,6 +39,18 @@ bool PrepareSearchText(SearchText *search, const char *text) {
       i += 1;
     }
   }
+  // Every byte the first unit's forms may begin with, as UnitMatchAt
+  // compares them.
+  for (int b = 0; b < 256; ++b) {
+    unsigned char byte[2] = {static_cast<unsigned char>(b), 0};
+    bool starts = false;
+    if (search->count > 0) {
+      const SearchUnit *first = &search->units[0];
+      for (int f = 0; f < first->forms && !starts; ++f)
+        starts = first->length == 1 ? UnitMatchAt(first, byte, 1) != 0 : first->bytes[f][0] == b;
+    }
+    search->starts[b] = starts;
+  }
   return search->count > 0;
 }
 
@@ -57,8 +69,7 @@ static inline size_t CharacterLength(const unsigned char *at) {
 // The match that begins at the character at `at`: its length, or 0.
 static long MatchHere(const SearchText *search, const unsigned char *at) {
   // Most places fail on their first byte: that test first, without a call.
-  const SearchUnit *first = &search->units[0];
-  if (first->length == 1 && FoldByte(*at) != FoldByte(first->bytes[0][0])) return 0;
+  if (!search->starts[*at]) return 0;
   const unsigned char *p = at;
   if (DocumentEncoding() != ENC_SJIS) {
     for (size_t u = 0; u < search->count; ++u, ++p)

@@ -24,6 +24,7 @@ struct SearchText {
   SearchUnit units[SEARCH_TEXT_SIZE];  // the characters in order
   size_t count;                        // units used; 0 for an empty text
   char text[SEARCH_TEXT_SIZE];         // the text as typed, zero-terminated
+  bool starts[256];                    // the bytes a match may begin with
 };
 
 // Takes the zero-terminated Shift-JIS text apart (cut to SEARCH_TEXT_SIZE - 1
@@ -34,7 +35,8 @@ bool PrepareSearchText(SearchText *search, const char *text);
 size_t UnitMatchAt(const SearchUnit *unit, const unsigned char *at, size_t left);
 
 // The bytes of the match that begins at the character at `at` of a display
-// text (a character's start), or 0 when none begins there.
+// text (a character's start), or 0 when none begins there: always 0 where
+// `starts` does not hold the byte at `at`, which a walk may test first.
 long MatchAt(const SearchText *search, const char *at);
 // The first match in the zero-terminated display text that begins at byte
 // `from` or after it: its first byte, with its length in *length; -1 when

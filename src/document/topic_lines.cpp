@@ -42,6 +42,12 @@ static bool ParseWaiting(Topic *topic, Line *line) {
   return true;
 }
 
+void WaitingLineDisplay(const char *source, size_t length, char *buffer, ParseWork *work) {
+  std::memcpy(buffer, source, length);
+  buffer[length] = '\0';
+  if (!LineIsPlain(source, length)) ParseLineDisplay(buffer, work);
+}
+
 bool MakeLine(Topic *topic, Line *line) {
   if (line->hotspots != LINE_WAITING) return true;
   if (ParseWaiting(topic, line)) return true;

@@ -6,6 +6,7 @@
 // these read it as they find it.
 #pragma once
 
+#include "document/line_parser.h"
 #include "document/topic_records.h"
 
 // Parses the Line when it waits: its display text takes the place of the
@@ -14,6 +15,12 @@
 // false when memory ran out even after the reserve went back to the heap, the
 // Line then waiting as before.
 bool MakeLine(Topic *topic, Line *line);
+// The display text that a waiting Line whose text is `source` gets when it
+// is made, with no Line and no Hotspot made: `length` is the text's bytes
+// up to its zero, or PARSE_LIMIT + 1 when it has more (the parse reads no
+// more than that), not zero-terminated there; the display text goes to
+// `buffer` (LINE_BUFFER_SIZE bytes), zero-terminated.
+void WaitingLineDisplay(const char *source, size_t length, char *buffer, ParseWork *work);
 // The display text of the Line at `link`. A Line that cannot be made gives
 // its source text and sets the topic's `unmade`: shown so it would be wrong,
 // and whoever shows the topic hands the failure on before the next key.

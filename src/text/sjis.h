@@ -24,6 +24,18 @@ inline size_t CharacterBytes(const char *at) {
   return IsLeadByte(static_cast<unsigned char>(at[0])) && IsTrailByte(static_cast<unsigned char>(at[1])) ? 2 : 1;
 }
 
+// True when the walk by CharacterBytes from `start` reaches the byte at
+// `at` (not the zero that ends the text), known from the bytes before it
+// alone. A byte that is no lead byte ends the character it is in, so the
+// walk reaches the byte after it; from there every byte up to `at` is a lead
+// byte, each of which is a trail byte too, so they pair off as characters,
+// the last of an odd run with the byte at `at` when that is a trail byte.
+inline bool SjisWalkReaches(const char *start, const char *at) {
+  const char *run = at;
+  while (run > start && IsLeadByte(static_cast<unsigned char>(run[-1]))) --run;
+  return (at - run) % 2 == 0 || !IsTrailByte(static_cast<unsigned char>(*at));
+}
+
 // The position-type query: walks the text from its first byte, classing each
 // byte by the class of the one before it. In a document of another
 // encoding, a byte that begins a character of more bytes is BYTE_LEAD, each

@@ -62,10 +62,8 @@ bool CountOnce(Document *document, const SearchText *text, bool *stale) {
   }
   for (long i = 0; i <= walk.count; ++i) before[i] = 0;
   bool failed = false;
-  long entry;
-  for (Topic *topic; (topic = NextWalkTopic(&walk, &entry)) != nullptr;) {
-    long found = VisitTopicMatches(&walk.raw, text, topic, 0, INT32_MAX, 0, nullptr, nullptr);
-    PutBackTopic(&walk, topic);
+  for (long entry; NextWalkEntry(&walk, &entry);) {
+    long found = CountEntryMatches(&walk, entry);
     if (found < 0) {
       failed = true;
       break;
