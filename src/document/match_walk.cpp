@@ -127,9 +127,27 @@ static long VisitText(const SearchText *search, const char *text, LineIndex inde
   bool sjis = encoding == ENC_SJIS, ascii_alone = AsciiNeverInsideCharacter(encoding);
   long count = 0;
   const char *walked = text;  // a character the walk reaches
+  // Each byte that may begin a match found by memchr, the nearest taken
+  // first; with many such bytes, the bytes are looked at one by one.
+  const size_t FEW = 4;
+  const char *next[FEW];
+  size_t values = search->start_count <= FEW ? search->start_count : 0, length = 0;
+  if (values > 0) {
+    length = std::strlen(text);
+    for (size_t i = 0; i < values; ++i) next[i] = static_cast<const char *>(std::memchr(text, search->start_bytes[i], length));
+  }
   for (const char *at = text;; ++at) {
-    while (*at != '\0' && !search->starts[static_cast<unsigned char>(*at)]) ++at;
-    if (*at == '\0') break;
+    if (values > 0) {
+      size_t pick = FEW;
+      for (size_t i = 0; i < values; ++i)
+        if (next[i] != nullptr && (pick == FEW || next[i] < next[pick])) pick = i;
+      if (pick == FEW) break;
+      at = next[pick];
+      next[pick] = static_cast<const char *>(std::memchr(at + 1, search->start_bytes[pick], length - static_cast<size_t>(at + 1 - text)));
+    } else {
+      while (*at != '\0' && !search->starts[static_cast<unsigned char>(*at)]) ++at;
+      if (*at == '\0') break;
+    }
     bool reached;
     if (sjis) {
       reached = SjisWalkReaches(text, at);
@@ -220,10 +238,16 @@ static long CountFromFile(MatchWalk *walk, long entry) {
       return rest < 0 ? -1 : count + rest;
     }
     const char *line = bytes;
+    RawAnchors anchors;
+    StartRawAnchors(raw, &anchors, bytes, bytes + text_ends[pieces - 1]);
     for (size_t i = 0; i < pieces; ++i, ++index) {
       // The Line's text ends at its line end, or at a zero byte before it.
       const char *end = bytes + text_ends[i];
       if (MarkerOf(line) != NOT_MARKER) return count;  // the topic ends there
+      if (!RawAnchorIn(raw, &anchors, line, end)) {
+        line = end + (*end == '\r' ? 2 : 1);
+        continue;
+      }
       size_t longest = static_cast<size_t>(end - line) < PARSE_LIMIT + 1 ? static_cast<size_t>(end - line) : PARSE_LIMIT + 1;
       size_t length = strnlen(line, longest);
       if (RawHoldsKey(raw, line, length < PARSE_LIMIT ? length : PARSE_LIMIT)) {

@@ -335,3 +335,23 @@ const char *RawBytesAt(RawSearch *raw, TextStream *document, int64_t from, size_
   *count = static_cast<size_t>(raw->held_to - from);
   return raw->buffer + (from - raw->held_from);
 }
+
+void StartRawAnchors(const RawSearch *raw, RawAnchors *anchors, const char *from, const char *to) {
+  anchors->to = reinterpret_cast<const unsigned char *>(to);
+  for (size_t i = 0; i < raw->anchor_count; ++i) anchors->next[i] = reinterpret_cast<const unsigned char *>(from);
+}
+
+bool RawAnchorIn(const RawSearch *raw, RawAnchors *anchors, const char *line, const char *end) {
+  if (raw->key_count == 0) return true;
+  const auto *begin = reinterpret_cast<const unsigned char *>(line);
+  const auto *stop = reinterpret_cast<const unsigned char *>(end);
+  bool found = false;
+  for (size_t i = 0; i < raw->anchor_count; ++i) {
+    const unsigned char *next = anchors->next[i];
+    if (next != nullptr && next < begin)
+      next = anchors->next[i] = static_cast<const unsigned char *>(
+          std::memchr(begin, raw->anchors[i], static_cast<size_t>(anchors->to - begin)));
+    found = found || (next != nullptr && next < stop);
+  }
+  return found;
+}

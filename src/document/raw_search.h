@@ -52,6 +52,17 @@ int64_t RawFindLast(RawSearch *raw, TextStream *document, int64_t from, int64_t 
 // the file's end, their count in *count. Null when nothing could be read
 // there (the file's end, or a read error). The next search may read over them.
 const char *RawBytesAt(RawSearch *raw, TextStream *document, int64_t from, size_t *count);
+// The anchor bytes of [from, to) in memory, for a reader that asks line
+// after line whether one stands in the line: a line without one holds no
+// place, found with one look at each byte for all the lines.
+struct RawAnchors {
+  const unsigned char *next[2 * TWIN_LIMIT];  // each value's next place, null: none before `to`
+  const unsigned char *to;
+};
+void StartRawAnchors(const RawSearch *raw, RawAnchors *anchors, const char *from, const char *to);
+// True when an anchor byte stands in [line, end); lines are asked in order.
+// Always true for a text without a key, where every place may hold a match.
+bool RawAnchorIn(const RawSearch *raw, RawAnchors *anchors, const char *line, const char *end);
 // True when the bytes in memory (a Line's source, carriage returns already
 // dropped) hold a place: a line without one cannot show the text.
 bool RawHoldsKey(const RawSearch *raw, const char *bytes, size_t length);

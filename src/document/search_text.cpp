@@ -41,6 +41,7 @@ bool PrepareSearchText(SearchText *search, const char *text) {
   }
   // Every byte the first unit's forms may begin with, as UnitMatchAt
   // compares them.
+  search->start_count = 0;
   for (int b = 0; b < 256; ++b) {
     unsigned char byte[2] = {static_cast<unsigned char>(b), 0};
     bool starts = false;
@@ -50,6 +51,7 @@ bool PrepareSearchText(SearchText *search, const char *text) {
         starts = first->length == 1 ? UnitMatchAt(first, byte, 1) != 0 : first->bytes[f][0] == b;
     }
     search->starts[b] = starts;
+    if (starts) search->start_bytes[search->start_count++] = static_cast<unsigned char>(b);
   }
   return search->count > 0;
 }

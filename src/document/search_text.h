@@ -25,6 +25,8 @@ struct SearchText {
   size_t count;                        // units used; 0 for an empty text
   char text[SEARCH_TEXT_SIZE];         // the text as typed, zero-terminated
   bool starts[256];                    // the bytes a match may begin with
+  unsigned char start_bytes[256];      // the same bytes in a list
+  size_t start_count;
 };
 
 // Takes the zero-terminated Shift-JIS text apart (cut to SEARCH_TEXT_SIZE - 1
