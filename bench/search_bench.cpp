@@ -222,6 +222,7 @@ int main(int argc, char **argv) {
     // of one text, beside grep in every round.
     Document *document = OpenDocument(argv[2], nullptr);
     if (document == nullptr) return 1;
+    SetDocumentEncoding(document->found_encoding);  // as the start fixes it
     InterleavedFigures(document, argv[2], argv[4], std::atoi(argv[3]));
     CloseDocument(document);
     return 0;

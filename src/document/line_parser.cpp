@@ -19,10 +19,12 @@ static const size_t DISPLAY_LIMIT = LINE_BUFFER_SIZE - 1;  // bytes of display t
 // among them), on work buffers of PARSE_LIMIT + 1 bytes each. The display
 // text goes to `buffer`, which must not be the source; without one it is only
 // measured, for the notes. With `targets`, the hotspots go there instead of
-// into records; with neither targets nor a builder, nowhere.
+// into records; with neither targets nor a builder, nowhere. Without
+// `columns`, no column is counted: for a display text alone of a line with
+// no tab, where no column decides a byte of it.
 static ReadResult ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buffer, const char *source,
                          size_t source_length, char *text, char *target, ParseNotes *notes, ParseTargets *targets,
-                         Arena *arena) {
+                         Arena *arena, bool columns = true) {
 
   size_t out = 0;           // bytes of display text written (and kept)
   int16_t column = 0;       // columns of display text the mark-up has produced
@@ -55,7 +57,7 @@ static ReadResult ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *
         if (buffer != nullptr) std::memcpy(buffer + out, source + i, kept);
         out += kept;
         wanted += run;
-        column = static_cast<int16_t>(column + TextColumns(source + i, run));
+        if (columns) column = static_cast<int16_t>(column + TextColumns(source + i, run));
       }
       i = run_end;
     }
@@ -117,7 +119,7 @@ static ReadResult ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *
           ++out;
         }
         ++wanted;
-        column = static_cast<int16_t>(column + TextColumns(reinterpret_cast<const char *>(&b), 1));
+        if (columns) column = static_cast<int16_t>(column + TextColumns(reinterpret_cast<const char *>(&b), 1));
       }
     }
     if (lead_state) lead_state = false;
@@ -132,13 +134,15 @@ static ReadResult ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *
 // The parse of a line held in the caller's buffer: the source is copied out
 // first, since the display text is written over it.
 static ReadResult ParseInBuffer(ChainBuilder *hotspots, LineIndex line_index, char *buffer, char *source, char *text,
-                             char *target, ParseNotes *notes, ParseTargets *targets, Arena *arena) {
+                             char *target, ParseNotes *notes, ParseTargets *targets, Arena *arena,
+                             bool display_only = false) {
   *notes = ParseNotes{false, false, 0, -1};
   size_t source_length = strnlen(buffer, PARSE_LIMIT);
   notes->source_cut = source_length == PARSE_LIMIT && buffer[PARSE_LIMIT] != '\0';
   std::memcpy(source, buffer, source_length);
   source[source_length] = '\0';
-  return ParseWith(hotspots, line_index, buffer, source, source_length, text, target, notes, targets, arena);
+  bool columns = !display_only || std::memchr(source, '\t', source_length) != nullptr;
+  return ParseWith(hotspots, line_index, buffer, source, source_length, text, target, notes, targets, arena, columns);
 }
 
 ReadResult ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line_index, char *buffer, ParseWork *work) {
@@ -148,7 +152,7 @@ ReadResult ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line
 
 void ParseLineDisplay(char *buffer, ParseWork *work) {
   ParseNotes notes;
-  ParseInBuffer(nullptr, 0, buffer, work->source, work->text, work->target, &notes, nullptr, nullptr);
+  ParseInBuffer(nullptr, 0, buffer, work->source, work->text, work->target, &notes, nullptr, nullptr, true);
 }
 
 bool LineIsPlain(const char *line, size_t length) {

@@ -119,12 +119,12 @@ static bool MayHold(const RawSearch *raw, const Line *line) {
 // tried at each character the walk by characters reaches whose byte may
 // begin one. The bytes are looked through for those first; whether the walk
 // reaches one is known from the bytes before it in Shift-JIS, and at once
-// for an ASCII byte where no ASCII byte is ever inside a character; other
-// places are walked to from the last character reached.
+// for a byte that always begins a character; other places are walked to
+// from the last character reached.
 static long VisitText(const SearchText *search, const char *text, LineIndex index, LineIndex end_line,
                       long end_column, MatchVisitor visit, void *context) {
   Encoding encoding = DocumentEncoding();
-  bool sjis = encoding == ENC_SJIS, ascii_alone = AsciiNeverInsideCharacter(encoding);
+  bool sjis = encoding == ENC_SJIS;
   long count = 0;
   const char *walked = text;  // a character the walk reaches
   // Each byte that may begin a match found by memchr, the nearest taken
@@ -151,7 +151,7 @@ static long VisitText(const SearchText *search, const char *text, LineIndex inde
     bool reached;
     if (sjis) {
       reached = SjisWalkReaches(text, at);
-    } else if (ascii_alone && static_cast<unsigned char>(*at) < 0x80) {
+    } else if (AlwaysBeginsCharacter(encoding, static_cast<unsigned char>(*at))) {
       reached = true;
     } else {
       while (walked < at) walked += CharacterBytes(walked);

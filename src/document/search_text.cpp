@@ -56,14 +56,6 @@ bool PrepareSearchText(SearchText *search, const char *text) {
   return search->count > 0;
 }
 
-size_t UnitMatchAt(const SearchUnit *unit, const unsigned char *at, size_t left) {
-  if (left < unit->length) return 0;
-  if (unit->length == 1) return FoldByte(at[0]) == FoldByte(unit->bytes[0][0]) ? 1 : 0;
-  for (int f = 0; f < unit->forms; ++f)
-    if (at[0] == unit->bytes[f][0] && at[1] == unit->bytes[f][1]) return 2;
-  return 0;
-}
-
 static inline size_t CharacterLength(const unsigned char *at) {
   return CharacterBytes(reinterpret_cast<const char *>(at));
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "platform/typed_text.h"
+#include "text/sjis.h"
 
 constexpr size_t SEARCH_TEXT_SIZE = 256;  // bytes of a search text, its zero included
 
@@ -34,7 +35,14 @@ struct SearchText {
 bool PrepareSearchText(SearchText *search, const char *text);
 // The bytes of the unit's form that stand at `at` (at most `left` bytes
 // there), or 0 when none does. A single-byte unit compares a to z as A to Z.
-size_t UnitMatchAt(const SearchUnit *unit, const unsigned char *at, size_t left);
+// Inline: every place a match is tried at costs at least one.
+inline size_t UnitMatchAt(const SearchUnit *unit, const unsigned char *at, size_t left) {
+  if (left < unit->length) return 0;
+  if (unit->length == 1) return FoldByte(at[0]) == FoldByte(unit->bytes[0][0]) ? 1 : 0;
+  for (int f = 0; f < unit->forms; ++f)
+    if (at[0] == unit->bytes[f][0] && at[1] == unit->bytes[f][1]) return 2;
+  return 0;
+}
 
 // The bytes of the match that begins at the character at `at` of a display
 // text (a character's start), or 0 when none begins there: always 0 where

@@ -89,6 +89,16 @@ inline bool IsMultiByteLead(Encoding encoding, unsigned char b) {
 // ASCII.
 inline bool AsciiNeverInsideCharacter(Encoding encoding) { return encoding != ENC_SJIS; }
 
+// True when the byte begins a character wherever a walk of a text by
+// characters meets it, so no walk is needed to know: an ASCII byte outside
+// Shift-JIS, and in UTF-8 every byte but a continuation byte (the later
+// bytes of a character are continuation bytes, and an ill-formed byte is a
+// character of its own).
+inline bool AlwaysBeginsCharacter(Encoding encoding, unsigned char b) {
+  if (encoding == ENC_UTF8) return !IsUtf8Continuation(b);
+  return b < 0x80 && AsciiNeverInsideCharacter(encoding);
+}
+
 // ---- The document's encoding ----
 
 // The rules that walk a document's text without being told its encoding
