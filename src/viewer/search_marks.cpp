@@ -71,9 +71,18 @@ void DrawSearchMarks(Topic *topic) {
     at = at->link;
     if (line == end.line && end.column == 0) break;
     const char *text = DisplayText(topic, at);
-    long length;
-    for (long found = 0; (found = FindInDisplay(match.text, text, found, &length)) >= 0; found += length)
-      MarkMatch(topic, line, found, length, hotspot_shown, hotspot_line, hotspot_from, hotspot_from + hotspot_length);
+    // Every place a match begins is marked, overlapping ones too, as `n`
+    // steps to each and the count counts each; the current match last, so
+    // that its look is whole over a neighbour that overlaps it.
+    long length, current_length = 0;
+    for (long found = 0; (found = FindInDisplay(match.text, text, found, &length)) >= 0;
+         found += static_cast<long>(CharacterBytes(text + found))) {
+      if (line == match.line && found == match.column) current_length = length;
+      else MarkMatch(topic, line, found, length, hotspot_shown, hotspot_line, hotspot_from, hotspot_from + hotspot_length);
+    }
+    if (current_length > 0)
+      MarkMatch(topic, line, match.column, current_length, hotspot_shown, hotspot_line, hotspot_from,
+                hotspot_from + hotspot_length);
   }
   marks_shown = true;
 }

@@ -95,6 +95,18 @@ TEST_F(SearchWhereE2e, MarksAreUnderlinedTheCurrentBoldAndTheHotspotStaysReverse
   EXPECT_EQ(Looks(2, 9, 3), "u u u ");
 }
 
+TEST_F(SearchWhereE2e, OverlappingMatchesAreEachMarkedAndTheCurrentOneWhole) {
+  Open("Topic:main\r\nfirst\r\naaaa b\r\n", "aaaa b");
+  Press("/aa" + std::string(ENTER), "1/3 [aa]");
+  EXPECT_EQ(Looks(2, 0, 5), "ub ub u u - ");
+  // `n` steps to the match that overlaps the first: it is drawn bold whole,
+  // its neighbours underlined around it.
+  Press("n", "2/3 [aa]");
+  EXPECT_EQ(Looks(2, 0, 5), "u ub ub u - ");
+  Press("n", "3/3 [aa]");
+  EXPECT_EQ(Looks(2, 0, 5), "u u ub ub - ");
+}
+
 TEST_F(SearchWhereE2e, ASearchColourTakesTheUnderlinesPlace) {
   std::string book = "Topic:main\r\n<key word:other> x\r\nkey then key\r\nTopic:other\r\nother\r\n";
   // Bright yellow on red for the marks; the hotspot keeps the highlight.
