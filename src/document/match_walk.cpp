@@ -21,6 +21,8 @@ bool StartMatchWalk(MatchWalk *walk, Document *document, const SearchText *searc
   walk->next = 0;
   walk->stale = false;
   walk->missed = false;
+  walk->end_byte_from = walk->end_byte_to = 0;
+  walk->end_byte_at = -1;
   walk->file_size = StreamSize(document->file);
   Chain *index = DocumentIndex(document);
   long count = 0;
@@ -198,65 +200,99 @@ long VisitTopicMatches(const RawSearch *raw, const SearchText *search, Topic *to
   return count;
 }
 
+// The first bytes of the lines that may end a topic: the marker words',
+// and a carriage return, which reading drops so that the byte after it leads.
+constexpr const char *MARKER_WORDS[] = {TOPIC_WORD, AT_WORD, HIDDEN_WORD};
+constexpr FirstByteSet MARKER_FIRST_BYTES = FirstBytesOf(MARKER_WORDS, 3, '\r');
+
+// The matches of the piece whose text begins at `line` and ends at `end` (a
+// clean piece: its bytes are the Line's text where they stand, up to a zero
+// byte), as the Line made would give them.
+static long CountInPiece(MatchWalk *walk, const char *line, const char *end, char *display, ParseWork *work) {
+  size_t longest = static_cast<size_t>(end - line) < PARSE_LIMIT + 1 ? static_cast<size_t>(end - line) : PARSE_LIMIT + 1;
+  size_t length = strnlen(line, longest);
+  if (!RawHoldsKey(&walk->raw, line, length < PARSE_LIMIT ? length : PARSE_LIMIT)) return 0;
+  WaitingLineDisplay(line, length, display, work);
+  return VisitText(walk->search, display, 0, INT32_MAX, 0, nullptr, nullptr);
+}
+
+// The first 0x1A among the `count` bytes of the file from `from` held at
+// `bytes`, or null. What was looked through is kept, so that a walk that goes
+// forward looks at each byte once.
+static const char *EndByteIn(MatchWalk *walk, int64_t from, const char *bytes, size_t count) {
+  int64_t to = from + static_cast<int64_t>(count);
+  bool known = from >= walk->end_byte_from && from <= walk->end_byte_to &&
+               (walk->end_byte_at < 0 || walk->end_byte_at >= from);
+  if (!known) {
+    walk->end_byte_from = walk->end_byte_to = from;
+    walk->end_byte_at = -1;
+  }
+  if (walk->end_byte_at < 0 && walk->end_byte_to < to) {
+    const char *look = bytes + (walk->end_byte_to - from);
+    const char *found = static_cast<const char *>(std::memchr(look, 0x1A, static_cast<size_t>(to - walk->end_byte_to)));
+    if (found != nullptr) walk->end_byte_at = from + (found - bytes);
+    walk->end_byte_to = to;
+  }
+  return walk->end_byte_at >= 0 && walk->end_byte_at < to ? bytes + (walk->end_byte_at - from) : nullptr;
+}
+
+// The topic loaded and counted whole: for the bytes the count from the file
+// does not take as they stand. -1 when memory ran out.
+static long CountLoaded(MatchWalk *walk, const IndexEntry *at) {
+  Topic *topic = LoadTopicFile(walk->document->file, at->offset, at->name);
+  if (topic == nullptr) return -1;
+  long found = VisitTopicMatches(&walk->raw, walk->search, topic, 0, INT32_MAX, 0, nullptr, nullptr);
+  FreeTopic(topic);
+  return found;
+}
+
 // The matches of the topic at `at` as the file's bytes give them, where the
-// raw search holds them: the topic's lines are cut as a load cuts them, a
-// clean piece (text_ends) being a Line's text where it stands, and each
-// one that may hold the text is made into its display text alone, as
-// making its Line would make it. From the first piece that is not clean (a
-// carriage return inside, 0x1A, longer than a piece, the file's last line
-// without a line feed), the topic is loaded and the rest counted from its
-// Lines, so the count is a load's whatever the bytes. -1 when memory ran
-// out for that load.
+// raw search holds them, its lines cut as a load cuts them. A line that may
+// begin a marker word is taken on its own: a clean piece (text_ends) is a
+// Line's text where it stands, and a marker line ends the topic. The lines
+// after it that begin with no such byte, fit a piece and hold no 0x1A are
+// passed over whole (PassLines), and among them only those where an anchor
+// byte of the raw search stands are cut and looked at. Each line that may
+// hold the text is made into its display text alone, as making its Line
+// would make it. Where a line it must look at is no clean piece (a carriage
+// return inside, 0x1A, longer than a piece, the file's last line without a
+// line feed), the topic is loaded and counted whole instead, so the count
+// is a load's whatever the bytes. -1 when memory ran out for that load.
 static long CountFromFile(MatchWalk *walk, long entry) {
   const IndexEntry *at = walk->entries[entry];
   if (at->offset < 0) return 0;  // a topic without text
-  const size_t BATCH = 64;
-  uint32_t text_ends[BATCH];
+  static const LineStops stops = LineStopsOf(MARKER_FIRST_BYTES.bytes);
+  uint32_t text_end;
   char display[LINE_BUFFER_SIZE];
   ParseWork work;
   RawSearch *raw = &walk->raw;
-  TextStream *file = walk->document->file;
   long count = 0;
-  LineIndex index = 0;
-  // The next entry's marker line ends the topic in most documents: the
-  // pieces are looked for up to it first, not a batch's worth past it.
-  int64_t bound = walk->rising && entry + 1 < walk->count ? walk->entries[entry + 1]->offset : walk->file_size;
   for (int64_t from = at->offset; from < walk->file_size;) {
     size_t held;
-    const char *bytes = RawBytesAt(raw, file, from, &held);
-    size_t pieces = 0;
-    if (bytes != nullptr) {
-      size_t span = bound > from && bound - from < static_cast<int64_t>(held) ? static_cast<size_t>(bound - from) : held;
-      pieces = CleanPieces(bytes, bytes + span, PIECE_LIMIT, text_ends, BATCH);
-      if (pieces == 0 && span < held) pieces = CleanPieces(bytes, bytes + held, PIECE_LIMIT, text_ends, BATCH);
-    }
-    if (pieces == 0) {
-      Topic *topic = LoadTopicFile(file, at->offset, at->name);
-      if (topic == nullptr) return -1;
-      long rest = VisitTopicMatches(raw, walk->search, topic, index, INT32_MAX, 0, nullptr, nullptr);
-      FreeTopic(topic);
-      return rest < 0 ? -1 : count + rest;
-    }
-    const char *line = bytes;
+    const char *bytes = RawBytesAt(raw, walk->document->file, from, &held);
+    if (bytes == nullptr) return CountLoaded(walk, at);
+    // The topic ends at a 0x1A: no line through it is passed or cut here.
+    const char *stop = EndByteIn(walk, from, bytes, held);
+    const char *end = stop != nullptr ? stop : bytes + held;
+    if (CleanPieces(bytes, end, PIECE_LIMIT, &text_end, 1) == 0) return CountLoaded(walk, at);
+    if (MarkerOf(bytes) != NOT_MARKER) return count;  // the topic ends there
+    count += CountInPiece(walk, bytes, bytes + text_end, display, &work);
+    size_t next = text_end + (bytes[text_end] == '\r' ? 2 : 1);
+    size_t passed = next;
+    if (next < static_cast<size_t>(end - bytes) && !MARKER_FIRST_BYTES.holds[static_cast<unsigned char>(bytes[next])])
+      passed = PassLines(bytes, next, static_cast<size_t>(end - bytes), PIECE_LIMIT, &stops);
     RawAnchors anchors;
-    StartRawAnchors(raw, &anchors, bytes, bytes + text_ends[pieces - 1]);
-    for (size_t i = 0; i < pieces; ++i, ++index) {
-      // The Line's text ends at its line end, or at a zero byte before it.
-      const char *end = bytes + text_ends[i];
-      if (MarkerOf(line) != NOT_MARKER) return count;  // the topic ends there
-      if (!RawAnchorIn(raw, &anchors, line, end)) {
-        line = end + (*end == '\r' ? 2 : 1);
-        continue;
-      }
-      size_t longest = static_cast<size_t>(end - line) < PARSE_LIMIT + 1 ? static_cast<size_t>(end - line) : PARSE_LIMIT + 1;
-      size_t length = strnlen(line, longest);
-      if (RawHoldsKey(raw, line, length < PARSE_LIMIT ? length : PARSE_LIMIT)) {
-        WaitingLineDisplay(line, length, display, &work);
-        count += VisitText(walk->search, display, index, INT32_MAX, 0, nullptr, nullptr);
-      }
-      line = end + (*end == '\r' ? 2 : 1);
+    StartRawAnchors(raw, &anchors, bytes + next, bytes + passed);
+    for (const char *anchor = RawNextAnchor(raw, &anchors, bytes + next); anchor != nullptr;) {
+      // The line the anchor stands in, whole within the lines passed.
+      const char *line = anchor;
+      while (line > bytes + next && line[-1] != '\n') --line;
+      if (CleanPieces(line, end, PIECE_LIMIT, &text_end, 1) == 0) return CountLoaded(walk, at);
+      count += CountInPiece(walk, line, line + text_end, display, &work);
+      const char *after = line + text_end + (line[text_end] == '\r' ? 2 : 1);
+      anchor = after < bytes + passed ? RawNextAnchor(raw, &anchors, after) : nullptr;
     }
-    from += line - bytes;
+    from += static_cast<int64_t>(passed);
   }
   return count;
 }

@@ -27,6 +27,9 @@ struct MatchWalk {
   bool rising;           // offsets rise in index order, so the raw search leads
   bool stale;            // an entry's offset follows no marker line of its name
   bool missed;           // a topic could not be loaded (no memory) and was passed over
+  // The file's bytes the count from the file has looked through for 0x1A,
+  // [end_byte_from, end_byte_to), and the first one there (-1: none).
+  int64_t end_byte_from, end_byte_to, end_byte_at;
 };
 
 // False when memory ran out (nothing to end then).

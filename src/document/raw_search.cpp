@@ -338,20 +338,22 @@ const char *RawBytesAt(RawSearch *raw, TextStream *document, int64_t from, size_
 
 void StartRawAnchors(const RawSearch *raw, RawAnchors *anchors, const char *from, const char *to) {
   anchors->to = reinterpret_cast<const unsigned char *>(to);
-  for (size_t i = 0; i < raw->anchor_count; ++i) anchors->next[i] = reinterpret_cast<const unsigned char *>(from);
+  for (size_t i = 0; i < raw->anchor_count; ++i)
+    anchors->next[i] = static_cast<const unsigned char *>(
+        std::memchr(from, raw->anchors[i], static_cast<size_t>(to > from ? to - from : 0)));
 }
 
-bool RawAnchorIn(const RawSearch *raw, RawAnchors *anchors, const char *line, const char *end) {
-  if (raw->key_count == 0) return true;
-  const auto *begin = reinterpret_cast<const unsigned char *>(line);
-  const auto *stop = reinterpret_cast<const unsigned char *>(end);
-  bool found = false;
+const char *RawNextAnchor(const RawSearch *raw, RawAnchors *anchors, const char *from) {
+  const auto *begin = reinterpret_cast<const unsigned char *>(from);
+  if (begin >= anchors->to) return nullptr;
+  if (raw->key_count == 0) return from;
+  const unsigned char *nearest = nullptr;
   for (size_t i = 0; i < raw->anchor_count; ++i) {
     const unsigned char *next = anchors->next[i];
     if (next != nullptr && next < begin)
       next = anchors->next[i] = static_cast<const unsigned char *>(
           std::memchr(begin, raw->anchors[i], static_cast<size_t>(anchors->to - begin)));
-    found = found || (next != nullptr && next < stop);
+    if (next != nullptr && (nearest == nullptr || next < nearest)) nearest = next;
   }
-  return found;
+  return reinterpret_cast<const char *>(nearest);
 }

@@ -52,17 +52,18 @@ int64_t RawFindLast(RawSearch *raw, TextStream *document, int64_t from, int64_t 
 // the file's end, their count in *count. Null when nothing could be read
 // there (the file's end, or a read error). The next search may read over them.
 const char *RawBytesAt(RawSearch *raw, TextStream *document, int64_t from, size_t *count);
-// The anchor bytes of [from, to) in memory, for a reader that asks line
-// after line whether one stands in the line: a line without one holds no
-// place, found with one look at each byte for all the lines.
+// The anchor bytes of [from, to) in memory, one after another, for a reader
+// that looks only at the lines where one stands: a line without one holds
+// no place. Each byte is looked at once for all of them.
 struct RawAnchors {
   const unsigned char *next[2 * TWIN_LIMIT];  // each value's next place, null: none before `to`
   const unsigned char *to;
 };
 void StartRawAnchors(const RawSearch *raw, RawAnchors *anchors, const char *from, const char *to);
-// True when an anchor byte stands in [line, end); lines are asked in order.
-// Always true for a text without a key, where every place may hold a match.
-bool RawAnchorIn(const RawSearch *raw, RawAnchors *anchors, const char *line, const char *end);
+// The first anchor byte at or after `from` (asked in rising order), or
+// null when none stands before the end; with a text without a key, where
+// every place may hold a match, `from` itself.
+const char *RawNextAnchor(const RawSearch *raw, RawAnchors *anchors, const char *from);
 // True when the bytes in memory (a Line's source, carriage returns already
 // dropped) hold a place: a line without one cannot show the text.
 bool RawHoldsKey(const RawSearch *raw, const char *bytes, size_t length);

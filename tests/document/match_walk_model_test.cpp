@@ -63,6 +63,7 @@ std::string RandomDocument(std::mt19937 &random, const Parts &parts) {
   for (size_t i = 0; i < lines; ++i) {
     unsigned kind = random() % 14;
     if (kind == 0) {
+      if (random() % 4 == 0) bytes += "\r";  // dropped in reading: the marker still leads
       bytes += markers[random() % (sizeof markers / sizeof *markers)];
       bytes += std::to_string(random() % 8);
     } else if (kind == 1 && random() % 4 == 0) {
