@@ -70,6 +70,21 @@ void SearchFigures(Document *document, const std::string &path, const char *labe
               found ? "found" : "NOT FOUND", found ? hit.topic->name : "-", ours, grep, ours / grep);
 }
 
+// The list of every hit opened and walked until it holds a screen of 22
+// rows (or the document ends), drawn into `screen`: the hits shown.
+long FirstHitScreen(Document *document, const SearchText *search, std::string *screen) {
+  HitList list;
+  if (!OpenHitList(&list, document, search)) return 0;
+  while (list.count < 22 && StepHitList(&list)) {
+  }
+  OutSetCapture(screen);
+  DrawHitList(&list);
+  OutSetCapture(nullptr);
+  long shown = list.count < 22 ? list.count : 22;
+  CloseHitList(&list);
+  return shown;
+}
+
 // The count of every match (as the system line's "3/17" needs it) against
 // grep -c -F counting the lines that hold the text, and the list of every
 // hit up to its first screen of 22 rows, drawn into a capture, against grep
@@ -94,17 +109,7 @@ void CountFigures(Document *document, const std::string &path, const char *label
   long shown = 0;
   double first_screen = Median(
       runs,
-      [&] {
-        HitList list;
-        if (!OpenHitList(&list, document, &search)) return;
-        while (list.count < 22 && StepHitList(&list)) {
-        }
-        OutSetCapture(&screen);
-        DrawHitList(&list);
-        OutSetCapture(nullptr);
-        shown = list.count < 22 ? list.count : 22;
-        CloseHitList(&list);
-      },
+      [&] { shown = FirstHitScreen(document, &search, &screen); },
       [&] {
         screen.clear();
         fresh();
@@ -145,17 +150,7 @@ void InterleavedFigures(Document *document, const std::string &path, const std::
     greps.push_back(grep(count_command));
     count_ratios.push_back(counts.back() / greps.back());
     fresh();
-    screens.push_back(Seconds([&] {
-      HitList list;
-      if (!OpenHitList(&list, document, &search)) return;
-      while (list.count < 22 && StepHitList(&list)) {
-      }
-      OutSetCapture(&screen);
-      DrawHitList(&list);
-      OutSetCapture(nullptr);
-      shown = list.count < 22 ? list.count : 22;
-      CloseHitList(&list);
-    }));
+    screens.push_back(Seconds([&] { shown = FirstHitScreen(document, &search, &screen); }));
     screen.clear();
     grep_firsts.push_back(grep(hits_command));
     screen_ratios.push_back(screens.back() / grep_firsts.back());

@@ -6,6 +6,7 @@
 // mark-up gives them, and a hotspot that begins past the cut is left out.
 #include "document/line_parser.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "document/text_format.h"
@@ -19,12 +20,13 @@ static const size_t DISPLAY_LIMIT = LINE_BUFFER_SIZE - 1;  // bytes of display t
 // among them), on work buffers of PARSE_LIMIT + 1 bytes each. The display
 // text goes to `buffer`, which must not be the source; without one it is only
 // measured, for the notes. With `targets`, the hotspots go there instead of
-// into records; with neither targets nor a builder, nowhere. Without
-// `columns`, no column is counted: for a display text alone of a line with
-// no tab, where no column decides a byte of it.
+// into records; with neither targets nor a builder, nowhere. Columns are
+// counted only for the source bytes before `columns_to`: for a display text
+// alone, where no column but a tab's decides a byte of it, the bytes up to
+// the last tab.
 static ReadResult ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *buffer, const char *source,
                          size_t source_length, char *text, char *target, ParseNotes *notes, ParseTargets *targets,
-                         Arena *arena, bool columns = true) {
+                         Arena *arena, size_t columns_to = SIZE_MAX) {
 
   size_t out = 0;           // bytes of display text written (and kept)
   int16_t column = 0;       // columns of display text the mark-up has produced
@@ -57,7 +59,7 @@ static ReadResult ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *
         if (buffer != nullptr) std::memcpy(buffer + out, source + i, kept);
         out += kept;
         wanted += run;
-        if (columns) column = static_cast<int16_t>(column + TextColumns(source + i, run));
+        if (i < columns_to) column = static_cast<int16_t>(column + TextColumns(source + i, run));
       }
       i = run_end;
     }
@@ -119,7 +121,7 @@ static ReadResult ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *
           ++out;
         }
         ++wanted;
-        if (columns) column = static_cast<int16_t>(column + TextColumns(reinterpret_cast<const char *>(&b), 1));
+        if (i < columns_to) column = static_cast<int16_t>(column + TextColumns(reinterpret_cast<const char *>(&b), 1));
       }
     }
     if (lead_state) lead_state = false;
@@ -134,15 +136,13 @@ static ReadResult ParseWith(ChainBuilder *hotspots, LineIndex line_index, char *
 // The parse of a line held in the caller's buffer: the source is copied out
 // first, since the display text is written over it.
 static ReadResult ParseInBuffer(ChainBuilder *hotspots, LineIndex line_index, char *buffer, char *source, char *text,
-                             char *target, ParseNotes *notes, ParseTargets *targets, Arena *arena,
-                             bool display_only = false) {
+                             char *target, ParseNotes *notes, ParseTargets *targets, Arena *arena) {
   *notes = ParseNotes{false, false, 0, -1};
   size_t source_length = strnlen(buffer, PARSE_LIMIT);
   notes->source_cut = source_length == PARSE_LIMIT && buffer[PARSE_LIMIT] != '\0';
   std::memcpy(source, buffer, source_length);
   source[source_length] = '\0';
-  bool columns = !display_only || std::memchr(source, '\t', source_length) != nullptr;
-  return ParseWith(hotspots, line_index, buffer, source, source_length, text, target, notes, targets, arena, columns);
+  return ParseWith(hotspots, line_index, buffer, source, source_length, text, target, notes, targets, arena);
 }
 
 ReadResult ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line_index, char *buffer, ParseWork *work) {
@@ -150,9 +150,20 @@ ReadResult ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line
   return ParseInBuffer(hotspots, line_index, buffer, work->source, work->text, work->target, &notes, nullptr, arena);
 }
 
-void ParseLineDisplay(char *buffer, ParseWork *work) {
-  ParseNotes notes;
-  ParseInBuffer(nullptr, 0, buffer, work->source, work->text, work->target, &notes, nullptr, nullptr, true);
+// The bytes of a line where it stands that the parse reads: up to its first
+// zero byte, and no further than PARSE_LIMIT bytes.
+static size_t SpanSourceLength(const char *line, size_t length) {
+  size_t limit = length < PARSE_LIMIT ? length : PARSE_LIMIT;
+  const char *zero = static_cast<const char *>(std::memchr(line, '\0', limit));
+  return zero != nullptr ? static_cast<size_t>(zero - line) : limit;
+}
+
+void ParseSpanDisplay(const char *line, size_t length, char *buffer, ParseWork *work) {
+  ParseNotes notes{false, false, 0, -1};
+  size_t source_length = SpanSourceLength(line, length);
+  const void *last_tab = memrchr(line, '\t', source_length);
+  size_t columns_to = last_tab != nullptr ? static_cast<size_t>(static_cast<const char *>(last_tab) - line) + 1 : 0;
+  ParseWith(nullptr, 0, buffer, line, source_length, work->text, work->target, &notes, nullptr, nullptr, columns_to);
 }
 
 bool LineIsPlain(const char *line, size_t length) {
@@ -162,11 +173,8 @@ bool LineIsPlain(const char *line, size_t length) {
 void ParseSpanTargets(const char *line, size_t length, ParseWork *work, ParseNotes *notes, ParseTargets *targets) {
   targets->used = 0;
   targets->count = 0;
-  // The parse sees the line as the buffer would hold it: up to its first
-  // zero byte, and no further than PARSE_LIMIT bytes.
-  size_t limit = length < PARSE_LIMIT ? length : PARSE_LIMIT;
-  const char *zero = static_cast<const char *>(std::memchr(line, '\0', limit));
-  size_t source_length = zero != nullptr ? static_cast<size_t>(zero - line) : limit;
+  // The parse sees the line as the buffer would hold it.
+  size_t source_length = SpanSourceLength(line, length);
   *notes = ParseNotes{false, false, 0, -1};
   notes->source_cut = source_length == PARSE_LIMIT && length > PARSE_LIMIT && line[PARSE_LIMIT] != '\0';
   ParseWith(nullptr, 0, nullptr, line, source_length, work->text, work->target, notes, targets, nullptr);

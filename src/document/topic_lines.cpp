@@ -43,9 +43,12 @@ static bool ParseWaiting(Topic *topic, Line *line) {
 }
 
 void WaitingLineDisplay(const char *source, size_t length, char *buffer, ParseWork *work) {
+  if (!LineIsPlain(source, length)) {
+    ParseSpanDisplay(source, length, buffer, work);
+    return;
+  }
   std::memcpy(buffer, source, length);
   buffer[length] = '\0';
-  if (!LineIsPlain(source, length)) ParseLineDisplay(buffer, work);
 }
 
 bool MakeLine(Topic *topic, Line *line) {
