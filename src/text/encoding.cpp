@@ -1,5 +1,7 @@
 #include "text/encoding.h"
 
+#include "text/sjis.h"
+
 #include <cstdint>
 
 namespace {
@@ -268,19 +270,25 @@ Reading ReadAs(const char *text, size_t length, bool hopeless = false, size_t ab
 Encoding DetectEncoding(const char *sample, size_t length) {
   if (Utf8BomBytes(sample, length) != 0) return ENC_UTF8;
   if (length > DETECTION_SAMPLE_BYTES) length = DETECTION_SAMPLE_BYTES;
-  Reading utf8 = ReadAs<ENC_UTF8>(sample, length, true);
+  // Of the Shift-JIS reading only its ill-formed characters are wanted but
+  // where the EUC-JP reading ties with it, and those are counted 64 bytes at
+  // a time: this reading alone goes through the whole sample of a document
+  // in Shift-JIS. Taken first, it bounds the others: UTF-8 that reads no
+  // better than Shift-JIS (nor cleanly) can pass no more.
+  size_t sjis_invalid = CountInvalidCharacters(sample, length);
+  Reading utf8 = ReadAs<ENC_UTF8>(sample, length, true, sjis_invalid > 0 ? sjis_invalid - 1 : 0);
   if (utf8.longest >= 3 && utf8.invalid == 0) return ENC_UTF8;
-  Reading sjis = ReadAs<ENC_SJIS>(sample, length);
-  Reading euc = ReadAs<ENC_EUC_JP>(sample, length, false, sjis.invalid);
+  Reading euc = ReadAs<ENC_EUC_JP>(sample, length, false, sjis_invalid);
   // UTF-8 with a stray byte or two still reads far better as UTF-8 than a
   // document in either of the others would.
   if (utf8.longest >= 3 && utf8.invalid * 8 < utf8.multi && utf8.invalid < euc.invalid &&
-      utf8.invalid < sjis.invalid)
+      utf8.invalid < sjis_invalid)
     return ENC_UTF8;
   // EUC-JP only when it reads the sample nearly cleanly: bytes that are
   // ill-formed in every reading stay with the old one.
-  if (euc.invalid != sjis.invalid)
-    return euc.invalid < sjis.invalid && euc.invalid * 8 < euc.multi ? ENC_EUC_JP : ENC_SJIS;
-  if (euc.multi > 0 && euc.kana * 4 >= euc.multi && euc.kana > sjis.kana) return ENC_EUC_JP;
+  if (euc.invalid != sjis_invalid)
+    return euc.invalid < sjis_invalid && euc.invalid * 8 < euc.multi ? ENC_EUC_JP : ENC_SJIS;
+  if (euc.multi > 0 && euc.kana * 4 >= euc.multi && euc.kana > ReadAs<ENC_SJIS>(sample, length).kana)
+    return ENC_EUC_JP;
   return ENC_SJIS;
 }

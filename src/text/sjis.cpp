@@ -152,3 +152,42 @@ size_t FirstInvalidAndZero(const char *text, size_t length, size_t *first_zero) 
   }
   return invalid;
 }
+
+size_t CountInvalidCharacters(const char *text, size_t length) {
+  static const LineStops no_roles = LineStopsOf("");
+  constexpr size_t WORDS = 16;  // a pass's words at a time, kept on the stack
+  BlockMasks masks[WORDS];
+  bool trail_first = false;
+  size_t count = 0;
+  for (size_t at = 0; at < length;) {
+    size_t whole = (length - at) / 64, words = whole < WORDS ? whole : WORDS;
+    size_t used = 64;
+    if (words > 0) {
+      ScanBlocks(text + at, words, &no_roles, masks);
+    } else {
+      // The text's last part, in a copy with line feeds after it: a byte of
+      // no class.
+      char last[64];
+      used = length - at;
+      std::memset(last, '\n', sizeof last);
+      std::memcpy(last, text + at, used);
+      ScanBlocks(last, 1, &no_roles, masks);
+      words = 1;
+    }
+    for (size_t word = 0; word < words; ++word) {
+      bool lead_last;
+      uint64_t trails = TrailPositions(masks[word].lead_set, trail_first, &lead_last);
+      // A lead byte's want of a trail shows at the trail's place; at the
+      // text's end that place lies past the cut and is not counted. A walk
+      // takes a non-trail byte after a lead byte as a character of its own,
+      // which for 0xFD to 0xFF is ill-formed too.
+      uint64_t in_text = used == 64 ? ~0ULL : (1ULL << used) - 1;
+      uint64_t bad = InvalidPositions(masks[word], trails) & in_text;
+      uint64_t again = trails & masks[word].no_character & ~masks[word].trail_set & in_text;
+      count += CountBits(bad) + CountBits(again);
+      trail_first = lead_last;
+    }
+    at += words * 64;
+  }
+  return count;
+}

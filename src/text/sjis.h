@@ -60,6 +60,14 @@ size_t FirstInvalidByte(const char *text, size_t length);
 // The same, and in the same pass the column of the first zero byte in
 // `first_zero` (`length` when there is none).
 size_t FirstInvalidAndZero(const char *text, size_t length, size_t *first_zero);
+// How many characters a walk from character to character finds ill-formed
+// in a text that may be cut anywhere: a lead byte that no trail byte follows
+// counts once, and the byte after it is taken afresh (0xFD to 0xFF then
+// count once more); a lead byte that is the text's last byte counts for
+// nothing (the rest of its character lies past the cut). The encoding's
+// detection reads its whole sample this way at every open, so it looks at 64
+// bytes at a time.
+size_t CountInvalidCharacters(const char *text, size_t length);
 
 // ---- Columns ----
 

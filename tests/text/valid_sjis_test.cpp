@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "text/block_scan.h"
 #include "text/sjis.h"
 
 namespace {
@@ -83,6 +84,68 @@ TEST(ValidShiftJis, FindsTheFirstZeroInTheSamePass) {
     ASSERT_EQ(FirstInvalidAndZero(text.data(), text.size(), &zero), WalkedFirstInvalid(text)) << round;
     ASSERT_EQ(zero, std::min(text.find('\0'), text.size())) << round;
   }
+}
+
+// The ill-formed characters a walk from character to character meets in a
+// text cut anywhere, as the encoding's detection reads its sample.
+size_t WalkedInvalidCount(const std::string &text) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (IsLeadByte(b)) {
+      if (i + 1 == text.size()) break;  // the rest of it lies past the cut
+      if (IsTrailByte(static_cast<unsigned char>(text[i + 1]))) {
+        i += 2;
+        continue;
+      }
+      ++count;
+    } else if (b == 0x80 || b == 0xA0 || b >= 0xFD) {
+      ++count;
+    }
+    ++i;
+  }
+  return count;
+}
+
+TEST(ValidShiftJis, CountsTheIllFormedCharactersAsTheWalkDoes) {
+  struct Case {
+    const char *id;
+    std::string text;
+    size_t invalid;
+  };
+  const Case cases[] = {
+      {"empty", "", 0},
+      {"pairs-and-kana", "\x93\xfa\x96\x7b \xB1", 0},
+      {"lead-at-the-cut", "ab\x82", 0},
+      {"lead-then-blank", "\x82 \x82", 1},
+      {"lead-then-fd", "\x82\xFD", 2},
+      {"no-characters", "\x80\xA0\xFF", 3},
+      {"odd-lead-run", "\x81\x81\x81 ", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(WalkedInvalidCount(c.text), c.invalid);
+    EXPECT_EQ(CountInvalidCharacters(c.text.data(), c.text.size()), c.invalid);
+  }
+  // Every form of the block scanner, texts across many blocks, cut at every
+  // length so that a lead byte stands at the cut and at each word's end.
+  const unsigned char alphabet[] = {'a', '\n', 0x40, 0x5C, 0x7F, 0x80, 0x81, 0x9F, 0xA0, 0xA1, 0xDF, 0xE0, 0xFC, 0xFD, 0xFF};
+  std::mt19937 random(13);
+  for (ScanForm form : {SCAN_PLAIN, SCAN_SSE2, SCAN_WIDE}) {
+    UseScanForm(form);
+    for (int round = 0; round < 3000; ++round) {
+      std::string text(random() % 700, '\0');
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (random() % 4 == 0) text[i] = static_cast<char>(alphabet[random() % sizeof alphabet]);
+        else text[i] = static_cast<char>(random() % 2 ? 0x81 + random() % 0x1F : 0x40 + random() % 0x3F);
+      }
+      size_t cut = text.empty() ? 0 : random() % text.size();
+      std::string part = text.substr(0, cut);
+      ASSERT_EQ(CountInvalidCharacters(part.data(), part.size()), WalkedInvalidCount(part)) << form << " " << round;
+      ASSERT_EQ(CountInvalidCharacters(text.data(), text.size()), WalkedInvalidCount(text)) << form << " " << round;
+    }
+  }
+  UseScanForm(ChosenScanForm());
 }
 
 }  // namespace
