@@ -184,7 +184,9 @@ size_t CountInvalidCharacters(const char *text, size_t length) {
       uint64_t in_text = used == 64 ? ~0ULL : (1ULL << used) - 1;
       uint64_t bad = InvalidPositions(masks[word], trails) & in_text;
       uint64_t again = trails & masks[word].no_character & ~masks[word].trail_set & in_text;
-      count += CountBits(bad) + CountBits(again);
+      // Most samples hold none: no count to take (the count is a call
+      // where the processor's own is not built in).
+      if (bad != 0) count += CountBits(bad) + CountBits(again);
       trail_first = lead_last;
     }
     at += words * 64;
