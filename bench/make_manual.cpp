@@ -84,10 +84,12 @@ void PutText(Output *out, Random *random, size_t topics, size_t self, size_t lin
   }
   size_t hotspots = 2 + random->Below(4);
   for (size_t h = 0; h < hotspots; ++h) {
-    // The first goes in the first line, so a reader can follow it at once.
-    size_t at = h == 0 ? 0 : random->Below(text.size());
-    std::string &line = text[at];
-    if (h == 0 || random->Below(8) != 0) line += " " + Link(random, topics, self);
+    // The first goes at the start of the first line, after its first
+    // words: in the window and in its first columns however long the line,
+    // so a reader can follow it at once.
+    std::string &line = text[h == 0 ? 0 : random->Below(text.size())];
+    if (h == 0) line.insert(first_words.size(), Link(random, topics, self) + " ");
+    else if (random->Below(8) != 0) line += " " + Link(random, topics, self);
     else line += " <\x83\x74\x83\x40\x83\x43\x83\x8b\x88\xea\x97\x97:@ls -l>";  // ファイル一覧
     if (random->Below(6) == 0) line += " \\<\\\\>";
   }
