@@ -69,10 +69,11 @@ Document *NewDocument(TextStream *file, const char *name) {
 }
 
 // An index file written before the document's last change cannot be trusted.
-static bool IndexOlderThanDocument(const char *document_name, const char *index_name) {
-  FileStamp document_stamp, index_stamp;
-  return FileStatus(document_name, &document_stamp) == 0 && FileStatus(index_name, &index_stamp) == 0 &&
-         OlderStamp(&index_stamp, &document_stamp);
+// The document's stamp is the one its open took, a moment before.
+static bool IndexOlderThanDocument(const Document *document, const char *index_name) {
+  FileStamp index_stamp;
+  return document->file_known && FileStatus(index_name, &index_stamp) == 0 &&
+         OlderStamp(&index_stamp, &document->file_stamp);
 }
 
 static void ForgetIndexFile(Document *document) {
@@ -186,7 +187,7 @@ Document *OpenDocument(const char *document_name, const char *index_name, OpenFa
   document_title[0] = '\0';
   TextStream *index_file = index_name != nullptr ? OpenIndexFile(document, index_name) : nullptr;
   ReadResult read = READ_END;  // no index file read
-  if (index_file != nullptr && IndexOlderThanDocument(document_name, index_name)) {
+  if (index_file != nullptr && IndexOlderThanDocument(document, index_name)) {
     StreamClose(index_file);
     document->rescan_untold = true;
   } else if (index_file != nullptr) {
