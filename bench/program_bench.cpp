@@ -11,6 +11,7 @@
 //   program_bench html RUNS LABEL KOVEX DOC OUTDIR CP RM
 //   program_bench far RUNS LABEL KOVEX DOC IDX TOPIC UTF8 LV
 //   program_bench scan RUNS LABEL KOVEX DOC UTF8 LAST GREP LV [BEFORE]
+//   program_bench unindexed RUNS LABEL KOVEX DOC GREP
 //   program_bench links RUNS LABEL KOVEX DOC IDX COUNT
 //   program_bench pages RUNS KOVEX LESS SJIS UTF8 COUNT
 //   program_bench keys RUNS KOVEX LESS COUNT SJIS UTF8 [SJIS UTF8 ...]
@@ -34,6 +35,8 @@
 // screen by -T without an index file (a first topic at the end waits for the
 // whole scan, and nothing is written). With KOVEX_BEFORE, another build's -M
 // takes its turn in every round too, for a before and after in one run.
+// "unindexed": without an index file, -M (with "q" from a file, the index
+// file written) and --check, each against grep -c with its peak memory.
 // "keys": each viewer key, COUNT times from the window in the middle of a
 // topic (one topic of numbered lines, "L" and six digits, with a hotspot on
 // every 30th line), at each of the lengths given, and less's keys on the same
@@ -116,8 +119,8 @@ Sample FirstScreen(const std::vector<std::string> &args, const std::string &text
   return sample;
 }
 
-// A plain run with standard output to a file.
-Sample Plain(const std::vector<std::string> &args, const std::string &output) {
+// A plain run with standard output to a file (and its input from one).
+Sample Plain(const std::vector<std::string> &args, const std::string &output, const std::string &input = "") {
   Sample sample;
   std::vector<char *> argv;
   for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
@@ -127,6 +130,7 @@ Sample Plain(const std::vector<std::string> &args, const std::string &output) {
   if (pid == 0) {
     int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, 1);
+    if (!input.empty()) dup2(open(input.c_str(), O_RDONLY), 0);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -346,6 +350,34 @@ int WholeScanRun(int runs, char **argv) {
   std::printf("  %-40s %10.1f MB\n", "the index file written", static_cast<double>(status.st_size) / (1024 * 1024));
   std::printf("\n");
   unlink(index.c_str());
+  return 0;
+}
+
+// The whole document read without its index file, beside grep's pass over
+// it: the scan of `-M` (which writes the index file at the end; the input
+// says "q" at once) and `--check`, each with its peak resident size.
+int UnindexedRun(int runs, char **argv) {
+  std::string label = argv[0], kovex = argv[1], doc = argv[2], grep = argv[3];
+  std::string keys = directory + "/whole.keys", written = directory + "/whole.IDX";
+  FILE *input = std::fopen(keys.c_str(), "w");
+  if (input == nullptr) return 1;
+  std::fputs("q", input);
+  std::fclose(input);
+  Contender counting, writer, checker;
+  for (int round = 0; round < runs; ++round) {
+    counting.samples.push_back(Plain({grep, "-c", "^Topic:", doc}, directory + "/grep.count"));
+    writer.samples.push_back(Plain({kovex, "-M", "-I" + written, doc}, "/dev/null", keys));
+    checker.samples.push_back(Plain({kovex, "--check", doc}, directory + "/check.out"));
+  }
+  std::remove(written.c_str());
+  std::printf("%s: without the index file, median of %d interleaved runs, peak resident size\n", label.c_str(),
+              runs);
+  Row("grep -c '^Topic:' (count to a file)", counting);
+  Row("kovex -M (scan, first screen, q, write)", writer);
+  Row("kovex --check", checker);
+  RatioRow("kovex -M / grep -c", Ratio(writer, counting), "");
+  RatioRow("kovex --check / grep -c", Ratio(checker, counting), "");
+  std::printf("\n");
   return 0;
 }
 
@@ -707,6 +739,7 @@ int main(int argc, char **argv) {
   if (mode == "whole" && (argc == 8 || argc == 9)) return WholeScanRun(runs, argv + 3);
   if (mode == "far" && argc == 10) return FarRun(runs, argv + 3);
   if (mode == "scan" && (argc == 10 || argc == 11)) return ScanRun(runs, argc - 3, argv + 3);
+  if (mode == "unindexed" && argc == 7) return UnindexedRun(runs, argv + 3);
   if (mode == "links" && argc == 8) return Links(runs, argv + 3);
   if (mode == "pages" && argc == 8) return PagesRun(runs, argv + 3);
   if (mode == "keys" && argc >= 8 && argc % 2 == 0) return KeysRun(runs, argc - 3, argv + 3);

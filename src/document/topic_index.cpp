@@ -3,12 +3,14 @@
 // the same one that appending entry by entry would give.
 #include "document/topic_index.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "document/text_format.h"
 #include "platform/heap.h"
+#include "platform/workers.h"
 #include "text/names.h"
 #include "text/sjis.h"
 #include "text/block_scan.h"
@@ -444,6 +446,200 @@ static LinesLook LookThroughLines(const char *block, size_t end, const char *nam
   return {line, walk.lines, end - line, false, 0};
 }
 
+// ---- A large index file, in stretches at once ----
+//
+// A look-up that has gone this far into the file without finding its entry
+// (a topic far into a large document) takes the rest of the file in
+// stretches of whole lines, a few to each of the host's threads. A stretch is read straight from
+// the file and looked through as the stream's buffer is; a line that only
+// the reading one by one takes right is left as a gap, which that reading
+// fills in file order afterwards. A stretch stops short at 0x1A (the file's
+// end for the reading), at a read that fails, at a line longer than a read
+// and once it has no room for more gaps; the reading one by one goes on
+// from there. The stretches count in file order.
+constexpr int MOST_STRETCHES = 64;
+constexpr int MOST_GAPS = 32;
+static int64_t stretches_from = 1 << 20;
+static size_t stretch_read = 64 * 1024;  // a stretch's reads
+static int stretches_asked = 0;          // 0: four a processor thread
+// Where the line after a stretch's first place begins is looked for in this
+// many bytes; past a longer line the stretch before takes its share.
+constexpr size_t STRETCH_EDGE = 4096;
+
+void LookInStretchesFrom(int64_t bytes, size_t read, int stretches) {
+  stretches_from = bytes;
+  stretch_read = read;
+  stretches_asked = std::min(stretches, MOST_STRETCHES);
+}
+
+static size_t StretchRead() { return std::max(stretch_read, STRETCH_EDGE); }
+
+struct StretchGap {
+  int64_t at, end;      // one line, left to the reading one by one
+  size_t lines_before;  // the stretch's lines looked through before it
+};
+
+struct StretchLook {
+  TextStream *file;
+  const char *name;
+  const NameAnchors *probe;
+  char *buffer;      // StretchRead() bytes of its own
+  int64_t from, to;  // line starts: the stretch's first line, the next one's
+  int64_t settled;   // the lines up to here were looked through or left
+  size_t lines;      // how many were looked through
+  bool found;        // the last of them is an entry of the name
+  int64_t offset;
+  int gap_count;
+  StretchGap gaps[MOST_GAPS];
+};
+
+static bool LeaveGap(StretchLook *look, size_t bytes) {
+  if (look->gap_count == MOST_GAPS) return false;
+  look->gaps[look->gap_count++] = {look->settled, look->settled + static_cast<int64_t>(bytes), look->lines};
+  look->settled += static_cast<int64_t>(bytes);
+  return true;
+}
+
+// The lines at a block's end, where the look's steps would run past it, one
+// at a time: a line a read gives as stored is tested here, any other left
+// as a gap. False when the look ends (found, or no room for a gap).
+static bool LookAtLastLines(const char *block, size_t from, size_t end, StretchLook *look) {
+  while (from < end) {
+    size_t feed = static_cast<size_t>(static_cast<const char *>(std::memchr(block + from, '\n', end - from)) - block);
+    if (!IsCleanPiece(block, from, feed, PIECE_LIMIT)) {
+      if (!LeaveGap(look, feed + 1 - from)) return false;
+    } else {
+      ++look->lines;
+      look->settled += static_cast<int64_t>(feed + 1 - from);
+      if (LineIsEntryOf(block + from, LineTextEnd(block, from, feed) - from, look->name, &look->offset)) {
+        look->found = true;
+        return false;
+      }
+    }
+    from = feed + 1;
+  }
+  return true;
+}
+
+static void LookThroughStretch(void *part) {
+  auto *look = static_cast<StretchLook *>(part);
+  while (look->settled < look->to) {
+    auto want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(StretchRead()), look->to - look->settled));
+    long got = StreamReadAt(look->file, look->settled, look->buffer, want);
+    if (got <= 0) return;
+    auto length = static_cast<size_t>(got);
+    const void *stop = std::memchr(look->buffer, 0x1A, length);
+    if (stop != nullptr) length = static_cast<size_t>(static_cast<const char *>(stop) - look->buffer);
+    const void *last = memrchr(look->buffer, '\n', length);
+    if (last == nullptr) return;
+    size_t end = static_cast<size_t>(static_cast<const char *>(last) - look->buffer) + 1;
+    for (size_t at = 0; at < end;) {
+      LinesLook lines = LookThroughLines(look->buffer + at, end - at, look->name, look->probe);
+      look->settled += static_cast<int64_t>(lines.passed);
+      look->lines += lines.lines;
+      at += lines.passed;
+      if (lines.found) {
+        look->found = true;
+        look->offset = lines.offset;
+        return;
+      }
+      if (at + lines.exact == end) {
+        if (!LookAtLastLines(look->buffer, at, end, look)) return;
+        break;
+      }
+      // One line that only the reading one by one takes right.
+      if (!LeaveGap(look, lines.exact)) return;
+      at += lines.exact;
+    }
+    if (stop != nullptr) return;
+  }
+}
+
+// What the stretches gave.
+enum StretchEnd { STRETCH_FOUND, STRETCH_NONE, STRETCH_GO_ON };
+
+// The gap's line read one by one, as the reading of the whole file reads
+// it; false when that reading does not end where the stretch's look took
+// the line to end, or when it ends the look (found, or a failed read).
+static bool FillGap(TextStream *file, const StretchGap &gap, char *piece, const char *name, int64_t *offset,
+                    size_t *lines, ReadResult *status, bool *found) {
+  StreamSeek(file, gap.at);
+  while (*status == READ_OK && StreamTell(file) < gap.end) {
+    IndexLine line = NextIndexLine(file, piece);
+    *status = line.status;
+    if (line.text == nullptr) continue;
+    ++*lines;
+    *found = LineIsEntryOf(line.text, line.length, name, offset);
+    HeapFree(line.whole);
+    if (*found) return false;
+  }
+  return *status == READ_OK && StreamTell(file) == gap.end;
+}
+
+// The rest of the file from `at` (a line start), in stretches. STRETCH_GO_ON
+// sends the reading one by one on from where the stream then stands (`at`
+// when no stretches could be had); `status` is that of the gaps' reading.
+static StretchEnd LookInStretches(TextStream *file, int64_t at, const char *name, const NameAnchors *probe,
+                                  char *piece, int64_t *offset, size_t *lines, ReadResult *status) {
+  int64_t size = StreamSize(file);
+  // A few stretches a thread: one that the host runs late holds up less.
+  int threads = std::min(WorkerThreads(), MOST_STRETCHES / 4);
+  int count = stretches_asked > 0 ? stretches_asked : threads * 4;
+  size_t read = StretchRead();
+  if (size < 0 || count < 2 || size - at < static_cast<int64_t>(count * read)) return STRETCH_GO_ON;
+  auto *looks = static_cast<StretchLook *>(HeapAlloc(sizeof(StretchLook) * static_cast<size_t>(count)));
+  auto *buffers = static_cast<char *>(HeapAlloc(static_cast<size_t>(count) * read));
+  if (looks == nullptr || buffers == nullptr) {
+    HeapFree(looks);
+    HeapFree(buffers);
+    return STRETCH_GO_ON;
+  }
+  void *parts[MOST_STRETCHES];
+  int64_t start = at;
+  for (int i = 0; i < count; ++i) {
+    looks[i] = {file, name, probe, buffers + static_cast<size_t>(i) * read, start, size, start, 0, false, 0, 0, {}};
+    parts[i] = &looks[i];
+    if (i > 0) looks[i - 1].to = start;
+    if (i + 1 == count) break;
+    // The next stretch begins at the first line that begins from its share
+    // on.
+    int64_t share = at + (size - at) * (i + 1) / count;
+    char *edge = looks[i].buffer;
+    long got = StreamReadAt(file, share - 1, edge, STRETCH_EDGE);
+    const void *feed = got > 0 ? std::memchr(edge, '\n', static_cast<size_t>(got)) : nullptr;
+    if (feed != nullptr) start = std::max(start, share + (static_cast<const char *>(feed) - edge));
+  }
+  RunWorkers(LookThroughStretch, parts, count, threads);
+  HeapFree(buffers);
+  StretchEnd end = STRETCH_NONE;
+  for (int i = 0; i < count && end == STRETCH_NONE; ++i) {
+    const StretchLook &look = looks[i];
+    size_t base = *lines, filled = 0;  // the lines before the stretch; its gaps' lines
+    int g = 0;
+    for (; g < look.gap_count; ++g) {
+      *lines = base + look.gaps[g].lines_before + filled;
+      bool found = false;
+      bool agrees = FillGap(file, look.gaps[g], piece, name, offset, lines, status, &found);
+      filled = *lines - base - look.gaps[g].lines_before;
+      if (found) end = STRETCH_FOUND;
+      else if (!agrees) end = STRETCH_GO_ON;
+      if (end != STRETCH_NONE) break;
+    }
+    if (end != STRETCH_NONE) break;
+    *lines = base + look.lines + filled;
+    if (look.found) {
+      *offset = look.offset;
+      end = STRETCH_FOUND;
+    } else if (look.settled != look.to) {
+      StreamSeek(file, look.settled);
+      end = STRETCH_GO_ON;
+    }
+  }
+  if (end == STRETCH_NONE) StreamSeek(file, size);
+  HeapFree(looks);
+  return end;
+}
+
 ReadResult FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t *lines, char *line_buffer) {
   *offset = 0;
   *lines = 0;
@@ -453,7 +649,15 @@ ReadResult FindInIndexFile(TextStream *file, const char *name, int64_t *offset, 
   ReadResult status = ReadTitleLine(file, piece, title, sizeof title);
   const NameAnchors probe = ProbeOf(name);
   int64_t one_by_one_to = 0;  // the lines before this place are read one by one
+  bool stretched = false;
   while (status == READ_OK) {
+    if (!stretched && StreamTell(file) >= stretches_from && StreamTell(file) >= one_by_one_to) {
+      stretched = true;
+      StretchEnd end = LookInStretches(file, StreamTell(file), name, &probe, piece, offset, lines, &status);
+      if (end == STRETCH_FOUND) break;
+      if (end == STRETCH_NONE) status = READ_END;
+      continue;
+    }
     if (StreamTell(file) >= one_by_one_to) {
       size_t length;
       const char *block = StreamPeekLines(file, &length);

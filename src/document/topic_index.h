@@ -77,6 +77,11 @@ ReadResult ReadIndexFile(TextStream *file, Chain *index, char *title, size_t siz
 // and no further than that entry's line (`lines` gets how many lines after
 // the title were read). READ_OK, or what stopped the reading before.
 ReadResult FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t *lines, char *line = nullptr);
+// Test switch: how far into the index file a look-up goes on its own before
+// it takes the rest in stretches at once (1 MiB unless set), the bytes of a
+// stretch's reads (64 KiB; at least 4 KiB are taken) and how many
+// stretches (0: four a processor thread, at most 64).
+void LookInStretchesFrom(int64_t bytes, size_t read, int stretches);
 // The title ReadIndexFile gives, read alone.
 ReadResult ReadIndexTitle(TextStream *file, char *title, size_t size, char *line = nullptr);
 // The title line and a line "offset:name" for each entry, each ending in

@@ -1,7 +1,8 @@
 // A few workers for a job that splits into independent parts: the parts are
 // shared out among a few threads, each taking the next part not yet taken
-// when it is done with one, and the caller waits for them all. The viewer
-// itself never uses this; the author's tools do, on large documents.
+// when it is done with one, and the caller waits for them all. The author's
+// tools use it on large documents, and the look-up of a name far into a
+// large index file.
 #pragma once
 
 // How many threads are worth running at once here: the processor threads

@@ -412,18 +412,32 @@ void ExpectLookupsAgree(const std::string &bytes, const char *id, const std::vec
     names.push_back(entry.second + "x");
     if (!entry.second.empty()) names.push_back(entry.second.substr(0, entry.second.size() - 1));
   }
-  for (ScanForm form : {SCAN_WIDE, SCAN_SSE2, SCAN_PLAIN}) {
-    UseScanForm(form);
-    for (const std::string &name : names) {
-      size_t expected_lines = 0;
-      int64_t expected = ReferenceFindInIndex(lines, name.c_str(), &expected_lines);
-      int64_t offset = -1;
-      size_t read = 0;
-      EXPECT_EQ(FindInIndexFile(stream, name.c_str(), &offset, &read), READ_OK) << id;
-      EXPECT_EQ(offset, expected) << id << " form " << form << " " << name.substr(0, 20);
-      EXPECT_EQ(read, expected_lines) << id << " form " << form << " " << name.substr(0, 20);
+  // Also with the rest of the file taken in stretches at once, from the
+  // first line on and from a place inside a line, in few and many.
+  struct Stretches {
+    int64_t from;
+    int count;
+  };
+  for (Stretches stretches : {Stretches{1 << 20, 0}, Stretches{0, 3}, Stretches{1000, 40}}) {
+    LookInStretchesFrom(stretches.from, 4096, stretches.count);
+    for (ScanForm form : {SCAN_WIDE, SCAN_SSE2, SCAN_PLAIN}) {
+      // The walks are held to each other without stretches already.
+      if (stretches.count != 0 && form != ChosenScanForm()) continue;
+      UseScanForm(form);
+      for (const std::string &name : names) {
+        size_t expected_lines = 0;
+        int64_t expected = ReferenceFindInIndex(lines, name.c_str(), &expected_lines);
+        int64_t offset = -1;
+        size_t read = 0;
+        EXPECT_EQ(FindInIndexFile(stream, name.c_str(), &offset, &read), READ_OK) << id;
+        EXPECT_EQ(offset, expected) << id << " form " << form << " stretches " << stretches.count << " "
+                                    << name.substr(0, 20);
+        EXPECT_EQ(read, expected_lines) << id << " form " << form << " stretches " << stretches.count << " "
+                                        << name.substr(0, 20);
+      }
     }
   }
+  LookInStretchesFrom(1 << 20, 64 * 1024, 0);
   UseScanForm(ChosenScanForm());
   StreamClose(stream);
 }
@@ -555,6 +569,29 @@ TEST(FindInIndexFileModel, LineLostForWantOfMemory) {
     }
   }
   UseScanForm(ChosenScanForm());
+}
+
+// The stretches' records and reads come from the heap; without them the
+// look-up reads the rest one by one and finds the same entry.
+TEST(FindInIndexFileModel, StretchesWithoutMemoryReadOneByOne) {
+  std::string bytes = "t\r\n";
+  for (int i = 0; i < 3000; ++i) bytes += "  " + std::to_string(i + 10) + ":n" + std::to_string(i) + "\r\n";
+  bytes += "  77:far\r\n";
+  WriteBytes("index_stretch_memory.IDX", bytes);
+  TextStream *stream = StreamOpen("index_stretch_memory.IDX", "r");
+  ASSERT_NE(stream, nullptr);
+  LookInStretchesFrom(0, 4096, 4);
+  for (int fail = 2; fail <= 4; ++fail) {  // the first is the line buffer
+    int64_t offset = -1;
+    size_t lines = 0;
+    HeapFailAt(fail);
+    EXPECT_EQ(FindInIndexFile(stream, "far", &offset, &lines), READ_OK) << fail;
+    HeapFailNever();
+    EXPECT_EQ(offset, 77) << fail;
+    EXPECT_EQ(lines, 3001u) << fail;
+  }
+  LookInStretchesFrom(1 << 20, 64 * 1024, 0);
+  StreamClose(stream);
 }
 
 // A reader given no line buffer takes its own; without one it reads nothing
