@@ -14,7 +14,7 @@ for tool in less lv info; do
   command -v $tool >/dev/null || sudo apt-get install -y $tool >/dev/null || apt-get install -y $tool >/dev/null
 done
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVEX_BENCH=ON >/dev/null
-cmake --build "$build_dir" -j4 --target kovex program_bench make_manual make_info >/dev/null
+cmake --build "$build_dir" -j4 --target kovex program_bench make_manual make_info search_screen_bench >/dev/null
 build_dir=$(cd "$build_dir" && pwd)
 kovex="$build_dir/kovex"
 bench="$build_dir/bench/program_bench"
@@ -119,15 +119,28 @@ iconv -f CP932 -t UTF-8 "$large/g1s.txt" | tr -d '\r' > "$large/g1s.utf8"
 "$bench" scan "$runs" "g1s, 1 GB, 400,000 topics of short lines" "$kovex" "$large/g1s.txt" "$large/g1s.utf8" t399999 \
   "$grep" "$lv"
 rm -rf "$large"
-# 5 GB of short lines in 2,000,000 topics with its index file, generated here
-# and removed at once: offsets past 2^32 in the index file and the loads.
+# 5 GB of short lines in 2,000,000 topics, generated here and removed at
+# once: offsets past 2^32 in the index file and the loads. A last topic holds
+# the word searched for (目標語 NeedleWord); the index file has a name of its
+# own, so that the runs without it find none beside the document. The same
+# rows without the index file come first for the 100 MB manual of short
+# lines, with the same last topic added to a copy.
+needle='Topic:zzlast\r\nthe last topic\r\n\226\332\225\127\214\352 NeedleWord\r\n'
+cat "$data/m100k.txt" > "$data/m100k-needle.txt"
+printf "$needle" >> "$data/m100k-needle.txt"
 mkdir -p "$large"
 "$build_dir/bench/make_manual" "$large/g5.txt" 5000000000 2000000 5 0 short
+printf "$needle" >> "$large/g5.txt"
 iconv -f CP932 -t UTF-8 "$large/g5.txt" | tr -d '\r' > "$large/g5.utf8"
-(cd "$data/run" && "$kovex" -M "-I$large/g5.IDX" "$large/g5.txt" </dev/null >/dev/null)
+(cd "$data/run" && "$kovex" -M "-I$large/g5.index" "$large/g5.txt" </dev/null >/dev/null)
 "$bench" large "$runs" "g5, 5 GB, $(grep -c '^Topic:\|^@' "$large/g5.txt") topics" "$kovex" "$large/g5.txt" \
-  "$large/g5.IDX" "$large/g5.utf8" "$lv"
-"$bench" far "$runs" "g5, 5 GB" "$kovex" "$large/g5.txt" "$large/g5.IDX" t1999999 "$large/g5.utf8" "$lv"
-rm -rf "$large"
+  "$large/g5.index" "$large/g5.utf8" "$lv"
+"$bench" far "$runs" "g5, 5 GB" "$kovex" "$large/g5.txt" "$large/g5.index" t1999999 "$large/g5.utf8" "$lv"
+for doc in "$data/m100k-needle.txt" "$large/g5.txt"; do
+  "$bench" whole "$runs" "$(basename "$doc")" "$kovex" "$doc" "$grep"
+  (cd "$data/run" && "$build_dir/bench/search_screen_bench" "$runs" "$kovex" "$doc" NeedleWord "[zzlast]")
+done
+"$bench" scan "$runs" "g5, 5 GB, 2,000,001 topics" "$kovex" "$large/g5.txt" "$large/g5.utf8" zzlast "$grep" "$lv"
+rm -rf "$large" "$data/m100k-needle.txt"
 # 1,000 Down keys against less, and bytes per line: the viewer benchmark.
 sh "$source_dir/bench/run_viewer_bench.sh" "$build_dir"

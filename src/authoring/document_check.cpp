@@ -32,6 +32,7 @@
 #include "platform/text_stream.h"
 #include "platform/workers.h"
 #include "text/block_scan.h"
+#include "text/encoding_detection.h"
 #include "text/sjis.h"
 #include "text/utf8.h"
 

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/output.h"
+#include "text/encoding_detection.h"
 #include "text/utf8.h"
 
 namespace {

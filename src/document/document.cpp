@@ -14,6 +14,7 @@
 #include "document/topic_loading.h"
 #include "platform/files.h"
 #include "platform/heap.h"
+#include "text/encoding_detection.h"
 #include "text/sjis.h"
 
 static char document_title[TITLE_SIZE];

@@ -58,6 +58,38 @@ struct CharacterCells {
 CharacterCells CharacterCellsAt(Encoding encoding, const char *text, size_t length, size_t at,
                                 int ambiguous_columns);
 
+// The two double-byte encodings' characters, which a walk may take inline.
+
+// A byte of a two- or three-byte EUC-JP character (after SS2 and SS3 too).
+inline bool IsEucByte(unsigned char b) { return b >= 0xA1 && b <= 0xFE; }
+// Shift-JIS: a lead byte with a trail byte, or one byte; 0x80, 0xA0 and
+// 0xFD to 0xFF begin no character.
+inline CharacterCells SjisCellsAt(const char *text, size_t length, size_t at) {
+  unsigned char b = static_cast<unsigned char>(text[at]);
+  if (b < 0x80 || IsKanaByte(b)) return {1, 1, true};
+  if (IsLeadByte(b) && at + 1 < length && IsTrailByte(static_cast<unsigned char>(text[at + 1]))) return {2, 2, true};
+  return {1, 1, false};
+}
+
+// EUC-JP: two bytes of 0xA1 to 0xFE, half-width kana after SS2 (0x8E), three
+// bytes after SS3 (0x8F), or one byte.
+inline CharacterCells EucCellsAt(const char *text, size_t length, size_t at) {
+  unsigned char b = static_cast<unsigned char>(text[at]);
+  if (b < 0x80) return {1, 1, true};
+  size_t left = length - at;
+  if (IsEucByte(b)) {
+    if (left >= 2 && IsEucByte(static_cast<unsigned char>(text[at + 1]))) return {2, 2, true};
+  } else if (b == 0x8E) {
+    unsigned char kana = left >= 2 ? static_cast<unsigned char>(text[at + 1]) : 0;
+    if (kana >= 0xA1 && kana <= 0xDF) return {2, 1, true};
+  } else if (b == 0x8F) {
+    if (left >= 3 && IsEucByte(static_cast<unsigned char>(text[at + 1])) &&
+        IsEucByte(static_cast<unsigned char>(text[at + 2])))
+      return {3, 2, true};
+  }
+  return {1, 1, false};
+}
+
 // The columns of `count` bytes of text from its start, and the bytes from
 // the start that fill at most `columns` columns without cutting a character
 // (a character that would pass the limit is left out).
@@ -76,7 +108,7 @@ inline bool IsMultiByteLead(Encoding encoding, unsigned char b) {
     case ENC_SJIS:
       return IsLeadByte(b);
     case ENC_EUC_JP:
-      return b == 0x8E || b == 0x8F || (b >= 0xA1 && b <= 0xFE);
+      return b == 0x8E || b == 0x8F || IsEucByte(b);
     case ENC_UTF8:
       return b >= 0xC2 && b <= 0xF4;
   }
@@ -151,17 +183,3 @@ inline size_t Utf8BomBytes(const char *text, size_t length) {
 // The detection reads no more than this many of a document's first bytes.
 constexpr size_t DETECTION_SAMPLE_BYTES = 64 * 1024;
 
-// The encoding a document is most likely in, from its first bytes (at most
-// DETECTION_SAMPLE_BYTES are looked at; a character cut by the sample's end
-// counts for nothing). A byte-order mark, or text that is well-formed UTF-8
-// with a character of three or four bytes in it, is UTF-8 (UTF-8 with a few
-// stray bytes too, when the other two read it worse). Otherwise the reading
-// with fewer ill-formed bytes wins, EUC-JP only when it reads the sample
-// nearly cleanly (an eighth as many ill-formed bytes as characters of more
-// than one byte at most); when EUC-JP and Shift-JIS read it
-// equally well, it is EUC-JP only when that reading looks like Japanese text
-// (a quarter of its characters or more are kana or punctuation of JIS X
-// 0208's first rows, or half-width kana after SS2), since half-width kana in
-// Shift-JIS read as EUC-JP pair for pair. Anything else, plain ASCII and an empty sample included, is
-// Shift-JIS.
-Encoding DetectEncoding(const char *sample, size_t length);

@@ -1,4 +1,5 @@
 #include "text/encoding.h"
+#include "text/encoding_detection.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
