@@ -140,7 +140,7 @@ for doc in "$data/m100k-needle.txt" "$large/g5.txt"; do
   "$bench" whole "$runs" "$(basename "$doc")" "$kovex" "$doc" "$grep"
   (cd "$data/run" && "$build_dir/bench/search_screen_bench" "$runs" "$kovex" "$doc" NeedleWord "[zzlast]")
 done
-"$bench" scan "$runs" "g5, 5 GB, 2,000,001 topics" "$kovex" "$large/g5.txt" "$large/g5.utf8" zzlast "$grep" "$lv"
+"$bench" scan "$runs" "g5, 5 GB" "$kovex" "$large/g5.txt" "$large/g5.utf8" zzlast "$grep" "$lv"
 rm -rf "$large" "$data/m100k-needle.txt"
 # 1,000 Down keys against less, and bytes per line: the viewer benchmark.
 sh "$source_dir/bench/run_viewer_bench.sh" "$build_dir"
