@@ -52,7 +52,9 @@ struct CheckedPiece {
   size_t length;
   bool line_end;
   int64_t after;  // the position after the piece: the offset of a topic it begins
-  // Known from the pass (false: not known): valid Shift-JIS and no zero byte.
+  // Known from the pass (false: not known): no zero byte, and in a
+  // Shift-JIS document valid Shift-JIS (the other encodings' bytes are
+  // tested apart from the pieces).
   bool clean;
   // No "<" and no tab, and within the parse limit: LineNeedsParse is false.
   bool plain;
@@ -80,7 +82,7 @@ struct CheckReader {
   bool in_block;
   // Bit p of word p / 64 for the block's byte p.
   std::vector<uint64_t> line_feeds;
-  std::vector<uint64_t> attention;     // invalid bytes, zero bytes, a carriage return inside a line
+  std::vector<uint64_t> attention;     // invalid bytes (Shift-JIS), zero bytes, a carriage return inside a line
   std::vector<uint64_t> interest;      // those, marker and title lines, lines that may pass a piece
   std::vector<uint64_t> parse_needed;  // "<" and tabs, lines that may pass the parse limit
   std::vector<uint64_t> acting;        // the mark-up a parse acts on
@@ -94,7 +96,7 @@ struct CheckReader {
 void StartCheckReader(CheckReader *reader, TextStream *stream, char *buffer, LinkStore *links);
 // The next piece the check must look at, as StreamNextLine gives it in
 // place. The lines passed over before it are whole lines, single pieces,
-// valid Shift-JIS without a zero byte and no marker or "Title:" lines; with
+// without a zero byte (and valid, in Shift-JIS) and no marker or "Title:" lines; with
 // `parse` (the lines stand in a topic), each either holds no mark-up or its
 // links are stored: those whose targets the pass can tell. A piece with
 // mark-up that is given has its targets found where the pass can tell them.

@@ -5,7 +5,9 @@
 // reader's pass over the stream's buffer tells which lines hold invalid or
 // zero bytes and which hold mark-up, and stores the links of most of those
 // that do; only the others come here, to the per-line rules, so that most of
-// a large document costs the check no more than that pass.
+// a large document costs the check no more than that pass. In EUC-JP and
+// UTF-8 the bytes' validity is tested in a pass of its own over each
+// stretch's bytes as stored, on the stretch's thread.
 #include "authoring/document_check.h"
 
 #include <algorithm>
@@ -76,6 +78,9 @@ struct Report {
   // A topic no link reaches, whose note is written from its name only when
   // the reports go out: a manual may have thousands of them.
   size_t unreached = NO_NOTE;
+  // A byte that is no character of an encoding other than Shift-JIS, found
+  // in a pass of its own: its report comes after the others of its line.
+  bool late = false;
 };
 
 struct Check {
@@ -103,7 +108,8 @@ struct Check {
   // keeping their links first in its store and marking their mark-up's
   // reports, and the join keeps or drops them when it knows.
   TextStream *stream = nullptr;
-  int64_t end = INT64_MAX;  // the stretch ends before this offset
+  int64_t start = 0;        // the stretch begins at this offset
+  int64_t end = INT64_MAX;  // and ends before this one
   bool open = false;        // no marker line read yet in a stretch after the first
   size_t open_links_used = 0, open_links_count = 0;
   bool title_set = false;
@@ -176,71 +182,111 @@ std::string IndexLine(int64_t offset, const std::string &name) {
 
 const size_t NO_TOPIC = SIZE_MAX;
 
-// The first byte of the text that begins no well-formed character of the
-// encoding, or `length`.
-size_t FirstInvalidIn(Encoding encoding, const char *text, size_t length) {
-  if (encoding == ENC_SJIS) return FirstInvalidAndZero(text, length, nullptr);
-  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
-  for (size_t at = 0; at < length;) {
-    // Runs of ASCII eight bytes at a time: most of a line's mark-up and
-    // blanks.
-    uint64_t word;
-    if (at + 8 <= length && (std::memcpy(&word, bytes + at, 8), (word & 0x8080808080808080ULL) == 0)) {
-      at += 8;
-      continue;
-    }
-    if (bytes[at] < 0x80) {
-      ++at;
-      continue;
-    }
-    // Only whether it is well formed: the width the character module would
-    // work out too is no concern here.
-    size_t step;
-    if (encoding == ENC_UTF8) {
-      uint32_t code;
-      step = DecodeUtf8(bytes + at, length - at, &code);
-    } else {
-      auto euc = [&](size_t i) { return at + i < length && bytes[at + i] >= 0xA1 && bytes[at + i] <= 0xFE; };
-      unsigned char b = bytes[at];
-      if (b == 0x8E) step = at + 1 < length && bytes[at + 1] >= 0xA1 && bytes[at + 1] <= 0xDF ? 2 : 0;
-      else if (b == 0x8F) step = euc(1) && euc(2) ? 3 : 0;
-      else step = euc(0) && euc(1) ? 2 : 0;
-    }
-    if (step == 0) return at;
-    at += step;
-  }
-  return length;
+// The pass over a stretch's bytes as stored, for the encodings other than
+// Shift-JIS: a buffer of this many, and the most bytes a character of theirs
+// takes.
+const size_t ENCODED_BUFFER_BYTES = 256 << 10;
+const size_t CHARACTER_MOST_BYTES = 4;
+
+// The first byte that begins no character of the encoding, or `length`.
+size_t FirstBadByte(Encoding encoding, const char *text, size_t length) {
+  return encoding == ENC_SJIS ? FirstInvalidByte(text, length) : FirstIllFormedByte(encoding, text, length);
 }
 
-
-// The bytes at a place where a character of more than one byte should stand
-// but does not, in the encodings other than Shift-JIS.
-std::string WhyNotACharacter(Encoding encoding, const unsigned char *bytes, size_t length, size_t bad) {
-  std::string at = Hex(bytes[bad]) + " at column " + Number(static_cast<long>(bad) + 1);
-  if (!IsMultiByteLead(encoding, bytes[bad])) return "byte " + at + " is no character";
-  if (bad + 1 == length) return "lead byte " + at + " ends the line without the rest of its character";
-  return "lead byte " + at + " is followed by " + Hex(bytes[bad + 1]) + ", which does not continue it";
+// The report of a byte at a place where a character of more than one byte
+// should stand but does not, in the encodings other than Shift-JIS; `next`
+// is the byte after it, or -1 where the line's text ends.
+void ReportIllFormed(Check *check, long line, unsigned char byte, int64_t column, int next) {
+  std::string at = Hex(byte) + " at column " + Number(static_cast<long>(column));
+  std::string what;
+  if (!IsMultiByteLead(check->encoding, byte)) what = "byte " + at + " is no character";
+  else if (next < 0) what = "lead byte " + at + " ends the line without the rest of its character";
+  else what = "lead byte " + at + " is followed by " + Hex(static_cast<unsigned char>(next)) + ", which does not continue it";
+  Add(check, 0, line, REPORT_ERROR, std::string("invalid ") + EncodingTitle(check->encoding) + ": " + what);
+  check->reports.back().late = true;
 }
 
-// Each line of a document in EUC-JP or UTF-8 (`bytes`, its text up to its
-// end mark) tested by that encoding's rules: the first byte of a line that
-// is no character is reported, as for Shift-JIS. A byte-order mark is no
-// part of line 1.
-void CheckEncodedLines(Check *check, const std::string &bytes) {
-  const unsigned char *all = reinterpret_cast<const unsigned char *>(bytes.data());
-  size_t start = check->encoding == ENC_UTF8 ? Utf8BomBytes(bytes.data(), bytes.size()) : 0;
-  for (long line = 1; start < bytes.size(); ++line) {
-    const void *feed = std::memchr(bytes.data() + start, '\n', bytes.size() - start);
-    size_t end = feed == nullptr ? bytes.size() : static_cast<size_t>(static_cast<const char *>(feed) - bytes.data());
-    size_t text = end > start && all[end - 1] == '\r' ? end - 1 : end;
-    size_t bad = FirstInvalidIn(check->encoding, bytes.data() + start, text - start);
-    if (bad != text - start) {
-      Add(check, 0, line, REPORT_ERROR,
-          std::string("invalid ") + EncodingTitle(check->encoding) + ": " +
-              WhyNotACharacter(check->encoding, all + start, text - start, bad));
+// Each line of the stretch, as stored (a carriage return before a line feed
+// is no part of its text, others are), tested by the encoding's rules: the
+// first byte of a line that is no character is reported, as for Shift-JIS.
+// A byte-order mark is no part of line 1. The stretch's bytes are read again
+// a buffer at a time, not through the pieces, so that a long line and a
+// carriage return inside one are taken as they stand. Its first byte begins
+// a line, and it ends at its end or at the document's end mark (0x1A).
+// False when memory ran out for the buffer.
+bool CheckEncodedStretch(Check *check) {
+  char *bytes = static_cast<char *>(HeapAlloc(ENCODED_BUFFER_BYTES));
+  if (bytes == nullptr) return false;
+  const unsigned char *raw = reinterpret_cast<const unsigned char *>(bytes);
+  int64_t base = check->start;  // the offset of bytes[0]
+  int64_t line_start = base;     // where the columns of the line count from
+  size_t held = 0;
+  size_t tested = 0;    // the line's bytes before this are characters, and this begins one
+  size_t searched = 0;  // the line holds no line feed before this
+  bool reported = false, last = false;
+  long line = 1;
+  for (;;) {
+    int64_t want = static_cast<int64_t>(ENCODED_BUFFER_BYTES - held);
+    if (check->end != INT64_MAX) want = std::min(want, check->end - (base + static_cast<int64_t>(held)));
+    long got = want > 0 ? StreamReadAt(check->stream, base + static_cast<int64_t>(held), bytes + held,
+                                       static_cast<size_t>(want))
+                        : 0;
+    if (got < 0) break;  // the reading of the pieces meets it too
+    const void *mark = std::memchr(bytes + held, 0x1A, static_cast<size_t>(got));
+    if (mark != nullptr) got = static_cast<const char *>(mark) - (bytes + held);
+    last = mark != nullptr || got < want || want <= 0;
+    if (base == 0 && held == 0 && check->encoding == ENC_UTF8) {
+      size_t bom = Utf8BomBytes(bytes, static_cast<size_t>(got));
+      line_start += static_cast<int64_t>(bom);
+      tested = searched = bom;
     }
-    start = end + 1;
+    held += static_cast<size_t>(got);
+    for (;;) {
+      const void *found = std::memchr(bytes + searched, '\n', held - searched);
+      if (found == nullptr && !last) break;
+      size_t end = found == nullptr ? held : static_cast<size_t>(static_cast<const char *>(found) - bytes);
+      size_t text = base + static_cast<int64_t>(end) > line_start && bytes[end - 1] == '\r' ? end - 1 : end;
+      if (!reported && text > tested) {
+        size_t bad = tested + FirstIllFormedByte(check->encoding, bytes + tested, text - tested);
+        if (bad != text)
+          ReportIllFormed(check, line, raw[bad], base + static_cast<int64_t>(bad) - line_start + 1,
+                          bad + 1 < text ? raw[bad + 1] : -1);
+      }
+      if (found == nullptr) break;
+      ++line;
+      line_start = base + static_cast<int64_t>(end) + 1;
+      tested = searched = end + 1;
+      reported = false;
+    }
+    if (last) break;
+    // The line the buffer ends in: tested as far as its characters stand
+    // whole in it. A byte that begins none is reported once the bytes it
+    // would take and one more are here, since no line feed among them ends
+    // the line (what follows it is then not the line's end).
+    searched = held;
+    if (!reported && held > tested) {
+      size_t bad = tested + FirstIllFormedByte(check->encoding, bytes + tested, held - tested);
+      if (bad == held) {
+        tested = held;
+      } else if (bad + CHARACTER_MOST_BYTES < held) {
+        ReportIllFormed(check, line, raw[bad], base + static_cast<int64_t>(bad) - line_start + 1, raw[bad + 1]);
+        reported = true;
+      } else {
+        tested = bad;
+      }
+    }
+    // What is kept: the bytes not tested yet, and the last one, which may be
+    // the carriage return of the line's end.
+    size_t keep = reported ? held : tested;
+    if (keep == held && held > 0 && base + static_cast<int64_t>(held) > line_start) keep = held - 1;
+    std::memmove(bytes, bytes + keep, held - keep);
+    base += static_cast<int64_t>(keep);
+    held -= keep;
+    searched -= keep;
+    tested = reported ? 0 : tested - keep;
   }
+  HeapFree(bytes);
+  return true;
 }
 
 void CheckBytes(Check *check, const char *text, size_t length, long line) {
@@ -252,7 +298,7 @@ void CheckBytes(Check *check, const char *text, size_t length, long line) {
         "a zero byte at column " + Number(static_cast<long>(zero) + 1) + ": the viewer shows nothing after it");
   // The reader's pass passes by the lines that are clean Shift-JIS; the
   // bytes of the other encodings are tested in a pass of their own
-  // (CheckEncodedLines).
+  // (CheckEncodedStretch).
   if (check->encoding != ENC_SJIS || bad == length) return;
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
   std::string what;
@@ -625,6 +671,7 @@ void WriteReports(Check *check, const char *document_name, const char *index_nam
   std::stable_sort(check->reports.begin(), check->reports.end(), [](const Report &a, const Report &b) {
     if (a.file != b.file) return a.file < b.file;
     if (a.line != b.line) return a.line < b.line;
+    if (a.late != b.late) return b.late;
     return a.order < b.order;
   });
   std::string note;
@@ -686,6 +733,8 @@ std::vector<int64_t> StretchStarts(TextStream *document, int64_t size) {
 void ReadStretch(void *part) {
   Check *check = static_cast<Check *>(part);
   check->read = ReadDocument(check, check->stream);
+  if (check->read == READ_OK && check->encoding != ENC_SJIS && !CheckEncodedStretch(check))
+    check->read = READ_NO_MEMORY;
 }
 
 // Room for what a stretch of this many bytes is likely to hold, taken at
@@ -802,22 +851,20 @@ void CopyStretch(void *part) {
   FreeRecords(stretch);
 }
 
-// The document's bytes from the start: its whole text up to its end mark
-// (0x1A) with `whole`, else its first DETECTION_SAMPLE_BYTES. Empty when it
-// cannot be read.
-std::string DocumentBytes(const char *document_name, bool whole) {
+// The document's first DETECTION_SAMPLE_BYTES, or fewer when it is shorter.
+// Empty when it cannot be read.
+std::string DetectionSample(const char *document_name) {
   std::string bytes;
   ReadRefusal refusal;
   int handle = FileOpenReadChecked(document_name, &refusal);
   if (handle < 0) return bytes;
-  char chunk[65536];
+  bytes.resize(DETECTION_SAMPLE_BYTES);
+  size_t held = 0;
   int64_t got;
-  while ((whole || bytes.size() < DETECTION_SAMPLE_BYTES) && (got = FileRead(handle, chunk, sizeof chunk)) > 0)
-    bytes.append(chunk, static_cast<size_t>(got));
+  while (held < bytes.size() && (got = FileRead(handle, &bytes[held], bytes.size() - held)) > 0)
+    held += static_cast<size_t>(got);
   FileClose(handle);
-  if (!whole && bytes.size() > DETECTION_SAMPLE_BYTES) bytes.resize(DETECTION_SAMPLE_BYTES);
-  size_t end = bytes.find('\x1a');
-  if (whole && end != std::string::npos) bytes.resize(end);
+  bytes.resize(held);
   return bytes;
 }
 
@@ -857,7 +904,7 @@ bool ReadsCleanlyAs(const char *document_name, Encoding encoding) {
     first = false;
     // A character the block's end may cut waits for the next block.
     size_t whole = ended || length < CARRY ? length : length - CARRY;
-    size_t bad = FirstInvalidIn(encoding, bytes.data() + start, length - start);
+    size_t bad = FirstBadByte(encoding, bytes.data() + start, length - start);
     if (bad != length - start && (ended || start + bad < whole)) clean = false;
     // Go back to a character's start before the carry: the walk's last
     // character that begins before `whole`.
@@ -866,7 +913,7 @@ bool ReadsCleanlyAs(const char *document_name, Encoding encoding) {
     held = length - at;
     std::memmove(bytes.data(), bytes.data() + at, held);
   }
-  if (clean && !ended && held > 0) clean = FirstInvalidIn(encoding, bytes.data(), held) == held;
+  if (clean && !ended && held > 0) clean = FirstBadByte(encoding, bytes.data(), held) == held;
   FileClose(handle);
   return clean && got >= 0;
 }
@@ -924,11 +971,17 @@ int CheckDocument(const char *document_name, const Encoding *encoding) {
     OutFlush();
     return CHECK_UNREADABLE;
   }
+  // A byte-order mark belongs to no line, as when the viewer opens the
+  // document: line 1 may be a marker line.
+  char head[UTF8_BOM_BYTES];
+  if (StreamReadAt(document, 0, head, sizeof head) == static_cast<long>(sizeof head) &&
+      Utf8BomBytes(head, sizeof head) != 0)
+    StreamTextStartsAt(document, UTF8_BOM_BYTES);
   Encoding read;
   if (encoding != nullptr) {
     read = *encoding;
   } else {
-    std::string sample = DocumentBytes(document_name, false);
+    std::string sample = DetectionSample(document_name);
     read = DetectEncoding(sample.data(), sample.size());
   }
   FileStamp stamp;
@@ -956,6 +1009,7 @@ int CheckDocument(const char *document_name, const Encoding *encoding) {
   bool reserved = true;
   for (size_t i = 0; i < stretches.size() && reserved; ++i) {
     bool last = i + 1 == stretches.size();
+    stretches[i].start = starts[i];
     stretches[i].end = last ? INT64_MAX : starts[i + 1];
     StreamEndAt(stretches[i].stream, stretches[i].end);
     int64_t length = i == 0 ? size : (last ? size : starts[i + 1]) - starts[i];
@@ -1055,7 +1109,6 @@ int CheckDocument(const char *document_name, const Encoding *encoding) {
     FreeRecords(&check);
     return CHECK_NO_MEMORY;
   }
-  if (read != ENC_SJIS) CheckEncodedLines(&check, DocumentBytes(document_name, true));
   ReportEncoding(document_name, read, encoding != nullptr);
   WriteReports(&check, document_name, index_name);
   // Only bytes reported, as the reports were kept, make the file worth

@@ -1,7 +1,8 @@
 // The author's check of a document: every fault that a reader of the viewer
-// would meet (a link that leads nowhere, a topic no name can reach, bytes that
-// are no Shift-JIS, text the viewer cuts, mark-up it shows as text, an index
-// file that no longer fits), reported one per line as "FILE:LINE: message".
+// would meet (a link that leads nowhere, a topic no name can reach, bytes
+// that are no characters of its encoding, text the viewer cuts, mark-up it
+// shows as text, an index file that no longer fits), reported one per line
+// as "FILE:LINE: message".
 #pragma once
 
 #include <cstdint>

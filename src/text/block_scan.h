@@ -64,7 +64,8 @@ size_t PassLines(const char *buffer, size_t start, size_t end, size_t limit, con
 void ScanBlocks(const char *bytes, size_t count, const LineStops *roles, BlockMasks *masks);
 // The `words` whole words of `block` (which holds `length` bytes, so that
 // the byte after a word may be looked at) into `out` from word 0 on;
-// `feeds_before[0]` must be set.
+// `feeds_before[0]` must be set. The bytes are taken as the document's
+// encoding has them: invalid bytes and trails are Shift-JIS's alone.
 void ClassLineWords(const char *block, size_t words, size_t length, const LineStops *roles, size_t piece_limit,
                     size_t parse_limit, LineWordCarry *carry, const LineWords *out);
 

@@ -147,14 +147,19 @@ static inline size_t LineStartAfter(const char *buffer, size_t floor, size_t at)
 // ---- Line classes ----
 
 // One word of ClassLineWords from its masks, `next_feed` saying that the
-// next word begins with a line feed.
-static inline void FinishLineWord(size_t word, const BlockMasks &masks, bool next_feed, size_t piece_words,
-                                  size_t parse_words, LineWordCarry *carry, const LineWords *out) {
-  uint64_t trails = TrailPositions(masks.lead_set, carry->trail, &carry->trail);
+// next word begins with a line feed. Outside Shift-JIS (`sjis` false) no
+// ASCII byte is inside a character, so no byte is a trail, and the bytes'
+// validity is no concern of the words: the reader tests it by its
+// encoding's rules on its own.
+static inline void FinishLineWord(size_t word, const BlockMasks &masks, bool sjis, bool next_feed,
+                                  size_t piece_words, size_t parse_words, LineWordCarry *carry,
+                                  const LineWords *out) {
+  uint64_t trails = sjis ? TrailPositions(masks.lead_set, carry->trail, &carry->trail) : 0;
+  uint64_t invalid = sjis ? InvalidPositions(masks, trails) : 0;
   // A carriage return before a line feed is the line end as stored; any
   // other is dropped by a read, so the line is not what stands here.
   uint64_t feed_after = (masks.line_feeds >> 1) | (static_cast<uint64_t>(next_feed) << 63);
-  uint64_t attention = InvalidPositions(masks, trails) | masks.zero | (masks.returns & ~feed_after);
+  uint64_t attention = invalid | masks.zero | (masks.returns & ~feed_after);
   uint64_t starts = (masks.line_feeds << 1) | carry->start;
   carry->start = masks.line_feeds >> 63;
   // The end of a line that may pass the piece limit or the parse limit: a
@@ -182,9 +187,10 @@ static inline void ClassLineWordsWith(const char *block, size_t words, size_t le
                                       size_t parse_limit, LineWordCarry *carry, const LineWords *out,
                                       MasksOf masks_of) {
   const size_t piece_words = WordsWithoutFeedPastPiece(piece_limit), parse_words = WordsWithoutFeedPast(parse_limit);
+  const bool sjis = document_encoding == ENC_SJIS;
   for (size_t word = 0; word < words; ++word) {
     bool next_feed = 64 * (word + 1) < length && block[64 * (word + 1)] == '\n';
-    FinishLineWord(word, masks_of(block + 64 * word), next_feed, piece_words, parse_words, carry, out);
+    FinishLineWord(word, masks_of(block + 64 * word), sjis, next_feed, piece_words, parse_words, carry, out);
   }
 }
 

@@ -145,7 +145,7 @@ static inline uint64_t ActingMarkup(const BlockMasks &found, uint64_t trails, bo
 
 struct LineWords {  // arrays of one entry per word (feeds_before: one more)
   uint64_t *line_feeds;
-  uint64_t *attention;     // invalid bytes, zero bytes, a carriage return inside a line
+  uint64_t *attention;     // invalid bytes (Shift-JIS), zero bytes, a carriage return inside a line
   uint64_t *interest;      // those, the role bytes where a line begins, and the
                            // line feed of a line that may not fit a piece
   uint64_t *parse_needed;  // "<" and tabs, and the line feed of a line that

@@ -1,6 +1,7 @@
 #include "text/encoding.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -76,6 +77,105 @@ size_t TextBytesFitting(Encoding encoding, const char *text, size_t columns, int
   }
   *used = taken;
   return at;
+}
+
+namespace {
+
+// The bytes before the first one of 0x80 or above in the eight from `at`
+// (8 when there is none).
+inline size_t AsciiBytesOfWord(const unsigned char *bytes, size_t at) {
+  uint64_t word;
+  std::memcpy(&word, bytes + at, 8);
+  uint64_t high = word & 0x8080808080808080ULL;
+  return high == 0 ? 8 : static_cast<size_t>(__builtin_ctzll(high)) / 8;
+}
+
+inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The rules of DecodeUtf8 written out per lead byte, with the second byte's
+// range narrowed where the lead alone would allow an overlong form, a
+// surrogate or a value past U+10FFFF: the check walks every byte of a
+// document, most of them in characters of three bytes.
+size_t FirstIllFormedUtf8(const unsigned char *bytes, size_t length) {
+  size_t at = 0;
+  while (at < length) {
+    if (at + 8 <= length) {
+      size_t ascii = AsciiBytesOfWord(bytes, at);
+      at += ascii;
+      if (ascii == 8) continue;
+    } else if (bytes[at] < 0x80) {
+      ++at;
+      continue;
+    }
+    unsigned char b = bytes[at];
+    size_t left = length - at;
+    if (b >= 0xE0 && b <= 0xEF) {
+      unsigned char low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+      if (left < 3 || bytes[at + 1] < low || bytes[at + 1] > high || !IsContinuation(bytes[at + 2])) return at;
+      at += 3;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      if (left < 2 || !IsContinuation(bytes[at + 1])) return at;
+      at += 2;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      unsigned char low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+      if (left < 4 || bytes[at + 1] < low || bytes[at + 1] > high || !IsContinuation(bytes[at + 2]) ||
+          !IsContinuation(bytes[at + 3]))
+        return at;
+      at += 4;
+    } else {
+      return at;
+    }
+  }
+  return length;
+}
+
+size_t FirstIllFormedEuc(const unsigned char *bytes, size_t length) {
+  size_t at = 0;
+  while (at < length) {
+    if (at + 8 <= length) {
+      size_t ascii = AsciiBytesOfWord(bytes, at);
+      at += ascii;
+      if (ascii == 8) continue;
+    } else if (bytes[at] < 0x80) {
+      ++at;
+      continue;
+    }
+    unsigned char b = bytes[at];
+    size_t left = length - at;
+    if (IsEucByte(b)) {
+      if (left < 2 || !IsEucByte(bytes[at + 1])) return at;
+      at += 2;
+    } else if (b == 0x8E) {
+      if (left < 2 || bytes[at + 1] < 0xA1 || bytes[at + 1] > 0xDF) return at;
+      at += 2;
+    } else if (b == 0x8F) {
+      if (left < 3 || !IsEucByte(bytes[at + 1]) || !IsEucByte(bytes[at + 2])) return at;
+      at += 3;
+    } else {
+      return at;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
+size_t FirstIllFormedByte(Encoding encoding, const char *text, size_t length) {
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+  switch (encoding) {
+    case ENC_SJIS:
+      for (size_t at = 0; at < length;) {
+        CharacterCells cells = SjisCells(text, length, at);
+        if (!cells.valid) return at;
+        at += cells.bytes;
+      }
+      return length;
+    case ENC_EUC_JP:
+      return FirstIllFormedEuc(bytes, length);
+    case ENC_UTF8:
+      return FirstIllFormedUtf8(bytes, length);
+  }
+  return length;
 }
 
 const char *EncodingName(Encoding encoding) {

@@ -100,6 +100,14 @@ size_t TextBytesWithin(Encoding encoding, const char *text, size_t count, size_t
 // or the terminator: the bytes, and in `*used` the columns they take.
 size_t TextBytesFitting(Encoding encoding, const char *text, size_t columns, int ambiguous_columns, size_t *used);
 
+// The first byte of the text that begins no well-formed character of the
+// encoding, walking from the text's start character by character, or
+// `length` when every byte is part of one. A character cut by the text's end
+// is ill-formed. Zero bytes are well-formed here. Shift-JIS is walked a
+// character at a time; FirstInvalidByte (text/sjis.h) finds the same byte
+// 64 bytes at a time.
+size_t FirstIllFormedByte(Encoding encoding, const char *text, size_t length);
+
 // True when the byte, where a character begins, starts a character of more
 // than one byte: the bytes after it belong to that character and are never
 // folded or taken for mark-up.

@@ -24,7 +24,7 @@ std::string RandomLine(std::mt19937 *random) {
   auto pick = [&](unsigned bound) { return static_cast<unsigned>((*random)() % bound); };
   // Few names, so that topics share them and links both find and miss.
   auto name = [&] { return pick(12) == 0 ? std::string("main") : "t" + std::to_string(pick(20)); };
-  switch (pick(24)) {
+  switch (pick(27)) {
     case 0: case 1: return "Topic:" + name();
     case 2: return "@" + name();
     case 3: return "Hidden:";
@@ -43,6 +43,10 @@ std::string RandomLine(std::mt19937 *random) {
     case 9: return "see <" + name() + " unclosed";
     case 10: return "end\x1A" "after";
     case 11: return "";
+    // Characters of EUC-JP and UTF-8, whole and cut, around mark-up.
+    case 12: return "\xA4\xA2\xA4\xA4 <" + name() + "> \xA4";
+    case 13: return "\xE3\x81\x82\xE3\x81 <" + name() + ">\r\xE3";
+    case 14: return "\x8F\xB0\xA1\x8E\xB1\xE6\xBC\xA2\x8E";
     default: {
       std::string line = "text";
       for (unsigned i = pick(4); i > 0; --i)
@@ -73,11 +77,11 @@ struct Checked {
   int status;
 };
 
-Checked CheckIn(int64_t stretch_bytes, int most) {
+Checked CheckIn(int64_t stretch_bytes, int most, const Encoding *encoding) {
   CheckInStretchesForTests(stretch_bytes, most);
   std::string report;
   OutSetCapture(&report);
-  int status = CheckDocument("stretches.txt");
+  int status = CheckDocument("stretches.txt", encoding);
   OutSetCapture(nullptr);
   CheckInStretchesForTests(0, 0);
   return Checked{report, status};
@@ -89,15 +93,19 @@ TEST(CheckStretches, ReportIsThatOfOneReading) {
     int64_t bytes;
     int most;
   } ways[] = {{1, 16}, {7, 5}, {60, 8}, {333, 3}, {PIECE_LIMIT, 4}};
+  const Encoding encodings[] = {ENC_SJIS, ENC_EUC_JP, ENC_UTF8};
   for (unsigned round = 0; round < 300; ++round) {
     std::string document = RandomDocument(&random, round % 5 == 0);
+    // Each encoding's bytes are tested in a pass of their own, whose reports
+    // join the others' of their line.
+    const Encoding *encoding = round % 4 == 3 ? nullptr : &encodings[round % 4];
     WriteBytes("stretches.txt", document);
     // An index file now and then, for the comparison made on the joined records.
     std::remove("stretches.IDX");
     if (round % 7 == 0) WriteBytes("stretches.IDX", CrLf({"t1", "      14:main", "       0:t2"}));
-    Checked whole = CheckIn(0, 0);
+    Checked whole = CheckIn(0, 0, encoding);
     for (const auto &way : ways) {
-      Checked stretched = CheckIn(way.bytes, way.most);
+      Checked stretched = CheckIn(way.bytes, way.most, encoding);
       ASSERT_EQ(stretched.report, whole.report) << "round " << round << ", stretches of " << way.bytes;
       ASSERT_EQ(stretched.status, whole.status) << "round " << round << ", stretches of " << way.bytes;
     }
@@ -115,24 +123,27 @@ TEST(CheckStretches, EachFailedAllocationGivesNoMemory) {
   WriteBytes("stretches.txt", document);
   std::remove("stretches.IDX");
   CheckInStretchesForTests(1000, 8);
-  std::string report;
-  OutSetCapture(&report);
-  HeapResetCounts();
-  CheckDocument("stretches.txt");
-  long allocations = HeapAllocations();
-  OutSetCapture(nullptr);
-  ASSERT_GT(allocations, 8 * 6);  // the stretches' link stores grow on their threads
-  for (long n = 1; n <= allocations; ++n) {
-    report.clear();
+  for (Encoding encoding : {ENC_SJIS, ENC_UTF8}) {
+    SCOPED_TRACE(EncodingName(encoding));
+    std::string report;
     OutSetCapture(&report);
     HeapResetCounts();
-    HeapFailAt(n);
-    int status = CheckDocument("stretches.txt");
-    HeapFailNever();
+    CheckDocument("stretches.txt", &encoding);
+    long allocations = HeapAllocations();
     OutSetCapture(nullptr);
-    EXPECT_EQ(status, CHECK_NO_MEMORY) << "allocation " << n;
-    EXPECT_EQ(report, "") << "allocation " << n;
-    EXPECT_EQ(HeapLiveBlocks(), 0) << "allocation " << n;
+    ASSERT_GT(allocations, 8 * 6);  // the stretches' link stores grow on their threads
+    for (long n = 1; n <= allocations; ++n) {
+      report.clear();
+      OutSetCapture(&report);
+      HeapResetCounts();
+      HeapFailAt(n);
+      int status = CheckDocument("stretches.txt", &encoding);
+      HeapFailNever();
+      OutSetCapture(nullptr);
+      EXPECT_EQ(status, CHECK_NO_MEMORY) << "allocation " << n;
+      EXPECT_EQ(report, "") << "allocation " << n;
+      EXPECT_EQ(HeapLiveBlocks(), 0) << "allocation " << n;
+    }
   }
   CheckInStretchesForTests(0, 0);
 }

@@ -40,6 +40,12 @@ void Remove(std::initializer_list<const char *> names) {
 }
 
 // The index -M would write for the bytes: the offset after each marker line.
+std::string Repeated(const std::string &text, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 std::string IndexFor(const std::string &bytes, const std::string &title) {
   std::string index = title + "\r\n";
   size_t at = 0;
@@ -178,6 +184,47 @@ TEST(DocumentCheckEncodings, SaysWhatItReadAndWhatWouldReadItCleanly) {
        "doc.txt: note: read as utf-8 (--encoding=utf-8)\n"
        "doc.txt:2: error: invalid UTF-8: lead byte 0xE3 at column 1 is followed by 0x81, which does not continue "
        "it\n",
+       1},
+      // The bytes as stored: a carriage return inside a line counts as a
+      // column and continues no character, one before the line feed ends the
+      // line's text, and the end mark ends the document.
+      {"utf-8-returns-and-end", "Topic:main\r\nab\rc\xe3\x81x\r\nd\xe3\r\r\ne\xa4\x1a\xff\r\n",
+       "--encoding=utf-8 doc.txt",
+       "doc.txt: note: read as utf-8 (--encoding=utf-8)\n"
+       "doc.txt:2: error: a carriage return at column 3 ends no line: the viewer drops it\n"
+       "doc.txt:2: error: invalid UTF-8: lead byte 0xE3 at column 5 is followed by 0x81, which does not continue "
+       "it\n"
+       "doc.txt:3: error: a carriage return at column 3 ends no line: the viewer drops it\n"
+       "doc.txt:3: error: invalid UTF-8: lead byte 0xE3 at column 2 is followed by 0x0D, which does not continue "
+       "it\n"
+       "doc.txt:4: error: invalid UTF-8: byte 0xA4 at column 2 is no character\n",
+       1},
+      // A byte-order mark is no part of line 1, which is a marker line, nor
+      // of its columns; a last line without its end is tested too.
+      {"utf-8-mark", "\xef\xbb\xbfTopic:main\nx\xe3\x81\x82\xff\n\xe3\x81", "doc.txt",
+       "doc.txt: note: read as utf-8 (detected)\n"
+       "doc.txt:2: error: invalid UTF-8: byte 0xFF at column 5 is no character\n"
+       "doc.txt:3: error: invalid UTF-8: lead byte 0xE3 at column 1 is followed by 0x81, which does not continue "
+       "it\n",
+       1},
+      // A line far longer than a piece (before the first topic, where no
+      // mark-up counts), a character cut where the check's reading of the
+      // stored bytes takes its next buffer.
+      {"utf-8-long-line", Repeated("\xe3\x81\x82", 87380) + "\xe3\x81x\nTopic:main\n", "doc.txt",
+       "doc.txt: note: read as utf-8 (detected)\n"
+       "doc.txt:1: error: line longer than 4094 bytes: the viewer reads it as several lines\n"
+       "doc.txt:1: error: invalid UTF-8: lead byte 0xE3 at column 262141 is followed by 0x81, which does not "
+       "continue it\n"
+       "doc.txt: note: every byte reads as Shift-JIS: --encoding=sjis reads it so, and --convert=utf-8 "
+       "--encoding=sjis writes it in UTF-8\n",
+       1},
+      {"euc-jp-long-line", Repeated("\xa4\xa2", 131070) + "\xa4\nTopic:main\n", "--encoding=euc-jp doc.txt",
+       "doc.txt: note: read as euc-jp (--encoding=euc-jp)\n"
+       "doc.txt:1: error: line longer than 4094 bytes: the viewer reads it as several lines\n"
+       "doc.txt:1: error: invalid EUC-JP: lead byte 0xA4 at column 262141 ends the line without the rest of its "
+       "character\n"
+       "doc.txt: note: every byte reads as Shift-JIS: --encoding=sjis reads it so, and --convert=euc-jp "
+       "--encoding=sjis writes it in EUC-JP\n",
        1},
   };
   for (const Case &c : cases) {

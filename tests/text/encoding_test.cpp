@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
-
+#include <random>
 #include <string>
 
 namespace {
@@ -120,6 +120,35 @@ TEST(EncodingCharacters, LeadBytesOfMultiByteCharacters) {
   EXPECT_TRUE(IsMultiByteLead(ENC_UTF8, 0xE3));
   EXPECT_FALSE(IsMultiByteLead(ENC_UTF8, 0x83));
   for (Encoding e : {ENC_SJIS, ENC_EUC_JP, ENC_UTF8}) EXPECT_FALSE(IsMultiByteLead(e, 'a'));
+}
+
+// The validity walk's fast paths (eight ASCII bytes at a time, each lead
+// byte's ranges written out) against the walk character by character: on
+// texts of each encoding's own characters with stray bytes, cut characters
+// and the edges of UTF-8's ranges mixed in, both find the same first
+// ill-formed byte.
+TEST(EncodingCharacters, FirstIllFormedByteIsTheCharacterWalksFirst) {
+  std::mt19937 random(20261230);
+  const std::string pieces[] = {"a", "plain ascii text ", "\t<x>\r\n", std::string(1, '\0'), "\x80", "\xFF",
+                                "\x8E", "\x8F", "\xA4", "\xC2", "\xE0\xA0\x80", "\xE0\x9F\xBF", "\xED\x9F\xBF",
+                                "\xED\xA0\x80", "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF0\x8F\xBF\xBF",
+                                "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xC0\x80", "\x8E\xA1", "\x8E\xE0",
+                                "\x8F\xB0\xA1", "\xA4\xA2", "\x81\x40"};
+  for (Encoding encoding : {ENC_SJIS, ENC_EUC_JP, ENC_UTF8}) {
+    const std::string own = In(encoding, u8"日本語のテキスト、ｶﾅ─");
+    for (int round = 0; round < 3000; ++round) {
+      std::string text;
+      for (int n = static_cast<int>(random() % 12); n > 0; --n) {
+        unsigned pick = random() % 40;
+        text += pick < 12 ? own.substr(0, 1 + random() % own.size()) : pick < 15 ? own : pieces[pick % 25];
+      }
+      size_t walked = 0;
+      while (walked < text.size() && CharacterAt(encoding, text.data(), text.size(), walked).valid)
+        walked += CharacterAt(encoding, text.data(), text.size(), walked).bytes;
+      ASSERT_EQ(FirstIllFormedByte(encoding, text.data(), text.size()), walked)
+          << EncodingName(encoding) << " round " << round;
+    }
+  }
 }
 
 TEST(EncodingNames, NamesReadBackAndTheUsualOthersAreTaken) {
