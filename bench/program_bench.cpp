@@ -16,6 +16,7 @@
 //   program_bench pages RUNS KOVEX LESS SJIS UTF8 COUNT
 //   program_bench keys RUNS KOVEX LESS COUNT SJIS UTF8 [SJIS UTF8 ...]
 //   program_bench whole RUNS LABEL KOVEX DOC GREP LAST [KOVEX_BEFORE]
+//   program_bench encodings RUNS LABEL KOVEX GREP LESS LV INFOPROG UTF8 INFO DOC IDX [DOC IDX ...]
 //
 // "first": time until the first topic's first line ("FIRSTSCREEN") is on the
 // screen, for kovex without and with its index file, less and lv on the text
@@ -40,7 +41,11 @@
 // "keys": each viewer key, COUNT times from the window in the middle of a
 // topic (one topic of numbered lines, "L" and six digits, with a hotspot on
 // every 30th line), at each of the lengths given, and less's keys on the same
-// text: the cost of a key must not grow with the topic.
+// text: the cost of a key must not grow with the topic. "encodings": the
+// first screens of "first" for the same manual in each encoding given (its
+// own index file each, grep over its own bytes), all in every round beside
+// the same less, lv and Info reader, and each ratio against the first
+// document's.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -203,6 +208,75 @@ int First(int runs, char **argv) {
   RatioRow("kovex with index / less", Ratio(indexed, pager), "");
   RatioRow("info / kovex with index", Ratio(reader, indexed), "goal >= 10 at 100 MB");
   std::printf("\n");
+  return 0;
+}
+
+int EncodingsRun(int runs, int argc, char **argv) {
+  std::string label = argv[0], kovex = argv[1], grep = argv[2], less = argv[3], lv = argv[4];
+  std::string info_program = argv[5], utf8 = argv[6], info = argv[7];
+  struct Copy {
+    std::string doc, idx;
+    Contender scan, indexed, counting;
+  };
+  std::vector<Copy> copies;
+  for (int i = 8; i + 1 < argc; i += 2) copies.push_back(Copy{argv[i], argv[i + 1], {}, {}, {}});
+  Contender pager, lister, reader;
+  const std::string mark = "FIRSTSCREEN";
+  for (int round = 0; round < runs; ++round) {
+    for (Copy &copy : copies) {
+      copy.counting.samples.push_back(Plain({grep, "-c", "^Topic:", copy.doc}, directory + "/grep.count"));
+      copy.scan.samples.push_back(FirstScreen({kovex, "-I" + copy.idx + ".none", copy.doc}, mark));
+      copy.indexed.samples.push_back(FirstScreen({kovex, "-I" + copy.idx, copy.doc}, mark));
+    }
+    pager.samples.push_back(FirstScreen({less, utf8}, mark));
+    lister.samples.push_back(FirstScreen({lv, "-Iu8", "-Ou8", utf8}, mark));
+    reader.samples.push_back(FirstScreen({info_program, "-f", info, "-n", "main"}, mark));
+  }
+  std::printf("%s: time to first screen in each encoding, median of %d interleaved runs\n", label.c_str(), runs);
+  std::printf("  %-40s", "document");
+  for (const Copy &copy : copies) {
+    size_t slash = copy.doc.rfind('/');
+    std::printf(" %14s", copy.doc.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+  }
+  std::printf("\n");
+  auto times = [&](const char *what, Contender Copy::*which) {
+    std::printf("  %-40s", what);
+    for (const Copy &copy : copies) std::printf(" %11.2f ms", Median((copy.*which).Seconds()) * 1e3);
+    std::printf("\n");
+  };
+  times("kovex without index file (scans)", &Copy::scan);
+  times("kovex with index file", &Copy::indexed);
+  times("grep -c '^Topic:' over the document", &Copy::counting);
+  std::printf("  %-40s", "kovex with index file, peak resident");
+  for (const Copy &copy : copies) std::printf(" %11.1f MB", Median(copy.indexed.Kilobytes()) / 1024);
+  std::printf("\n");
+  Row("less (UTF-8 text)", pager);
+  Row("lv (UTF-8 text)", lister);
+  Row("info -f (Info file with tag table)", reader);
+  struct RatioOf {
+    const char *what;
+    double (*of)(const Copy &, const Contender &, const Contender &, const Contender &);
+  };
+  const RatioOf ratios[] = {
+      {"kovex no index / grep -c",
+       [](const Copy &c, const Contender &, const Contender &, const Contender &) { return Ratio(c.scan, c.counting); }},
+      {"kovex with index / lv",
+       [](const Copy &c, const Contender &, const Contender &lv, const Contender &) { return Ratio(c.indexed, lv); }},
+      {"kovex with index / less",
+       [](const Copy &c, const Contender &less, const Contender &, const Contender &) { return Ratio(c.indexed, less); }},
+      {"info / kovex with index",
+       [](const Copy &c, const Contender &, const Contender &, const Contender &info) { return Ratio(info, c.indexed); }},
+  };
+  for (const RatioOf &ratio : ratios) {
+    std::printf("  %-40s", ratio.what);
+    double first = ratio.of(copies.front(), pager, lister, reader);
+    for (const Copy &copy : copies) std::printf(" %14.2f", ratio.of(copy, pager, lister, reader));
+    std::printf("\n  %-40s", "  that ratio / the first document's");
+    for (const Copy &copy : copies) std::printf(" %14.2f", ratio.of(copy, pager, lister, reader) / first);
+    std::printf("\n");
+  }
+  std::printf("  goal: within 10 %% of the first document's: at most 1.10 for kovex / a peer, at least 0.90 for info "
+              "/ kovex\n\n");
   return 0;
 }
 
@@ -700,7 +774,12 @@ int KeysRun(int runs, int argc, char **argv) {
     }
   const Size &small = sizes.front(), &large = sizes.back();
   std::printf("keys from the window in the middle of a topic, %d presses x %d runs, median us per key\n", count, runs);
-  std::printf("  %-32s", "lines in the topic");
+  std::printf("  %-32s", "document");
+  for (const Size &size : sizes) {
+    size_t slash = size.sjis.rfind('/');
+    std::printf(" %9.9s", size.sjis.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+  }
+  std::printf("\n  %-32s", "lines in the topic");
   for (const Size &size : sizes) std::printf(" %9ld", size.lines);
   std::printf("  %9s  %s\n", "ratio", "largest / smallest, goal <= 1.1");
   for (const std::string &name : small.viewer.names) {
@@ -743,6 +822,7 @@ int main(int argc, char **argv) {
   if (mode == "links" && argc == 8) return Links(runs, argv + 3);
   if (mode == "pages" && argc == 8) return PagesRun(runs, argv + 3);
   if (mode == "keys" && argc >= 8 && argc % 2 == 0) return KeysRun(runs, argc - 3, argv + 3);
+  if (mode == "encodings" && argc >= 13 && argc % 2 == 1) return EncodingsRun(runs, argc - 3, argv + 3);
   std::fprintf(stderr, "program_bench: wrong arguments for %s\n", mode.c_str());
   return 2;
 }

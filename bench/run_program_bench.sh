@@ -3,13 +3,17 @@
 # generates manuals of about 1, 10 and 100 MB under the build directory with
 # their index files, UTF-8 copies and Info files, and prints the table of one
 # session: first screens against grep, less, lv and info; a topic of 200,000
-# lines; links and back steps; keys against less. Not part of the test command.
+# lines; links and back steps; keys against less; the 100 MB manual and the
+# keys' topics in Shift-JIS, EUC-JP and UTF-8 side by side. Not part of the
+# test command. With "encodings" as the third argument, only the rows of the
+# three encodings are printed.
 #
-#   bench/run_program_bench.sh [BUILD_DIR] [RUNS]     # defaults: build-bench, 7
+#   bench/run_program_bench.sh [BUILD_DIR] [RUNS] [encodings]     # defaults: build-bench, 7
 set -e
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-"$source_dir/build-bench"}
 runs=${2:-7}
+part=${3:-all}
 for tool in less lv info; do
   command -v $tool >/dev/null || sudo apt-get install -y $tool >/dev/null || apt-get install -y $tool >/dev/null
 done
@@ -62,7 +66,30 @@ for n in 200 20000 200000; do
   fi
 done
 
+# The 100 MB manual and the keys' topics in EUC-JP and UTF-8, converted by
+# kovex --convert (which writes each copy's index file): every figure beside
+# the Shift-JIS one's, in the same rounds and against the same peers.
+encodings() {
+  for enc in euc-jp utf-8; do
+    [ -f "$data/m100.$enc.txt" ] || "$kovex" --convert=$enc "$data/m100.txt" "$data/m100.$enc.txt" >/dev/null
+    for n in 20000 200000; do
+      [ -f "$data/keys$n.$enc" ] || "$kovex" --convert=$enc "$data/keys$n.sjis" "$data/keys$n.$enc" >/dev/null
+      rm -f "$data/keys$n.IDX"
+    done
+  done
+  "$bench" encodings "$runs" "m100" "$kovex" "$grep" "$less" "$lv" "$info" "$data/m100.utf8" "$data/m100.info" \
+    "$data/m100.txt" "$data/m100.IDX" "$data/m100.euc-jp.txt" "$data/m100.euc-jp.IDX" \
+    "$data/m100.utf-8.txt" "$data/m100.utf-8.IDX"
+  for n in 20000 200000; do
+    "$bench" keys "$runs" "$kovex" "$less" 50 "$data/keys$n.sjis" "$data/keys$n.utf8" \
+      "$data/keys$n.euc-jp" "$data/keys$n.utf8" "$data/keys$n.utf-8" "$data/keys$n.utf8"
+  done
+}
 echo "kovex whole-program benchmark: terminal 24x80, TERM=xterm, LC_ALL=C.UTF-8; $(nproc) cores, $(uname -sr)"
+if [ "$part" = encodings ]; then
+  encodings
+  exit 0
+fi
 for size in 1 10 100 100s 100k; do
   doc="$data/m$size.txt"
   echo "document m$size.txt: $(wc -c < "$doc") bytes, $(grep -c '^Topic:\|^@' "$doc") topics"
@@ -81,21 +108,7 @@ done
 "$bench" pages "$runs" "$kovex" "$less" "$data/pages.sjis" "$data/pages.utf8" 200
 "$bench" keys "$runs" "$kovex" "$less" 50 "$data/keys200.sjis" "$data/keys200.utf8" \
   "$data/keys20000.sjis" "$data/keys20000.utf8" "$data/keys200000.sjis" "$data/keys200000.utf8"
-# The 10 MB manual and the 20,000-line keys topic in EUC-JP and UTF-8 (the
-# same text, converted with iconv), each with its own index file: the same
-# figures as the Shift-JIS ones, beside them in the same run.
-for enc in EUC-JP-MS UTF-8; do
-  name=$(echo "$enc" | tr 'A-Z' 'a-z' | cut -c1-3)
-  if [ ! -f "$data/m10.$name" ]; then
-    iconv -f CP932 -t "$enc" "$data/m10.txt" > "$data/m10.$name"
-    (cd "$data/run" && "$kovex" -M "-I$data/m10.$name.IDX" "$data/m10.$name" </dev/null >/dev/null)
-    iconv -f CP932 -t "$enc" "$data/keys20000.sjis" > "$data/keys20000.$name"
-  fi
-  "$bench" first "$runs" "m10 in $enc" "$kovex" "$data/m10.$name" "$data/m10.$name.IDX" "$data/m10.utf8" \
-    "$data/m10.info" "$grep" "$less" "$lv" "$info"
-done
-"$bench" keys "$runs" "$kovex" "$less" 50 "$data/keys20000.sjis" "$data/keys20000.utf8" \
-  "$data/keys20000.euc" "$data/keys20000.utf8" "$data/keys20000.utf" "$data/keys20000.utf8"
+encodings
 # The web export beside a copy of its own output tree, both under the build
 # directory and removed after each round.
 for size in 100 100k; do

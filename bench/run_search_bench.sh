@@ -6,7 +6,8 @@
 # count of every match and the hit list's first screen beside grep in every
 # round, on that document and on a manual of short lines of the same size,
 # each also in EUC-JP and UTF-8, for a text of one match, one of thousands
-# and one of a large share of the lines.
+# and one of a large share of the lines; and the search on the screen in the
+# document and its EUC-JP and UTF-8 copies, taking turns in every round.
 #
 #   bench/run_search_bench.sh [BUILD_DIR] [RUNS]
 #
@@ -29,7 +30,6 @@ if [ ! -f "$document" ]; then
 fi
 cat "$document" > /dev/null  # into the page cache, as for grep
 "$build_dir/bench/search_bench" "$document" "$runs"
-"$build_dir/bench/search_screen_bench" "$runs" "$build_dir/kovex" "$document" NeedleWord "[zzlast]"
 
 # The short lines: make_manual's 100 MB in 200,000 topics, about 43 bytes a line.
 short="$data/short.txt"
@@ -43,6 +43,16 @@ for shape in search short; do
       "$build_dir/kovex" --convert=$encoding "$data/$shape.txt" "$data/$shape-$encoding.txt" >/dev/null
   done
 done
+# The search on the screen, typed in UTF-8, in the three encodings in turn:
+# the ASCII word and 目標語, each given to grep as its copy has it.
+word_sjis=$(printf '\226\332\225\127\214\352')
+word_euc=$(printf '\314\334\311\270\270\354')
+word_utf8=$(printf '\347\233\256\346\250\231\350\252\236')
+for copy in "$data/search-euc-jp.txt" "$data/search-utf-8.txt"; do cat "$copy" > /dev/null; done
+"$build_dir/bench/search_screen_bench" "$runs" "$build_dir/kovex" NeedleWord "[zzlast]" "$document" NeedleWord \
+  "$data/search-euc-jp.txt" NeedleWord "$data/search-utf-8.txt" NeedleWord
+"$build_dir/bench/search_screen_bench" "$runs" "$build_dir/kovex" "$word_utf8" "[zzlast]" "$document" "$word_sjis" \
+  "$data/search-euc-jp.txt" "$word_euc" "$data/search-utf-8.txt" "$word_utf8"
 # Texts as Shift-JIS bytes: 目次設定, and ト for the short lines (in ト
 # and ソフト, nearly every other line), kovex for the long ones.
 mokuji=$(printf '\226\332\216\237\220\335\222\350')

@@ -307,6 +307,19 @@ static const CharacterForm &FormOfCharacter(Encoding source, Encoding terminal, 
   return forms.emplace(key, form).first->second;
 }
 
+// EUC-JP's rows 1 to 84 (leads 0xA1 to 0xF4) hold, cell for cell, the
+// characters of the Shift-JIS pair that the rows' arithmetic gives, in the
+// host's converters for both: their terminal forms come from the table of
+// Shift-JIS forms, and a screen of EUC-JP opens no converter. The rows after
+// them are user-defined in EUC-JP and other codes in Shift-JIS.
+constexpr unsigned char EUC_SHARED_LAST_LEAD = 0xF4;
+static inline size_t PutEucPair(char *o, unsigned char lead, unsigned char trail) {
+  int row = lead - 0xA1, cell = trail - 0xA1;  // from 0
+  int sjis_lead = (row >> 1) + (row < 62 ? 0x81 : 0xC1);
+  int sjis_trail = row % 2 == 0 ? cell + 0x40 + (cell >= 63 ? 1 : 0) : cell + 0x9F;
+  return PutPair(o, static_cast<unsigned char>(sjis_lead), static_cast<unsigned char>(sjis_trail));
+}
+
 // True when the bytes up to the end could all go on the character whose
 // first byte stands before them: it is cut, not ill-formed.
 static bool CutAtTheEnd(Encoding source, const unsigned char *from, const unsigned char *end) {
@@ -354,6 +367,22 @@ static size_t ConvertCharacters(Encoding source, Encoding terminal, const unsign
       if (bytes > 0) {
         *o++ = PLACEHOLDER;
         i += bytes;
+        continue;
+      }
+    }
+    if (source == ENC_EUC_JP && terminal == ENC_UTF8 && i + 1 < length) {
+      unsigned char next = p[i + 1];
+      if (b >= 0xA1 && b <= EUC_SHARED_LAST_LEAD && next >= 0xA1 && next <= 0xFE) {
+        o += PutEucPair(o, b, next);
+        i += 2;
+        continue;
+      }
+      if (b == 0x8E && next >= 0xA1 && next <= 0xDF) {  // half-width katakana
+        uint32_t code = 0xFF61u + (next - 0xA1u);
+        *o++ = static_cast<char>(0xE0 | (code >> 12));
+        *o++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (code & 0x3F));
+        i += 2;
         continue;
       }
     }

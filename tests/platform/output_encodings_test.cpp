@@ -2,7 +2,10 @@
 // each character in the columns the document's width function gives it,
 // controls and ill-formed bytes as placeholders.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <clocale>
+#include <cwchar>
 #include <string>
 
 #include "platform/output.h"
@@ -53,6 +56,64 @@ TEST_F(OutputEncodings, EachPairOfDocumentAndTerminalEncodings) {
   for (const Case &c : cases)
     EXPECT_EQ(Shown(c.document, c.codeset, c.text, c.ambiguous), c.shown)
         << EncodingName(c.document) << " to " << c.codeset << ": " << c.text;
+}
+
+// Terminal columns of UTF-8 text as wcwidth counts them under C.UTF-8; -1
+// for a character without a width.
+int Columns(const std::string &utf8) {
+  locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (unicode == static_cast<locale_t>(0)) return -2;
+  locale_t previous = uselocale(unicode);
+  std::mbstate_t state{};
+  int columns = 0;
+  for (size_t at = 0; at < utf8.size();) {
+    wchar_t wide;
+    size_t used = std::mbrtowc(&wide, utf8.data() + at, utf8.size() - at, &state);
+    int width = (used == 0 || used > utf8.size() - at) ? -1 : wcwidth(wide);
+    if (width < 0) {
+      columns = -1;
+      break;
+    }
+    columns += width;
+    at += used;
+  }
+  uselocale(previous);
+  freelocale(unicode);
+  return columns;
+}
+
+// Every two-byte EUC-JP character (the rows shared with Shift-JIS come from
+// the table of Shift-JIS forms, the others through the host's converter)
+// and every half-width kana shows the form the running C library's
+// converter gives, in the columns it takes in the document: padded to two,
+// or U+3013 where the converter gives none.
+TEST_F(OutputEncodings, EveryEucJpPairShowsTheConvertersForm) {
+  iconv_t to_utf8 = iconv_open("UTF-8", EncodingConverterName(ENC_EUC_JP));
+  ASSERT_NE(to_utf8, reinterpret_cast<iconv_t>(-1));
+  int formed = 0;
+  for (int lead = 0x8E; lead <= 0xFE; ++lead) {
+    if (lead > 0x8E && lead < 0xA1) continue;
+    for (int trail = 0xA1; trail <= (lead == 0x8E ? 0xDF : 0xFE); ++trail) {
+      char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      char out[8];
+      char *in_at = in, *out_at = out;
+      size_t in_left = 2, out_left = sizeof out;
+      iconv(to_utf8, nullptr, nullptr, nullptr, nullptr);
+      std::string form;
+      if (iconv(to_utf8, &in_at, &in_left, &out_at, &out_left) != static_cast<size_t>(-1) && in_left == 0)
+        form.assign(out, static_cast<size_t>(out_at - out));
+      int columns = form.empty() ? -1 : Columns(form);
+      int room = lead == 0x8E ? 1 : 2;
+      std::string expected = columns == room       ? form
+                             : columns == 1        ? form + " "
+                             : room == 2           ? std::string("\xE3\x80\x93")
+                                                   : std::string("?");
+      if (columns == room || columns == 1) ++formed;
+      ASSERT_EQ(Shown(ENC_EUC_JP, "UTF-8", std::string(in, 2)), expected) << std::hex << lead << " " << trail;
+    }
+  }
+  iconv_close(to_utf8);
+  EXPECT_GT(formed, 7000);
 }
 
 TEST_F(OutputEncodings, ShiftJisBoxCharactersLoseTheirBlankAtAmbiguousWidthTwo) {
