@@ -774,10 +774,10 @@ int KeysRun(int runs, int argc, char **argv) {
     }
   const Size &small = sizes.front(), &large = sizes.back();
   std::printf("keys from the window in the middle of a topic, %d presses x %d runs, median us per key\n", count, runs);
-  std::printf("  %-32s", "document");
+  std::printf("  %-32s", "document's encoding (its name's end)");
   for (const Size &size : sizes) {
-    size_t slash = size.sjis.rfind('/');
-    std::printf(" %9.9s", size.sjis.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+    size_t dot = size.sjis.rfind('.');
+    std::printf(" %9.9s", size.sjis.substr(dot == std::string::npos ? 0 : dot + 1).c_str());
   }
   std::printf("\n  %-32s", "lines in the topic");
   for (const Size &size : sizes) std::printf(" %9ld", size.lines);

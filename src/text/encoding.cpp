@@ -18,7 +18,7 @@ inline CharacterCells Utf8Cells(const char *text, size_t length, size_t at, int 
 
 }  // namespace
 
-CharacterCells CharacterCellsAt(Encoding encoding, const char *text, size_t length, size_t at,
+CharacterCells CharacterCellsOf(Encoding encoding, const char *text, size_t length, size_t at,
                                 int ambiguous_columns) {
   if (at >= length) return {0, 0, true};
   switch (encoding) {

@@ -55,8 +55,31 @@ struct CharacterCells {
   uint8_t columns;
   bool valid;
 };
-CharacterCells CharacterCellsAt(Encoding encoding, const char *text, size_t length, size_t at,
+CharacterCells CharacterCellsOf(Encoding encoding, const char *text, size_t length, size_t at,
                                 int ambiguous_columns);
+// Every walk over a row's characters asks for each one: ASCII, EUC-JP's
+// two-byte characters and UTF-8's kana and common ideographs (most of a
+// Japanese text) are told here without a call.
+inline CharacterCells CharacterCellsAt(Encoding encoding, const char *text, size_t length, size_t at,
+                                       int ambiguous_columns) {
+  if (at < length) {
+    unsigned char b = static_cast<unsigned char>(text[at]);
+    if (b < 0x80) return {1, 1, true};
+    if (encoding == ENC_UTF8 && (b & 0xF0) == 0xE0 && length - at >= 3) {
+      unsigned c1 = static_cast<unsigned char>(text[at + 1]), c2 = static_cast<unsigned char>(text[at + 2]);
+      if ((c1 & 0xC0) == 0x80 && (c2 & 0xC0) == 0x80) {
+        uint32_t code = (static_cast<uint32_t>(b & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F);
+        if ((code >= 0x4E00 && code <= 0x9FFF) || (code >= 0x3041 && code <= 0x3096) ||
+            (code >= 0x30A1 && code <= 0x30FA))
+          return {3, 2, true};
+      }
+    } else if (encoding == ENC_EUC_JP && b >= 0xA1 && b <= 0xFE && length - at >= 2) {
+      unsigned char next = static_cast<unsigned char>(text[at + 1]);
+      if (next >= 0xA1 && next <= 0xFE) return {2, 2, true};
+    }
+  }
+  return CharacterCellsOf(encoding, text, length, at, ambiguous_columns);
+}
 
 // The two double-byte encodings' characters, which a walk may take inline.
 

@@ -151,6 +151,35 @@ TEST(EncodingCharacters, FirstIllFormedByteIsTheCharacterWalksFirst) {
   }
 }
 
+// The walk's inline answers for the commonest characters are those of the
+// full rules: every sequence of three bytes that a UTF-8 lead of three
+// begins, every EUC-JP pair, at both ambiguous widths.
+TEST(EncodingCharacters, TheInlineCellsAreTheFullRulesCells) {
+  for (int ambiguous : {1, 2}) {
+    for (unsigned lead = 0xE0; lead <= 0xEF; ++lead)
+      for (unsigned second = 0x00; second <= 0xFF; ++second)
+        for (unsigned third : {0x80u, 0x9Fu, 0xBFu, 0x41u}) {
+          const char text[3] = {static_cast<char>(lead), static_cast<char>(second), static_cast<char>(third)};
+          CharacterCells fast = CharacterCellsAt(ENC_UTF8, text, 3, 0, ambiguous);
+          CharacterCells full = CharacterCellsOf(ENC_UTF8, text, 3, 0, ambiguous);
+          ASSERT_EQ(fast.bytes, full.bytes) << std::hex << lead << " " << second << " " << third;
+          ASSERT_EQ(fast.columns, full.columns) << std::hex << lead << " " << second << " " << third;
+          ASSERT_EQ(fast.valid, full.valid) << std::hex << lead << " " << second << " " << third;
+        }
+    for (unsigned lead = 0x80; lead <= 0xFF; ++lead)
+      for (unsigned trail = 0x00; trail <= 0xFF; ++trail) {
+        const char text[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        for (size_t length : {1, 2}) {
+          CharacterCells fast = CharacterCellsAt(ENC_EUC_JP, text, length, 0, ambiguous);
+          CharacterCells full = CharacterCellsOf(ENC_EUC_JP, text, length, 0, ambiguous);
+          ASSERT_EQ(fast.bytes, full.bytes) << std::hex << lead << " " << trail;
+          ASSERT_EQ(fast.columns, full.columns) << std::hex << lead << " " << trail;
+          ASSERT_EQ(fast.valid, full.valid) << std::hex << lead << " " << trail;
+        }
+      }
+  }
+}
+
 TEST(EncodingNames, NamesReadBackAndTheUsualOthersAreTaken) {
   for (Encoding e : {ENC_SJIS, ENC_EUC_JP, ENC_UTF8}) {
     Encoding read = e == ENC_SJIS ? ENC_UTF8 : ENC_SJIS;
