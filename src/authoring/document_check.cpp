@@ -206,6 +206,43 @@ void ReportIllFormed(Check *check, long line, unsigned char byte, int64_t column
   check->reports.back().late = true;
 }
 
+// Where the lines stand at a place of the stretch: its line's number and the
+// offset its line begins at. Counted only when a report needs them, from the
+// last place counted, through the stored bytes.
+struct LinePlace {
+  int64_t at;      // the place counted to
+  long line;       // the line it stands in
+  int64_t start;   // where that line begins (its columns count from there)
+};
+
+// The place moved on to `to` (at or after it): the line feeds between, read
+// again from the file where the buffer no longer holds them.
+void CountLinesTo(TextStream *stream, const char *bytes, int64_t base, LinePlace *place, int64_t to) {
+  char chunk[16384];
+  while (place->at < to) {
+    const char *from;
+    size_t count;
+    if (place->at >= base) {
+      from = bytes + (place->at - base);
+      count = static_cast<size_t>(to - place->at);
+    } else {
+      count = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(sizeof chunk), std::min(to, base) - place->at));
+      long got = StreamReadAt(stream, place->at, chunk, count);
+      if (got <= 0) return;
+      from = chunk;
+      count = static_cast<size_t>(got);
+    }
+    for (const char *at = from, *end = from + count;;) {
+      const void *feed = std::memchr(at, '\n', static_cast<size_t>(end - at));
+      if (feed == nullptr) break;
+      at = static_cast<const char *>(feed) + 1;
+      ++place->line;
+      place->start = place->at + (at - from);
+    }
+    place->at += static_cast<int64_t>(count);
+  }
+}
+
 // Each line of the stretch, as stored (a carriage return before a line feed
 // is no part of its text, others are), tested by the encoding's rules: the
 // first byte of a line that is no character is reported, as for Shift-JIS.
@@ -213,18 +250,20 @@ void ReportIllFormed(Check *check, long line, unsigned char byte, int64_t column
 // a buffer at a time, not through the pieces, so that a long line and a
 // carriage return inside one are taken as they stand. Its first byte begins
 // a line, and it ends at its end or at the document's end mark (0x1A).
-// False when memory ran out for the buffer.
+// In these encodings no character holds a line feed (nor any ASCII byte), so
+// a walk over a buffer by characters meets each line's start where a walk
+// of that line would begin: the buffer is walked whole, and lines are
+// counted only for a report. False when memory ran out for the buffer.
 bool CheckEncodedStretch(Check *check) {
   char *bytes = static_cast<char *>(HeapAlloc(ENCODED_BUFFER_BYTES));
   if (bytes == nullptr) return false;
   const unsigned char *raw = reinterpret_cast<const unsigned char *>(bytes);
   int64_t base = check->start;  // the offset of bytes[0]
-  int64_t line_start = base;     // where the columns of the line count from
+  LinePlace place{check->start, 1, check->start};
   size_t held = 0;
-  size_t tested = 0;    // the line's bytes before this are characters, and this begins one
-  size_t searched = 0;  // the line holds no line feed before this
-  bool reported = false, last = false;
-  long line = 1;
+  size_t tested = 0;      // the bytes before this are characters, and this begins one
+  bool skipping = false;  // the line was reported: the walk waits for its line feed
+  bool last = false;
   for (;;) {
     int64_t want = static_cast<int64_t>(ENCODED_BUFFER_BYTES - held);
     if (check->end != INT64_MAX) want = std::min(want, check->end - (base + static_cast<int64_t>(held)));
@@ -237,53 +276,45 @@ bool CheckEncodedStretch(Check *check) {
     last = mark != nullptr || got < want || want <= 0;
     if (base == 0 && held == 0 && check->encoding == ENC_UTF8) {
       size_t bom = Utf8BomBytes(bytes, static_cast<size_t>(got));
-      line_start += static_cast<int64_t>(bom);
-      tested = searched = bom;
+      place.at = place.start = static_cast<int64_t>(bom);
+      tested = bom;
     }
     held += static_cast<size_t>(got);
     for (;;) {
-      const void *found = std::memchr(bytes + searched, '\n', held - searched);
-      if (found == nullptr && !last) break;
-      size_t end = found == nullptr ? held : static_cast<size_t>(static_cast<const char *>(found) - bytes);
-      size_t text = base + static_cast<int64_t>(end) > line_start && bytes[end - 1] == '\r' ? end - 1 : end;
-      if (!reported && text > tested) {
-        size_t bad = tested + FirstIllFormedByte(check->encoding, bytes + tested, text - tested);
-        if (bad != text)
-          ReportIllFormed(check, line, raw[bad], base + static_cast<int64_t>(bad) - line_start + 1,
-                          bad + 1 < text ? raw[bad + 1] : -1);
+      if (skipping) {
+        const void *feed = std::memchr(bytes + tested, '\n', held - tested);
+        if (feed == nullptr) {
+          tested = held;
+          break;
+        }
+        tested = static_cast<size_t>(static_cast<const char *>(feed) - bytes) + 1;
+        skipping = false;
       }
-      if (found == nullptr) break;
-      ++line;
-      line_start = base + static_cast<int64_t>(end) + 1;
-      tested = searched = end + 1;
-      reported = false;
+      size_t bad = tested + FirstIllFormedByte(check->encoding, bytes + tested, held - tested);
+      // A character the buffer's end may cut waits for the next buffer, and
+      // so does one whose report needs the bytes after it.
+      if (bad == held || (!last && bad + CHARACTER_MOST_BYTES >= held)) {
+        tested = bad;
+        break;
+      }
+      CountLinesTo(check->stream, bytes, base, &place, base + static_cast<int64_t>(bad));
+      // The byte after it ends the line's text when it is the line feed, a
+      // carriage return before one, or the end of the bytes (a carriage
+      // return before it included).
+      int next = bad + 1 < held ? raw[bad + 1] : -1;
+      if (next == '\n' || (next == '\r' && (bad + 2 == held ? last : raw[bad + 2] == '\n'))) next = -1;
+      ReportIllFormed(check, place.line, raw[bad], base + static_cast<int64_t>(bad) - place.start + 1, next);
+      tested = bad;
+      skipping = true;
     }
     if (last) break;
-    // The line the buffer ends in: tested as far as its characters stand
-    // whole in it. A byte that begins none is reported once the bytes it
-    // would take and one more are here, since no line feed among them ends
-    // the line (what follows it is then not the line's end).
-    searched = held;
-    if (!reported && held > tested) {
-      size_t bad = tested + FirstIllFormedByte(check->encoding, bytes + tested, held - tested);
-      if (bad == held) {
-        tested = held;
-      } else if (bad + CHARACTER_MOST_BYTES < held) {
-        ReportIllFormed(check, line, raw[bad], base + static_cast<int64_t>(bad) - line_start + 1, raw[bad + 1]);
-        reported = true;
-      } else {
-        tested = bad;
-      }
-    }
-    // What is kept: the bytes not tested yet, and the last one, which may be
-    // the carriage return of the line's end.
-    size_t keep = reported ? held : tested;
-    if (keep == held && held > 0 && base + static_cast<int64_t>(held) > line_start) keep = held - 1;
+    // The bytes not walked yet go to the buffer's start; the count of lines
+    // goes on from the file where it has to.
+    size_t keep = std::min(tested, held);
     std::memmove(bytes, bytes + keep, held - keep);
     base += static_cast<int64_t>(keep);
     held -= keep;
-    searched -= keep;
-    tested = reported ? 0 : tested - keep;
+    tested -= keep;
   }
   HeapFree(bytes);
   return true;

@@ -92,26 +92,36 @@ inline size_t AsciiBytesOfWord(const unsigned char *bytes, size_t at) {
 
 inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// The ASCII bytes from `at` on: eight at a time while they last.
+inline size_t PastAscii(const unsigned char *bytes, size_t at, size_t length) {
+  while (at + 8 <= length) {
+    size_t ascii = AsciiBytesOfWord(bytes, at);
+    at += ascii;
+    if (ascii < 8) return at;
+  }
+  while (at < length && bytes[at] < 0x80) ++at;
+  return at;
+}
+
 // The rules of DecodeUtf8 written out per lead byte, with the second byte's
 // range narrowed where the lead alone would allow an overlong form, a
 // surrogate or a value past U+10FFFF: the check walks every byte of a
-// document, most of them in characters of three bytes.
+// document, most of them in characters of three bytes, whose common leads
+// (all but 0xE0 and 0xED) need only their two continuation bytes tested.
 size_t FirstIllFormedUtf8(const unsigned char *bytes, size_t length) {
   size_t at = 0;
   while (at < length) {
-    if (at + 8 <= length) {
-      size_t ascii = AsciiBytesOfWord(bytes, at);
-      at += ascii;
-      if (ascii == 8) continue;
-    } else if (bytes[at] < 0x80) {
-      ++at;
+    unsigned char b = bytes[at];
+    if (b < 0x80) {
+      at = PastAscii(bytes, at + 1, length);
       continue;
     }
-    unsigned char b = bytes[at];
     size_t left = length - at;
     if (b >= 0xE0 && b <= 0xEF) {
+      if (left < 3 || !IsContinuation(bytes[at + 2])) return at;
+      unsigned char second = bytes[at + 1];
       unsigned char low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
-      if (left < 3 || bytes[at + 1] < low || bytes[at + 1] > high || !IsContinuation(bytes[at + 2])) return at;
+      if (second < low || second > high) return at;
       at += 3;
     } else if (b >= 0xC2 && b <= 0xDF) {
       if (left < 2 || !IsContinuation(bytes[at + 1])) return at;
@@ -129,19 +139,31 @@ size_t FirstIllFormedUtf8(const unsigned char *bytes, size_t length) {
   return length;
 }
 
+// Eight bytes that are all of 0xA1 to 0xFE: from a character's start, four
+// whole characters of JIS X 0208. Of each byte's low seven bits, 0x21 or
+// more carries into bit 7 when 0x5F is added, and 0x7F alone when 1 is.
+inline bool AllEucPairBytes(const unsigned char *bytes, size_t at) {
+  const uint64_t high = 0x8080808080808080ULL;
+  uint64_t word;
+  std::memcpy(&word, bytes + at, 8);
+  uint64_t low = word & ~high;
+  return (word & high) == high && ((low + 0x5F5F5F5F5F5F5F5FULL) & high) == high &&
+         ((low + 0x0101010101010101ULL) & high) == 0;
+}
+
 size_t FirstIllFormedEuc(const unsigned char *bytes, size_t length) {
   size_t at = 0;
   while (at < length) {
-    if (at + 8 <= length) {
-      size_t ascii = AsciiBytesOfWord(bytes, at);
-      at += ascii;
-      if (ascii == 8) continue;
-    } else if (bytes[at] < 0x80) {
-      ++at;
+    unsigned char b = bytes[at];
+    if (b < 0x80) {
+      at = PastAscii(bytes, at + 1, length);
       continue;
     }
-    unsigned char b = bytes[at];
+    while (at + 8 <= length && AllEucPairBytes(bytes, at)) at += 8;
+    if (at == length) break;
+    b = bytes[at];
     size_t left = length - at;
+    if (b < 0x80) continue;
     if (IsEucByte(b)) {
       if (left < 2 || !IsEucByte(bytes[at + 1])) return at;
       at += 2;
