@@ -42,11 +42,16 @@ const char *EditorProgram(bool *from_settings) {
   return nullptr;
 }
 
+// EditEncoding asks for the document's own bytes ("sjis", the older name,
+// is a Shift-JIS document's).
+static bool EditorTakesTheDocumentsBytes() {
+  Setting *setting = FindSetting("EditEncoding");
+  return setting != nullptr && (NamesEqual(setting->value, "document") || NamesEqual(setting->value, "sjis"));
+}
+
 Encoding EditorEncoding(Encoding document) {
   Setting *setting = FindSetting("EditEncoding");
-  // "sjis", the older name, is a Shift-JIS document's own bytes.
-  if (setting != nullptr && (NamesEqual(setting->value, "document") || NamesEqual(setting->value, "sjis")))
-    return document;
+  if (EditorTakesTheDocumentsBytes()) return document;
   if (setting != nullptr && (NamesEqual(setting->value, "utf-8") || NamesEqual(setting->value, "utf8")))
     return ENC_UTF8;
   return OutTerminalEncoding();
@@ -73,6 +78,24 @@ static bool ConvertWorkFile(const EditFiles *files) {
   return made == 0;
 }
 
+// A UTF-8 document for an editor of a UTF-8 host (not one that asked for
+// the document's bytes as they are) gets its own bytes, each line with
+// the line feed alone that editors of such a host write: the raw copy gives
+// every line a CR LF, as a Shift-JIS editor wants, and its lines hold no
+// other carriage return. The splice gives each line the document's own line
+// end again.
+static bool BareFeedsInWorkFile(const EditFiles *files) {
+  EditedText topic;
+  if (ReadEditedText(files->copied_name, &topic) != 0) return false;
+  size_t kept = 0;
+  for (size_t at = 0; at < topic.length; ++at)
+    if (!(topic.bytes[at] == '\r' && at + 1 < topic.length && topic.bytes[at + 1] == '\n'))
+      topic.bytes[kept++] = topic.bytes[at];
+  int made = FileWriteAll(files->work_name, topic.bytes, kept);
+  FreeEditedText(&topic);
+  return made == 0;
+}
+
 static bool MakeFile(char *name, const char *directory, const char *prefix) {
   int handle = FileCreateUniqueIn(name, EDIT_NAME_SIZE, directory, prefix);
   if (handle < 0) return false;
@@ -91,7 +114,10 @@ static bool WriteWorkFileIn(EditFiles *files, Document *document, const char *di
     // compares the document with it before it trusts the two offsets.
     written = files->end != -1 &&
               WriteTopicFileRaw(document->file, files->start, files->copied_name, document->line) == files->end &&
-              (!files->utf8 || ConvertWorkFile(files)) && FileStatus(files->work_name, &files->work_stamp) == 0;
+              (!files->utf8 || ConvertWorkFile(files)) &&
+              (files->utf8 || DocumentEncoding() != ENC_UTF8 || EditorTakesTheDocumentsBytes() ||
+               EditorEncoding(ENC_UTF8) != ENC_UTF8 || BareFeedsInWorkFile(files)) &&
+              FileStatus(files->work_name, &files->work_stamp) == 0;
   }
   if (written) {
     DeriveFileName(files->work_backup_name, EDIT_NAME_SIZE, ".BAK", files->work_name);

@@ -1,6 +1,6 @@
 // One document in each encoding a document may have (Shift-JIS, EUC-JP,
 // UTF-8 with and without a byte-order mark, LF and CR LF line ends): the
-// same screens, keys, search, go-to and list; the columns of wide, narrow,
+// same screens, keys, search, go-to and list, the export and the edit; the columns of wide, narrow,
 // combining and ambiguous characters at both AmbiguousWidth values and a
 // character cut at each edge; -T and a settings file from a UTF-8 host.
 #include <gtest/gtest.h>
@@ -209,6 +209,60 @@ TEST_P(EncodingE2e, ATypedCharacterWithoutAFormIsRefusedByTheEncodingsName) {
   }
   PtySend(&pty, "\x1b");
   PtyWaitIdle(&pty, 200);
+  EXPECT_EQ(Quit(), 0);
+}
+
+// F appends the topic's text in the document's own bytes with CR LF, or in
+// the terminal's encoding, or with bare line feeds, as the settings say;
+// the document's line ends and byte-order mark are no part of it.
+TEST_P(EncodingE2e, TheExportInTheDocumentsOrTheTerminalsEncoding) {
+  const struct {
+    const char *encoding, *line_end;  // the settings, null: not set
+    bool locale, lf;
+  } cases[] = {
+      {nullptr, nullptr, false, false},
+      {"document", "lf", false, true},
+      {"locale", "lf", true, true},
+      {"locale", "crlf", true, false},
+  };
+  const std::string lines[] = {"レシピの一覧です。", "<味噌汁の作り方> と <天ぷら>", "<時刻>  タブの後", "┌─┐※"};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.encoding ? c.encoding : "-") + " " + (c.line_end ? c.line_end : "-"));
+    std::string settings;
+    if (c.encoding != nullptr) settings += std::string("ExportEncoding=") + c.encoding + "\n";
+    if (c.line_end != nullptr) settings += std::string("ExportLineEnd=") + c.line_end + "\n";
+    WriteBytes(Path("kovex.ini"), settings);
+    std::remove(Path("KOVEX.OUT").c_str());
+    Open(RECIPES);
+    WaitScreen("レシピの一覧です。");
+    PressUntilRow("F", 23, "KOVEX.OUT に 4 行を書き足しました");
+    EXPECT_EQ(Quit(), 0);
+    std::string expected;
+    for (const std::string &line : lines)
+      expected += (c.locale ? line : Encode(line, GetParam().converter)) + (c.lf ? "\n" : "\r\n");
+    EXPECT_EQ(ReadBytes(Path("KOVEX.OUT")), expected);
+  }
+}
+
+// The edit's work file is in the terminal's encoding; an editor that changes
+// one line gives back a document whose other bytes, its line ends and its
+// byte-order mark included, are those it had, and the backup holds all of
+// them.
+TEST_P(EncodingE2e, TheEditChangesOnlyTheLineTheEditorChanged) {
+  WriteBytes(Path("editor.sh"), "cp \"$1\" seen.txt\nsed -i 's/^だしを取り、味噌を溶く。$/だしを取る。/' \"$1\"\n");
+  WriteBytes(Path("kovex.ini"), "Editor=sh editor.sh\n");
+  Open(RECIPES, {"-T味噌汁", "doc.txt"});
+  WaitScreen("だしを取り");
+  const std::string before = ReadBytes(Path("doc.txt"));
+  Press("e", "だしを取る。");
+  EXPECT_EQ(ReadBytes(Path("seen.txt")), "味噌汁の作り方。<戻る:main>\nだしを取り、味噌を溶く。\n");
+  std::string expected = before;
+  const std::string old_line = Encode("だしを取り、味噌を溶く。", GetParam().converter);
+  ASSERT_NE(expected.find(old_line), std::string::npos);
+  expected.replace(expected.find(old_line), old_line.size(), Encode("だしを取る。", GetParam().converter));
+  EXPECT_EQ(ReadBytes(Path("doc.txt")), expected);
+  EXPECT_EQ(ReadBytes(Path("doc.BAK")), before);
+  EXPECT_EQ(Row(2), "だしを取る。");
   EXPECT_EQ(Quit(), 0);
 }
 

@@ -729,7 +729,8 @@ TEST_F(EditTopicTest, RoundTripInEachEncodingKeepsUntouchedLines) {
       {ENC_SJIS, nullptr, "天ぷら ｶﾅ\nalpha two\n揚げ物\n"},
       {ENC_EUC_JP, nullptr, "天ぷら ｶﾅ\nalpha two\n揚げ物\n"},
       {ENC_EUC_JP, "utf-8", "天ぷら ｶﾅ\nalpha two\n揚げ物\n"},
-      {ENC_UTF8, nullptr, "天ぷら ｶﾅ\r\nalpha two\r\n揚げ物\r\n"},
+      // A UTF-8 host's editor takes line feeds, as from the other encodings.
+      {ENC_UTF8, nullptr, "天ぷら ｶﾅ\nalpha two\n揚げ物\n"},
       {ENC_UTF8, "document", "天ぷら ｶﾅ\r\nalpha two\r\n揚げ物\r\n"},
   };
   for (const auto &c : cases) {
