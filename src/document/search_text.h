@@ -30,7 +30,7 @@ struct SearchText {
   size_t start_count;
 };
 
-// Takes the zero-terminated Shift-JIS text apart (cut to SEARCH_TEXT_SIZE - 1
+// Takes the zero-terminated text, in the document's encoding, apart (cut to SEARCH_TEXT_SIZE - 1
 // bytes). False for an empty text, which matches nothing.
 bool PrepareSearchText(SearchText *search, const char *text);
 // The bytes of the unit's form that stand at `at` (at most `left` bytes

@@ -22,7 +22,7 @@ struct EditFiles {
   int64_t start;           // where the topic's text begins in the document
   int64_t end;             // where the text after the topic begins
   FileStamp work_stamp;    // the work file's as it was given to the editor
-  char *text_name;         // the Shift-JIS text spliced in: the work file, or
+  char *text_name;         // the text spliced in, in the document's encoding: the work file, or
                            // its converted form when the work file is UTF-8
   bool utf8;               // the work file is in UTF-8
 };

@@ -32,8 +32,8 @@ int MakeWorkText(Encoding document, const char *topic, size_t size, WorkBytes *w
 
 enum WorkOutcome {
   WORK_UNCHANGED,  // the edited text gives back exactly the topic's bytes
-  WORK_CHANGED,    // the topic's new bytes are in `sjis`
-  WORK_REFUSED,    // a line holds a character with no Shift-JIS form
+  WORK_CHANGED,    // the topic's new bytes (in the document's encoding) are in `sjis`
+  WORK_REFUSED,    // a line holds a character the document's encoding has no form for
   WORK_FAILED,     // memory ran out or the host cannot convert
 };
 

@@ -34,15 +34,17 @@ int WriteWorkFile(EditFiles *files, Document *document, int64_t start);
 
 enum WorkFileText {
   WORK_TEXT_SAME,     // the edited text gives back the topic exactly
-  WORK_TEXT_READY,    // the Shift-JIS text to splice is in the text file
+  WORK_TEXT_READY,    // the text to splice, in the document's encoding, is in the text file
   WORK_TEXT_REFUSED,  // not taken: a line holds what the user must mend (the message says which)
   WORK_TEXT_FAILED,   // not taken: a read, the conversion or a write failed, after its message
 };
 
-// Takes a changed work file back. A Shift-JIS work file is the text itself;
-// a UTF-8 one is converted against the topic as copied out into a new file
-// beside the work file, named in `text_name`, or refused before anything is written when a line
-// holds a character with no Shift-JIS form (the message names the line and
+// Takes a changed work file back. A work file in the document's own
+// encoding is the text itself; a UTF-8 one of a Shift-JIS or EUC-JP
+// document is converted against the topic as copied out into a new file
+// beside the work file, named in `text_name`, or refused before anything is
+// written when a line holds a character the document's encoding has no form
+// for (the message names the line and
 // the character, and `notice`, of `size` bytes, gets the same with the work
 // file's name in the short form the system line holds), or found to be the
 // same text.

@@ -10,7 +10,7 @@
 
 enum {
   TYPED_MORE = -1,     // the bytes so far begin a character: feed the next one
-  TYPED_REFUSED = -2,  // the bytes are a character without a Shift-JIS form, or none at all
+  TYPED_REFUSED = -2,  // the bytes are a character without a form in the target encoding, or none at all
 };
 
 // The Shift-JIS form of the character in `bytes` (the first `count` bytes a

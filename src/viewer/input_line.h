@@ -4,7 +4,7 @@
 // keyboard; RunInputLine reads the keys and draws the line.
 //
 // Printable characters are inserted at the cursor, typed in the terminal's
-// encoding and kept in Shift-JIS; Backspace deletes the whole character
+// encoding and kept in the document's; Backspace deletes the whole character
 // before the cursor; Ctrl+U clears; Left and Right move by characters, Home
 // and End to the ends; Up and Down, and Ctrl+P and Ctrl+N, walk the texts
 // entered before; Enter accepts, Esc cancels, Tab asks for a completion.
@@ -24,7 +24,7 @@ struct InputHistory {
 };
 
 struct InputLine {
-  char text[INPUT_SIZE];      // the text, Shift-JIS, zero-terminated
+  char text[INPUT_SIZE];      // the text, in the document's encoding, zero-terminated
   size_t length;              // its bytes
   size_t cursor;              // byte offset of the cursor, on a character's start
   unsigned char typed[4];     // bytes of a character being typed
@@ -38,7 +38,7 @@ enum InputResult {
   INPUT_ACCEPTED,  // Enter
   INPUT_CANCELLED, // Esc, or the end of the input
   INPUT_TAB,       // Tab: the caller may complete the text
-  INPUT_REFUSED,   // a typed character that has no Shift-JIS form; nothing changed
+  INPUT_REFUSED,   // a typed character that has no form in the document's encoding; nothing changed
 };
 
 void StartInput(InputLine *line);
