@@ -116,6 +116,11 @@ struct Check {
   long lines = 0;            // the line feeds read
   ReadResult read = READ_OK;  // ReadDocument's result
   bool document_ends = false;  // the document's end (its 0x1A) stands in the stretch
+  // The reports of the stretch's bytes in an encoding other than Shift-JIS,
+  // made on threads of their own while the rest of the check goes on, and
+  // whether memory ran out for them.
+  std::vector<Report> byte_reports;
+  bool bytes_no_memory = false;
 };
 
 // Room in a block of `*room` bytes for `need` in all, moving what is used;
@@ -202,8 +207,9 @@ void ReportIllFormed(Check *check, long line, unsigned char byte, int64_t column
   if (!IsMultiByteLead(check->encoding, byte)) what = "byte " + at + " is no character";
   else if (next < 0) what = "lead byte " + at + " ends the line without the rest of its character";
   else what = "lead byte " + at + " is followed by " + Hex(static_cast<unsigned char>(next)) + ", which does not continue it";
-  Add(check, 0, line, REPORT_ERROR, std::string("invalid ") + EncodingTitle(check->encoding) + ": " + what);
-  check->reports.back().late = true;
+  check->byte_reports.push_back(Report{0, line, 0, REPORT_ERROR,
+                                       std::string("invalid ") + EncodingTitle(check->encoding) + ": " + what, false});
+  check->byte_reports.back().late = true;
 }
 
 // Where the lines stand at a place of the stretch: its line's number and the
@@ -764,8 +770,11 @@ std::vector<int64_t> StretchStarts(TextStream *document, int64_t size) {
 void ReadStretch(void *part) {
   Check *check = static_cast<Check *>(part);
   check->read = ReadDocument(check, check->stream);
-  if (check->read == READ_OK && check->encoding != ENC_SJIS && !CheckEncodedStretch(check))
-    check->read = READ_NO_MEMORY;
+}
+
+void TestStretchBytes(void *part) {
+  Check *check = static_cast<Check *>(part);
+  if (!CheckEncodedStretch(check)) check->bytes_no_memory = true;
 }
 
 // Room for what a stretch of this many bytes is likely to hold, taken at
@@ -1052,6 +1061,19 @@ int CheckDocument(const char *document_name, const Encoding *encoding) {
     return CHECK_NO_MEMORY;
   }
   RunWorkers(ReadStretch, parts.data(), static_cast<int>(parts.size()), CheckThreads());
+  // The bytes of the other encodings are tested while the stretches are
+  // joined and the names and links checked, most of which takes one thread:
+  // their reports join the others' at the end. The stretches' streams stay
+  // open for them until then.
+  WorkerRun *byte_tests =
+      read == ENC_SJIS ? nullptr : StartWorkers(TestStretchBytes, parts.data(), static_cast<int>(parts.size()), CheckThreads());
+  auto close_streams = [&] {
+    WaitWorkers(byte_tests);
+    byte_tests = nullptr;
+    for (size_t i = 1; i < stretches.size(); ++i) StreamClose(stretches[i].stream);
+    StreamClose(document);
+    document = nullptr;
+  };
 
   // The stretches in order, as one reading from the start would have met
   // them: it ends at the first failure, and nothing past the document's end
@@ -1102,12 +1124,11 @@ int CheckDocument(const char *document_name, const Encoding *encoding) {
     }
   }
   RunWorkers(CopyStretch, copy_parts.data(), static_cast<int>(copy_parts.size()), CheckThreads());
-  for (size_t i = 1; i < stretches.size(); ++i) StreamClose(stretches[i].stream);
-  StreamClose(document);
   FreeReading(&check);
   // A read error met before memory ran out is what a reading from the start
   // would have met first.
   if (!readable || no_memory) {
+    close_streams();
     FreeLinks(&check.links);
     FreeRecords(&check);
     if (!readable) ReportUnreadable(document_name);
@@ -1135,6 +1156,21 @@ int CheckDocument(const char *document_name, const Encoding *encoding) {
         "a symbolic link of another user's; the viewer passes it over and scans the document");
   }
   FreeNameTable(&table);
+  close_streams();
+  // The joined stretches' byte reports, their lines counted on as the
+  // others' were.
+  if (checked) {
+    for (size_t i = 0; i < stretches.size() && checked; ++i) {
+      if (i > 0 && !copies[i - 1].joined) continue;
+      if (stretches[i].bytes_no_memory) checked = false;
+      long shift = i == 0 ? 0 : copies[i - 1].shift;
+      for (Report &report : stretches[i].byte_reports) {
+        report.line += shift;
+        report.order = check.reports.size();
+        check.reports.push_back(std::move(report));
+      }
+    }
+  }
   if (!checked) {
     FreeLinks(&check.links);
     FreeRecords(&check);

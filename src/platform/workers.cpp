@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <new>
 #include <vector>
 
 namespace {
@@ -38,6 +39,39 @@ int WorkerThreads() {
   }
   long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<int>(online) : 1;
+}
+
+struct WorkerRun {
+  Share share;
+  std::vector<pthread_t> started;
+};
+
+WorkerRun *StartWorkers(void (*work)(void *part), void *const *parts, int count, int threads) {
+  WorkerRun *run = new (std::nothrow) WorkerRun;
+  if (run == nullptr) {
+    RunWorkers(work, parts, count, 1);
+    return nullptr;
+  }
+  run->share.work = work;
+  run->share.parts = parts;
+  run->share.count = count;
+  int wanted = threads < count ? threads : count;
+  for (int i = 0; i < wanted; ++i) {
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, TakeParts, &run->share) == 0) run->started.push_back(thread);
+  }
+  if (run->started.empty()) {
+    TakeParts(&run->share);
+    delete run;
+    return nullptr;
+  }
+  return run;
+}
+
+void WaitWorkers(WorkerRun *run) {
+  if (run == nullptr) return;
+  for (pthread_t thread : run->started) pthread_join(thread, nullptr);
+  delete run;
 }
 
 void RunWorkers(void (*work)(void *part), void *const *parts, int count, int threads) {

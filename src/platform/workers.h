@@ -15,3 +15,11 @@ int WorkerThreads();
 // every part is always done. Nothing a part touches may be touched by
 // another.
 void RunWorkers(void (*work)(void *part), void *const *parts, int count, int threads);
+
+// The same on threads of their own, the caller's thread left to its own
+// work meanwhile: WaitWorkers returns when all parts have ended and frees
+// the run. Where the host refuses every thread (or memory for the run), the
+// parts are done before StartWorkers returns.
+struct WorkerRun;
+WorkerRun *StartWorkers(void (*work)(void *part), void *const *parts, int count, int threads);
+void WaitWorkers(WorkerRun *run);
