@@ -5,6 +5,12 @@
 
 #include <iconv.h>
 
+#include <cstdint>
+#include <utility>
+
+#include "platform/output.h"
+#include "text/sjis.h"
+
 static const iconv_t NO_CONVERTER = reinterpret_cast<iconv_t>(-1);
 
 // One converter per direction, opened the first time it is asked for and
@@ -51,11 +57,61 @@ static iconv_t EncodingConverter(Encoding from, Encoding to) {
   return converters[from][to];
 }
 
+// Shift-JIS text into UTF-8 or EUC-JP without a converter, when every
+// character of it has its form in the table of forms the screen uses: the
+// program's own texts, put in a document's encoding at every start, would
+// otherwise load the host's conversion modules before the first screen.
+// JIS X 0208's rows outside 9 to 15 (those of the extensions) stand in both
+// Shift-JIS and EUC-JP at the places the rows' arithmetic gives, in the
+// host's converters as well. False, with nothing made, for any other text.
+static bool SjisWithoutConverter(Encoding to, const char *in, size_t count, std::string *out) {
+  std::string made;
+  made.reserve(3 * count);
+  for (size_t i = 0; i < count;) {
+    unsigned char b = static_cast<unsigned char>(in[i]);
+    if (b < 0x80) {
+      made += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (IsKanaByte(b)) {
+      if (to == ENC_EUC_JP) {
+        made += '\x8E';
+        made += static_cast<char>(b);
+      } else {
+        uint32_t code = 0xFF61u + (b - 0xA1u);
+        made += static_cast<char>(0xE0 | (code >> 12));
+        made += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        made += static_cast<char>(0x80 | (code & 0x3F));
+      }
+      ++i;
+      continue;
+    }
+    unsigned char trail = i + 1 < count ? static_cast<unsigned char>(in[i + 1]) : 0;
+    char utf8[3];
+    size_t length = IsLeadByte(b) && IsTrailByte(trail) ? SjisPairUtf8(b, trail, utf8) : 0;
+    if (length == 0) return false;
+    if (to == ENC_UTF8) {
+      made.append(utf8, length);
+    } else {
+      int row = (b <= 0x9F ? b - 0x81 : b - 0xC1) * 2 + (trail >= 0x9F ? 1 : 0);  // from 0
+      int cell = trail >= 0x9F ? trail - 0x9F : trail - 0x40 - (trail >= 0x80 ? 1 : 0);
+      if ((row >= 8 && row <= 14) || row > 83) return false;
+      made += static_cast<char>(0xA1 + row);
+      made += static_cast<char>(0xA1 + cell);
+    }
+    i += 2;
+  }
+  *out = std::move(made);
+  return true;
+}
+
 bool ConvertText(Encoding from, Encoding to, const char *in, size_t count, std::string *out) {
   if (from == to) {
     out->assign(in, count);
     return true;
   }
+  if (from == ENC_SJIS && to != ENC_SJIS && SjisWithoutConverter(to, in, count, out)) return true;
   iconv_t converter = EncodingConverter(from, to);
   if (converter == NO_CONVERTER) return false;
   iconv(converter, nullptr, nullptr, nullptr, nullptr);

@@ -137,6 +137,14 @@ static inline size_t PutPair(char *o, unsigned char lead, unsigned char trail) {
   return length;
 }
 
+size_t SjisPairUtf8(unsigned char lead, unsigned char trail, char utf8[3]) {
+  uint32_t entry = SJIS_FORMS[LeadOrdinal(lead)][trail - FIRST_TRAIL_BYTE];
+  if (entry == 0) return 0;
+  size_t length = (entry >> 24) & 3;
+  for (size_t i = 0; i < length; ++i) utf8[i] = static_cast<char>(entry >> (8 * i));
+  return length;
+}
+
 // ---- Conversion ----
 
 // Converts from *at towards end into out (room bytes, at least UNIT_ROOM),

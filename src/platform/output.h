@@ -89,6 +89,11 @@ std::string OutConvert(const char *sjis, size_t count, bool placeholders);
 std::string OutConvertUtf8(const char *sjis, size_t count);
 // The same for text in any of the document encodings.
 std::string OutConvertUtf8In(Encoding source, const char *text, size_t count);
+
+// The UTF-8 form the host's converter gives a Shift-JIS pair, from the table
+// of forms the screen uses: its bytes (1 to 3) in `utf8`, or 0 for a pair the
+// table holds no form for (none, or one the screen does not show).
+size_t SjisPairUtf8(unsigned char lead, unsigned char trail, char utf8[3]);
 // The same form of one double-byte character (a lead byte and a trail byte
 // after it) into `out`, which has room for 8 bytes; its length is returned,
 // and a form one column wide ends in its blank. For pages of many lines.

@@ -166,7 +166,9 @@ void PostHelpHint() {
   if (KeysOfCommand(HELP, keys, KEYS_LIMIT) == 0) return;
   char name[KEY_NAME_SIZE];
   NameKey(keys[0], name);
+  // In the program's own encoding, as every notice is posted: the notice is
+  // put in the document's when it is shown.
   char hint[STATUS_TEXT_SIZE];
-  std::snprintf(hint, sizeof hint, InDocumentEncoding(MSG_FIRST_HINT), name);
+  std::snprintf(hint, sizeof hint, MSG_FIRST_HINT, name);
   PostSystemNotice(hint);
 }

@@ -114,6 +114,7 @@ TEST_P(EncodingE2e, TheSameScreensKeysSearchGoToAndList) {
   // its own width, one for these at the default AmbiguousWidth=1.
   EXPECT_EQ(Row(4), std::string(GetParam().converter) == "UTF-8" ? "┌─┐※" : "┌ ─ ┐ ※");
   EXPECT_EQ(Row(5), "");  // the Hidden section is no text of main
+  EXPECT_EQ(Row(23), HELP_HINT_UTF8);
   // The first hotspot is current, highlighted over exactly its columns.
   EXPECT_FALSE(PtyCellReverse(&pty, 2, 0));
   EXPECT_TRUE(PtyCellReverse(&pty, 2, 1));

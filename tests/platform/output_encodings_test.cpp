@@ -7,7 +7,9 @@
 #include <clocale>
 #include <cwchar>
 #include <string>
+#include <vector>
 
+#include "platform/code_conversion.h"
 #include "platform/output.h"
 #include "text/encoding.h"
 
@@ -114,6 +116,47 @@ TEST_F(OutputEncodings, EveryEucJpPairShowsTheConvertersForm) {
   }
   iconv_close(to_utf8);
   EXPECT_GT(formed, 7000);
+}
+
+// Shift-JIS text put in the other encodings without the host's converter
+// (the table of forms, the rows' arithmetic) is what the converter makes of
+// it, character by character, or refused where the converter refuses it:
+// every single byte, every pair.
+TEST_F(OutputEncodings, ShiftJisTextInTheOtherEncodingsIsTheConvertersText) {
+  for (Encoding to : {ENC_UTF8, ENC_EUC_JP}) {
+    iconv_t converter = iconv_open(EncodingConverterName(to), EncodingConverterName(ENC_SJIS));
+    ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    auto by_converter = [&](const std::string &text, std::string *out) {
+      char made[16];
+      char *in_at = const_cast<char *>(text.data()), *out_at = made;
+      size_t in_left = text.size(), out_left = sizeof made;
+      iconv(converter, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(converter, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1) || in_left != 0)
+        return false;
+      out->assign(made, static_cast<size_t>(out_at - made));
+      return true;
+    };
+    std::vector<std::string> texts;
+    for (int b = 0; b <= 0xFF; ++b) texts.push_back(std::string(1, static_cast<char>(b)));
+    for (int lead = 0x81; lead <= 0xFC; ++lead)
+      for (int trail = 0x40; trail <= 0xFC; ++trail)
+        texts.push_back(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+    for (const std::string &text : texts) {
+      std::string expected, made;
+      bool converts = by_converter(text, &expected);
+      ASSERT_EQ(ConvertText(ENC_SJIS, to, text.data(), text.size(), &made), converts)
+          << EncodingName(to) << " " << std::hex << (static_cast<unsigned char>(text[0]) << 8 | (text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0));
+      if (converts) {
+        ASSERT_EQ(made, expected) << EncodingName(to) << " " << text;
+      }
+    }
+    std::string made;
+    ASSERT_TRUE(ConvertText(ENC_SJIS, to, "a\x82\xA0\xB1z", 5, &made));
+    std::string expected;
+    ASSERT_TRUE(by_converter("a\x82\xA0\xB1z", &expected));
+    EXPECT_EQ(made, expected);
+    iconv_close(converter);
+  }
 }
 
 TEST_F(OutputEncodings, ShiftJisBoxCharactersLoseTheirBlankAtAmbiguousWidthTwo) {
