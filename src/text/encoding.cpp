@@ -187,7 +187,7 @@ size_t FirstIllFormedByte(Encoding encoding, const char *text, size_t length) {
   switch (encoding) {
     case ENC_SJIS:
       for (size_t at = 0; at < length;) {
-        CharacterCells cells = SjisCells(text, length, at);
+        CharacterCells cells = SjisCellsAt(text, length, at);
         if (!cells.valid) return at;
         at += cells.bytes;
       }
