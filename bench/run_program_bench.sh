@@ -151,7 +151,7 @@ iconv -f CP932 -t UTF-8 "$large/g5.txt" | tr -d '\r' > "$large/g5.utf8"
 "$bench" far "$runs" "g5, 5 GB" "$kovex" "$large/g5.txt" "$large/g5.index" t1999999 "$large/g5.utf8" "$lv"
 for doc in "$data/m100k-needle.txt" "$large/g5.txt"; do
   "$bench" unindexed "$runs" "$(basename "$doc")" "$kovex" "$doc" "$grep"
-  (cd "$data/run" && "$build_dir/bench/search_screen_bench" "$runs" "$kovex" "$doc" NeedleWord "[zzlast]")
+  (cd "$data/run" && "$build_dir/bench/search_screen_bench" "$runs" "$kovex" NeedleWord "[zzlast]" "$doc" NeedleWord)
 done
 "$bench" scan "$runs" "g5, 5 GB" "$kovex" "$large/g5.txt" "$large/g5.utf8" zzlast "$grep" "$lv"
 rm -rf "$large" "$data/m100k-needle.txt"

@@ -41,12 +41,15 @@ bool Round(const std::string &kovex, const std::string &document, const std::str
   PtyScreen pty;
   PtySpawn spawn;
   spawn.args = {kovex, document};
-  if (!PtyStart(&pty, spawn) || !PtyWaitText(&pty, ":[", 60000) || !PtyWaitQuiet(&pty, 200, 60000)) {
+  // Idle, not merely quiet: without an index file the rest of the scan is
+  // read after the first screen, silently, and a key typed then waits for it,
+  // which is the scan's time and not the search's.
+  if (!PtyStart(&pty, spawn) || !PtyWaitText(&pty, ":[", 60000) || !PtyWaitIdle(&pty, 200, 60000)) {
     std::fprintf(stderr, "kovex did not start:\n%s\n", PtyDump(&pty).c_str());
     return false;
   }
   PtySend(&pty, "/" + text);
-  PtyWaitQuiet(&pty, 100, 5000);
+  PtyWaitIdle(&pty, 100, 5000);
   double start = NowSeconds();
   PtySend(&pty, "\r");
   if (!PtyWaitText(&pty, shown, 60000)) {
