@@ -12,6 +12,7 @@
 #include "platform/code_conversion.h"
 #include "platform/output.h"
 #include "text/encoding.h"
+#include "support/terminal_columns.h"
 
 namespace {
 
@@ -60,29 +61,6 @@ TEST_F(OutputEncodings, EachPairOfDocumentAndTerminalEncodings) {
         << EncodingName(c.document) << " to " << c.codeset << ": " << c.text;
 }
 
-// Terminal columns of UTF-8 text as wcwidth counts them under C.UTF-8; -1
-// for a character without a width.
-int Columns(const std::string &utf8) {
-  locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  if (unicode == static_cast<locale_t>(0)) return -2;
-  locale_t previous = uselocale(unicode);
-  std::mbstate_t state{};
-  int columns = 0;
-  for (size_t at = 0; at < utf8.size();) {
-    wchar_t wide;
-    size_t used = std::mbrtowc(&wide, utf8.data() + at, utf8.size() - at, &state);
-    int width = (used == 0 || used > utf8.size() - at) ? -1 : wcwidth(wide);
-    if (width < 0) {
-      columns = -1;
-      break;
-    }
-    columns += width;
-    at += used;
-  }
-  uselocale(previous);
-  freelocale(unicode);
-  return columns;
-}
 
 // Every two-byte EUC-JP character (the rows shared with Shift-JIS come from
 // the table of Shift-JIS forms, the others through the host's converter)

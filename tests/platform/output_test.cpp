@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/output.h"
+#include "support/terminal_columns.h"
 
 namespace {
 struct OutputTest : ::testing::Test {
@@ -25,29 +26,6 @@ std::string Convert(const std::string &sjis, bool placeholders = true) {
   return OutConvert(sjis.data(), sjis.size(), placeholders);
 }
 
-// Terminal columns of UTF-8 text, as a terminal that follows wcwidth counts
-// them; -1 when a character has no width (a control, or not UTF-8).
-int Columns(const std::string &utf8) {
-  locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  if (unicode == static_cast<locale_t>(0)) return -2;
-  locale_t previous = uselocale(unicode);
-  std::mbstate_t state{};
-  int columns = 0;
-  for (size_t at = 0; at < utf8.size();) {
-    wchar_t wide;
-    size_t used = std::mbrtowc(&wide, utf8.data() + at, utf8.size() - at, &state);
-    int width = (used == 0 || used > utf8.size() - at) ? -1 : wcwidth(wide);
-    if (width < 0) {
-      columns = -1;
-      break;
-    }
-    columns += width;
-    at += used;
-  }
-  uselocale(previous);
-  freelocale(unicode);
-  return columns;
-}
 
 struct ConvertCase {
   const char *id;
