@@ -102,50 +102,57 @@ static long VoluntarySwitches(pid_t pid) {
   return count;
 }
 
-// True when the child's main thread is blocked in the call that waits for a
-// key: a poll or select (the program waits on the terminal and its wake-up
-// pipe together) or a read of standard input. The program puts everything
-// it drew out before that wait, so nothing more is coming until a key.
+// What the child's main thread is doing, from /proc: false when that cannot
+// be read; `running` when it is on the processor, else the system call it
+// is blocked in and that call's first argument.
+struct ChildCall {
+  bool running;
+  long number;
+  unsigned long first;
+};
+static bool ReadChildCall(pid_t pid, ChildCall *call) {
+  if (pid < 0) return false;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid));
+  FILE *file = std::fopen(path, "r");
+  if (file == nullptr) return false;
+  char text[256];
+  size_t got = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  text[got] = '\0';
+  *call = ChildCall{std::strncmp(text, "running", 7) == 0, 0, 0};
+  if (call->running) return true;
+  char *end = nullptr;
+  call->number = std::strtol(text, &end, 10);
+  if (end == text) return false;
+  call->first = std::strtoul(end, nullptr, 16);
+  return true;
+}
+
 // True when the child's main thread is seen at work: on the processor, or
 // in a read of a file rather than of standard input (a scan of a document
 // after its first screen). Quiet then means only that it has not drawn yet.
 static bool SeenAtWork(pid_t pid) {
-  if (pid < 0) return false;
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid));
-  FILE *file = std::fopen(path, "r");
-  if (file == nullptr) return false;
-  char text[256];
-  size_t got = std::fread(text, 1, sizeof text - 1, file);
-  std::fclose(file);
-  text[got] = '\0';
-  if (std::strncmp(text, "running", 7) == 0) return true;
-  char *end = nullptr;
-  long number = std::strtol(text, &end, 10);
-  return end != text && number == SYS_read && std::strtoul(end, nullptr, 16) != 0;
+  ChildCall call;
+  if (!ReadChildCall(pid, &call)) return false;
+  return call.running || (call.number == SYS_read && call.first != 0);
 }
 
+// True when the child's main thread is blocked in the call that waits for a
+// key: a poll or select (the program waits on the terminal and its wake-up
+// pipe together) or a read of standard input. The program puts everything
+// it drew out before that wait, so nothing more is coming until a key.
 static bool WaitsForInput(pid_t pid) {
-  if (pid < 0) return false;
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid));
-  FILE *file = std::fopen(path, "r");
-  if (file == nullptr) return false;
-  char text[256];
-  size_t got = std::fread(text, 1, sizeof text - 1, file);
-  std::fclose(file);
-  text[got] = '\0';
-  char *end = nullptr;
-  long number = std::strtol(text, &end, 10);
-  if (end == text) return false;  // "running"
-  if (number == SYS_read) return std::strtoul(end, nullptr, 16) == 0;
+  ChildCall call;
+  if (!ReadChildCall(pid, &call) || call.running) return false;
+  if (call.number == SYS_read) return call.first == 0;
 #if defined(SYS_poll)
-  if (number == SYS_poll) return true;
+  if (call.number == SYS_poll) return true;
 #endif
 #if defined(SYS_select)
-  if (number == SYS_select) return true;
+  if (call.number == SYS_select) return true;
 #endif
-  return number == SYS_ppoll || number == SYS_pselect6;
+  return call.number == SYS_ppoll || call.number == SYS_pselect6;
 }
 
 void PtySend(PtyScreen *pty, const std::string &keys) {
