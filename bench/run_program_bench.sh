@@ -6,9 +6,10 @@
 # lines; links and back steps; keys against less; the 100 MB manual and the
 # keys' topics in Shift-JIS, EUC-JP and UTF-8 side by side. Not part of the
 # test command. With "encodings" as the third argument, only the rows of the
-# three encodings are printed.
+# three encodings are printed; with "first", only the first screens with
+# their index files (a second run of those is a second session's figures).
 #
-#   bench/run_program_bench.sh [BUILD_DIR] [RUNS] [encodings]     # defaults: build-bench, 7
+#   bench/run_program_bench.sh [BUILD_DIR] [RUNS] [encodings|first]     # defaults: build-bench, 7
 set -e
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-"$source_dir/build-bench"}
@@ -96,6 +97,7 @@ for size in 1 10 100 100s 100k; do
   "$bench" first "$runs" "m$size" "$kovex" "$doc" "$data/m$size.IDX" "$data/m$size.utf8" "$data/m$size.info" \
     "$grep" "$less" "$lv" "$info"
 done
+[ "$part" = first ] && exit 0
 # Without an index file: main, among the first topics, beside lv, and the
 # last topic by -T beside grep -c, on both shapes.
 "$bench" scan "$runs" "m100, 200,000 topics" "$kovex" "$data/m100.txt" "$data/m100.utf8" big200000 "$grep" "$lv"
