@@ -93,13 +93,16 @@ static void DropIndex(Document *document) {
 // The scan that stands in for an index file that cannot be read to its
 // end, as at the open: part of an index could send every later topic to the
 // wrong place or to none.
+// It is the document's own scan, so that a scan that could not read the
+// whole document is told by DocumentScanFailure to every caller after it,
+// as at the open.
 static ReadResult ScanInstead(Document *document) {
   ForgetIndexFile(document);
   DropIndex(document);
-  ReadResult result = ScanTopics(document->file, &document->index, document_title, sizeof document_title,
-                                 &document->index_entries, document->line);
+  StartTopicScan(&document->scan, document->file, &document->index, document_title, sizeof document_title,
+                 &document->index_entries, document->line);
   document->index_scanned = true;
-  return result;
+  return RunTopicScan(&document->scan);
 }
 
 Chain *DocumentIndex(Document *document) {
@@ -128,11 +131,11 @@ ReadResult RescanIndex(Document *document) {
   ForgetIndexFile(document);
   DropIndex(document);
   document_title[0] = '\0';
-  ReadResult result = ScanTopics(document->file, &document->index, document_title, sizeof document_title,
-                                 &document->index_entries, document->line);
+  StartTopicScan(&document->scan, document->file, &document->index, document_title, sizeof document_title,
+                 &document->index_entries, document->line);
   document->index_scanned = true;
   document->rescan_untold = true;
-  return result;
+  return RunTopicScan(&document->scan);
 }
 
 // The index file, when it is one to read: another kind of file, or another
@@ -390,12 +393,15 @@ static ReadResult IndexOffset(Document *document, const char *name, int64_t *off
     // go far into it: the first screen's topic costs no entries, and the
     // first link none; after that the entries and their table pay.
     size_t lines = 0;
-    if (FindInIndexFile(document->index_file, name, offset, &lines, document->line) == READ_OK) {
+    ReadResult found = FindInIndexFile(document->index_file, name, offset, &lines, document->line);
+    if (found == READ_OK) {
       document->walked_far = lines > WALK_BEFORE_TABLE;
       document->looked_up = true;
       return READ_OK;
     }
     *offset = 0;
+    // The file is as good as before; it is memory that ran out.
+    if (found == READ_NO_MEMORY) return READ_NO_MEMORY;
     ReadResult scanned = ScanInstead(document);
     if (scanned != READ_OK) return scanned;
   }
@@ -491,7 +497,16 @@ int SaveIndexFile(Document *document, const char *file_name) {
     file = StreamCreateBeside(file_name, beside, sizeof beside);
     if (file == nullptr) return -1;
     int64_t furthest = 0;
-    result = WriteIndexFile(file, DocumentIndex(document), document_title, &furthest);
+    Chain *index = DocumentIndex(document);
+    // Part of an index written whole would be trusted by the next start.
+    ReadResult scanned = DocumentScanFailure(document);
+    if (scanned != READ_OK) {
+      StreamClose(file);
+      FileDelete(beside);
+      errno = scanned == READ_NO_MEMORY ? ENOMEM : EIO;
+      return -1;
+    }
+    result = WriteIndexFile(file, index, document_title, &furthest);
     // A document cut short while open holds no topic past its end: an index
     // that says otherwise would send the next start into nothing, so the
     // index is made again from what is left and written anew. The writing

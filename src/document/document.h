@@ -95,12 +95,14 @@ Topic *StepBack(Document *document);
 // Writes the index into a new file beside the named one and renames it over
 // that name, so the name holds the old index or the whole new one, never a
 // part. 0 done (or left alone: the name reaches the document itself), -1
-// with errno when a write, the sync, the close or the rename failed; the old
-// file is then as it was.
+// with errno when a write, the sync, the close or the rename failed, or when
+// the scan that stands for the index could not read the whole document
+// (ENOMEM, EIO; nothing is written); the old file is then as it was.
 int SaveIndexFile(Document *document, const char *file_name);
 // Replaces the index with a scan of the document (an index file that no
 // longer matches) and sets `rescan_untold`. READ_OK, or READ_ERROR when a
-// read failed (the index then holds what was read before it).
+// read failed, READ_NO_MEMORY when an entry could not be had (the index then
+// holds what was read before it, and DocumentScanFailure says so too).
 ReadResult RescanIndex(Document *document);
 // The topic whose text begins at the offset, by the name it goes by there
 // (from its index entry): from the cache or loaded into it, as FindTopic

@@ -247,8 +247,9 @@ static ReadResult ReadTitleLine(TextStream *file, char *piece, char *title, size
 }
 
 // One index file line after the title, taken whole. `text` is null when the
-// line was lost (no memory for a line longer than a piece): it counts as no
-// line at all. `whole` is the line's own block then, to be freed.
+// line was lost (no memory for a line longer than a piece), with the status
+// still READ_OK: the reader says what that costs it. `whole` is the line's
+// own block then, to be freed.
 struct IndexLine {
   ReadResult status;
   const char *text;
@@ -675,14 +676,17 @@ ReadResult FindInIndexFile(TextStream *file, const char *name, int64_t *offset, 
     }
     IndexLine line = NextIndexLine(file, piece);
     status = line.status;
-    if (line.text == nullptr) continue;
+    // A line lost for want of memory may be the entry looked for: passing
+    // it over could answer with a later entry of the name, or none.
+    if (status == READ_OK && line.text == nullptr) status = READ_NO_MEMORY;
+    if (status != READ_OK) break;
     ++*lines;
     bool found = LineIsEntryOf(line.text, line.length, name, offset);
     HeapFree(line.whole);
     if (found) break;
   }
   if (piece != line_buffer) HeapFree(piece);
-  return status == READ_ERROR ? READ_ERROR : READ_OK;
+  return status == READ_END ? READ_OK : status;
 }
 
 // The offset as an index file line begins: in decimal, right-aligned in at

@@ -75,7 +75,9 @@ ReadResult ReadIndexFile(TextStream *file, Chain *index, char *title, size_t siz
 // The offset of the first entry of that name that ReadIndexFile would give,
 // in `offset` (0 when there is none), read from the file with no entry made
 // and no further than that entry's line (`lines` gets how many lines after
-// the title were read). READ_OK, or what stopped the reading before.
+// the title were read). READ_OK, or what stopped the reading before:
+// READ_ERROR, or READ_NO_MEMORY when a line that may hold the entry could
+// not be read whole.
 ReadResult FindInIndexFile(TextStream *file, const char *name, int64_t *offset, size_t *lines, char *line = nullptr);
 // Test switch: how far into the index file a look-up goes on its own before
 // it takes the rest in stretches at once (1 MiB unless set), the bytes of a

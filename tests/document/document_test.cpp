@@ -460,6 +460,39 @@ TEST(Document, IndexFileIsReadAsItIsNeeded) {
   CloseDocument(document);
 }
 
+// An index file that cannot be read to its end is replaced by a scan; when
+// that scan runs out of memory for its entries, the index holds part of the
+// document, and every caller is told so (the driver ends the run) rather
+// than walking it as if it were whole. Nor is it written as an index file.
+TEST(Document, ScanInsteadOfAnIndexFileThatRunsOutOfMemoryIsTold) {
+  std::string bytes = "Title:Short\r\nTopic:main\r\nmain text\r\n";
+  for (int i = 0; i < 2000; ++i) bytes += "Topic:t" + std::to_string(i) + "\r\ntext\r\n";
+  WriteBytes("short_memory.txt", bytes);
+  std::remove("short_memory.IDX");
+  Document *scanned = OpenDocument("short_memory.txt", "short_memory.IDX");
+  ASSERT_NE(scanned, nullptr);
+  ASSERT_EQ(SaveIndexFile(scanned, "short_memory.IDX"), 0);
+  CloseDocument(scanned);
+  const std::string index = ReadBytes("short_memory.IDX");
+
+  int document_fd = NextDescriptor();
+  Document *document = OpenDocument("short_memory.txt", "short_memory.IDX");
+  ASSERT_NE(document, nullptr);
+  ASSERT_TRUE(FailReadsOn(document_fd + 1));
+  HeapFailFrom(1);
+  Chain *partial = DocumentIndex(document);
+  HeapFailNever();
+  EXPECT_LT(Count(partial), 2001);
+  EXPECT_EQ(DocumentScanFailure(document), READ_NO_MEMORY);
+  EXPECT_EQ(FindTopic(document, "t1999"), nullptr);
+  EXPECT_EQ(document->lookup, READ_NO_MEMORY);
+  errno = 0;
+  EXPECT_EQ(SaveIndexFile(document, "short_memory.IDX"), -1);
+  EXPECT_EQ(errno, ENOMEM);
+  EXPECT_EQ(ReadBytes("short_memory.IDX"), index);
+  CloseDocument(document);
+}
+
 // Writing the index over the document itself would leave the index where the
 // text was: a document named like its index file (-M on MANUAL.IDX), or -I
 // naming the document, or another name of the same file.

@@ -536,35 +536,33 @@ TEST(FindInIndexFileModel, EntryAtEveryPlaceOfAStepAndARead) {
 }
 
 // A line longer than a piece needs a block of its own to be read whole; when
-// none can be had the reading loses that line (it is not counted, and an
-// entry on it is not found), and the look through the buffer loses it too.
+// none can be had the look cannot tell whether that line was the entry, and
+// says so, whatever the line held: going on would answer with a later entry
+// of the name, or none. The lines before it were read.
 TEST(FindInIndexFileModel, LineLostForWantOfMemory) {
   std::string lines;
   for (int i = 0; i < 100; ++i) lines += "  " + std::to_string(i) + ":other" + std::to_string(i) + "\r\n";
   const std::string blanks(PIECE_LIMIT + 10, ' ');
-  struct Case {
-    const char *id;
-    std::string bytes;
-    int64_t offset;
-    size_t lines;
-  };
-  const std::vector<Case> cases = {
-      {"the entry on the lost line", "t\r\n" + lines + blanks + "1:big7\r\n" + lines + "  2:big7\r\n" + lines, 2, 201},
-      {"another entry on the lost line", "t\r\n" + lines + blanks + "1:x\r\n" + lines + "  2:big7\r\n" + lines, 2, 201},
+  const std::vector<std::pair<const char *, std::string>> cases = {
+      {"the entry on the lost line", "t\r\n" + lines + blanks + "1:big7\r\n" + lines + "  2:big7\r\n" + lines},
+      {"another entry on the lost line", "t\r\n" + lines + blanks + "1:x\r\n" + lines + "  2:big7\r\n" + lines},
   };
   for (ScanForm form : {SCAN_WIDE, SCAN_SSE2, SCAN_PLAIN}) {
     UseScanForm(form);
-    for (const Case &c : cases) {
-      WriteBytes("index_lost.IDX", c.bytes);
+    for (const auto &[id, bytes] : cases) {
+      WriteBytes("index_lost.IDX", bytes);
       TextStream *stream = StreamOpen("index_lost.IDX", "r");
       ASSERT_NE(stream, nullptr);
       int64_t offset = -1;
       size_t read = 0;
       HeapFailAt(2);  // the line buffer comes first, then the long line's block
-      EXPECT_EQ(FindInIndexFile(stream, "big7", &offset, &read), READ_OK) << c.id;
+      EXPECT_EQ(FindInIndexFile(stream, "big7", &offset, &read), READ_NO_MEMORY) << id;
       HeapFailNever();
-      EXPECT_EQ(offset, c.offset) << c.id;
-      EXPECT_EQ(read, c.lines) << c.id;
+      EXPECT_EQ(offset, 0) << id;
+      EXPECT_EQ(read, 100u) << id;
+      // With the memory back the same look finds the first entry.
+      EXPECT_EQ(FindInIndexFile(stream, "big7", &offset, &read), READ_OK) << id;
+      EXPECT_EQ(offset, bytes.find("1:big7") != std::string::npos ? 1 : 2) << id;
       StreamClose(stream);
     }
   }
