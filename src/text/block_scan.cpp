@@ -218,6 +218,15 @@ LineStops LineStopsOf(const char *stops) {
     table.high[byte >> 4] |= static_cast<uint8_t>(1u << count);
   }
   table.fits = true;
+  table.folds = true;
+  for (const char *s = stops; *s != '\0'; ++s) {
+    auto byte = static_cast<unsigned char>(*s);
+    auto folded = static_cast<uint8_t>(byte | 0x20);
+    uint8_t &entry = table.folded[folded & 15];
+    // An entry never holds 0 for a byte: every byte looked up has bit 5 set.
+    if (byte > 0x7F || (entry != 0 && entry != folded)) table.folds = false;
+    entry = folded;
+  }
   return table;
 }
 

@@ -58,8 +58,16 @@ static inline size_t WordsWithoutFeedPastPiece(size_t limit) { return WordsWitho
 struct LineStops {
   alignas(16) uint8_t low[16];
   alignas(16) uint8_t high[16];
+  // One table that finds the stops and a few other bytes with one lookup:
+  // each stop with bit 5 set is the entry of its low four bits, so a byte
+  // that, with bit 5 set, equals its own entry may be a stop (the byte that
+  // differs from a stop in bit 5 alone is the other one found), and the two
+  // tables tell. Set when no two stops ask for the same entry and none is
+  // above 0x7F.
+  alignas(16) uint8_t folded[16];
   const char *bytes;  // the stops as given, zero-terminated; kept, not copied
   bool fits;          // the tables hold them all
+  bool folds;         // `folded` holds them all
 };
 static inline bool IsStop(const LineStops *table, char byte) {
   auto b = static_cast<unsigned char>(byte);

@@ -34,13 +34,23 @@ struct StopTables {
         high(_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(table->high)))) {}
 };
 
+// The bytes of 32 that may be stops through the one folded table: each
+// byte with bit 5 set against its own entry (a byte above 0x7F looks up 0,
+// which no byte with bit 5 set equals), a stop always among them.
+inline __m256i WideFoldedCandidates(__m256i bytes, __m256i folded) {
+  __m256i lifted = _mm256_or_si256(bytes, _mm256_set1_epi8(0x20));
+  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(folded, lifted), lifted);
+}
+
 // No mask of the line feeds: the bytes that follow a line feed are those
 // whose byte before is one, so a load one byte back gives them, and they
 // meet the stops in the vector. A step ends the walk only when some line
 // begins in it with a stop; otherwise all the same bytes tell is whether a
 // line feed stands there, which bounds where the line now passed began.
-size_t WidePassLines(const char *buffer, size_t start, size_t end, size_t limit, const LineStops *table) {
-  if (!table->fits || limit < WALK_STEP) return FinishWalk(buffer, start, end, limit, table, LineWalk{start, 0});
+// `Folded`: the stops are found through the one folded table, and the few
+// other bytes it finds told apart one by one where a line begins with one.
+template <bool Folded>
+size_t WidePassLinesBy(const char *buffer, size_t start, size_t end, size_t limit, const LineStops *table) {
   size_t at = start;
   if (at == 0) {
     // No byte stands before the buffer to be looked at: its first line alone.
@@ -52,24 +62,34 @@ size_t WidePassLines(const char *buffer, size_t start, size_t end, size_t limit,
   // and `at`.
   size_t floor = at;
   const StopTables stops(table);
+  const __m256i folded = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(table->folded)));
   const __m256i line_feed = _mm256_set1_epi8('\n');
   const __m256i zero = _mm256_setzero_si256();
   for (; at + WALK_STEP <= end; at += WALK_STEP) {
     // Every line that ends in this step began at `floor` or later: while
     // that fits a piece, so does each of them.
-    if (!StoredFitsOnePiece(at + WALK_STEP - floor, limit)) return LineStartAfter(buffer, floor, at);
+    if (__builtin_expect(!StoredFitsOnePiece(at + WALK_STEP - floor, limit), 0)) return LineStartAfter(buffer, floor, at);
     const char *step = buffer + at;
     __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(step));
     __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(step + 32));
     __m256i after_a = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(step - 1)), line_feed);
     __m256i after_b = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(step + 31)), line_feed);
-    __m256i hits_a = _mm256_andnot_si256(_mm256_cmpeq_epi8(WideStopsIn(a, stops.low, stops.high), zero), after_a);
-    __m256i hits_b = _mm256_andnot_si256(_mm256_cmpeq_epi8(WideStopsIn(b, stops.low, stops.high), zero), after_b);
+    __m256i hits_a, hits_b;
+    if (Folded) {
+      hits_a = _mm256_and_si256(WideFoldedCandidates(a, folded), after_a);
+      hits_b = _mm256_and_si256(WideFoldedCandidates(b, folded), after_b);
+    } else {
+      hits_a = _mm256_andnot_si256(_mm256_cmpeq_epi8(WideStopsIn(a, stops.low, stops.high), zero), after_a);
+      hits_b = _mm256_andnot_si256(_mm256_cmpeq_epi8(WideStopsIn(b, stops.low, stops.high), zero), after_b);
+    }
     __m256i hits = _mm256_or_si256(hits_a, hits_b);
-    if (!_mm256_testz_si256(hits, hits)) {
+    if (__builtin_expect(!_mm256_testz_si256(hits, hits), 0)) {
       // The first byte of the walk is no stop, whatever stands before it.
       uint64_t found = (WideBits(hits_a, 0) | WideBits(hits_b, 32)) & ~static_cast<uint64_t>(at == start);
-      if (found != 0) return at + static_cast<size_t>(__builtin_ctzll(found));
+      for (; found != 0; found &= found - 1) {
+        size_t place = at + static_cast<size_t>(__builtin_ctzll(found));
+        if (!Folded || IsStop(table, buffer[place])) return place;
+      }
     }
     // A line feed from the byte before the step to the one before its last
     // (the last is the next step's byte before): the line now passed began
@@ -79,6 +99,12 @@ size_t WidePassLines(const char *buffer, size_t start, size_t end, size_t limit,
   }
   size_t line = LineStartAfter(buffer, floor, at);
   return FinishWalk(buffer, at, end, limit, table, LineWalk{line, line == at && at != start ? 1u : 0u});
+}
+
+size_t WidePassLines(const char *buffer, size_t start, size_t end, size_t limit, const LineStops *table) {
+  if (!table->fits || limit < WALK_STEP) return FinishWalk(buffer, start, end, limit, table, LineWalk{start, 0});
+  return table->folds ? WidePassLinesBy<true>(buffer, start, end, limit, table)
+                      : WidePassLinesBy<false>(buffer, start, end, limit, table);
 }
 
 __attribute__((always_inline)) inline BlockMasks WideMasksOf(const char *block, const StopTables &role_tables, const LineStops *roles) {

@@ -299,7 +299,8 @@ TEST_P(ScanTopicsModel, AgreesWithPieceByPieceScan) {
 }
 
 // Random text made of the bytes that matter to the scan (line feeds, carriage
-// returns, the markers' letters, 0x1A rarely) with runs of plain bytes short
+// returns, the markers' letters and the bytes that differ from them in bit 5
+// alone, 0x1A rarely) with runs of plain bytes short
 // and long, so that lines end at every place of the sixteen-byte steps, cross
 // the buffer, and pass the piece limit.
 TEST_P(ScanTopicsModel, RandomTextAgrees) {
@@ -309,14 +310,14 @@ TEST_P(ScanTopicsModel, RandomTextAgrees) {
     return (seed >> 8) % bound;
   };
   const char *parts[] = {"\n", "\r\n", "\r", "Topic:", "topic:x", "@", "Title:", "Hidden:", "T", "t", "H", "h", "x",
-                         "\x88\x9f", "\x81"};
+                         "\x88\x9f", "\x81", "`", "-", "`Topic:"};
   for (int round = 0; round < 60; ++round) {
     std::string bytes;
     size_t size = next(5) == 0 ? 150000 : 1 + next(3000);
     while (bytes.size() < size) {
-      unsigned pick = next(20);
-      if (pick < 15) bytes += parts[pick];
-      else if (pick < 19) bytes.append(next(pick == 18 ? 5000 : 60), 'a' + static_cast<char>(next(26)));
+      unsigned pick = next(23);
+      if (pick < 18) bytes += parts[pick];
+      else if (pick < 22) bytes.append(next(pick == 21 ? 5000 : 60), 'a' + static_cast<char>(next(26)));
       else if (next(40) == 0) bytes += '\x1a';
     }
     std::string expected_title, title;
@@ -336,7 +337,7 @@ TEST_P(ScanTopicsModel, LinesAtEveryPlaceOfAStep) {
   // that end at each place too.
   for (size_t shift = 0; shift < 130; ++shift)
     bytes += std::string(shift, 'p') + "\n@s" + std::to_string(shift) + "\nplain\r\n\rTopic:c" + std::to_string(shift) +
-             "\r\n";
+             "\r\n`Topic:\r\n-x\r\n";
   // Lines just past the piece limit whose second piece is a marker.
   for (size_t shift = 0; shift < 64; shift += 5)
     for (size_t length = PIECE_LIMIT - 2; length <= PIECE_LIMIT + 17; ++length)
