@@ -59,43 +59,50 @@ size_t WidePassLinesBy(const char *buffer, size_t start, size_t end, size_t limi
     at = static_cast<size_t>(static_cast<const char *>(feed) - buffer) + 1;
   }
   // The line now passed begins at `floor` or after a line feed between it
-  // and `at`.
+  // and `at`. The piece rule is kept a group of steps at a time: every line
+  // that ends in a group began at `floor` (the last group before it with a
+  // line feed) or later, so while that span fits a piece, so does each of
+  // them. A group is at most a quarter of a piece, so that short lines
+  // never end the walk on the rule.
   size_t floor = at;
+  const size_t group_bytes = limit / (4 * WALK_STEP) > 1 ? limit / (4 * WALK_STEP) * WALK_STEP : WALK_STEP;
   const StopTables stops(table);
   const __m256i folded = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(table->folded)));
   const __m256i line_feed = _mm256_set1_epi8('\n');
   const __m256i zero = _mm256_setzero_si256();
-  for (; at + WALK_STEP <= end; at += WALK_STEP) {
-    // Every line that ends in this step began at `floor` or later: while
-    // that fits a piece, so does each of them.
-    if (__builtin_expect(!StoredFitsOnePiece(at + WALK_STEP - floor, limit), 0)) return LineStartAfter(buffer, floor, at);
-    const char *step = buffer + at;
-    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(step));
-    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(step + 32));
-    __m256i after_a = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(step - 1)), line_feed);
-    __m256i after_b = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(step + 31)), line_feed);
-    __m256i hits_a, hits_b;
-    if (Folded) {
-      hits_a = _mm256_and_si256(WideFoldedCandidates(a, folded), after_a);
-      hits_b = _mm256_and_si256(WideFoldedCandidates(b, folded), after_b);
-    } else {
-      hits_a = _mm256_andnot_si256(_mm256_cmpeq_epi8(WideStopsIn(a, stops.low, stops.high), zero), after_a);
-      hits_b = _mm256_andnot_si256(_mm256_cmpeq_epi8(WideStopsIn(b, stops.low, stops.high), zero), after_b);
-    }
-    __m256i hits = _mm256_or_si256(hits_a, hits_b);
-    if (__builtin_expect(!_mm256_testz_si256(hits, hits), 0)) {
-      // The first byte of the walk is no stop, whatever stands before it.
-      uint64_t found = (WideBits(hits_a, 0) | WideBits(hits_b, 32)) & ~static_cast<uint64_t>(at == start);
-      for (; found != 0; found &= found - 1) {
-        size_t place = at + static_cast<size_t>(__builtin_ctzll(found));
-        if (!Folded || IsStop(table, buffer[place])) return place;
+  while (at + WALK_STEP <= end) {
+    if (__builtin_expect(!StoredFitsOnePiece(at + group_bytes - floor, limit), 0))
+      return LineStartAfter(buffer, floor, at);
+    const size_t group = at, group_end = end - at > group_bytes ? at + group_bytes : end;
+    // A line feed from the byte before the group to the one before its last
+    // (the last is the next step's byte before): a line begins in it.
+    __m256i feeds = zero;
+    for (; at + WALK_STEP <= group_end; at += WALK_STEP) {
+      const char *step = buffer + at;
+      __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(step));
+      __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(step + 32));
+      __m256i after_a = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(step - 1)), line_feed);
+      __m256i after_b = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(step + 31)), line_feed);
+      feeds = _mm256_or_si256(feeds, _mm256_or_si256(after_a, after_b));
+      __m256i hits_a, hits_b;
+      if (Folded) {
+        hits_a = _mm256_and_si256(WideFoldedCandidates(a, folded), after_a);
+        hits_b = _mm256_and_si256(WideFoldedCandidates(b, folded), after_b);
+      } else {
+        hits_a = _mm256_andnot_si256(_mm256_cmpeq_epi8(WideStopsIn(a, stops.low, stops.high), zero), after_a);
+        hits_b = _mm256_andnot_si256(_mm256_cmpeq_epi8(WideStopsIn(b, stops.low, stops.high), zero), after_b);
+      }
+      __m256i hits = _mm256_or_si256(hits_a, hits_b);
+      if (__builtin_expect(!_mm256_testz_si256(hits, hits), 0)) {
+        // The first byte of the walk is no stop, whatever stands before it.
+        uint64_t found = (WideBits(hits_a, 0) | WideBits(hits_b, 32)) & ~static_cast<uint64_t>(at == start);
+        for (; found != 0; found &= found - 1) {
+          size_t place = at + static_cast<size_t>(__builtin_ctzll(found));
+          if (!Folded || IsStop(table, buffer[place])) return place;
+        }
       }
     }
-    // A line feed from the byte before the step to the one before its last
-    // (the last is the next step's byte before): the line now passed began
-    // at the step or later.
-    __m256i feeds = _mm256_or_si256(after_a, after_b);
-    if (!_mm256_testz_si256(feeds, feeds)) floor = at;
+    if (!_mm256_testz_si256(feeds, feeds)) floor = group;
   }
   size_t line = LineStartAfter(buffer, floor, at);
   return FinishWalk(buffer, at, end, limit, table, LineWalk{line, line == at && at != start ? 1u : 0u});
