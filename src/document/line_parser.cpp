@@ -158,11 +158,94 @@ static size_t SpanSourceLength(const char *line, size_t length) {
   return zero != nullptr ? static_cast<size_t>(zero - line) : limit;
 }
 
+// The display text from the line's acting mark-up bytes alone (ActingMarkup
+// in text/block_scan.h, bit p of `acting` for byte p), as ParseWith makes
+// it: the bytes between two acting bytes go over in one copy, and the
+// acting bytes do what ParseWith does with them in the state it is in (a
+// ":" or ">" outside a hotspot stays in its run, as there). Columns are
+// counted as ParseWith counts them, over the same runs and single bytes,
+// only before `columns_to`. False, with nothing usable made, where a tab
+// may widen the text past the line buffer: the parse itself decides what
+// is cut there.
+static bool DisplayFromActing(const char *source, size_t source_length, const uint64_t *acting, char *buffer,
+                              size_t columns_to) {
+  size_t out = 0, run_from = 0;
+  size_t column = 0;
+  bool text_state = false, target_state = false;
+  auto emit_run = [&](size_t to) {
+    if (target_state || to <= run_from) return;
+    std::memcpy(buffer + out, source + run_from, to - run_from);
+    out += to - run_from;
+    if (run_from < columns_to) column += TextColumns(source + run_from, to - run_from);
+  };
+  auto emit_byte = [&](size_t at, char b) {
+    if (target_state) return;
+    buffer[out++] = b;
+    if (at < columns_to) column += TextColumns(&b, 1);
+  };
+  for (size_t word = 0; word * 64 < source_length; ++word) {
+    uint64_t bits = acting[word];
+    if ((word + 1) * 64 > source_length) bits &= (1ULL << (source_length % 64)) - 1;
+    for (; bits != 0; bits &= bits - 1) {
+      size_t at = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+      if (at < run_from) continue;  // the byte an escape took
+      char c = source[at];
+      bool inside = text_state || target_state;
+      if ((c == MARKUP_SPLIT && !text_state) || (c == MARKUP_CLOSE && !inside)) continue;
+      emit_run(at);
+      run_from = at + 1;
+      if (c == MARKUP_OPEN) {
+        emit_byte(at, c);
+        text_state = true;
+      } else if (c == '\t') {
+        if (out + 8 + (source_length - at - 1) > DISPLAY_LIMIT) return false;
+        // Blanks up to the column before the stop, in a target part too.
+        for (size_t stop = static_cast<size_t>(TabStopAfter(static_cast<int16_t>(column))) - 1; column < stop; ++column)
+          buffer[out++] = ' ';
+        emit_byte(at, ' ');
+      } else if (c == MARKUP_SPLIT) {
+        text_state = false;
+        target_state = true;
+      } else if (c == MARKUP_CLOSE) {
+        text_state = target_state = false;
+        emit_byte(at, c);
+      } else if (at + 1 < source_length) {  // an escape: the byte after it as it is
+        emit_byte(at + 1, source[at + 1]);
+        run_from = at + 2;
+      } else {
+        emit_byte(at, c);
+      }
+    }
+  }
+  emit_run(source_length);
+  buffer[out] = '\0';
+  return true;
+}
+
 void ParseSpanDisplay(const char *line, size_t length, char *buffer, ParseWork *work) {
-  ParseNotes notes{false, false, 0, -1};
   size_t source_length = SpanSourceLength(line, length);
   const void *last_tab = memrchr(line, '\t', source_length);
   size_t columns_to = last_tab != nullptr ? static_cast<size_t>(static_cast<const char *>(last_tab) - line) + 1 : 0;
+  // The line's words in a copy padded with zeros, so that the masks read no
+  // byte beyond it.
+  char *copy = work->source;
+  size_t words = (source_length + 63) / 64;
+  std::memcpy(copy, line, source_length);
+  std::memset(copy + source_length, 0, words * 64 - source_length);
+  constexpr size_t MOST_WORDS = (PARSE_LIMIT + 64) / 64;
+  uint64_t acting[MOST_WORDS];
+  BlockMasks masks[MOST_WORDS];
+  static const LineStops no_roles = LineStopsOf("");
+  ScanBlocks(copy, words, &no_roles, masks);
+  bool trail_carry = false, escape_carry = false;
+  const bool sjis = DocumentEncoding() == ENC_SJIS;
+  for (size_t word = 0; word < words; ++word) {
+    // Outside Shift-JIS no byte leads for the mark-up.
+    uint64_t trails = sjis ? TrailPositions(masks[word].lead_set, trail_carry, &trail_carry) : 0;
+    acting[word] = ActingMarkup(masks[word], trails, &escape_carry);
+  }
+  if (DisplayFromActing(copy, source_length, acting, buffer, columns_to)) return;
+  ParseNotes notes{false, false, 0, -1};
   ParseWith(nullptr, 0, buffer, line, source_length, work->text, work->target, &notes, nullptr, nullptr, columns_to);
 }
 

@@ -285,8 +285,8 @@ static long CountFromFile(MatchWalk *walk, long entry) {
     StartRawAnchors(raw, &anchors, bytes + next, bytes + passed);
     for (const char *anchor = RawNextAnchor(raw, &anchors, bytes + next); anchor != nullptr;) {
       // The line the anchor stands in, whole within the lines passed.
-      const char *line = anchor;
-      while (line > bytes + next && line[-1] != '\n') --line;
+      const void *feed = memrchr(bytes + next, '\n', static_cast<size_t>(anchor - (bytes + next)));
+      const char *line = feed != nullptr ? static_cast<const char *>(feed) + 1 : bytes + next;
       if (CleanPieces(line, end, PIECE_LIMIT, &text_end, 1) == 0) return CountLoaded(walk, at);
       count += CountInPiece(walk, line, line + text_end, display, &work);
       const char *after = line + text_end + (line[text_end] == '\r' ? 2 : 1);

@@ -55,6 +55,11 @@ TEST(LineParserModel, AgreesWithTheByteAtATimeReference) {
     for (const ReferenceHotspot &spot : expected_spots) expected_targets += spot.target + std::string(1, '\0');
     ASSERT_EQ(std::string(targets.bytes, targets.used), expected_targets) << "round " << round;
 
+    // The display text alone, from the line where it stands.
+    std::vector<char> display(LINE_BUFFER_SIZE, 'z');
+    ParseSpanDisplay(piece.data(), piece.size(), display.data(), &work);
+    ASSERT_EQ(std::string(display.data()), expected) << "round " << round;
+
     // The same targets from the line's mark-up masks, when that parse can
     // tell them, with the line standing after another's end in a block.
     if (piece.find('\0') != std::string::npos) continue;
@@ -79,4 +84,52 @@ TEST(LineParserModel, AgreesWithTheByteAtATimeReference) {
     }
   }
   EXPECT_GT(marked_rounds, 2000);
+}
+
+// The display text made alone from the line's mark-up masks against the
+// whole parse, in every encoding and scan form: escapes before a character's
+// first byte, tabs after wide characters (whose columns are no bytes), tabs
+// inside a target, a backslash at the end, and lines whose tabs widen them
+// past the line buffer.
+TEST(LineParserModel, DisplayTextAloneIsTheParsesInEveryEncodingAndForm) {
+  struct Case {
+    Encoding encoding;
+    std::vector<std::string> characters;
+  };
+  const std::vector<std::string> markup = {"<", ">", ":", "\\", "\t", "\t", " ", "a", "x", std::string(1, '\0')};
+  const std::vector<Case> cases = {
+      {ENC_SJIS, {"\x83\x5c", "\x95\x5c", "\x81\x40", "\xb1", "\x81", "\xe0", "\x5c\x5c"}},
+      {ENC_EUC_JP, {"\xa4\xa2", "\xb0\xec", "\x8e\xb1", "\x8f\xb0\xa1", "\xa4", "\x8e"}},
+      {ENC_UTF8, {"\xe3\x81\x82", "\xe6\x96\x87", "\xef\xbd\xb1", "\xc3\xa9", "\xe3", "\x81", "\xf0\x9f\x98\x80"}},
+  };
+  std::mt19937 random(2468);
+  for (const Case &c : cases) {
+    SetDocumentEncoding(c.encoding);
+    for (ScanForm form : {SCAN_PLAIN, SCAN_SSE2, SCAN_WIDE}) {
+      UseScanForm(form);
+      for (int round = 0; round < 3000; ++round) {
+        std::string line;
+        size_t pieces = random() % (round % 40 == 0 ? 600 : 50);
+        for (size_t i = 0; i < pieces; ++i) {
+          const std::vector<std::string> &from = random() % 2 == 0 ? markup : c.characters;
+          line += from[random() % from.size()];
+        }
+        if (round % 97 == 0) line = std::string(400 + random() % 200, '\t') + line;
+        std::string piece = line.substr(0, std::min(line.size(), PIECE_LIMIT));
+        std::vector<char> buffer(LINE_BUFFER_SIZE, 0);
+        std::memcpy(buffer.data(), piece.data(), piece.size());
+        Chain hotspots;
+        InitChain(&hotspots);
+        ASSERT_EQ(ParseLine(&hotspots, 0, buffer.data()), READ_OK);
+        FreeChain(&hotspots);
+        ParseWork work;
+        std::vector<char> display(LINE_BUFFER_SIZE, 'z');
+        ParseSpanDisplay(piece.data(), piece.size(), display.data(), &work);
+        ASSERT_EQ(std::string(display.data()), std::string(buffer.data()))
+            << EncodingName(c.encoding) << " form " << static_cast<int>(form) << " round " << round;
+      }
+    }
+  }
+  UseScanForm(ChosenScanForm());
+  SetDocumentEncoding(ENC_SJIS);
 }
