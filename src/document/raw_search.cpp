@@ -320,11 +320,17 @@ int64_t RawFindLast(RawSearch *raw, TextStream *document, int64_t from, int64_t 
 }
 
 bool RawHoldsKey(const RawSearch *raw, const char *bytes, size_t length) {
+  return RawHoldsKeyFrom(raw, bytes, length, bytes);
+}
+
+bool RawHoldsKeyFrom(const RawSearch *raw, const char *bytes, size_t length, const char *first) {
   if (raw->key_count == 0) return true;
   const auto *begin = reinterpret_cast<const unsigned char *>(bytes);
   const unsigned char *end = begin + length;
+  const auto *from = reinterpret_cast<const unsigned char *>(first);
+  if (from >= end) return false;
   AnchorWalk walk;
-  StartWalk(raw, &walk, begin, end);
+  StartWalk(raw, &walk, from, end);
   for (const unsigned char *at; (at = NextAnchor(raw, &walk)) != nullptr;)
     if (KeyAround(raw, at, begin, end)) return true;
   return false;

@@ -67,3 +67,6 @@ const char *RawNextAnchor(const RawSearch *raw, RawAnchors *anchors, const char 
 // True when the bytes in memory (a Line's source, carriage returns already
 // dropped) hold a place: a line without one cannot show the text.
 bool RawHoldsKey(const RawSearch *raw, const char *bytes, size_t length);
+// The same for bytes whose anchor bytes all stand at `first` or after it (a
+// reader that found the first one already): only those are looked at.
+bool RawHoldsKeyFrom(const RawSearch *raw, const char *bytes, size_t length, const char *first);
