@@ -167,6 +167,8 @@ static size_t SpanSourceLength(const char *line, size_t length) {
 // only before `columns_to`. False, with nothing usable made, where a tab
 // may widen the text past the line buffer: the parse itself decides what
 // is cut there.
+static const size_t COPY_STEP = 16;  // bytes a run's copy moves at a step
+
 static bool DisplayFromActing(const char *source, size_t source_length, const uint64_t *acting, char *buffer,
                               size_t columns_to) {
   size_t out = 0, run_from = 0;
@@ -174,8 +176,17 @@ static bool DisplayFromActing(const char *source, size_t source_length, const ui
   bool text_state = false, target_state = false;
   auto emit_run = [&](size_t to) {
     if (target_state || to <= run_from) return;
-    std::memcpy(buffer + out, source + run_from, to - run_from);
-    out += to - run_from;
+    size_t bytes = to - run_from;
+    if (out + bytes + COPY_STEP <= LINE_BUFFER_SIZE) {
+      // Most runs are a few characters: steps of a fixed size, past the
+      // run's end into bytes the caller's buffer and the padded copy hold,
+      // cost less than a call.
+      for (size_t done = 0; done < bytes; done += COPY_STEP)
+        std::memcpy(buffer + out + done, source + run_from + done, COPY_STEP);
+    } else {
+      std::memcpy(buffer + out, source + run_from, bytes);
+    }
+    out += bytes;
     if (run_from < columns_to) column += TextColumns(source + run_from, to - run_from);
   };
   auto emit_byte = [&](size_t at, char b) {
@@ -222,16 +233,22 @@ static bool DisplayFromActing(const char *source, size_t source_length, const ui
   return true;
 }
 
-void ParseSpanDisplay(const char *line, size_t length, char *buffer, ParseWork *work) {
+void ParseSpanDisplay(const char *line, size_t length, size_t readable, char *buffer, ParseWork *work) {
   size_t source_length = SpanSourceLength(line, length);
   const void *last_tab = memrchr(line, '\t', source_length);
   size_t columns_to = last_tab != nullptr ? static_cast<size_t>(static_cast<const char *>(last_tab) - line) + 1 : 0;
-  // The line's words in a copy padded with zeros, so that the masks read no
-  // byte beyond it.
-  char *copy = work->source;
+  // The masks and the runs' copy steps read whole words and steps: from the
+  // line where it stands when the bytes after it may be read, else from a
+  // copy padded with zeros.
+  char padding[PARSE_LIMIT + 1 + 64];
   size_t words = (source_length + 63) / 64;
-  std::memcpy(copy, line, source_length);
-  std::memset(copy + source_length, 0, words * 64 - source_length);
+  size_t padded = words * 64 > source_length + COPY_STEP ? words * 64 : source_length + COPY_STEP;
+  const char *copy = line;
+  if (readable < padded) {
+    std::memcpy(padding, line, source_length);
+    std::memset(padding + source_length, 0, padded - source_length);
+    copy = padding;
+  }
   constexpr size_t MOST_WORDS = (PARSE_LIMIT + 64) / 64;
   uint64_t acting[MOST_WORDS];
   BlockMasks masks[MOST_WORDS];

@@ -30,10 +30,12 @@ ReadResult ParseLineInArena(ChainBuilder *hotspots, Arena *arena, LineIndex line
 
 // The parse for a reader of the display text alone, of a line where it
 // stands: `length` bytes, not zero-terminated, seen as the line buffer would
-// hold them (up to a zero byte, PARSE_LIMIT bytes at most). The display text
-// goes to `buffer` (LINE_BUFFER_SIZE bytes), zero-terminated, as
-// ParseLineInArena would leave it there; no Hotspot is made. Never fails.
-void ParseSpanDisplay(const char *line, size_t length, char *buffer, ParseWork *work);
+// hold them (up to a zero byte, PARSE_LIMIT bytes at most), of which (and of
+// the bytes after them) `readable` may be read. The display text goes to
+// `buffer` (LINE_BUFFER_SIZE bytes), zero-terminated, as ParseLineInArena
+// would leave it there (the bytes after its zero are left as they come); no
+// Hotspot is made. Never fails.
+void ParseSpanDisplay(const char *line, size_t length, size_t readable, char *buffer, ParseWork *work);
 
 // True when the `length` bytes of a source line (no NUL among them) are no
 // longer than PARSE_LIMIT and hold no byte that begins mark-up ("<", a tab,

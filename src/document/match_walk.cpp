@@ -208,13 +208,13 @@ constexpr FirstByteSet MARKER_FIRST_BYTES = FirstBytesOf(MARKER_WORDS, 3, '\r');
 // The matches of the piece whose text begins at `line` and ends at `end` (a
 // clean piece: its bytes are the Line's text where they stand, up to a zero
 // byte), as the Line made would give them. No anchor byte stands before
-// `first`.
-static long CountInPiece(MatchWalk *walk, const char *line, const char *end, const char *first, char *display,
-                         ParseWork *work) {
+// `first`; the bytes up to `readable` may be read.
+static long CountInPiece(MatchWalk *walk, const char *line, const char *end, const char *first,
+                         const char *readable, char *display, ParseWork *work) {
   size_t longest = static_cast<size_t>(end - line) < PARSE_LIMIT + 1 ? static_cast<size_t>(end - line) : PARSE_LIMIT + 1;
   size_t length = strnlen(line, longest);
   if (!RawHoldsKeyFrom(&walk->raw, line, length < PARSE_LIMIT ? length : PARSE_LIMIT, first)) return 0;
-  WaitingLineDisplay(line, length, display, work);
+  WaitingLineDisplay(line, length, static_cast<size_t>(readable - line), display, work);
   return VisitText(walk->search, display, 0, INT32_MAX, 0, nullptr, nullptr);
 }
 
@@ -278,7 +278,7 @@ static long CountFromFile(MatchWalk *walk, long entry) {
     const char *end = stop != nullptr ? stop : bytes + held;
     if (CleanPieces(bytes, end, PIECE_LIMIT, &text_end, 1) == 0) return CountLoaded(walk, at);
     if (MarkerOf(bytes) != NOT_MARKER) return count;  // the topic ends there
-    count += CountInPiece(walk, bytes, bytes + text_end, bytes, display, &work);
+    count += CountInPiece(walk, bytes, bytes + text_end, bytes, bytes + held, display, &work);
     size_t next = text_end + (bytes[text_end] == '\r' ? 2 : 1);
     size_t passed = next;
     if (next < static_cast<size_t>(end - bytes) && !MARKER_FIRST_BYTES.holds[static_cast<unsigned char>(bytes[next])])
@@ -290,7 +290,7 @@ static long CountFromFile(MatchWalk *walk, long entry) {
       const void *feed = memrchr(bytes + next, '\n', static_cast<size_t>(anchor - (bytes + next)));
       const char *line = feed != nullptr ? static_cast<const char *>(feed) + 1 : bytes + next;
       if (CleanPieces(line, end, PIECE_LIMIT, &text_end, 1) == 0) return CountLoaded(walk, at);
-      count += CountInPiece(walk, line, line + text_end, anchor, display, &work);
+      count += CountInPiece(walk, line, line + text_end, anchor, bytes + held, display, &work);
       const char *after = line + text_end + (line[text_end] == '\r' ? 2 : 1);
       anchor = after < bytes + passed ? RawNextAnchor(raw, &anchors, after) : nullptr;
     }

@@ -42,13 +42,9 @@ static bool ParseWaiting(Topic *topic, Line *line) {
   return true;
 }
 
-void WaitingLineDisplay(const char *source, size_t length, char *buffer, ParseWork *work) {
-  if (!LineIsPlain(source, length)) {
-    ParseSpanDisplay(source, length, buffer, work);
-    return;
-  }
-  std::memcpy(buffer, source, length);
-  buffer[length] = '\0';
+void WaitingLineDisplay(const char *source, size_t length, size_t readable, char *buffer, ParseWork *work) {
+  // A plain line is one run of the parse from the masks: no look of its own.
+  ParseSpanDisplay(source, length, readable, buffer, work);
 }
 
 bool MakeLine(Topic *topic, Line *line) {

@@ -18,9 +18,10 @@ bool MakeLine(Topic *topic, Line *line);
 // The display text that a waiting Line whose text is `source` gets when it
 // is made, with no Line and no Hotspot made: `length` is the text's bytes
 // up to its zero, or PARSE_LIMIT + 1 when it has more (the parse reads no
-// more than that), not zero-terminated there; the display text goes to
-// `buffer` (LINE_BUFFER_SIZE bytes), zero-terminated.
-void WaitingLineDisplay(const char *source, size_t length, char *buffer, ParseWork *work);
+// more than that), not zero-terminated there, and `readable` bytes from
+// `source` on may be read; the display text goes to `buffer`
+// (LINE_BUFFER_SIZE bytes), zero-terminated.
+void WaitingLineDisplay(const char *source, size_t length, size_t readable, char *buffer, ParseWork *work);
 // The display text of the Line at `link`. A Line that cannot be made gives
 // its source text and sets the topic's `unmade`: shown so it would be wrong,
 // and whoever shows the topic hands the failure on before the next key.

@@ -57,7 +57,7 @@ TEST(LineParserModel, AgreesWithTheByteAtATimeReference) {
 
     // The display text alone, from the line where it stands.
     std::vector<char> display(LINE_BUFFER_SIZE, 'z');
-    ParseSpanDisplay(piece.data(), piece.size(), display.data(), &work);
+    ParseSpanDisplay(piece.data(), piece.size(), piece.size(), display.data(), &work);
     ASSERT_EQ(std::string(display.data()), expected) << "round " << round;
 
     // The same targets from the line's mark-up masks, when that parse can
@@ -124,9 +124,17 @@ TEST(LineParserModel, DisplayTextAloneIsTheParsesInEveryEncodingAndForm) {
         FreeChain(&hotspots);
         ParseWork work;
         std::vector<char> display(LINE_BUFFER_SIZE, 'z');
-        ParseSpanDisplay(piece.data(), piece.size(), display.data(), &work);
+        ParseSpanDisplay(piece.data(), piece.size(), piece.size(), display.data(), &work);
         ASSERT_EQ(std::string(display.data()), std::string(buffer.data()))
             << EncodingName(c.encoding) << " form " << static_cast<int>(form) << " round " << round;
+        // Where the line stands before other bytes that may be read: mark-up
+        // and characters the parse must not take.
+        std::string stand = piece;
+        for (int i = 0; i < 80; ++i) stand += i % 2 == 0 ? "\\" : c.characters[random() % c.characters.size()];
+        std::vector<char> in_place(LINE_BUFFER_SIZE, 'z');
+        ParseSpanDisplay(stand.data(), piece.size(), stand.size(), in_place.data(), &work);
+        ASSERT_EQ(std::string(in_place.data()), std::string(buffer.data()))
+            << EncodingName(c.encoding) << " form " << static_cast<int>(form) << " round " << round << " in place";
       }
     }
   }
