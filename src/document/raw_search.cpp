@@ -329,6 +329,8 @@ bool RawHoldsKeyFrom(const RawSearch *raw, const char *bytes, size_t length, con
   const unsigned char *end = begin + length;
   const auto *from = reinterpret_cast<const unsigned char *>(first);
   if (from >= end) return false;
+  // The anchor the reader found is tried first, with no search for it.
+  if (std::memchr(raw->anchors, *from, raw->anchor_count) != nullptr && KeyAround(raw, from, begin, end)) return true;
   AnchorWalk walk;
   StartWalk(raw, &walk, from, end);
   for (const unsigned char *at; (at = NextAnchor(raw, &walk)) != nullptr;)
