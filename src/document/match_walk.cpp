@@ -123,20 +123,31 @@ static bool MayHold(const RawSearch *raw, const Line *line) {
 // reaches one is known from the bytes before it in Shift-JIS, and at once
 // for a byte that always begins a character; other places are walked to
 // from the last character reached.
-static long VisitText(const SearchText *search, const char *text, LineIndex index, LineIndex end_line,
-                      long end_column, MatchVisitor visit, void *context) {
+// With a raw search whose anchor has few values, the bytes looked for are
+// those of the anchor, which the document holds less often than the text's
+// first, and each place tried is the one the anchor's offset back from one.
+static long VisitText(const RawSearch *raw, const SearchText *search, const char *text, LineIndex index,
+                      LineIndex end_line, long end_column, MatchVisitor visit, void *context) {
   Encoding encoding = DocumentEncoding();
   bool sjis = encoding == ENC_SJIS;
   long count = 0;
   const char *walked = text;  // a character the walk reaches
-  // Each byte that may begin a match found by memchr, the nearest taken
-  // first; with many such bytes, the bytes are looked at one by one.
+  // Each byte looked for found by memchr, the nearest taken first; with many
+  // such bytes, the bytes are looked at one by one.
   const size_t FEW = 4;
   const char *next[FEW];
-  size_t values = search->start_count <= FEW ? search->start_count : 0, length = 0;
+  const unsigned char *probe = search->start_bytes;
+  size_t values = search->start_count <= FEW ? search->start_count : 0, length = 0, back = 0;
+  if (raw != nullptr && raw->search == search && raw->key_count > 0 && raw->anchor_count <= FEW) {
+    probe = raw->anchors;
+    values = raw->anchor_count;
+    back = RawAnchorOffset(raw);
+  }
   if (values > 0) {
     length = std::strlen(text);
-    for (size_t i = 0; i < values; ++i) next[i] = static_cast<const char *>(std::memchr(text, search->start_bytes[i], length));
+    if (back >= length) return 0;
+    for (size_t i = 0; i < values; ++i)
+      next[i] = static_cast<const char *>(std::memchr(text + back, probe[i], length - back));
   }
   for (const char *at = text;; ++at) {
     if (values > 0) {
@@ -144,8 +155,10 @@ static long VisitText(const SearchText *search, const char *text, LineIndex inde
       for (size_t i = 0; i < values; ++i)
         if (next[i] != nullptr && (pick == FEW || next[i] < next[pick])) pick = i;
       if (pick == FEW) break;
-      at = next[pick];
-      next[pick] = static_cast<const char *>(std::memchr(at + 1, search->start_bytes[pick], length - static_cast<size_t>(at + 1 - text)));
+      const char *found = next[pick];
+      next[pick] = static_cast<const char *>(std::memchr(found + 1, probe[pick], length - static_cast<size_t>(found + 1 - text)));
+      at = found - back;
+      if (!search->starts[static_cast<unsigned char>(*at)]) continue;
     } else {
       while (*at != '\0' && !search->starts[static_cast<unsigned char>(*at)]) ++at;
       if (*at == '\0') break;
@@ -175,7 +188,7 @@ static long VisitLine(const RawSearch *raw, const SearchText *search, Topic *top
                       LineIndex end_line, long end_column, MatchVisitor visit, void *context) {
   if (!MayHold(raw, line)) return 0;
   if (!MakeLine(topic, line)) return -1;
-  return VisitText(search, line->text, index, end_line, end_column, visit, context);
+  return VisitText(raw, search, line->text, index, end_line, end_column, visit, context);
 }
 
 long VisitTopicMatches(const RawSearch *raw, const SearchText *search, Topic *topic, LineIndex first_line,
@@ -215,7 +228,7 @@ static long CountInPiece(MatchWalk *walk, const char *line, const char *end, con
   size_t length = strnlen(line, longest);
   if (!RawHoldsKeyFrom(&walk->raw, line, length < PARSE_LIMIT ? length : PARSE_LIMIT, first)) return 0;
   WaitingLineDisplay(line, length, static_cast<size_t>(readable - line), display, work);
-  return VisitText(walk->search, display, 0, INT32_MAX, 0, nullptr, nullptr);
+  return VisitText(&walk->raw, walk->search, display, 0, INT32_MAX, 0, nullptr, nullptr);
 }
 
 // The first 0x1A among the `count` bytes of the file from `from` held at

@@ -319,6 +319,13 @@ int64_t RawFindLast(RawSearch *raw, TextStream *document, int64_t from, int64_t 
   return -1;
 }
 
+size_t RawAnchorOffset(const RawSearch *raw) {
+  // Every form of a unit takes the bytes it was typed with.
+  size_t offset = raw->anchor_byte;
+  for (size_t u = 0; u < raw->anchor_unit; ++u) offset += raw->search->units[u].length;
+  return offset;
+}
+
 bool RawHoldsKey(const RawSearch *raw, const char *bytes, size_t length) {
   return RawHoldsKeyFrom(raw, bytes, length, bytes);
 }

@@ -64,6 +64,11 @@ void StartRawAnchors(const RawSearch *raw, RawAnchors *anchors, const char *from
 // null when none stands before the end; with a text without a key, where
 // every place may hold a match, `from` itself.
 const char *RawNextAnchor(const RawSearch *raw, RawAnchors *anchors, const char *from);
+// Where the anchor byte stands in every match of the text: the bytes of the
+// text before it. A display text's matches are found through it where that
+// byte is rarer than the text's first (the reader goes back that far from
+// each anchor value); no use when the text has no key.
+size_t RawAnchorOffset(const RawSearch *raw);
 // True when the bytes in memory (a Line's source, carriage returns already
 // dropped) hold a place: a line without one cannot show the text.
 bool RawHoldsKey(const RawSearch *raw, const char *bytes, size_t length);

@@ -110,9 +110,12 @@ long LoadedCount(Document *document, const IndexEntry *entry, const SearchText *
 
 // The walk's count for each entry (the entries it passes over count 0);
 // false when memory ran out on the way.
-bool WalkCounts(Document *document, const SearchText *search, std::vector<long> *counts) {
+// Where the raw search's anchor stands in the text goes to `anchor_offset`.
+bool WalkCounts(Document *document, const SearchText *search, std::vector<long> *counts,
+                size_t *anchor_offset = nullptr) {
   MatchWalk walk;
   if (!StartMatchWalk(&walk, document, search)) return false;
+  if (anchor_offset != nullptr) *anchor_offset = walk.raw.key_count > 0 ? RawAnchorOffset(&walk.raw) : 0;
   counts->assign(static_cast<size_t>(walk.count), 0);
   bool whole = true;
   for (long entry; NextWalkEntry(&walk, &entry);) {
@@ -137,7 +140,7 @@ struct MatchWalkModel : ::testing::TestWithParam<Encoding> {
 TEST_P(MatchWalkModel, TheCountFromTheBytesIsTheCountOfTheTopicLoaded) {
   const Parts parts = PartsOf(GetParam());
   std::mt19937 random(25 + GetParam());
-  long compared = 0, matches = 0;
+  long compared = 0, matches = 0, behind = 0;
   for (int round = 0; round < 150; ++round) {
     const std::string bytes = RandomDocument(random, parts);
     WriteBytes("walk_model.txt", bytes);
@@ -149,7 +152,9 @@ TEST_P(MatchWalkModel, TheCountFromTheBytesIsTheCountOfTheTopicLoaded) {
       const std::string text = RandomText(random, parts);
       if (!PrepareSearchText(&search, text.c_str())) continue;
       std::vector<long> counts;
-      ASSERT_TRUE(WalkCounts(document, &search, &counts));
+      size_t anchor_offset;
+      ASSERT_TRUE(WalkCounts(document, &search, &counts, &anchor_offset));
+      behind += anchor_offset > 0;
       size_t i = 0;
       for (IndexEntry *e = FirstIndexEntry(index); e != nullptr; e = NextIndexEntry(index, e), ++i) {
         long loaded = LoadedCount(document, e, &search);
@@ -160,9 +165,11 @@ TEST_P(MatchWalkModel, TheCountFromTheBytesIsTheCountOfTheTopicLoaded) {
     }
     CloseDocument(document);
   }
-  // The documents are not all empty of topics and of matches.
+  // The documents are not all empty of topics and of matches, and many
+  // texts are looked for through an anchor that is not their first byte.
   EXPECT_GT(compared, 1000);
   EXPECT_GT(matches, 1000);
+  EXPECT_GT(behind, 100);
 }
 
 TEST_P(MatchWalkModel, OutOfMemoryAtEveryStepTheCountIsWholeOrSaysSo) {
