@@ -9,7 +9,7 @@
 //   program_bench topic RUNS LABEL KOVEX DOC IDX TOPIC TOPIC_BYTES GREP
 //   program_bench large RUNS LABEL KOVEX DOC IDX UTF8 LV
 //   program_bench html RUNS LABEL KOVEX DOC OUTDIR CP RM
-//   program_bench far RUNS LABEL KOVEX DOC IDX TOPIC UTF8 LV
+//   program_bench far RUNS LABEL KOVEX DOC IDX TOPIC UTF8 LV [BEFORE]
 //   program_bench scan RUNS LABEL KOVEX DOC UTF8 LAST GREP LV [BEFORE]
 //   program_bench unindexed RUNS LABEL KOVEX DOC GREP
 //   program_bench links RUNS LABEL KOVEX DOC IDX COUNT
@@ -298,20 +298,26 @@ int LargeRun(int runs, char **argv) {
 }
 
 // A topic far into a document too large to keep, shown by -T with the index
-// file, against lv's first screen of the text.
-int FarRun(int runs, char **argv) {
+// file, against lv's first screen of the text. With BEFORE, another build
+// of kovex takes its turn in every round too.
+int FarRun(int runs, int argc, char **argv) {
   std::string label = argv[0], kovex = argv[1], doc = argv[2], idx = argv[3], topic = argv[4], utf8 = argv[5],
               lv = argv[6];
-  Contender shown, lister;
+  std::string before = argc > 7 ? argv[7] : "";
+  Contender shown, lister, shown_before;
   for (int round = 0; round < runs; ++round) {
     shown.samples.push_back(FirstScreen({kovex, "-I" + idx, "-T" + topic, doc}, "[" + topic + "]"));
     lister.samples.push_back(FirstScreen({lv, "-Iu8", "-Ou8", utf8}, "FIRSTSCREEN"));
+    if (!before.empty())
+      shown_before.samples.push_back(FirstScreen({before, "-I" + idx, "-T" + topic, doc}, "[" + topic + "]"));
   }
   std::printf("%s: time until -T%s is shown, median of %d interleaved runs, peak resident size\n", label.c_str(),
               topic.c_str(), runs);
   Row("kovex -T with index file", shown);
   Row("lv (its first screen)", lister);
+  if (!before.empty()) Row("before: kovex -T with index file", shown_before);
   RatioRow("kovex -T / lv", Ratio(shown, lister), "goal <= 2");
+  if (!before.empty()) RatioRow("before: kovex -T / lv", Ratio(shown_before, lister), "");
   std::printf("\n");
   return 0;
 }
@@ -816,7 +822,7 @@ int main(int argc, char **argv) {
   if (mode == "large" && argc == 9) return LargeRun(runs, argv + 3);
   if (mode == "html" && argc == 9) return HtmlRun(runs, argv + 3);
   if (mode == "whole" && (argc == 8 || argc == 9)) return WholeScanRun(runs, argv + 3);
-  if (mode == "far" && argc == 10) return FarRun(runs, argv + 3);
+  if (mode == "far" && (argc == 10 || argc == 11)) return FarRun(runs, argc - 3, argv + 3);
   if (mode == "scan" && (argc == 10 || argc == 11)) return ScanRun(runs, argc - 3, argv + 3);
   if (mode == "unindexed" && argc == 7) return UnindexedRun(runs, argv + 3);
   if (mode == "links" && argc == 8) return Links(runs, argv + 3);

@@ -10,6 +10,7 @@
 
 #include "document/text_format.h"
 #include "platform/heap.h"
+#include "platform/view_guard.h"
 #include "platform/workers.h"
 #include "text/names.h"
 #include "text/sjis.h"
@@ -463,15 +464,20 @@ constexpr int MOST_GAPS = 32;
 static int64_t stretches_from = 1 << 20;
 static size_t stretch_read = 64 * 1024;  // a stretch's reads
 static int stretches_asked = 0;          // 0: four a processor thread
+static bool stretches_viewed = true;     // looked through a view of the file, not read
+static void (*when_viewed)() = nullptr;
 // Where the line after a stretch's first place begins is looked for in this
 // many bytes; past a longer line the stretch before takes its share.
 constexpr size_t STRETCH_EDGE = 4096;
 
-void LookInStretchesFrom(int64_t bytes, size_t read, int stretches) {
+void LookInStretchesFrom(int64_t bytes, size_t read, int stretches, bool viewed) {
   stretches_from = bytes;
   stretch_read = read;
   stretches_asked = std::min(stretches, MOST_STRETCHES);
+  stretches_viewed = viewed;
 }
+
+void WhenIndexViewed(void (*call)()) { when_viewed = call; }
 
 static size_t StretchRead() { return std::max(stretch_read, STRETCH_EDGE); }
 
@@ -484,7 +490,8 @@ struct StretchLook {
   TextStream *file;
   const char *name;
   const NameAnchors *probe;
-  char *buffer;      // StretchRead() bytes of its own
+  char *buffer;      // StretchRead() bytes of its own, when the file is read
+  const StreamView *view;  // or the file as the host's page cache holds it
   int64_t from, to;  // line starts: the stretch's first line, the next one's
   int64_t settled;   // the lines up to here were looked through or left
   size_t lines;      // how many were looked through
@@ -494,7 +501,28 @@ struct StretchLook {
   StretchGap gaps[MOST_GAPS];
 };
 
-static bool LeaveGap(StretchLook *look, size_t bytes) {
+// A line that a read gives as stored (no carriage return but the one before
+// its line feed), however long, comes whole from the reading one by one, as
+// one line: unless it is an entry of the name it is passed here. An entry
+// is left to that reading, whose finding it alone could change (a whole line
+// the heap cannot hold is lost to it). A manual's long lines are most of the
+// gaps, each a seek and two reads of its own.
+static bool PassesLongLine(const StretchLook *look, const char *line, size_t bytes) {
+  size_t end = LineTextEnd(line, 0, bytes - 1);
+  if (std::memchr(line, '\r', end) != nullptr) return false;
+  int64_t offset;
+  return !LineIsEntryOf(line, end, look->name, &offset);
+}
+
+// The line of `bytes` at `line`, where the look stands, that the look
+// through the steps does not take: passed, or left as a gap. False when
+// there is no room for the gap.
+static bool LeaveGap(StretchLook *look, const char *line, size_t bytes) {
+  if (PassesLongLine(look, line, bytes)) {
+    ++look->lines;
+    look->settled += static_cast<int64_t>(bytes);
+    return true;
+  }
   if (look->gap_count == MOST_GAPS) return false;
   look->gaps[look->gap_count++] = {look->settled, look->settled + static_cast<int64_t>(bytes), look->lines};
   look->settled += static_cast<int64_t>(bytes);
@@ -508,7 +536,7 @@ static bool LookAtLastLines(const char *block, size_t from, size_t end, StretchL
   while (from < end) {
     size_t feed = static_cast<size_t>(static_cast<const char *>(std::memchr(block + from, '\n', end - from)) - block);
     if (!IsCleanPiece(block, from, feed, PIECE_LIMIT)) {
-      if (!LeaveGap(look, feed + 1 - from)) return false;
+      if (!LeaveGap(look, block + from, feed + 1 - from)) return false;
     } else {
       ++look->lines;
       look->settled += static_cast<int64_t>(feed + 1 - from);
@@ -522,20 +550,25 @@ static bool LookAtLastLines(const char *block, size_t from, size_t end, StretchL
   return true;
 }
 
-static void LookThroughStretch(void *part) {
-  auto *look = static_cast<StretchLook *>(part);
+static void LookThroughPieces(StretchLook *look) {
   while (look->settled < look->to) {
     auto want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(StretchRead()), look->to - look->settled));
-    long got = StreamReadAt(look->file, look->settled, look->buffer, want);
+    // The view's bytes are looked through as a read's would be, a read's
+    // worth at a time: the tests of a piece find it in the processor's
+    // cache, and the rules of a stretch stay those of the reads.
+    const char *block = look->buffer;
+    long got = static_cast<long>(want);
+    if (look->view != nullptr) block = look->view->bytes + (look->settled - look->view->offset);
+    else got = StreamReadAt(look->file, look->settled, look->buffer, want);
     if (got <= 0) return;
     auto length = static_cast<size_t>(got);
-    const void *stop = std::memchr(look->buffer, 0x1A, length);
-    if (stop != nullptr) length = static_cast<size_t>(static_cast<const char *>(stop) - look->buffer);
-    const void *last = memrchr(look->buffer, '\n', length);
+    const void *stop = std::memchr(block, 0x1A, length);
+    if (stop != nullptr) length = static_cast<size_t>(static_cast<const char *>(stop) - block);
+    const void *last = memrchr(block, '\n', length);
     if (last == nullptr) return;
-    size_t end = static_cast<size_t>(static_cast<const char *>(last) - look->buffer) + 1;
+    size_t end = static_cast<size_t>(static_cast<const char *>(last) - block) + 1;
     for (size_t at = 0; at < end;) {
-      LinesLook lines = LookThroughLines(look->buffer + at, end - at, look->name, look->probe);
+      LinesLook lines = LookThroughLines(block + at, end - at, look->name, look->probe);
       look->settled += static_cast<int64_t>(lines.passed);
       look->lines += lines.lines;
       at += lines.passed;
@@ -545,15 +578,23 @@ static void LookThroughStretch(void *part) {
         return;
       }
       if (at + lines.exact == end) {
-        if (!LookAtLastLines(look->buffer, at, end, look)) return;
+        if (!LookAtLastLines(block, at, end, look)) return;
         break;
       }
       // One line that only the reading one by one takes right.
-      if (!LeaveGap(look, lines.exact)) return;
+      if (!LeaveGap(look, block + at, lines.exact)) return;
       at += lines.exact;
     }
     if (stop != nullptr) return;
   }
+}
+
+static void LookThroughStretch(void *part) {
+  auto *look = static_cast<StretchLook *>(part);
+  LookThroughPieces(look);
+  // The pages looked through go on the thread that touched them, beside
+  // the others' looks, not all at once in the view's teardown at the end.
+  if (look->view != nullptr) StreamViewDone(*look->view, look->from, look->to - look->from);
 }
 
 // What the stretches gave.
@@ -588,30 +629,53 @@ static StretchEnd LookInStretches(TextStream *file, int64_t at, const char *name
   int count = stretches_asked > 0 ? stretches_asked : threads * 4;
   size_t read = StretchRead();
   if (size < 0 || count < 2 || size - at < static_cast<int64_t>(count * read)) return STRETCH_GO_ON;
+  // The file's bytes are looked through where the host's page cache holds
+  // them, with no copy; where the host gives no view, each stretch reads.
+  StreamView view = {};
+  bool viewed = stretches_viewed && StreamViewAt(file, at, static_cast<size_t>(size - at), &view);
   auto *looks = static_cast<StretchLook *>(HeapAlloc(sizeof(StretchLook) * static_cast<size_t>(count)));
-  auto *buffers = static_cast<char *>(HeapAlloc(static_cast<size_t>(count) * read));
+  auto *buffers = static_cast<char *>(HeapAlloc(viewed ? STRETCH_EDGE : static_cast<size_t>(count) * read));
   if (looks == nullptr || buffers == nullptr) {
     HeapFree(looks);
     HeapFree(buffers);
+    StreamUnview(&view);
     return STRETCH_GO_ON;
   }
   void *parts[MOST_STRETCHES];
   int64_t start = at;
   for (int i = 0; i < count; ++i) {
-    looks[i] = {file, name, probe, buffers + static_cast<size_t>(i) * read, start, size, start, 0, false, 0, 0, {}};
+    char *buffer = viewed ? nullptr : buffers + static_cast<size_t>(i) * read;
+    looks[i] = {file, name, probe, buffer, viewed ? &view : nullptr, start, size, start, 0, false, 0, 0, {}};
     parts[i] = &looks[i];
     if (i > 0) looks[i - 1].to = start;
     if (i + 1 == count) break;
     // The next stretch begins at the first line that begins from its share
-    // on.
+    // on. Read, not viewed: the view is touched only under the guard.
     int64_t share = at + (size - at) * (i + 1) / count;
-    char *edge = looks[i].buffer;
+    char *edge = viewed ? buffers : buffer;
     long got = StreamReadAt(file, share - 1, edge, STRETCH_EDGE);
     const void *feed = got > 0 ? std::memchr(edge, '\n', static_cast<size_t>(got)) : nullptr;
     if (feed != nullptr) start = std::max(start, share + (static_cast<const char *>(feed) - edge));
   }
-  RunWorkers(LookThroughStretch, parts, count, threads);
+  if (viewed && when_viewed != nullptr) when_viewed();
+  bool faulted[MOST_STRETCHES] = {};
+  bool ran = true;
+  if (viewed) ran = RunGuardedOverView(view, LookThroughStretch, parts, count, threads, faulted);
+  else RunWorkers(LookThroughStretch, parts, count, threads);
   HeapFree(buffers);
+  StreamUnview(&view);
+  if (!ran) {
+    HeapFree(looks);
+    return STRETCH_GO_ON;
+  }
+  // The file was cut short under the view: what it held is no longer
+  // there to be read, and the look fails as a failed read does.
+  for (int i = 0; i < count; ++i) {
+    if (!faulted[i]) continue;
+    HeapFree(looks);
+    *status = READ_ERROR;
+    return STRETCH_GO_ON;
+  }
   StretchEnd end = STRETCH_NONE;
   for (int i = 0; i < count && end == STRETCH_NONE; ++i) {
     const StretchLook &look = looks[i];

@@ -82,8 +82,12 @@ ReadResult FindInIndexFile(TextStream *file, const char *name, int64_t *offset, 
 // Test switch: how far into the index file a look-up goes on its own before
 // it takes the rest in stretches at once (1 MiB unless set), the bytes of a
 // stretch's reads (64 KiB; at least 4 KiB are taken) and how many
-// stretches (0: four a processor thread, at most 64).
-void LookInStretchesFrom(int64_t bytes, size_t read, int stretches);
+// stretches (0: four a processor thread, at most 64); `viewed`: the
+// stretches look through a view of the file (the default), not reads.
+void LookInStretchesFrom(int64_t bytes, size_t read, int stretches, bool viewed = true);
+// Test switch: called once the stretches' view of the file is made, before
+// they look through it (null: nothing), to change the file under the view.
+void WhenIndexViewed(void (*call)());
 // The title ReadIndexFile gives, read alone.
 ReadResult ReadIndexTitle(TextStream *file, char *title, size_t size, char *line = nullptr);
 // The title line and a line "offset:name" for each entry, each ending in

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -449,6 +450,34 @@ long StreamReadAt(TextStream *stream, int64_t offset, char *bytes, size_t count)
     done += static_cast<size_t>(got);
   }
   return static_cast<long>(done);
+}
+
+bool StreamViewAt(TextStream *stream, int64_t offset, size_t length, StreamView *view) {
+  static const long page = sysconf(_SC_PAGESIZE);
+  if (offset < 0 || length == 0 || page <= 0) return false;
+  int64_t from = offset - offset % page;
+  size_t span = length + static_cast<size_t>(offset - from);
+  // The pages come as the threads first touch them, each fault mapping
+  // several: populating the view at once here was no faster, and it is one
+  // thread's work where the faults are spread over all.
+  void *mapped = mmap(nullptr, span, PROT_READ, MAP_SHARED, stream->fd, static_cast<off_t>(from));
+  if (mapped == MAP_FAILED) return false;
+  *view = {static_cast<const char *>(mapped) + (offset - from), offset, length, mapped, span};
+  return true;
+}
+
+void StreamViewDone(const StreamView &view, int64_t offset, int64_t length) {
+  static const long page = sysconf(_SC_PAGESIZE);
+  auto first = reinterpret_cast<uintptr_t>(view.bytes + (offset - view.offset));
+  uintptr_t last = first + static_cast<uintptr_t>(length);
+  first = (first + page - 1) / page * page;
+  last = last / page * page;
+  if (page > 0 && last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
+}
+
+void StreamUnview(StreamView *view) {
+  if (view->mapped != nullptr) munmap(view->mapped, view->span);
+  *view = {nullptr, 0, 0, nullptr, 0};
 }
 
 int64_t StreamSize(TextStream *stream) {

@@ -135,6 +135,27 @@ int StreamPrintf(TextStream *stream, const char *format, ...)
 // short only at the end of the file, or -1 on a read error. For reads of
 // whole stretches of the file, far bigger than a line.
 long StreamReadAt(TextStream *stream, int64_t offset, char *bytes, size_t count);
+// A read-only view of a reading stream's file as stored, straight from the
+// host's page cache: `bytes` stands for the file's byte at the offset asked
+// for. A file cut short while it is viewed faults (SIGBUS) where its bytes
+// are gone, so the view is read only under RunGuardedOverView
+// (platform/view_guard.h).
+struct StreamView {
+  const char *bytes;
+  int64_t offset;  // the file's offset of bytes[0]
+  size_t length;
+  void *mapped;  // the host's mapping, from a page boundary
+  size_t span;
+};
+// Views `length` bytes from `offset` on, which lie inside the file; false
+// (nothing to undo) when the host gives no view, and the caller reads.
+bool StreamViewAt(TextStream *stream, int64_t offset, size_t length, StreamView *view);
+void StreamUnview(StreamView *view);
+// The view's bytes from `offset` (of the file) for `length` are looked at no
+// more: the host may let go of the pages wholly inside them now, from any
+// thread, where the whole view's teardown would take them all at its end in
+// one. They read the same if touched again.
+void StreamViewDone(const StreamView &view, int64_t offset, int64_t length);
 // The size of the stream's file as stored, or -1 when it cannot be had (a
 // file that is no regular file has no size that tells where it ends).
 int64_t StreamSize(TextStream *stream);

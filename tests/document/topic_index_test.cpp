@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cctype>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "document/text_format.h"
 #include "document/topic_records.h"
@@ -414,13 +417,20 @@ void ExpectLookupsAgree(const std::string &bytes, const char *id, const std::vec
     if (!entry.second.empty()) names.push_back(entry.second.substr(0, entry.second.size() - 1));
   }
   // Also with the rest of the file taken in stretches at once, from the
-  // first line on and from a place inside a line, in few and many.
+  // first line on and from a place inside a line, in few and many, in
+  // pieces that hold a line longer than a piece, each looked through a view
+  // of the file and read.
   struct Stretches {
     int64_t from;
     int count;
+    size_t read;
+    bool viewed;
   };
-  for (Stretches stretches : {Stretches{1 << 20, 0}, Stretches{0, 3}, Stretches{1000, 40}}) {
-    LookInStretchesFrom(stretches.from, 4096, stretches.count);
+  for (Stretches stretches : {Stretches{1 << 20, 0, 4096, true}, Stretches{0, 3, 4096, true},
+                              Stretches{1000, 40, 4096, true}, Stretches{0, 3, 4096, false},
+                              Stretches{0, 4, 65536, true},
+                              Stretches{0, 4, 65536, false}}) {
+    LookInStretchesFrom(stretches.from, stretches.read, stretches.count, stretches.viewed);
     for (ScanForm form : {SCAN_WIDE, SCAN_SSE2, SCAN_PLAIN}) {
       // The walks are held to each other without stretches already.
       if (stretches.count != 0 && form != ChosenScanForm()) continue;
@@ -431,10 +441,10 @@ void ExpectLookupsAgree(const std::string &bytes, const char *id, const std::vec
         int64_t offset = -1;
         size_t read = 0;
         EXPECT_EQ(FindInIndexFile(stream, name.c_str(), &offset, &read), READ_OK) << id;
-        EXPECT_EQ(offset, expected) << id << " form " << form << " stretches " << stretches.count << " "
-                                    << name.substr(0, 20);
-        EXPECT_EQ(read, expected_lines) << id << " form " << form << " stretches " << stretches.count << " "
-                                        << name.substr(0, 20);
+        EXPECT_EQ(offset, expected) << id << " form " << form << " stretches " << stretches.count << " viewed "
+                                    << stretches.viewed << " " << name.substr(0, 20);
+        EXPECT_EQ(read, expected_lines) << id << " form " << form << " stretches " << stretches.count
+                                        << " viewed " << stretches.viewed << " " << name.substr(0, 20);
       }
     }
   }
@@ -534,6 +544,67 @@ TEST(FindInIndexFileModel, EntryAtEveryPlaceOfAStepAndARead) {
       }
       ExpectLookupsAgree(text, id, {"big200000", "BIG2", "big1" + std::string("00000")});
     }
+}
+
+// Lines longer than a piece in stretches whose pieces hold them whole: the
+// look passes those a read gives as stored and leaves the others, and every
+// entry on one, to the reading one by one; the entry sought is on a long
+// line, on a line of a carriage return inside, and after both.
+TEST(FindInIndexFileModel, LongLinesInStretchesAgree) {
+  std::string bytes = "t\r\n";
+  for (int i = 0; bytes.size() < 600000; ++i) {
+    std::string name = "n" + std::to_string(i);
+    switch (i % 9) {
+      case 0: name += std::string(PIECE_LIMIT + static_cast<size_t>(i % 700), 'l'); break;
+      case 3: name += "\r" + std::string(PIECE_LIMIT, 'c'); break;
+      case 5: name += std::string(PIECE_LIMIT - 6 + static_cast<size_t>(i % 11), 'e'); break;
+      default: break;
+    }
+    bytes += "  " + std::to_string(i * 10) + ":" + name + "\r\n";
+    if (i == 900) bytes += "  77:longfar" + std::string(PIECE_LIMIT, 'f') + "\r\n";
+    if (i == 1100) bytes += "  78:far\r\n";
+  }
+  ExpectLookupsAgree(bytes, "long lines", {"longfar" + std::string(PIECE_LIMIT, 'f'), "far", "FAR",
+                                           "n1400" + std::string(PIECE_LIMIT + 1400 % 700, 'l')});
+}
+
+// A file cut short while the stretches look through their view of it: the
+// bytes gone fault where they are touched, and the look ends as a failed
+// read does (the caller scans the document instead), with the program's own
+// action for the fault back in place afterwards.
+namespace {
+const char *const CUT_PATH = "index_cut_short.IDX";
+void CutTheFileShort() { ASSERT_EQ(truncate(CUT_PATH, 100), 0); }
+}  // namespace
+
+TEST(FindInIndexFileModel, FileCutShortUnderTheViewIsAReadError) {
+  std::string bytes = "t\r\n";
+  for (int i = 0; bytes.size() < 400000; ++i) bytes += "  " + std::to_string(i + 10) + ":n" + std::to_string(i) + "\r\n";
+  bytes += "  77:far\r\n";
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGBUS, nullptr, &before), 0);
+  for (int count : {4, 40}) {
+    WriteBytes(CUT_PATH, bytes);
+    TextStream *stream = StreamOpen(CUT_PATH, "r");
+    ASSERT_NE(stream, nullptr);
+    LookInStretchesFrom(0, 4096, count);
+    WhenIndexViewed(CutTheFileShort);
+    int64_t offset = -1;
+    size_t lines = 0;
+    EXPECT_EQ(FindInIndexFile(stream, "far", &offset, &lines), READ_ERROR) << count;
+    WhenIndexViewed(nullptr);
+    EXPECT_EQ(offset, 0) << count;
+    struct sigaction after {};
+    ASSERT_EQ(sigaction(SIGBUS, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, before.sa_handler) << count;
+    const int kept = SA_SIGINFO | SA_NODEFER | SA_RESTART | SA_ONSTACK;  // the C library adds its own
+    EXPECT_EQ(after.sa_flags & kept, before.sa_flags & kept) << count;
+    // The stream reads on: what is left of the file holds no entry of it.
+    EXPECT_EQ(FindInIndexFile(stream, "far", &offset, &lines), READ_OK) << count;
+    EXPECT_EQ(offset, 0) << count;
+    LookInStretchesFrom(1 << 20, 64 * 1024, 0);
+    StreamClose(stream);
+  }
 }
 
 // A line longer than a piece needs a block of its own to be read whole; when
