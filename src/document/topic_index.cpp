@@ -632,7 +632,8 @@ static StretchEnd LookInStretches(TextStream *file, int64_t at, const char *name
   // The file's bytes are looked through where the host's page cache holds
   // them, with no copy; where the host gives no view, each stretch reads.
   StreamView view = {};
-  bool viewed = stretches_viewed && StreamViewAt(file, at, static_cast<size_t>(size - at), &view);
+  bool viewed = stretches_viewed && static_cast<uint64_t>(size - at) <= SIZE_MAX &&
+                StreamViewAt(file, at, static_cast<size_t>(size - at), &view);
   auto *looks = static_cast<StretchLook *>(HeapAlloc(sizeof(StretchLook) * static_cast<size_t>(count)));
   auto *buffers = static_cast<char *>(HeapAlloc(viewed ? STRETCH_EDGE : static_cast<size_t>(count) * read));
   if (looks == nullptr || buffers == nullptr) {
