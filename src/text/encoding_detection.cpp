@@ -100,22 +100,24 @@ Reading ReadAs(const char *text, size_t length, bool hopeless = false, size_t ab
   return reading;
 }
 
-// Where the sample stops being well formed in the encoding, walking it
-// character by character as ReadAs does, with the whole-character test of the
-// check (far quicker than a reading's decode of each one): `length` when it
-// is well formed to its end, or to a character that its end cuts and that
-// each byte before the end could continue (what ReadAs counts for nothing).
-size_t WellFormedUpTo(Encoding encoding, const char *text, size_t length) {
+// Whether the sample is well formed in the encoding, walked character by
+// character as ReadAs walks it but with the whole-character test of the
+// check (far quicker than a reading's decode of each one): to its end, or to
+// a character that its end cuts and that each byte before the end could
+// continue (which ReadAs counts for nothing). `whole` gets where the last
+// whole character ends.
+bool WellFormed(Encoding encoding, const char *text, size_t length, size_t *whole) {
   size_t at = FirstIllFormedByte(encoding, text, length);
-  if (at == length) return length;
+  *whole = at;
+  if (at == length) return true;
   unsigned char b = At(text, at);
   size_t wanted = encoding == ENC_UTF8 ? static_cast<size_t>(Utf8SequenceLength(b)) : (b == 0x8F ? 3 : 2);
-  if (length - at >= wanted || !IsMultiByteLead(encoding, b)) return at;
+  if (length - at >= wanted || !IsMultiByteLead(encoding, b)) return false;
   for (size_t i = at + 1; i < length; ++i) {
     unsigned char next = At(text, i);
-    if (encoding == ENC_UTF8 ? !IsUtf8Continuation(next) : !IsEucByte(next)) return at;
+    if (encoding == ENC_UTF8 ? !IsUtf8Continuation(next) : !IsEucByte(next)) return false;
   }
-  return length;
+  return true;
 }
 
 // Whether a byte at or above `least` stands in the text.
@@ -134,27 +136,22 @@ Encoding DetectEncoding(const char *sample, size_t length) {
   // more (a lead byte of 0xE0 or above, in well-formed text) is what the
   // readings below call UTF-8 too, whatever the others make of it: the test
   // of a whole document's characters answers that without a reading.
-  size_t utf8_clean = WellFormedUpTo(ENC_UTF8, sample, length);
-  if (utf8_clean == length) {
-    size_t cut = FirstIllFormedByte(ENC_UTF8, sample, length);
-    if (HoldsByteFrom(sample, cut, 0xE0)) return ENC_UTF8;
-  }
+  size_t whole;
+  if (WellFormed(ENC_UTF8, sample, length, &whole) && HoldsByteFrom(sample, whole, 0xE0)) return ENC_UTF8;
   // Of the Shift-JIS reading only its ill-formed characters are wanted but
   // where the EUC-JP reading ties with it, and those are counted 64 bytes at
   // a time: this reading alone goes through the whole sample of a document
   // in Shift-JIS. Taken first, it bounds the others: UTF-8 that reads no
   // better than Shift-JIS (nor cleanly) can pass no more.
   size_t sjis_invalid = CountInvalidCharacters(sample, length);
-  Reading utf8 = ReadAs<ENC_UTF8>(sample, length, true, sjis_invalid > 0 ? sjis_invalid - 1 : 0);
-  if (utf8.longest >= 3 && utf8.invalid == 0) return ENC_UTF8;
   // Well-formed EUC-JP reads with no ill-formed character, its multi-byte
   // ones there when a high byte stands before a cut last character: all that
-  // the answer below takes from its reading, unless the Shift-JIS reading
-  // ties with it.
-  if (sjis_invalid > 0 && WellFormedUpTo(ENC_EUC_JP, sample, length) == length) {
-    size_t cut = FirstIllFormedByte(ENC_EUC_JP, sample, length);
-    return HoldsByteFrom(sample, cut, 0x80) ? ENC_EUC_JP : ENC_SJIS;
-  }
+  // the answer below takes from its reading (and from the UTF-8 one's, which
+  // cannot then read better), unless the Shift-JIS reading ties with it.
+  if (sjis_invalid > 0 && WellFormed(ENC_EUC_JP, sample, length, &whole))
+    return HoldsByteFrom(sample, whole, 0x80) ? ENC_EUC_JP : ENC_SJIS;
+  Reading utf8 = ReadAs<ENC_UTF8>(sample, length, true, sjis_invalid > 0 ? sjis_invalid - 1 : 0);
+  if (utf8.longest >= 3 && utf8.invalid == 0) return ENC_UTF8;
   Reading euc = ReadAs<ENC_EUC_JP>(sample, length, false, sjis_invalid);
   // UTF-8 with a stray byte or two still reads far better as UTF-8 than a
   // document in either of the others would.
