@@ -75,13 +75,7 @@ TEST_F(OutputEncodings, EveryEucJpPairShowsTheConvertersForm) {
     if (lead > 0x8E && lead < 0xA1) continue;
     for (int trail = 0xA1; trail <= (lead == 0x8E ? 0xDF : 0xFE); ++trail) {
       char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      char out[8];
-      char *in_at = in, *out_at = out;
-      size_t in_left = 2, out_left = sizeof out;
-      iconv(to_utf8, nullptr, nullptr, nullptr, nullptr);
-      std::string form;
-      if (iconv(to_utf8, &in_at, &in_left, &out_at, &out_left) != static_cast<size_t>(-1) && in_left == 0)
-        form.assign(out, static_cast<size_t>(out_at - out));
+      std::string form = ConverterForm(to_utf8, in, 2);
       int columns = form.empty() ? -1 : Columns(form);
       int room = lead == 0x8E ? 1 : 2;
       std::string expected = columns == room       ? form

@@ -82,13 +82,7 @@ TEST_F(OutputTest, EveryPairShowsTheConvertersForm) {
     for (int trail = 0x40; trail <= 0xFC; ++trail) {
       if (trail == 0x7F) continue;
       char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      char out[8];
-      char *in_at = in, *out_at = out;
-      size_t in_left = 2, out_left = sizeof out;
-      iconv(to_utf8, nullptr, nullptr, nullptr, nullptr);
-      std::string form;
-      if (iconv(to_utf8, &in_at, &in_left, &out_at, &out_left) != static_cast<size_t>(-1) && in_left == 0)
-        form.assign(out, static_cast<size_t>(out_at - out));
+      std::string form = ConverterForm(to_utf8, in, 2);
       int columns = form.empty() || static_cast<unsigned char>(form[0]) < 0xC2 ||
                             (form.size() == 2 && static_cast<unsigned char>(form[0]) == 0xC2 &&
                              static_cast<unsigned char>(form[1]) < 0xA0)

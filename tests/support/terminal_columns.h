@@ -1,7 +1,9 @@
-// What a terminal that follows the C library's wcwidth makes of UTF-8 text,
-// for tests that hold the program's column counts to it.
+// What the host's converter and a terminal that follows the C library's
+// wcwidth make of a character, for tests that hold the program's forms and
+// column counts to them.
 #pragma once
 
+#include <iconv.h>
 #include <locale.h>
 
 #include <cwchar>
@@ -30,4 +32,18 @@ inline int Columns(const std::string &utf8) {
   uselocale(previous);
   freelocale(unicode);
   return columns;
+}
+
+// The converter's form of the bytes, read alone from a fresh state; empty
+// when it takes them for no whole character.
+inline std::string ConverterForm(iconv_t converter, const char *bytes, size_t length) {
+  char in[8], out[16];
+  if (length > sizeof in) return std::string();
+  for (size_t i = 0; i < length; ++i) in[i] = bytes[i];
+  char *in_at = in, *out_at = out;
+  size_t in_left = length, out_left = sizeof out;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(converter, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1) || in_left != 0)
+    return std::string();
+  return std::string(out, static_cast<size_t>(out_at - out));
 }
