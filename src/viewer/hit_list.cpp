@@ -20,8 +20,7 @@
 #include "viewer/status_lines.h"
 #include "viewer/window.h"
 
-static const int16_t KEY_BACKSPACE = 0x08, KEY_ENTER = 0x0D, KEY_ESC = 0x1B;
-static const int16_t KEY_CTRL_P = 0x10, KEY_CTRL_N = 0x0E;
+static const int16_t KEY_ENTER = 0x0D, KEY_ESC = 0x1B;
 
 // The text kept around a match: this many bytes before it at most (to a
 // character's start), and after it as many as a wide row shows.
@@ -224,20 +223,11 @@ static void MoveSelection(HitList *list, long by, int rows) {
 HitListResult HitListKey(HitList *list, int16_t key, int rows) {
   if (key == KEY_INPUT_END || key == KEY_ESC) return HITS_CANCELLED;
   if (key == KEY_ENTER) return list->selected >= 0 ? HITS_CHOSEN : HITS_GOING;
-  if (key == KEY_BACKSPACE || key == KEY_CTRL_P || key == KEY_CTRL_N) {
-    if (key == KEY_BACKSPACE && list->filter.length == 0) return HITS_GOING;
-    InputKey(&list->filter, KeptHistory(FILTER_HISTORY), key);
-    Refilter(list, false);
+  FilterEdit edit = EditListFilter(&list->filter, key);
+  if (edit == FILTER_KEPT) return HITS_GOING;
+  if (edit != FILTER_NOT_ITS) {
+    Refilter(list, edit == FILTER_NARROWER);
     MoveSelection(list, 0, rows);
-    return HITS_GOING;
-  }
-  if ((key >= 0x20 && key < 0x7F) || (key >= 0x80 && key <= 0xFF)) {
-    size_t before = list->filter.length;
-    InputKey(&list->filter, nullptr, key);
-    if (list->filter.length != before) {
-      Refilter(list, true);
-      MoveSelection(list, 0, rows);
-    }
     return HITS_GOING;
   }
   long step;

@@ -81,3 +81,19 @@ void ResetKeptHistories() {
   for (InputHistory &history : histories) history.count = 0;
   loaded = changed = may_write = false;
 }
+
+static const int16_t KEY_BACKSPACE = 0x08, KEY_CTRL_P = 0x10, KEY_CTRL_N = 0x0E;
+
+FilterEdit EditListFilter(InputLine *filter, int16_t key) {
+  if (key == KEY_BACKSPACE || key == KEY_CTRL_P || key == KEY_CTRL_N) {
+    if (key == KEY_BACKSPACE && filter->length == 0) return FILTER_KEPT;
+    InputKey(filter, key == KEY_BACKSPACE ? nullptr : KeptHistory(FILTER_HISTORY), key);
+    return FILTER_WIDER;
+  }
+  if ((key >= 0x20 && key < 0x7F) || (key >= 0x80 && key <= 0xFF)) {
+    size_t before = filter->length;
+    InputKey(filter, nullptr, key);
+    return filter->length != before ? FILTER_NARROWER : FILTER_KEPT;
+  }
+  return FILTER_NOT_ITS;
+}

@@ -17,3 +17,13 @@ void KeepInHistory(HistoryKind kind, const char *text);
 int SaveKeptHistories();
 // For the tests: everything forgotten, as at the start of a run.
 void ResetKeptHistories();
+
+// What a key does to a list's filter, which both lists share: Backspace
+// takes a byte off a filter that has one, Ctrl+P and Ctrl+N bring back the
+// filters typed before (the cursor keys move the selection in a list), and a
+// text byte is added where it fits. FILTER_WIDER: the list is to be made
+// again from the whole; FILTER_NARROWER: from what it shows; FILTER_KEPT:
+// the key was the filter's but changed nothing to show; FILTER_NOT_ITS:
+// some other key.
+enum FilterEdit { FILTER_NOT_ITS, FILTER_KEPT, FILTER_WIDER, FILTER_NARROWER };
+FilterEdit EditListFilter(InputLine *filter, int16_t key);

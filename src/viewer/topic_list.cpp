@@ -19,8 +19,7 @@
 #include "viewer/status_lines.h"
 #include "viewer/window.h"
 
-static const int16_t KEY_BACKSPACE = 0x08, KEY_ENTER = 0x0D, KEY_ESC = 0x1B;
-static const int16_t KEY_CTRL_P = 0x10, KEY_CTRL_N = 0x0E;
+static const int16_t KEY_ENTER = 0x0D, KEY_ESC = 0x1B;
 
 // Filters the entries again, from the whole index or (when narrowing) from
 // those shown, keeping the selection on its entry when it still shows.
@@ -121,28 +120,11 @@ static void MoveSelection(TopicList *list, long by, int rows) {
 ListResult TopicListKey(TopicList *list, int16_t key, int rows) {
   if (key == KEY_INPUT_END || key == KEY_ESC) return LIST_CANCELLED;
   if (key == KEY_ENTER) return list->selected >= 0 ? LIST_CHOSEN : LIST_GOING;
-  if (key == KEY_BACKSPACE) {
-    if (list->filter.length == 0) return LIST_GOING;
-    InputKey(&list->filter, nullptr, key);
-    Refilter(list, false);
+  FilterEdit edit = EditListFilter(&list->filter, key);
+  if (edit == FILTER_KEPT) return LIST_GOING;
+  if (edit != FILTER_NOT_ITS) {
+    Refilter(list, edit == FILTER_NARROWER);
     MoveSelection(list, 0, rows);
-    return LIST_GOING;
-  }
-  if (key == KEY_CTRL_P || key == KEY_CTRL_N) {
-    // The filters typed before, as on the input line: the cursor keys move
-    // the selection here.
-    InputKey(&list->filter, KeptHistory(FILTER_HISTORY), key);
-    Refilter(list, false);
-    MoveSelection(list, 0, rows);
-    return LIST_GOING;
-  }
-  if ((key >= 0x20 && key < 0x7F) || (key >= 0x80 && key <= 0xFF)) {
-    size_t before = list->filter.length;
-    InputKey(&list->filter, nullptr, key);
-    if (list->filter.length != before) {
-      Refilter(list, true);
-      MoveSelection(list, 0, rows);
-    }
     return LIST_GOING;
   }
   // The cursor and page keys, and the keys bound to their commands.
